@@ -1,0 +1,21 @@
+include(GoogleTest)
+find_package(GTest REQUIRED)
+
+# One test program per area: every *Test.cpp below tests/<area>/ (subfolders too),
+# each test registered with CTest under the area's label.
+#
+#   stage_test_area(NAME foundation LIBS stage::foundation [EXTRA_SOURCES ...])
+function(stage_test_area)
+  cmake_parse_arguments(A "" "NAME" "LIBS;EXTRA_SOURCES;ENVIRONMENT" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${A_NAME}/*.cpp)
+  set(target test_${A_NAME})
+  add_executable(${target} ${sources} ${A_EXTRA_SOURCES})
+  target_link_libraries(${target} PRIVATE ${A_LIBS} stage_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${target} PRIVATE
+    STAGE_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
+    STAGE_TEST_TMP_DIR="${CMAKE_CURRENT_BINARY_DIR}/tmp")
+  stage_warnings(${target})
+  gtest_discover_tests(${target}
+    PROPERTIES LABELS ${A_NAME} ENVIRONMENT "${A_ENVIRONMENT}"
+    DISCOVERY_TIMEOUT 60)
+endfunction()

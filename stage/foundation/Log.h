@@ -1,0 +1,19 @@
+#pragma once
+
+namespace stage {
+
+// The engine's one logging call: printf-style, prints "stage: <message>\n" to standard
+// output (the message is cut at 16,380 characters) and forwards the line to the console.
+// Any thread may call it.
+void log(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+
+// Where log lines go besides standard output (the director's console installs one).
+// The line handed over ends with the newline and has no "stage: " prefix.
+using LogForwarder = void (*)(const char* line);
+void setLogForwarder(LogForwarder forwarder);
+
+}  // namespace stage

@@ -1,0 +1,33 @@
+#include "stage/foundation/Ref.h"
+
+#include "stage/foundation/AutoreleasePool.h"
+#include "stage/foundation/ScriptEngine.h"
+
+namespace stage {
+
+Ref::Ref() {
+    static unsigned int uObjectCount = 0;
+    ++uObjectCount;
+    _ID = uObjectCount;
+}
+
+Ref::~Ref() {
+    ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine();
+    if (_luaID != 0) {
+        if (engine) engine->removeScriptObjectByObject(this);
+    } else if (engine && engine->getScriptType() == kScriptTypeJavascript) {
+        engine->removeScriptObjectByObject(this);
+    }
+}
+
+void Ref::release() {
+    --_referenceCount;
+    if (_referenceCount == 0) delete this;
+}
+
+Ref* Ref::autorelease() {
+    PoolManager::getInstance()->getCurrentPool()->addObject(this);
+    return this;
+}
+
+}  // namespace stage

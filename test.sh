@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# The tests: installs what is missing, builds the test tree with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs every test. Exits non-zero on any failure.
+# Extra arguments go to ctest (for example -L foundation or -R Scheduler).
+set -euo pipefail
+cd "$(dirname "$0")"
+./scripts/install-deps
+./scripts/configure build/test -DCMAKE_BUILD_TYPE=Debug -DSTAGE_SANITIZE=ON
+cmake --build build/test
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+cd build/test
+ctest --output-on-failure -j "$(nproc)" "$@"
