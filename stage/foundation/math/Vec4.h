@@ -1,0 +1,26 @@
+#pragma once
+
+namespace stage {
+
+class Vec4 {
+public:
+    float x;
+    float y;
+    float z;
+    float w;
+
+    constexpr Vec4() : x(0.0f), y(0.0f), z(0.0f), w(0.0f) {}
+    constexpr Vec4(float xx, float yy, float zz, float ww) : x(xx), y(yy), z(zz), w(ww) {}
+    constexpr Vec4(const Vec4& v) = default;
+    Vec4& operator=(const Vec4& v) = default;
+
+    void set(float xx, float yy, float zz, float ww) { x = xx; y = yy; z = zz; w = ww; }
+
+    Vec4 operator+(const Vec4& v) const { return Vec4(x + v.x, y + v.y, z + v.z, w + v.w); }
+    Vec4 operator-(const Vec4& v) const { return Vec4(x - v.x, y - v.y, z - v.z, w - v.w); }
+    Vec4 operator*(float s) const { return Vec4(x * s, y * s, z * s, w * s); }
+    bool operator==(const Vec4& v) const { return x == v.x && y == v.y && z == v.z && w == v.w; }
+    bool operator!=(const Vec4& v) const { return !(*this == v); }
+};
+
+}  // namespace stage
