@@ -11,7 +11,7 @@ public:
     // Shared empty buffer: what a failed file read returns.
     static const Data Null;
 
-    Data() = default;
+    constexpr Data() noexcept = default;
     Data(const Data& other);
     Data(Data&& other) noexcept;
     ~Data();
