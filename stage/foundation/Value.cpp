@@ -1,9 +1,10 @@
 #include "stage/foundation/Value.h"
 
+#include "stage/foundation/Utils.h"
+
 #include <climits>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <iomanip>
 #include <locale>
 #include <sstream>
@@ -31,19 +32,6 @@ int truncateToInt(double v) {
     if (v >= static_cast<double>(INT_MAX)) return INT_MAX;
     if (v <= static_cast<double>(INT_MIN)) return INT_MIN;
     return static_cast<int>(v);
-}
-
-// The number reader of data-file text: keeps at most seven digits after the first
-// decimal point, then reads the rest as C atof does.
-double readNumber(const char* text) {
-    char buffer[256];
-    std::strncpy(buffer, text, sizeof(buffer) - 1);
-    buffer[sizeof(buffer) - 1] = '\0';
-    if (const char* dot = std::strchr(buffer, '.')) {
-        size_t cut = static_cast<size_t>(dot - buffer) + 8;
-        if (cut < sizeof(buffer)) buffer[cut] = '\0';
-    }
-    return std::atof(buffer);
 }
 
 std::string fixedText(double v, int precision) {
@@ -298,7 +286,7 @@ float Value::asFloat() const {
     case Type::FLOAT: return _field.floatVal;
     case Type::DOUBLE: return static_cast<float>(_field.doubleVal);
     case Type::BOOLEAN: return _field.boolVal ? 1.0f : 0.0f;
-    case Type::STRING: return static_cast<float>(readNumber(_field.strVal->c_str()));
+    case Type::STRING: return static_cast<float>(utils::atof(_field.strVal->c_str()));
     default: return 0.0f;
     }
 }
@@ -310,7 +298,7 @@ double Value::asDouble() const {
     case Type::FLOAT: return _field.floatVal;
     case Type::DOUBLE: return _field.doubleVal;
     case Type::BOOLEAN: return _field.boolVal ? 1.0 : 0.0;
-    case Type::STRING: return readNumber(_field.strVal->c_str());
+    case Type::STRING: return utils::atof(_field.strVal->c_str());
     default: return 0.0;
     }
 }
