@@ -11,6 +11,7 @@ struct AffineTransform {
     float a, b, c, d;
     float tx, ty;
 
+    // All zero; IDENTITY is the neutral transform.
     constexpr AffineTransform() : a(0), b(0), c(0), d(0), tx(0), ty(0) {}
     constexpr AffineTransform(float aa, float bb, float cc, float dd, float ttx, float tty)
         : a(aa), b(bb), c(cc), d(dd), tx(ttx), ty(tty) {}

@@ -1,10 +1,9 @@
 #include "stage/foundation/math/Geometry.h"
 
-#include <algorithm>
+#include "stage/foundation/Utils.h"
+
 #include <cfloat>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
 #include <vector>
 
 namespace stage {
@@ -38,21 +37,9 @@ bool Rect::intersectsRect(const Rect& rect) const {
 
 namespace {
 
-// The data-file number reader: keeps at most seven digits after the first decimal point
-// (of the first 255 bytes), then reads like C atof.
-double readNumber(const std::string& text) {
-    char buf[256];
-    const size_t n = std::min(text.size(), sizeof(buf) - 1);
-    std::memcpy(buf, text.data(), n);
-    buf[n] = '\0';
-    const char* dot = std::strchr(buf, '.');
-    if (dot) {
-        const size_t cut = static_cast<size_t>(dot - buf) + 8;
-        if (cut < sizeof(buf)) {
-            buf[cut] = '\0';
-        }
-    }
-    return std::atof(buf);
+// Numbers of the text forms are read as data-file numbers.
+float readNumber(const std::string& text) {
+    return static_cast<float>(utils::atof(text.c_str()));
 }
 
 // Reads one "{a,b}" pair into strs; false (strs empty) when the text is not one.
@@ -94,7 +81,7 @@ Vec2 PointFromString(const std::string& str) {
     if (!splitWithForm(str, strs)) {
         return Vec2::ZERO;
     }
-    return Vec2(static_cast<float>(readNumber(strs[0])), static_cast<float>(readNumber(strs[1])));
+    return Vec2(readNumber(strs[0]), readNumber(strs[1]));
 }
 
 Size SizeFromString(const std::string& str) {
@@ -102,7 +89,7 @@ Size SizeFromString(const std::string& str) {
     if (!splitWithForm(str, strs)) {
         return Size::ZERO;
     }
-    return Size(static_cast<float>(readNumber(strs[0])), static_cast<float>(readNumber(strs[1])));
+    return Size(readNumber(strs[0]), readNumber(strs[1]));
 }
 
 Rect RectFromString(const std::string& str) {
@@ -132,8 +119,8 @@ Rect RectFromString(const std::string& str) {
     if (!splitWithForm(content.substr(0, comma), point) || !splitWithForm(content.substr(comma + 1), size)) {
         return Rect::ZERO;
     }
-    return Rect(static_cast<float>(readNumber(point[0])), static_cast<float>(readNumber(point[1])),
-                static_cast<float>(readNumber(size[0])), static_cast<float>(readNumber(size[1])));
+    return Rect(readNumber(point[0]), readNumber(point[1]),
+                readNumber(size[0]), readNumber(size[1]));
 }
 
 }  // namespace stage

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 namespace stage {
@@ -108,6 +109,9 @@ TEST(GeometryStringTest, NumbersKeepSevenDecimals) {
     EXPECT_EQ(PointFromString("{1.123456789,0}").x, 1.1234567f);
     EXPECT_EQ(PointFromString("{0,2.99999999}").y, 2.9999999f);
     EXPECT_EQ(PointFromString("{-0.00000009,0}").x, 0.0f);
+    // Beyond the float range the number becomes infinite.
+    EXPECT_TRUE(std::isinf(PointFromString("{1e300,-1e300}").x));
+    EXPECT_TRUE(std::isinf(PointFromString("{1e300,-1e300}").y));
     // Long text is read from its first 255 bytes without over-reading.
     const std::string longNumber = "{" + std::string(300, '1') + ",1}";
     EXPECT_EQ(PointFromString(longNumber).y, 1.0f);
