@@ -4,3 +4,10 @@ if(STAGE_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
   add_compile_definitions(STAGE_ASAN=1)
 endif()
+
+# Fuzz builds instrument the engine libraries too: coverage inside them guides the fuzzer,
+# and their memory errors are caught where they happen.
+if(STAGE_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_compile_definitions(STAGE_ASAN=1)
+endif()
