@@ -1,0 +1,54 @@
+#include "stage/scripting/lua-bindings/manual/LuaBindingModules.h"
+
+namespace stage {
+
+namespace {
+
+struct BindingModule {
+    const char* name;
+    int (*open)(lua_State* L);  // null while the module is not part of the build
+};
+
+// The registration order. A module that joins the build puts its function in its own
+// row; rows stay where they are.
+const BindingModule kBindingModules[] = {
+    {"register_all_stage", nullptr},                            // module "st"
+    {"register_all_stage_extension", nullptr},                  // extension classes
+    {"register_stage_extension_SBProxy", nullptr},              // builder reader proxy
+    {"tolua_opengl_open", nullptr},                             // module "gl"
+    {"register_all_stage_ui", nullptr},                         // module "stui"
+    {"register_all_stage_editor", nullptr},                     // module "sted"
+    {"register_all_stage_manual", nullptr},                     // hand-written core overrides
+    {"register_all_stage_module_manual", nullptr},              // hand-written core module functions
+    {"register_all_stage_extension_manual", nullptr},           // hand-written extension overrides
+    {"register_all_stage_editor_manual", nullptr},              // hand-written editor-reader overrides
+    {"register_all_stage_ui_manual", nullptr},                  // hand-written widget overrides
+    {"register_all_stage_spine", nullptr},                      // module "sp"
+    {"register_all_stage_spine_manual", nullptr},               // hand-written skeleton overrides
+    {"register_glnode_manual", nullptr},                        // the script-drawn node
+    {"register_all_stage_physics", nullptr},                    // physics classes
+    {"register_all_stage_physics_manual", nullptr},             // hand-written physics overrides
+    {"LuaObjcBridge::luaopen_luaoc", nullptr},                  // global table "LuaObjcBridge"
+    {"register_all_stage_experimental", nullptr},               // module "stexp"
+    {"register_all_stage_experimental_manual", nullptr},        // its hand-written overrides
+    {"register_all_stage_experimental_video", nullptr},         // video player class
+    {"register_all_stage_experimental_video_manual", nullptr},  // its hand-written overrides
+    {"tolua_web_socket_open", nullptr},                         // WebSocket class
+    {"register_web_socket_manual", nullptr},                    // its hand-written overrides
+    {"register_xml_http_request", nullptr},                     // XMLHttpRequest class
+    {"register_all_stage_deprecated", nullptr},                 // deprecated classes and functions
+    {"register_all_stage_manual_deprecated", nullptr},          // deprecated hand-written overrides
+    {"tolua_script_handler_mgr_open", nullptr},                 // global class "ScriptHandlerMgr"
+};
+
+}  // namespace
+
+void registerLuaBindingModules(lua_State* L) {
+    for (const BindingModule& module : kBindingModules) {
+        if (!module.open) continue;
+        module.open(L);
+        lua_settop(L, 0);  // registrations may leave their module tables behind
+    }
+}
+
+}  // namespace stage

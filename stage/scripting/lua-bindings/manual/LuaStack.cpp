@@ -1,0 +1,386 @@
+#include "stage/scripting/lua-bindings/manual/LuaStack.h"
+
+#include "stage/scripting/lua-bindings/manual/LuaBasicConversions.h"
+#include "stage/scripting/lua-bindings/manual/LuaBindingModules.h"
+#include "stage/scripting/lua-bindings/manual/LuaExtensions.h"
+#include "stage/scripting/lua-bindings/manual/LuaLoader.h"
+#include "stage/scripting/lua-bindings/manual/ToluaFix.h"
+#include "stage/scripting/lua-bindings/manual/Xxtea.h"
+
+extern "C" {
+#include <lauxlib.h>
+#include <lualib.h>
+}
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+namespace stage {
+
+namespace {
+
+// Registry key (its address) of the stack that owns a state.
+const char kStackKey = 0;
+
+const char* const kTraceback = "__G__TRACKBACK__";
+
+// Output of the script function print is discarded by design.
+int lua_print(lua_State*) { return 0; }
+
+const luaL_Reg kGlobalFunctions[] = {
+    {"print", lua_print},
+    {nullptr, nullptr},
+};
+
+}  // namespace
+
+LuaStack* LuaStack::create() {
+    LuaStack* stack = new (std::nothrow) LuaStack();
+    if (!stack) return nullptr;
+    stack->init();
+    stack->autorelease();
+    return stack;
+}
+
+LuaStack* LuaStack::fromState(lua_State* L) {
+    if (!L) return nullptr;
+    lua_pushlightuserdata(L, const_cast<char*>(&kStackKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    auto* stack = static_cast<LuaStack*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    return stack;
+}
+
+LuaStack::~LuaStack() {
+    if (_state) {
+        lua_close(_state);
+        _state = nullptr;
+    }
+    cleanupXXTEAKeyAndSign();
+}
+
+bool LuaStack::init() {
+    _state = luaL_newstate();
+    if (!_state) return false;
+    luaL_openlibs(_state);
+
+    lua_pushlightuserdata(_state, const_cast<char*>(&kStackKey));
+    lua_pushlightuserdata(_state, this);
+    lua_rawset(_state, LUA_REGISTRYINDEX);
+
+    toluafix_open(_state);
+    toluafix_open_runtime(_state);
+
+    luaL_register(_state, "_G", kGlobalFunctions);
+    lua_pop(_state, 1);
+
+    luaopen_lua_extensions(_state);
+
+    g_luaType.clear();
+    registerLuaBindingModules(_state);
+
+    addLuaLoader(stage_lua_loader);
+    lua_settop(_state, 0);
+    return true;
+}
+
+void LuaStack::addSearchPath(const char* path) {
+    lua_getglobal(_state, "package");
+    lua_getfield(_state, -1, "path");
+    const char* current = lua_tostring(_state, -1);
+    lua_pushfstring(_state, "%s;%s/?.lua", current ? current : "", path ? path : "");
+    lua_setfield(_state, -3, "path");
+    lua_pop(_state, 2);
+}
+
+void LuaStack::addLuaLoader(lua_CFunction func) {
+    if (!func) return;
+    lua_getglobal(_state, "package");
+    lua_getfield(_state, -1, "loaders");  // package loaders
+    if (!lua_istable(_state, -1)) {
+        lua_pop(_state, 2);
+        return;
+    }
+    lua_pushcfunction(_state, func);
+    for (int i = static_cast<int>(lua_objlen(_state, -2)) + 1; i > 2; --i) {
+        lua_rawgeti(_state, -2, i - 1);
+        lua_rawseti(_state, -3, i);
+    }
+    lua_rawseti(_state, -2, 2);
+    lua_pop(_state, 2);
+}
+
+int LuaStack::reload(const char* moduleName) {
+    if (!moduleName || !*moduleName) return 1;
+    lua_getglobal(_state, "package");
+    lua_getfield(_state, -1, "loaded");
+    if (lua_istable(_state, -1)) {
+        lua_getfield(_state, -1, moduleName);
+        bool loaded = !lua_isnil(_state, -1);
+        lua_pop(_state, 1);
+        if (loaded) {
+            lua_pushnil(_state);
+            lua_setfield(_state, -2, moduleName);
+        }
+    }
+    lua_pop(_state, 2);
+    std::string statement = std::string("require '") + moduleName + "'";
+    return executeString(statement.c_str());
+}
+
+void LuaStack::removeScriptObjectByObject(Ref* object) {
+    if (object) toluafix_remove_stobject_by_refid(_state, object->_luaID);
+}
+
+void LuaStack::removeScriptHandler(int handler) { toluafix_remove_function_by_refid(_state, handler); }
+
+int LuaStack::reallocateScriptHandler(int handler) {
+    if (!pushFunctionByHandler(handler)) return -1;
+    return toluafix_ref_function(_state, -1, 0);
+}
+
+int LuaStack::executeString(const char* code) {
+    if (!code) return 0;
+    luaL_loadstring(_state, code);
+    return executeFunction(0);
+}
+
+int LuaStack::executeScriptFile(const char* filename) {
+    if (!filename) return 0;
+    std::string statement = std::string("require \"") + filename + "\"";
+    return executeString(statement.c_str());
+}
+
+int LuaStack::executeGlobalFunction(const char* functionName) {
+    lua_getglobal(_state, functionName);
+    if (!lua_isfunction(_state, -1)) {
+        lua_pop(_state, 1);
+        return 0;
+    }
+    return executeFunction(0);
+}
+
+void LuaStack::clean() { lua_settop(_state, 0); }
+
+void LuaStack::pushInt(int intValue) { lua_pushinteger(_state, intValue); }
+void LuaStack::pushFloat(float floatValue) { lua_pushnumber(_state, floatValue); }
+void LuaStack::pushLong(long longValue) { lua_pushnumber(_state, static_cast<lua_Number>(longValue)); }
+void LuaStack::pushBoolean(bool boolValue) { lua_pushboolean(_state, boolValue); }
+void LuaStack::pushString(const char* stringValue) { lua_pushstring(_state, stringValue); }
+
+void LuaStack::pushString(const char* stringValue, int length) {
+    if (!stringValue || length < 0) {
+        lua_pushnil(_state);
+        return;
+    }
+    lua_pushlstring(_state, stringValue, static_cast<size_t>(length));
+}
+
+void LuaStack::pushNil() { lua_pushnil(_state); }
+
+void LuaStack::pushObject(Ref* objectValue, const char* typeName) {
+    if (!objectValue) {
+        lua_pushnil(_state);
+        return;
+    }
+    toluafix_pushusertype_stobject(_state, static_cast<int>(objectValue->_ID), &objectValue->_luaID, objectValue,
+                                   typeName);
+}
+
+bool LuaStack::pushFunctionByHandler(int handler) {
+    toluafix_get_function_by_refid(_state, handler);
+    if (!lua_isfunction(_state, -1)) {
+        lua_pop(_state, 1);
+        return false;
+    }
+    return true;
+}
+
+int LuaStack::protectedCall(int numArgs, int numResults, bool* handlerPushed) {
+    *handlerPushed = false;
+    if (numArgs < 0 || lua_gettop(_state) < numArgs + 1) {
+        lua_settop(_state, 0);
+        return -1;
+    }
+    const int functionIndex = -(numArgs + 1);
+    if (!lua_isfunction(_state, functionIndex)) {
+        lua_pop(_state, numArgs + 1);
+        return -1;
+    }
+    int handler = 0;
+    lua_getglobal(_state, kTraceback);
+    if (lua_isfunction(_state, -1)) {
+        handler = functionIndex - 1;
+        lua_insert(_state, handler);
+        *handlerPushed = true;
+    } else {
+        lua_pop(_state, 1);
+    }
+    ++_callFromLua;
+    int status = lua_pcall(_state, numArgs, numResults, handler);
+    --_callFromLua;
+    if (status != 0) lua_pop(_state, *handlerPushed ? 2 : 1);  // the error value and the handler
+    return status;
+}
+
+int LuaStack::executeFunction(int numArgs) {
+    bool handlerPushed = false;
+    if (protectedCall(numArgs, 1, &handlerPushed) != 0) return 0;
+    int ret = 0;
+    if (lua_isnumber(_state, -1)) {
+        ret = static_cast<int>(lua_tointeger(_state, -1));
+    } else if (lua_isboolean(_state, -1)) {
+        ret = lua_toboolean(_state, -1) ? 1 : 0;
+    }
+    lua_pop(_state, handlerPushed ? 2 : 1);
+    return ret;
+}
+
+int LuaStack::executeFunctionByHandler(int handler, int numArgs) {
+    int ret = 0;
+    if (pushFunctionByHandler(handler)) {
+        if (numArgs > 0) lua_insert(_state, -(numArgs + 1));
+        ret = executeFunction(numArgs);
+    }
+    lua_settop(_state, 0);
+    return ret;
+}
+
+namespace {
+
+// The engine object a userdata stands for: one the identity tables hold and that has not
+// been destroyed. Null for anything else.
+Ref* engineObjectAt(lua_State* L, int index) {
+    if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) < sizeof(void*)) return nullptr;
+    void* address = *static_cast<void**>(lua_touserdata(L, index));
+    if (!address) return nullptr;
+    index = lua_gettop(L) + index + 1;
+    lua_pushstring(L, TOLUA_VALUE_ROOT);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return nullptr;
+    }
+    lua_pushlightuserdata(L, address);
+    lua_rawget(L, -2);
+    bool rooted = lua_rawequal(L, -1, index);
+    lua_pop(L, 2);
+    return rooted ? static_cast<Ref*>(address) : nullptr;
+}
+
+}  // namespace
+
+int LuaStack::executeFunctionReturnValues(int handler, int numArgs, int numResults,
+                                          std::vector<ReturnValue>& values) {
+    const int top = lua_gettop(_state);
+    if (!pushFunctionByHandler(handler)) {
+        lua_settop(_state, top);
+        return 1;
+    }
+    const int base = top > numArgs ? top - numArgs : 0;  // below the arguments, which the call consumes
+    if (numArgs > 0) lua_insert(_state, -(numArgs + 1));
+    bool handlerPushed = false;
+    int status = protectedCall(numArgs, numResults, &handlerPushed);
+    if (status != 0 || numResults <= 0) {
+        if (lua_gettop(_state) > base) lua_settop(_state, base);
+        return 0;
+    }
+    for (int i = 0; i < numResults; ++i) {
+        ReturnValue value;
+        bool keep = true;
+        switch (lua_type(_state, -1)) {
+            case LUA_TBOOLEAN:
+                value.kind = ReturnValue::Kind::Boolean;
+                value.boolean = lua_toboolean(_state, -1) != 0;
+                break;
+            case LUA_TNUMBER:
+                value.kind = ReturnValue::Kind::Number;
+                value.number = lua_tonumber(_state, -1);
+                break;
+            case LUA_TSTRING: {
+                size_t length = 0;
+                const char* text = lua_tolstring(_state, -1, &length);
+                value.kind = ReturnValue::Kind::String;
+                value.string.assign(text, length);
+                break;
+            }
+            default:
+                value.kind = ReturnValue::Kind::Object;
+                value.object = engineObjectAt(_state, -1);
+                keep = value.object != nullptr;
+                break;
+        }
+        if (keep) values.push_back(std::move(value));
+        lua_pop(_state, 1);
+    }
+    if (lua_gettop(_state) > base) lua_settop(_state, base);
+    return 1;
+}
+
+int LuaStack::executeFunction(int handler, int numArgs, int numResults,
+                              const std::function<void(lua_State*, int)>& func) {
+    const int top = lua_gettop(_state);
+    if (!pushFunctionByHandler(handler)) return 1;
+    const int base = top > numArgs ? top - numArgs : 0;
+    if (numArgs > 0) lua_insert(_state, -(numArgs + 1));
+    bool handlerPushed = false;
+    if (protectedCall(numArgs, numResults, &handlerPushed) != 0) return 0;
+    if (numResults > 0 && func) func(_state, numResults);
+    // The handler, and whatever results func left behind.
+    if (lua_gettop(_state) > base) lua_settop(_state, base);
+    return 1;
+}
+
+int LuaStack::handleAssert(const char* msg) {
+    if (_callFromLua == 0) return 0;
+    lua_pushfstring(_state, "ASSERT FAILED ON LUA EXECUTE: %s", msg ? msg : "unknown");
+    lua_error(_state);
+    return 0;
+}
+
+void LuaStack::setXXTEAKeyAndSign(const char* key, int keyLen, const char* sign, int signLen) {
+    cleanupXXTEAKeyAndSign();
+    if (key && keyLen > 0) {
+        _xxteaKey = static_cast<char*>(std::malloc(static_cast<size_t>(keyLen)));
+        if (_xxteaKey) {
+            std::memcpy(_xxteaKey, key, static_cast<size_t>(keyLen));
+            _xxteaKeyLen = keyLen;
+        }
+    }
+    _xxteaEnabled = _xxteaKey != nullptr;
+}
+
+void LuaStack::cleanupXXTEAKeyAndSign() {
+    if (_xxteaKey) {
+        std::free(_xxteaKey);
+        _xxteaKey = nullptr;
+        _xxteaKeyLen = 0;
+    }
+}
+
+int LuaStack::luaLoadBuffer(lua_State* L, const char* chunk, int chunkSize, const char* chunkName) {
+    if (!chunk || chunkSize < 0) {
+        lua_pushfstring(L, "cannot load '%s': no data", chunkName ? chunkName : "?");
+        return LUA_ERRSYNTAX;
+    }
+    if (!_xxteaEnabled) return luaL_loadbuffer(L, chunk, static_cast<size_t>(chunkSize), chunkName);
+
+    unsigned int length = 0;
+    unsigned char* text = xxtea_decrypt(reinterpret_cast<unsigned char*>(const_cast<char*>(chunk)),
+                                        static_cast<unsigned int>(chunkSize),
+                                        reinterpret_cast<unsigned char*>(_xxteaKey),
+                                        static_cast<unsigned int>(_xxteaKeyLen), &length);
+    if (!text) {
+        // Reported, not loaded as an empty chunk: a wrong key, a plain or a cut file.
+        lua_pushfstring(L, "cannot decrypt '%s': not a script file enciphered with this key",
+                        chunkName ? chunkName : "?");
+        return LUA_ERRSYNTAX;
+    }
+    int status = luaL_loadbuffer(L, reinterpret_cast<const char*>(text), length, chunkName);
+    std::free(text);
+    return status;
+}
+
+}  // namespace stage

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "stage/foundation/Ref.h"
+
+extern "C" {
+#include <lua.h>
+}
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace stage {
+
+// The one Lua 5.1 state of the process: creating it opens the Lua libraries, the
+// object-identity tables, the silent print, the preloaded socket and file-system
+// modules, every binding module in its fixed order and the engine's module loader.
+// Native code runs script text, files and functions only through it. Main thread only.
+//
+// Calls into scripts are protected: errors go to the script's global
+// "__G__TRACKBACK__" function when it defines one, and the call returns 0.
+class LuaStack : public Ref {
+public:
+    // A new autoreleased stack, initialised.
+    static LuaStack* create();
+    // The stack that owns the state (or the state's main state), or null.
+    static LuaStack* fromState(lua_State* L);
+
+    ~LuaStack() override;
+
+    lua_State* getLuaState() const { return _state; }
+
+    // Appends "<path>/?.lua" to package.path.
+    virtual void addSearchPath(const char* path);
+    // Makes func entry 2 of package.loaders (after the preload searcher); null: nothing.
+    virtual void addLuaLoader(lua_CFunction func);
+    // Forgets the loaded module and requires it again; 1 for a null or empty name.
+    virtual int reload(const char* moduleName);
+
+    virtual void removeScriptObjectByObject(Ref* object);
+    virtual void removeScriptHandler(int handler);
+    // A new function id for the function of handler (left on the stack); -1 when none.
+    virtual int reallocateScriptHandler(int handler);
+
+    // Compiles and runs the text; 0 when it does not compile or fails.
+    virtual int executeString(const char* code);
+    // Runs `require "filename"`: once per module name, result 0 in any case.
+    virtual int executeScriptFile(const char* filename);
+    virtual int executeGlobalFunction(const char* functionName);
+    // Drops everything on the Lua stack.
+    virtual void clean();
+
+    // Each pushes exactly one value.
+    virtual void pushInt(int intValue);
+    virtual void pushFloat(float floatValue);
+    virtual void pushLong(long longValue);
+    virtual void pushBoolean(bool boolValue);
+    virtual void pushString(const char* stringValue);
+    virtual void pushString(const char* stringValue, int length);
+    virtual void pushNil();
+    // The engine object under its id (nil for a null object or an unregistered type).
+    virtual void pushObject(Ref* objectValue, const char* typeName);
+    // Pushes the function of handler; false (nothing pushed) when there is none.
+    virtual bool pushFunctionByHandler(int handler);
+
+    // Calls the function below numArgs arguments; the integer value of its result
+    // (numbers truncated, booleans 1 or 0, anything else 0), or 0 on error.
+    virtual int executeFunction(int numArgs);
+    // Calls the function of handler with the numArgs arguments already pushed, then
+    // empties the whole Lua stack. 0 when there is no such function.
+    virtual int executeFunctionByHandler(int handler, int numArgs);
+    // One result of a script function as executeFunctionReturnValues reads it.
+    struct ReturnValue {
+        enum class Kind { Boolean, Number, String, Object } kind;
+        bool boolean = false;
+        double number = 0;
+        std::string string;
+        Ref* object = nullptr;
+    };
+    // Calls the function of handler and appends its numResults results to values, last
+    // result first: booleans, numbers, texts and engine objects; other values (nil,
+    // tables, functions, emptied objects) are skipped. 1 when results were read or there
+    // is no such function, 0 on error or when numResults <= 0. The stack is restored.
+    int executeFunctionReturnValues(int handler, int numArgs, int numResults, std::vector<ReturnValue>& values);
+    // Calls the function of handler; func(L, numResults) reads and pops the results.
+    // 1 on success or when there is no function, 0 on error.
+    virtual int executeFunction(int handler, int numArgs, int numResults,
+                                const std::function<void(lua_State*, int)>& func);
+
+    // Inside a call into scripts: raises a script error with the message (does not
+    // return). Outside: returns 0.
+    virtual int handleAssert(const char* msg);
+
+    // Script files loaded from now on are deciphered with the key (none: decryption off).
+    // The sign is not used.
+    virtual void setXXTEAKeyAndSign(const char* key, int keyLen, const char* sign, int signLen);
+    virtual void cleanupXXTEAKeyAndSign();
+
+    // Compiles a chunk (deciphering it first when a key is set) and pushes the function
+    // or the error text; the result code of the compiler. A chunk that cannot be
+    // deciphered is a load error naming chunkName.
+    int luaLoadBuffer(lua_State* L, const char* chunk, int chunkSize, const char* chunkName);
+
+protected:
+    LuaStack() = default;
+    bool init();
+
+    // Protected call of the function below numArgs arguments with numResults results.
+    // Returns the lua_pcall status, or -1 when there was no function (everything popped);
+    // *handlerPushed tells whether "__G__TRACKBACK__" sits below the results.
+    int protectedCall(int numArgs, int numResults, bool* handlerPushed);
+
+    lua_State* _state = nullptr;
+    int _callFromLua = 0;
+    bool _xxteaEnabled = false;
+    char* _xxteaKey = nullptr;
+    int _xxteaKeyLen = 0;
+    char* _xxteaSign = nullptr;
+    int _xxteaSignLen = 0;
+};
+
+}  // namespace stage

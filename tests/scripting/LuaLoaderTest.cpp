@@ -1,0 +1,168 @@
+#include "ScriptingFixture.h"
+#include "XxteaEncoder.h"
+#include "support/TempDir.h"
+
+#include "stage/scripting/lua-bindings/manual/ScriptFiles.h"
+
+#include <gtest/gtest.h>
+
+namespace stage::test {
+namespace {
+
+const char kKey[] = "stagescriptkeydefault";
+
+// Each module records that it ran: loads[name] counts its runs.
+std::string moduleText(const std::string& tag) {
+    return "loads = loads or {}\n"
+           "loads['" + tag + "'] = (loads['" + tag + "'] or 0) + 1\n"
+           "return '" + tag + "'\n";
+}
+
+class LuaLoaderTest : public ScriptingTest {
+protected:
+    void SetUp() override {
+        ScriptingTest::SetUp();
+        // Module lookup goes through the file search paths only.
+        run("package.path = './?.lua'");
+    }
+    void TearDown() override {
+        setScriptSearchPaths({});
+        ScriptingTest::TearDown();
+    }
+    void searchIn(const std::vector<std::string>& folders) { setScriptSearchPaths(folders); }
+    void write(const TempDir& dir, const std::string& name, const std::string& bytes) {
+        ASSERT_TRUE(writeFile(dir.file(name), bytes));
+    }
+    int loads(const std::string& tag) {
+        lua_getglobal(L(), "loads");
+        int count = 0;
+        if (lua_istable(L(), -1)) {
+            lua_getfield(L(), -1, tag.c_str());
+            count = static_cast<int>(lua_tointeger(L(), -1));
+            lua_pop(L(), 1);
+        }
+        lua_pop(L(), 1);
+        return count;
+    }
+    std::string requireResult(const std::string& name) {
+        run("ok, result = pcall(require, '" + name + "'); result = tostring(result)");
+        return globalBoolean("ok") ? globalString("result") : "error: " + globalString("result");
+    }
+
+    TempDir dir;
+};
+
+TEST_F(LuaLoaderTest, FindsModulesThroughTheSearchPathsOnce) {
+    TempDir first, second;
+    write(second, "m.lua", moduleText("m"));
+    write(second, "src/main.lua", moduleText("main"));
+    searchIn({first.path(), second.path()});
+    EXPECT_EQ(requireResult("m"), "m");
+    EXPECT_EQ(stack->executeScriptFile("src/main.lua"), 0);
+    EXPECT_EQ(stack->executeScriptFile("src/main.lua"), 0);
+    EXPECT_EQ(loads("main"), 1);
+    EXPECT_EQ(stack->reload("src/main.lua"), 0);
+    EXPECT_EQ(loads("main"), 2);
+    EXPECT_EQ(stack->reload(""), 1);
+    EXPECT_TRUE(errors().empty());
+}
+
+TEST_F(LuaLoaderTest, NameWithAndWithoutSuffixFindTheSameFile) {
+    write(dir, "src/main.lua", moduleText("main"));
+    searchIn({dir.path()});
+    EXPECT_EQ(requireResult("src/main.lua"), "main");
+    EXPECT_EQ(requireResult("src/main"), "main");
+    EXPECT_EQ(loads("main"), 2);  // two names, two entries of package.loaded
+}
+
+TEST_F(LuaLoaderTest, CompiledFileWinsEvenFromALaterFolder) {
+    TempDir early, late;
+    write(early, "m.lua", moduleText("source"));
+    write(late, "m.luac", moduleText("compiled"));
+    searchIn({early.path(), late.path()});
+    EXPECT_EQ(requireResult("m"), "compiled");
+    EXPECT_EQ(loads("source"), 0);
+}
+
+TEST_F(LuaLoaderTest, DottedNamesAreTriedAsWrittenThenAsFolders) {
+    write(dir, "a.b.lua", moduleText("literal"));
+    write(dir, "a/b.lua", moduleText("folders"));
+    write(dir, "x/y/z.lua", moduleText("nested"));
+    searchIn({dir.path()});
+    EXPECT_EQ(requireResult("a.b"), "literal");
+    EXPECT_EQ(requireResult("x.y.z"), "nested");
+}
+
+TEST_F(LuaLoaderTest, PackagePathEntriesGivePrefixes) {
+    write(dir, "lib/m.lua", moduleText("prefixed"));
+    write(dir, "whole/entryn.lua", moduleText("whole"));
+    searchIn({dir.path()});
+    run("package.path = './lib/?.lua'");
+    EXPECT_EQ(requireResult("m"), "prefixed");
+    run("package.path = 'whole/entry'");  // no "?.lua": the whole entry is the prefix
+    EXPECT_EQ(requireResult("n"), "whole");
+}
+
+TEST_F(LuaLoaderTest, AbsoluteEntriesNeedNoSearchPath) {
+    write(dir, "m.lua", moduleText("absolute"));
+    searchIn({});
+    run("package.path = '" + dir.path() + "/?.lua'");
+    EXPECT_EQ(requireResult("m"), "absolute");
+}
+
+TEST_F(LuaLoaderTest, EncipheredModulesLoadOnceTheKeyIsSet) {
+    write(dir, "plain.lua", moduleText("plain"));
+    write(dir, "secret.lua", encipherScript(moduleText("secret"), kKey));
+    write(dir, "pkg/inner.luac", encipherScript("return require('plain_too')", kKey));
+    write(dir, "plain_too.lua", encipherScript(moduleText("plain_too"), kKey));
+    searchIn({dir.path()});
+    EXPECT_EQ(requireResult("plain"), "plain");  // before the key: compiled as it is
+    stack->setXXTEAKeyAndSign(kKey, sizeof(kKey) - 1, nullptr, 0);
+    EXPECT_EQ(requireResult("secret"), "secret");
+    EXPECT_EQ(requireResult("pkg.inner"), "plain_too");
+}
+
+TEST_F(LuaLoaderTest, FilesThatDoNotDecipherAreLoadErrorsNamingTheFile) {
+    std::string good = encipherScript(moduleText("cut"), kKey);
+    write(dir, "wrongkey.lua", encipherScript(moduleText("wrongkey"), "another key"));
+    write(dir, "plain.lua", moduleText("plain"));
+    write(dir, "cut.lua", good.substr(0, good.size() - 4));
+    write(dir, "tiny.lua", "abc");
+    searchIn({dir.path()});
+    stack->setXXTEAKeyAndSign(kKey, sizeof(kKey) - 1, nullptr, 0);
+    for (const char* name : {"wrongkey", "plain", "cut", "tiny"}) {
+        std::string result = requireResult(name);
+        EXPECT_EQ(result.rfind("error: ", 0), 0u) << name << ": " << result;
+        EXPECT_NE(result.find(std::string("cannot decrypt '") + name + ".lua'"), std::string::npos) << result;
+        EXPECT_EQ(loads(name), 0);
+    }
+    // Through the engine's way of running files, the error reaches the handler.
+    EXPECT_EQ(stack->executeScriptFile("wrongkey"), 0);
+    auto list = errors();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_NE(list[0].find("cannot decrypt 'wrongkey.lua'"), std::string::npos);
+}
+
+TEST_F(LuaLoaderTest, SyntaxErrorsAreReportedByRequire) {
+    write(dir, "broken.lua", "return = 1");
+    searchIn({dir.path()});
+    std::string result = requireResult("broken");
+    EXPECT_EQ(result.rfind("error: ", 0), 0u) << result;
+    EXPECT_NE(result.find("broken.lua"), std::string::npos) << result;
+}
+
+TEST_F(LuaLoaderTest, EmptyFilesAreNotModules) {
+    write(dir, "empty.lua", "");
+    searchIn({dir.path()});
+    std::string result = requireResult("empty");
+    EXPECT_NE(result.find("module 'empty' not found"), std::string::npos) << result;
+}
+
+TEST_F(LuaLoaderTest, NonTextNamesRaiseTheUsualArgumentError) {
+    run("local loader = package.loaders[2]; ok, message = pcall(loader, {})");
+    EXPECT_FALSE(globalBoolean("ok"));
+    EXPECT_NE(globalString("message").find("bad argument #1"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace stage::test

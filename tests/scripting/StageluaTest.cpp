@@ -1,0 +1,121 @@
+// stagelua end to end: modules from search folders, plain and enciphered.
+#include "XxteaEncoder.h"
+#include "support/TempDir.h"
+
+#include "stage/ScriptKey.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace stage::test {
+namespace {
+
+struct Outcome {
+    int status;
+    std::string output;  // standard output and standard error
+};
+
+std::string quote(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+Outcome stagelua(const std::vector<std::string>& args) {
+    std::string command = quote(STAGELUA_PATH);
+    for (const std::string& arg : args) command += " " + quote(arg);
+    command += " 2>&1";
+    Outcome run{-1, {}};
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return run;
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0) run.output.append(buffer, got);
+    int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+const std::string kKey = "test key for scripts";
+
+class StageluaTest : public ::testing::Test {
+protected:
+    void write(const std::string& name, const std::string& bytes) { ASSERT_TRUE(writeFile(dir.file(name), bytes)); }
+    TempDir dir;
+};
+
+TEST_F(StageluaTest, RunsChunksAndFilesWithArguments) {
+    write("script.lua", "local a, b = ... io.write(a, '+', b, '=', arg[1] + arg[2], '\\n')");
+    Outcome chunk = stagelua({"-e", "io.write('chunk\\n')"});
+    EXPECT_EQ(chunk.status, 0);
+    EXPECT_EQ(chunk.output, "chunk\n");
+    Outcome file = stagelua({dir.file("script.lua"), "2", "3"});
+    EXPECT_EQ(file.status, 0) << file.output;
+    EXPECT_EQ(file.output, "2+3=5\n");
+}
+
+TEST_F(StageluaTest, RequiresPlainModulesFromSearchFolders) {
+    write("game/src/main.lua", "local util = require('app.util') io.write('main ', util.name, '\\n')");
+    write("lib/app/util.lua", "return { name = 'util' }");
+    Outcome run = stagelua({"--root", dir.file("game"), "--root", dir.file("lib"), "-r", "src/main"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "main util\n");
+}
+
+TEST_F(StageluaTest, RequiresEncipheredModulesWithTheKey) {
+    write("game/src/main.lua", encipherScript("io.write('main ', require('app.util').name, '\\n')", kKey));
+    write("game/app/util.lua", encipherScript("return { name = 'secret util' }", kKey));
+    Outcome run = stagelua({"--key", kKey, "--root", dir.file("game"), "-r", "src/main.lua"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "main secret util\n");
+    EXPECT_EQ(run.output.find(kKey), std::string::npos);
+
+    // A file given directly is deciphered too.
+    Outcome direct = stagelua({"--key", kKey, "--root", dir.file("game"), dir.file("game/src/main.lua")});
+    EXPECT_EQ(direct.status, 0) << direct.output;
+    EXPECT_EQ(direct.output, "main secret util\n");
+}
+
+TEST_F(StageluaTest, TheBuildKeyDeciphersShippedFiles) {
+    write("game/m.lua", encipherScript("io.write('shipped\\n')", STAGE_SCRIPT_KEY));
+    Outcome run = stagelua({"--build-key", "--root", dir.file("game"), "-r", "m"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "shipped\n");
+}
+
+TEST_F(StageluaTest, CompiledFileWinsOverSource) {
+    write("early/m.lua", "io.write('source\\n')");
+    write("late/m.luac", encipherScript("io.write('compiled\\n')", kKey));
+    Outcome run = stagelua({"--key", kKey, "--root", dir.file("early"), "--root", dir.file("late"), "-r", "m"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "compiled\n");
+}
+
+TEST_F(StageluaTest, FilesThatDoNotDecipherFailNamingTheFile) {
+    write("game/m.lua", encipherScript("io.write('never\\n')", "the wrong key"));
+    Outcome run = stagelua({"--key", kKey, "--root", dir.file("game"), "-r", "m"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("cannot decrypt 'm.lua'"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("never"), std::string::npos);
+    EXPECT_EQ(run.output.find(kKey), std::string::npos);
+}
+
+TEST_F(StageluaTest, BadCommandLinesAndErrors) {
+    EXPECT_EQ(stagelua({"--key"}).status, 2);
+    EXPECT_EQ(stagelua({"--no-such-option"}).status, 2);
+    EXPECT_EQ(stagelua({dir.file("missing.lua")}).status, 2);
+    Outcome compile = stagelua({"-e", "this is not lua"});
+    EXPECT_EQ(compile.status, 1);
+    Outcome runtime = stagelua({"-e", "error('stopped here')"});
+    EXPECT_EQ(runtime.status, 1);
+    EXPECT_NE(runtime.output.find("stopped here"), std::string::npos);
+    EXPECT_NE(runtime.output.find("stack traceback"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace stage::test

@@ -1,0 +1,177 @@
+// stagelua: runs Lua files and chunks in the engine's script stack, without a window.
+//
+//   stagelua [options] [FILE [ARGS...]]
+//     --root DIR     search script files in DIR too (in the order given)
+//     --key KEY      decipher script files with KEY
+//     --build-key    decipher script files with the build's key
+//     --path DIR     append "DIR/?.lua" to package.path
+//     -e CHUNK       run CHUNK
+//     -r MODULE      run a module the way the engine runs script files (require)
+//     FILE           run the file (deciphered when a key is set), with ARGS in `arg`
+//
+// Options run in the order given. The script function print is discarded, as in the
+// engine: scripts report with io.write. An error that reaches the default
+// "__G__TRACKBACK__" is written to standard error and makes the exit status 1 (scripts
+// may define their own handler). Exit status 2: bad command line or unreadable FILE.
+#include "stage/ScriptKey.h"
+#include "stage/foundation/AutoreleasePool.h"
+#include "stage/foundation/ScriptEngine.h"
+#include "stage/scripting/lua-bindings/manual/LuaStack.h"
+#include "stage/scripting/lua-bindings/manual/ScriptFiles.h"
+
+extern "C" {
+#include <lauxlib.h>
+}
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool g_failed = false;
+
+// The engine's view of the stack, so that engine objects pushed to scripts are emptied
+// in scripts when they are destroyed.
+class StackScriptEngine : public stage::ScriptEngineProtocol {
+public:
+    explicit StackScriptEngine(stage::LuaStack* stack) : _stack(stack) { _stack->retain(); }
+    ~StackScriptEngine() override { _stack->release(); }
+
+    int getScriptType() override { return stage::kScriptTypeLua; }
+    void removeScriptObjectByObject(stage::Ref* object) override { _stack->removeScriptObjectByObject(object); }
+    void removeScriptHandler(int handler) override { _stack->removeScriptHandler(handler); }
+    int reallocateScriptHandler(int handler) override {
+        int id = _stack->reallocateScriptHandler(handler);
+        _stack->clean();
+        return id;
+    }
+    int executeString(const char* codes) override { return _stack->executeString(codes); }
+    int executeScriptFile(const char* filename) override { return _stack->executeScriptFile(filename); }
+    int executeGlobalFunction(const char* name) override { return _stack->executeGlobalFunction(name); }
+    bool handleAssert(const char* msg) override { return _stack->handleAssert(msg) != 0; }
+
+private:
+    stage::LuaStack* _stack;
+};
+
+int defaultTraceback(lua_State* L) {
+    const char* message = lua_tostring(L, 1);
+    lua_getglobal(L, "debug");
+    lua_getfield(L, -1, "traceback");
+    lua_pushstring(L, message ? message : "(error object is not a string)");
+    lua_pushinteger(L, 2);
+    lua_call(L, 2, 1);
+    std::fprintf(stderr, "stagelua: %s\n", lua_tostring(L, -1));
+    g_failed = true;
+    lua_settop(L, 1);
+    return 1;
+}
+
+int usage(const char* problem) {
+    std::fprintf(stderr,
+                 "stagelua: %s\n"
+                 "usage: stagelua [--root DIR] [--key KEY | --build-key] [--path DIR] [-e CHUNK] [-r MODULE] "
+                 "[FILE [ARGS...]]\n",
+                 problem);
+    return 2;
+}
+
+bool readFile(const std::string& path, std::string* data) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream out;
+    out << in.rdbuf();
+    *data = out.str();
+    return true;
+}
+
+// Compiles the chunk through the stack and runs it with the arguments; a compile error
+// is reported like a run-time one.
+void runChunk(stage::LuaStack* stack, const std::string& data, const std::string& chunkName,
+              const std::vector<std::string>& args) {
+    lua_State* L = stack->getLuaState();
+    if (stack->luaLoadBuffer(L, data.data(), static_cast<int>(data.size()), chunkName.c_str()) != 0) {
+        std::fprintf(stderr, "stagelua: %s\n", lua_tostring(L, -1));
+        g_failed = true;
+        stack->clean();
+        return;
+    }
+    for (const std::string& arg : args) lua_pushlstring(L, arg.data(), arg.size());
+    stack->executeFunction(static_cast<int>(args.size()));
+    stack->clean();
+}
+
+void setArgTable(lua_State* L, const std::string& script, const std::vector<std::string>& args) {
+    lua_newtable(L);
+    lua_pushstring(L, script.c_str());
+    lua_rawseti(L, -2, 0);
+    for (size_t i = 0; i < args.size(); ++i) {
+        lua_pushlstring(L, args[i].data(), args[i].size());
+        lua_rawseti(L, -2, static_cast<int>(i + 1));
+    }
+    lua_setglobal(L, "arg");
+}
+
+int run(int argc, char** argv) {
+    stage::LuaStack* stack = stage::LuaStack::create();
+    if (!stack || !stack->getLuaState()) {
+        std::fprintf(stderr, "stagelua: cannot create the Lua state\n");
+        return 1;
+    }
+    stage::ScriptEngineManager::getInstance()->setScriptEngine(new StackScriptEngine(stack));
+    lua_State* L = stack->getLuaState();
+    lua_pushcfunction(L, defaultTraceback);
+    lua_setglobal(L, "__G__TRACKBACK__");
+
+    std::vector<std::string> roots;
+    for (int i = 1; i < argc; ++i) {
+        std::string option = argv[i];
+        bool hasValue = i + 1 < argc;
+        if (option == "--root" || option == "--key" || option == "--path" || option == "-e" || option == "-r") {
+            if (!hasValue) return usage(("missing value after " + option).c_str());
+            std::string value = argv[++i];
+            if (option == "--root") {
+                roots.push_back(value);
+                stage::setScriptSearchPaths(roots);
+            } else if (option == "--key") {
+                stack->setXXTEAKeyAndSign(value.data(), static_cast<int>(value.size()), nullptr, 0);
+            } else if (option == "--path") {
+                stack->addSearchPath(value.c_str());
+            } else if (option == "-e") {
+                runChunk(stack, value, "=(command line)", {});
+            } else {
+                stack->executeScriptFile(value.c_str());
+                stack->clean();
+            }
+        } else if (option == "--build-key") {
+            stack->setXXTEAKeyAndSign(STAGE_SCRIPT_KEY, static_cast<int>(std::strlen(STAGE_SCRIPT_KEY)), nullptr, 0);
+        } else if (!option.empty() && option[0] == '-') {
+            return usage(("unknown option " + option).c_str());
+        } else {
+            std::vector<std::string> args(argv + i + 1, argv + argc);
+            std::string data;
+            if (!readFile(option, &data)) {
+                std::fprintf(stderr, "stagelua: cannot read %s\n", option.c_str());
+                return 2;
+            }
+            setArgTable(L, option, args);
+            runChunk(stack, data, "@" + option, args);
+            break;  // what follows the file belongs to the script
+        }
+    }
+    return g_failed ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int status = run(argc, argv);
+    stage::PoolManager::getInstance()->getCurrentPool()->clear();
+    stage::ScriptEngineManager::destroyInstance();
+    stage::PoolManager::destroyInstance();
+    return status;
+}
