@@ -50,7 +50,7 @@ bool UTF16ToUTF8(const std::u16string& utf16, std::string& out) {
 }
 
 long getCharacterCountInUTF8String(const std::string& utf8) {
-    return getUTF8StringLength(reinterpret_cast<const UTF8*>(utf8.c_str()));
+    return getUTF8StringLength(utf8.c_str());
 }
 
 bool isUnicodeSpace(char16_t ch) {

@@ -101,10 +101,10 @@ bool isLegalUTF8String(const UTF8** source, const UTF8* sourceEnd) {
     return true;
 }
 
-int getUTF8StringLength(const UTF8* utf8) {
+int getUTF8StringLength(const char* utf8) {
     if (!utf8) return 0;
     int count = 0;
-    const UTF8* s = utf8;
+    const UTF8* s = reinterpret_cast<const UTF8*>(utf8);
     while (*s) {
         int length = sequenceLength(*s);
         if (length > 4) return 0;

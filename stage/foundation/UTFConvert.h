@@ -40,7 +40,7 @@ bool isLegalUTF8(const UTF8* source, int length);
 // left there; true at sourceEnd.
 bool isLegalUTF8String(const UTF8** source, const UTF8* sourceEnd);
 // Characters in a NUL-terminated string; 0 when any sequence is truncated or illegal.
-int getUTF8StringLength(const UTF8* utf8);
+int getUTF8StringLength(const char* utf8);
 
 }  // extern "C"
 

@@ -14,6 +14,7 @@ std::string bytes(std::initializer_list<int> list) {
 }
 
 const UTF8* u8(const std::string& s) { return reinterpret_cast<const UTF8*>(s.data()); }
+const char* c8(const std::string& s) { return s.c_str(); }
 
 // --- isLegalUTF8 -----------------------------------------------------------------------
 
@@ -67,21 +68,21 @@ TEST(UTFConvertTest, IsLegalUTF8StringStopsAtTheFirstBadSequence) {
 }
 
 TEST(UTFConvertTest, GetUTF8StringLengthCountsCharacters) {
-    EXPECT_EQ(getUTF8StringLength(u8(std::string("a") + bytes({0xC3, 0xA9}))), 2);
-    EXPECT_EQ(getUTF8StringLength(u8(std::string(""))), 0);
+    EXPECT_EQ(getUTF8StringLength(c8(std::string("a") + bytes({0xC3, 0xA9}))), 2);
+    EXPECT_EQ(getUTF8StringLength(c8(std::string(""))), 0);
     EXPECT_EQ(getUTF8StringLength(nullptr), 0);
-    EXPECT_EQ(getUTF8StringLength(u8(bytes({0xE4, 0xB8, 0xAD, 0xF0, 0x9F, 0x98, 0x80}))), 2);
+    EXPECT_EQ(getUTF8StringLength(c8(bytes({0xE4, 0xB8, 0xAD, 0xF0, 0x9F, 0x98, 0x80}))), 2);
     // A stray continuation byte anywhere makes the whole text invalid.
-    EXPECT_EQ(getUTF8StringLength(u8(bytes({0x80, 'a'}))), 0);
-    EXPECT_EQ(getUTF8StringLength(u8(std::string("a") + bytes({0x80}) + "b")), 0);
-    EXPECT_EQ(getUTF8StringLength(u8(std::string("ab") + bytes({0x80}))), 0);
+    EXPECT_EQ(getUTF8StringLength(c8(bytes({0x80, 'a'}))), 0);
+    EXPECT_EQ(getUTF8StringLength(c8(std::string("a") + bytes({0x80}) + "b")), 0);
+    EXPECT_EQ(getUTF8StringLength(c8(std::string("ab") + bytes({0x80}))), 0);
 }
 
 TEST(UTFConvertTest, GetUTF8StringLengthDoesNotReadPastTheTerminator) {
     // A lead byte announcing four bytes right before the NUL, in an exactly sized buffer.
-    std::vector<UTF8> text = {'a', 0xF0, 0x00};
+    std::vector<char> text = {'a', '\xF0', '\0'};
     EXPECT_EQ(getUTF8StringLength(text.data()), 0);
-    std::vector<UTF8> six = {0xFC, 0x00};
+    std::vector<char> six = {'\xFC', '\0'};
     EXPECT_EQ(getUTF8StringLength(six.data()), 0);
 }
 
