@@ -1,0 +1,45 @@
+#include "stage/foundation/EventListenerKeyboard.h"
+
+#include <new>
+
+namespace stage {
+
+const std::string EventListenerKeyboard::LISTENER_ID = "__st_keyboard";
+
+EventListenerKeyboard::EventListenerKeyboard() = default;
+
+EventListenerKeyboard::~EventListenerKeyboard() = default;
+
+EventListenerKeyboard* EventListenerKeyboard::create() {
+    auto* ret = new (std::nothrow) EventListenerKeyboard();
+    if (ret && ret->init()) {
+        ret->autorelease();
+        return ret;
+    }
+    delete ret;
+    return nullptr;
+}
+
+bool EventListenerKeyboard::init() {
+    auto listener = [this](Event* event) {
+        auto* keyboardEvent = static_cast<EventKeyboard*>(event);
+        if (keyboardEvent->_isPressed) {
+            if (onKeyPressed) onKeyPressed(keyboardEvent->_keyCode, event);
+        } else {
+            if (onKeyReleased) onKeyReleased(keyboardEvent->_keyCode, event);
+        }
+    };
+    return EventListener::init(Type::KEYBOARD, LISTENER_ID, listener);
+}
+
+bool EventListenerKeyboard::checkAvailable() { return onKeyPressed || onKeyReleased; }
+
+EventListenerKeyboard* EventListenerKeyboard::clone() {
+    auto* ret = create();
+    if (!ret) return nullptr;
+    ret->onKeyPressed = onKeyPressed;
+    ret->onKeyReleased = onKeyReleased;
+    return ret;
+}
+
+}  // namespace stage
