@@ -1,0 +1,7 @@
+// Fuzzes the image decoder with PNG data.
+#include "ImageFuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    stage::fuzz::decodeImage(data, size, &stage::Image::initWithPngData);
+    return 0;
+}

@@ -1,0 +1,7 @@
+// Fuzzes the image decoder with TIFF data.
+#include "ImageFuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    stage::fuzz::decodeImage(data, size, &stage::Image::initWithTiffData);
+    return 0;
+}
