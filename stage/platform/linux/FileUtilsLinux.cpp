@@ -1,0 +1,207 @@
+// Linux stand-in for the phone's file utilities.
+//
+// Replaces: the application bundle, the platform file manager, the Documents folder and
+// the platform's property-list reader and writer.
+// Supports: a resource folder (the game folder) in place of the bundle, so relative
+// search paths and relative names resolve inside it; absolute paths tested on the file
+// system; a writable folder given at start (--writable DIR) or, by default,
+// $XDG_DATA_HOME/stage-game/; XML property lists read and written by PropertyList.
+// Does not: binary property lists, or anything of the bundle beyond file lookup
+// (localised resources, resource types).
+#include "stage/platform/linux/FileUtilsLinux.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "stage/foundation/Log.h"
+#include "stage/platform/PropertyList.h"
+
+namespace stage {
+
+namespace {
+
+std::string& configuredResourceRoot() {
+    static std::string folder;
+    return folder;
+}
+
+std::string& configuredWritableFolder() {
+    static std::string folder;
+    return folder;
+}
+
+// An absolute folder name ending in "/". Empty means the current directory.
+std::string absoluteFolder(const std::string& folder) {
+    std::error_code ec;
+    std::filesystem::path path = folder.empty() ? std::filesystem::current_path(ec)
+                                                : std::filesystem::absolute(folder, ec);
+    std::string text = ec ? folder : path.lexically_normal().string();
+    if (text.empty() || text.back() != '/')
+        text += '/';
+    return text;
+}
+
+bool pathExists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// Writes all bytes to path through a temporary file in the same folder and a rename,
+// so readers never see half a file.
+bool writeAtomically(const std::string& path, const std::string& bytes) {
+    std::string temp = path + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return false;
+    size_t written = 0;
+    bool ok = true;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ok = false;
+            break;
+        }
+        written += static_cast<size_t>(n);
+    }
+    // mkstemp creates the file private; give it the usual permissions.
+    if (ok)
+        ok = ::fchmod(fd, 0644) == 0;
+    if (ok)
+        ok = ::fsync(fd) == 0;
+    if (::close(fd) != 0)
+        ok = false;
+    if (ok)
+        ok = std::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok)
+        ::unlink(temp.c_str());
+    return ok;
+}
+
+}  // namespace
+
+// The platform picks its file utilities here.
+FileUtils* FileUtils::getInstance() {
+    if (!s_sharedFileUtils) {
+        s_sharedFileUtils = new FileUtilsLinux();
+        if (!s_sharedFileUtils->init()) {
+            delete s_sharedFileUtils;
+            s_sharedFileUtils = nullptr;
+        }
+    }
+    return s_sharedFileUtils;
+}
+
+void FileUtilsLinux::setResourceRoot(const std::string& folder) {
+    configuredResourceRoot() = folder.empty() ? std::string() : absoluteFolder(folder);
+}
+
+const std::string& FileUtilsLinux::getResourceRoot() {
+    if (configuredResourceRoot().empty())
+        configuredResourceRoot() = absoluteFolder("");
+    return configuredResourceRoot();
+}
+
+void FileUtilsLinux::setWritableFolder(const std::string& folder) {
+    configuredWritableFolder() = folder.empty() ? std::string() : absoluteFolder(folder);
+}
+
+std::string FileUtilsLinux::defaultWritableFolder() {
+    std::string base;
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    // Relative values are invalid by the convention and ignored.
+    if (dataHome && dataHome[0] == '/') {
+        base = dataHome;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (!home || !home[0]) {
+            const passwd* pw = ::getpwuid(::getuid());
+            home = pw ? pw->pw_dir : nullptr;
+        }
+        base = std::string(home && home[0] ? home : "/tmp") + "/.local/share";
+    }
+    return absoluteFolder(base + "/stage-game");
+}
+
+FileUtilsLinux::FileUtilsLinux()
+    : _resourceRoot(getResourceRoot()),
+      _writableFolder(configuredWritableFolder().empty() ? defaultWritableFolder()
+                                                         : configuredWritableFolder()) {}
+
+FileUtilsLinux::~FileUtilsLinux() = default;
+
+std::string FileUtilsLinux::getWritablePath() const {
+    if (!pathExists(_writableFolder)) {
+        std::error_code ec;
+        std::filesystem::create_directories(_writableFolder, ec);
+    }
+    return _writableFolder;
+}
+
+bool FileUtilsLinux::isFileExistInternal(const std::string& filename) const {
+    if (filename.empty())
+        return false;
+    if (filename[0] == '/')
+        return pathExists(filename);
+    // Relative: a resource of the resource folder, which stands in for the bundle and
+    // has nothing under an empty name.
+    if (filename.back() == '/')
+        return false;
+    return pathExists(_resourceRoot + filename);
+}
+
+std::string FileUtilsLinux::getFullPathForDirectoryAndFilename(const std::string& directory,
+                                                               const std::string& filename) {
+    // An absolute directory is joined as given, with no separator added.
+    if (!directory.empty() && directory[0] == '/') {
+        const std::string candidate = directory + filename;
+        return pathExists(candidate) ? candidate : std::string();
+    }
+    // Otherwise a resource of the resource folder, which has none without a name.
+    if (filename.empty())
+        return std::string();
+    const std::string candidate = _resourceRoot + directory + filename;
+    return pathExists(candidate) ? candidate : std::string();
+}
+
+ValueMap FileUtilsLinux::getValueMapFromFile(const std::string& filename) {
+    const std::string fullPath = fullPathForFilename(filename);
+    ValueMap dict;
+    Data data = getDataFromFile(fullPath);
+    if (data.isNull())
+        return dict;
+    std::string error;
+    if (PropertyList::readDictionary(reinterpret_cast<const char*>(data.getBytes()),
+                                     static_cast<size_t>(data.getSize()), dict, &error) ==
+        PropertyList::Result::MALFORMED)
+        log("FileUtils: %s is not a valid property list: %s", fullPath.c_str(), error.c_str());
+    return dict;
+}
+
+ValueVector FileUtilsLinux::getValueVectorFromFile(const std::string& filename) {
+    const std::string fullPath = fullPathForFilename(filename);
+    ValueVector array;
+    Data data = getDataFromFile(fullPath);
+    if (data.isNull())
+        return array;
+    std::string error;
+    if (PropertyList::readArray(reinterpret_cast<const char*>(data.getBytes()),
+                                static_cast<size_t>(data.getSize()), array, &error) ==
+        PropertyList::Result::MALFORMED)
+        log("FileUtils: %s is not a valid property list: %s", fullPath.c_str(), error.c_str());
+    return array;
+}
+
+bool FileUtilsLinux::writeToFile(const ValueMap& dict, const std::string& fullPath) {
+    if (fullPath.empty())
+        return false;
+    return writeAtomically(fullPath, PropertyList::writeDictionary(dict));
+}
+
+}  // namespace stage
