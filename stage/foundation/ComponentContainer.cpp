@@ -15,7 +15,7 @@ ComponentContainer::OwnerHooks s_ownerHooks;
 // that callbacks may add, remove or clear while the container walks them.
 class Snapshot {
 public:
-    explicit Snapshot(const std::unordered_map<std::string, Component*>& map) {
+    explicit Snapshot(const Map<std::string, Component*>& map) {
         _items.reserve(map.size());
         for (const auto& kv : map) {
             kv.second->retain();
@@ -45,26 +45,22 @@ ComponentContainer::~ComponentContainer() {
     auto* components = _components;
     _components = nullptr;
     // A component that outlives the container must not point at the departing node.
-    for (auto& kv : *components) {
+    for (auto& kv : *components)
         if (kv.second->getOwner() == _owner) kv.second->setOwner(nullptr);
-        kv.second->release();
-    }
     delete components;
 }
 
 Component* ComponentContainer::get(const std::string& name) const {
     if (!_components) return nullptr;
-    auto found = _components->find(name);
-    return found == _components->end() ? nullptr : found->second;
+    return _components->at(name);
 }
 
 bool ComponentContainer::add(Component* com) {
     if (!com) return false;
-    if (!_components) _components = new std::unordered_map<std::string, Component*>();
-    if (_components->find(com->getName()) != _components->end()) return false;
+    if (!_components) _components = new Map<std::string, Component*>();
+    if (_components->at(com->getName())) return false;
     com->setOwner(_owner);
-    com->retain();
-    _components->emplace(com->getName(), com);
+    _components->insert(com->getName(), com);
     com->onEnter();
     return true;
 }
@@ -77,11 +73,7 @@ bool ComponentContainer::remove(const std::string& name) {
     com->onExit();
     com->setOwner(nullptr);
     if (_components) {
-        auto found = _components->find(name);
-        if (found != _components->end() && found->second == com) {
-            _components->erase(found);
-            com->release();
-        }
+        if (_components->at(name) == com) _components->erase(name);
     }
     com->release();
     return true;
@@ -97,10 +89,7 @@ void ComponentContainer::removeAll() {
         }
         auto* components = _components;
         _components = nullptr;
-        if (components) {
-            for (auto& kv : *components) kv.second->release();
-            delete components;
-        }
+        delete components;
     }
     if (_owner && s_ownerHooks.unscheduleUpdate) s_ownerHooks.unscheduleUpdate(_owner);
 }
@@ -114,9 +103,7 @@ void ComponentContainer::visit(float delta) {
         for (const auto& item : held.items()) {
             // Skip what an earlier update removed from the container.
             if (!_components) break;
-            auto found = _components->find(item.first);
-            if (found == _components->end() || found->second != item.second) continue;
-            item.second->update(delta);
+            if (_components->at(item.first) == item.second) item.second->update(delta);
         }
     }
     if (owner && s_ownerHooks.release) s_ownerHooks.release(owner);

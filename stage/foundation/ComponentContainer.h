@@ -1,7 +1,8 @@
 #pragma once
 
+#include "stage/foundation/Map.h"
+
 #include <string>
-#include <unordered_map>
 
 namespace stage {
 
@@ -47,8 +48,8 @@ private:
     ComponentContainer(const ComponentContainer&) = delete;
     ComponentContainer& operator=(const ComponentContainer&) = delete;
 
-    // Created on the first add; each component held is retained.
-    std::unordered_map<std::string, Component*>* _components = nullptr;
+    // Created on the first add.
+    Map<std::string, Component*>* _components = nullptr;
     Node* _owner;
 };
 

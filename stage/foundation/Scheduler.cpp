@@ -322,10 +322,9 @@ void Scheduler::unscheduleAllWithMinPriority(int minPriority) {
 
     // Release outside the vector: an entry's destructor calls into the script engine,
     // which might schedule again.
-    std::vector<SchedulerScriptHandlerEntry*> entries;
-    entries.swap(_scriptHandlerEntries);
+    Vector<SchedulerScriptHandlerEntry*> entries(std::move(_scriptHandlerEntries));
     _scriptHandlerEntries.reserve(20);
-    for (SchedulerScriptHandlerEntry* entry : entries) entry->release();
+    entries.clear();
 }
 
 void Scheduler::pauseTarget(void* target) {
@@ -348,14 +347,13 @@ unsigned int Scheduler::scheduleScriptFunc(unsigned int handler, float interval,
     SchedulerScriptHandlerEntry* entry =
         SchedulerScriptHandlerEntry::create(static_cast<int>(handler), interval, paused);
     if (!entry) return 0;
-    entry->retain();
-    _scriptHandlerEntries.push_back(entry);
+    _scriptHandlerEntries.pushBack(entry);
     return static_cast<unsigned int>(entry->getEntryId());
 }
 
 void Scheduler::unscheduleScriptEntry(unsigned int entryId) {
-    for (size_t i = _scriptHandlerEntries.size(); i-- > 0;) {
-        SchedulerScriptHandlerEntry* entry = _scriptHandlerEntries[i];
+    for (ssize_t i = _scriptHandlerEntries.size() - 1; i >= 0; --i) {
+        SchedulerScriptHandlerEntry* entry = _scriptHandlerEntries.at(i);
         if (static_cast<unsigned int>(entry->getEntryId()) == entryId) {
             entry->markedForDeletion();
             return;
@@ -422,11 +420,13 @@ void Scheduler::update(float dt) {
     // Script timers, newest first. A script may unschedule anything from its callback,
     // even clear the whole list: indexes past the current end are skipped, and the
     // running entry is held so that its timer outlives the call.
-    for (long i = static_cast<long>(_scriptHandlerEntries.size()) - 1; i >= 0; --i) {
-        if (i >= static_cast<long>(_scriptHandlerEntries.size())) continue;
-        SchedulerScriptHandlerEntry* entry = _scriptHandlerEntries[static_cast<size_t>(i)];
+    for (ssize_t i = _scriptHandlerEntries.size() - 1; i >= 0; --i) {
+        if (i >= _scriptHandlerEntries.size()) continue;
+        SchedulerScriptHandlerEntry* entry = _scriptHandlerEntries.at(i);
         if (entry->isMarkedForDeletion()) {
-            _scriptHandlerEntries.erase(_scriptHandlerEntries.begin() + i);
+            // Out of the list before its destructor calls into the script engine.
+            entry->retain();
+            _scriptHandlerEntries.erase(i);
             entry->release();
         } else if (!entry->isPaused()) {
             entry->retain();

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "stage/foundation/Ref.h"
+#include "stage/foundation/SchedulerScriptHandlerEntry.h"
+#include "stage/foundation/Vector.h"
 
 #include <climits>
 #include <functional>
@@ -11,7 +13,6 @@
 namespace stage {
 
 class Scheduler;
-class SchedulerScriptHandlerEntry;
 
 // A timer with this repeat count never stops by itself.
 constexpr unsigned int kRepeatForever = 4294967294u;
@@ -155,8 +156,9 @@ public:
     void scheduleUpdate(T* target, int priority, bool paused) {
         schedulePerFrame([target](float dt) { target->update(dt); }, target, priority, paused);
     }
-    // Adds a per-frame update, or refreshes the target's existing one (see the .cpp
-    // for when the priority can change).
+    // Adds a per-frame update. When the target has one already, another priority replaces
+    // it; the same priority, or any request made while update() runs, only revives the
+    // existing entry and sets its paused flag (callback and priority stay).
     void schedulePerFrame(const SchedulerFunc& callback, void* target, int priority, bool paused);
     void unscheduleUpdate(void* target);
 
@@ -199,7 +201,7 @@ private:
     bool _currentTargetSalvaged = false;
     bool _updateHashLocked = false;
 
-    std::vector<SchedulerScriptHandlerEntry*> _scriptHandlerEntries;  // each retained
+    Vector<SchedulerScriptHandlerEntry*> _scriptHandlerEntries;
 
     std::vector<std::function<void()>> _functionsToPerform;
     std::mutex _performMutex;
