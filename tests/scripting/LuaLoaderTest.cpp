@@ -67,6 +67,18 @@ TEST_F(LuaLoaderTest, FindsModulesThroughTheSearchPathsOnce) {
     EXPECT_TRUE(errors().empty());
 }
 
+TEST_F(LuaLoaderTest, FileNamesAreNamesNotCode) {
+    write(dir, "it's \"quoted\".lua", moduleText("quoted"));
+    searchIn({dir.path()});
+    EXPECT_EQ(stack->executeScriptFile("it's \"quoted\""), 0);
+    EXPECT_EQ(loads("quoted"), 1);
+    EXPECT_EQ(stack->reload("it's \"quoted\""), 0);
+    EXPECT_EQ(loads("quoted"), 2);
+    EXPECT_EQ(stack->executeScriptFile("x\") injected = true --"), 0);
+    EXPECT_EQ(stack->reload("x') injected = true --"), 0);
+    EXPECT_FALSE(globalBoolean("injected"));
+}
+
 TEST_F(LuaLoaderTest, NameWithAndWithoutSuffixFindTheSameFile) {
     write(dir, "src/main.lua", moduleText("main"));
     searchIn({dir.path()});

@@ -7,6 +7,7 @@ extern "C" {
 #include <lauxlib.h>
 }
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,10 @@ int stage_lua_loader(lua_State* L) {
     lua_settop(L, 1);
     if (!found) return 0;
 
+    if (data.size() > static_cast<size_t>(INT_MAX)) {
+        lua_pushfstring(L, "\n\tcannot load '%s': file too large", chunkName.c_str());
+        return 1;
+    }
     stage::LuaStack* stack = stage::LuaStack::fromState(L);
     int status = stack ? stack->luaLoadBuffer(L, data.data(), static_cast<int>(data.size()), chunkName.c_str())
                        : luaL_loadbuffer(L, data.data(), data.size(), chunkName.c_str());

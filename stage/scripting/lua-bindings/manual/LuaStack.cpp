@@ -26,6 +26,20 @@ const char kStackKey = 0;
 
 const char* const kTraceback = "__G__TRACKBACK__";
 
+// A Lua string literal of the text in the given quotes (names are not code).
+std::string quoted(const char* text, char quote) {
+    std::string literal(1, quote);
+    for (const char* c = text; *c; ++c) {
+        if (*c == quote || *c == '\\') literal += '\\';
+        if (*c == '\n') {
+            literal += "\\n";
+            continue;
+        }
+        literal += *c;
+    }
+    return literal + quote;
+}
+
 // Output of the script function print is discarded by design.
 int lua_print(lua_State*) { return 0; }
 
@@ -126,7 +140,7 @@ int LuaStack::reload(const char* moduleName) {
         }
     }
     lua_pop(_state, 2);
-    std::string statement = std::string("require '") + moduleName + "'";
+    std::string statement = "require " + quoted(moduleName, '\'');
     return executeString(statement.c_str());
 }
 
@@ -149,7 +163,7 @@ int LuaStack::executeString(const char* code) {
 
 int LuaStack::executeScriptFile(const char* filename) {
     if (!filename) return 0;
-    std::string statement = std::string("require \"") + filename + "\"";
+    std::string statement = "require " + quoted(filename, '"');
     return executeString(statement.c_str());
 }
 
