@@ -2,7 +2,7 @@
 #include "XxteaEncoder.h"
 #include "support/TempDir.h"
 
-#include "stage/scripting/lua-bindings/manual/ScriptFiles.h"
+#include "stage/platform/FileUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -26,10 +26,10 @@ protected:
         run("package.path = './?.lua'");
     }
     void TearDown() override {
-        setScriptSearchPaths({});
         ScriptingTest::TearDown();
+        FileUtils::destroyInstance();
     }
-    void searchIn(const std::vector<std::string>& folders) { setScriptSearchPaths(folders); }
+    void searchIn(const std::vector<std::string>& folders) { FileUtils::getInstance()->setSearchPaths(folders); }
     void write(const TempDir& dir, const std::string& name, const std::string& bytes) {
         ASSERT_TRUE(writeFile(dir.file(name), bytes));
     }

@@ -62,7 +62,7 @@ TEST_F(StageluaTest, RunsChunksAndFilesWithArguments) {
 TEST_F(StageluaTest, RequiresPlainModulesFromSearchFolders) {
     write("game/src/main.lua", "local util = require('app.util') io.write('main ', util.name, '\\n')");
     write("lib/app/util.lua", "return { name = 'util' }");
-    Outcome run = stagelua({"--root", dir.file("game"), "--root", dir.file("lib"), "-r", "src/main"});
+    Outcome run = stagelua({"--root", dir.file("game"), "--search", dir.file("lib"), "-r", "src/main"});
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output, "main util\n");
 }
@@ -91,7 +91,7 @@ TEST_F(StageluaTest, TheBuildKeyDeciphersShippedFiles) {
 TEST_F(StageluaTest, CompiledFileWinsOverSource) {
     write("early/m.lua", "io.write('source\\n')");
     write("late/m.luac", encipherScript("io.write('compiled\\n')", kKey));
-    Outcome run = stagelua({"--key", kKey, "--root", dir.file("early"), "--root", dir.file("late"), "-r", "m"});
+    Outcome run = stagelua({"--key", kKey, "--root", dir.file("early"), "--search", dir.file("late"), "-r", "m"});
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output, "compiled\n");
 }

@@ -1,7 +1,8 @@
 // stagelua: runs Lua files and chunks in the engine's script stack, without a window.
 //
 //   stagelua [options] [FILE [ARGS...]]
-//     --root DIR     search script files in DIR too (in the order given)
+//     --root DIR     the resource folder (the game folder) relative names are found in
+//     --search DIR   search DIR too, after the folders before it
 //     --key KEY      decipher script files with KEY
 //     --build-key    decipher script files with the build's key
 //     --path DIR     append "DIR/?.lua" to package.path
@@ -17,7 +18,8 @@
 #include "stage/foundation/AutoreleasePool.h"
 #include "stage/foundation/ScriptEngine.h"
 #include "stage/scripting/lua-bindings/manual/LuaStack.h"
-#include "stage/scripting/lua-bindings/manual/ScriptFiles.h"
+#include "stage/platform/FileUtils.h"
+#include "stage/platform/linux/FileUtilsLinux.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -25,6 +27,7 @@ extern "C" {
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -74,8 +77,8 @@ int defaultTraceback(lua_State* L) {
 int usage(const char* problem) {
     std::fprintf(stderr,
                  "stagelua: %s\n"
-                 "usage: stagelua [--root DIR] [--key KEY | --build-key] [--path DIR] [-e CHUNK] [-r MODULE] "
-                 "[FILE [ARGS...]]\n",
+                 "usage: stagelua [--root DIR] [--search DIR] [--key KEY | --build-key] [--path DIR] [-e CHUNK] "
+                 "[-r MODULE] [FILE [ARGS...]]\n",
                  problem);
     return 2;
 }
@@ -116,7 +119,19 @@ void setArgTable(lua_State* L, const std::string& script, const std::vector<std:
     lua_setglobal(L, "arg");
 }
 
+bool takesValue(const std::string& option) {
+    return option == "--root" || option == "--search" || option == "--key" || option == "--path" || option == "-e" ||
+           option == "-r";
+}
+
 int run(int argc, char** argv) {
+    // The resource folder must be known before the file utilities start.
+    for (int i = 1; i < argc && argv[i][0] == '-'; ++i) {
+        std::string option = argv[i];
+        if (option == "--root" && i + 1 < argc) stage::FileUtilsLinux::setResourceRoot(argv[i + 1]);
+        if (takesValue(option)) ++i;
+    }
+
     stage::LuaStack* stack = stage::LuaStack::create();
     if (!stack || !stack->getLuaState()) {
         std::fprintf(stderr, "stagelua: cannot create the Lua state\n");
@@ -127,16 +142,16 @@ int run(int argc, char** argv) {
     lua_pushcfunction(L, defaultTraceback);
     lua_setglobal(L, "__G__TRACKBACK__");
 
-    std::vector<std::string> roots;
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
-        bool hasValue = i + 1 < argc;
-        if (option == "--root" || option == "--key" || option == "--path" || option == "-e" || option == "-r") {
-            if (!hasValue) return usage(("missing value after " + option).c_str());
+        if (takesValue(option)) {
+            if (i + 1 >= argc) return usage(("missing value after " + option).c_str());
             std::string value = argv[++i];
             if (option == "--root") {
-                roots.push_back(value);
-                stage::setScriptSearchPaths(roots);
+                // taken before the start
+            } else if (option == "--search") {
+                stage::FileUtils* files = stage::FileUtils::getInstance();
+                if (files) files->addSearchPath(std::filesystem::absolute(value).string());
             } else if (option == "--key") {
                 stack->setXXTEAKeyAndSign(value.data(), static_cast<int>(value.size()), nullptr, 0);
             } else if (option == "--path") {
@@ -172,6 +187,7 @@ int main(int argc, char** argv) {
     int status = run(argc, argv);
     stage::PoolManager::getInstance()->getCurrentPool()->clear();
     stage::ScriptEngineManager::destroyInstance();
+    stage::FileUtils::destroyInstance();
     stage::PoolManager::destroyInstance();
     return status;
 }

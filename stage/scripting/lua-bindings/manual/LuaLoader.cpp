@@ -1,7 +1,7 @@
 #include "stage/scripting/lua-bindings/manual/LuaLoader.h"
 
+#include "stage/platform/FileUtils.h"
 #include "stage/scripting/lua-bindings/manual/LuaStack.h"
-#include "stage/scripting/lua-bindings/manual/ScriptFiles.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -46,13 +46,16 @@ bool findModuleFile(std::string moduleName, const std::string& packagePath, std:
     }
     if (asFolders != moduleName) forms.push_back(asFolders);
 
+    stage::FileUtils* files = stage::FileUtils::getInstance();
+    if (!files) return false;
     for (const std::string& prefix : searchPrefixes(packagePath)) {
         for (const std::string& form : forms) {
             for (const char* suffix : kSuffixes) {
                 std::string candidate = prefix + form + suffix;
-                if (!stage::scriptFileExists(candidate)) continue;
+                if (!files->isFileExist(candidate)) continue;
                 *chunkName = candidate;
-                return stage::readScriptFile(candidate, data) && !data->empty();
+                *data = files->getDataForLua(candidate);
+                return !data->empty();
             }
         }
     }
