@@ -1,5 +1,6 @@
 #include "ScriptingFixture.h"
 
+#include "stage/foundation/AutoreleasePool.h"
 #include "stage/scripting/lua-bindings/manual/LuaBasicConversions.h"
 #include "stage/scripting/lua-bindings/manual/LuaBridge.h"
 #include "stage/scripting/lua-bindings/manual/ToluaFix.h"
@@ -132,6 +133,21 @@ TEST_F(ToluaFixTest, NullObjectsAndUnknownTypesPushNil) {
     EXPECT_EQ(object->_luaID, 0);
     lua_settop(L(), top);
     object->release();
+}
+
+TEST_F(ToluaFixTest, AnObjectThatOutlivedAnEarlierStateIsStillEmptiedInTheNextOne) {
+    auto* object = new TestObject();
+    LuaStack* first = LuaStack::create();
+    registerTestClasses(first->getLuaState());
+    first->pushObject(object, "st.TestObject");
+    first->clean();
+    PoolManager::getInstance()->getCurrentPool()->clear();  // the first state is gone
+
+    setGlobalObject("kept", object, "st.TestObject");
+    EXPECT_TRUE(hasEntry(TOLUA_REFID_PTR_MAPPING, object->_luaID));
+    object->release();
+    run("gone = tolua.isnull(kept)");
+    EXPECT_TRUE(globalBoolean("gone"));
 }
 
 TEST_F(ToluaFixTest, RemovalResults) {

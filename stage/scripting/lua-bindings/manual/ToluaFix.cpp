@@ -180,9 +180,21 @@ int toluafix_pushusertype_stobject(lua_State* L, int refid, int* p_refid, void* 
         return -1;
     }
 
-    if (*p_refid == 0) {
-        *p_refid = refid;
-
+    if (*p_refid == 0) *p_refid = refid;
+    // The entries are made at the first push into this state. An object that already met
+    // an earlier state still needs them here, or its userdata would outlive it unemptied.
+    pushRegistryTable(L, TOLUA_REFID_PTR_MAPPING);
+    if (!lua_istable(L, -1)) {  // a state without the identity tables
+        lua_pop(L, 1);
+        lua_pushnil(L);
+        return -1;
+    }
+    lua_pushinteger(L, *p_refid);
+    lua_rawget(L, -2);
+    bool known = !lua_isnil(L, -1);
+    lua_pop(L, 2);
+    if (!known) {
+        refid = *p_refid;
         pushRegistryTable(L, TOLUA_REFID_PTR_MAPPING);
         lua_pushinteger(L, refid);
         lua_pushlightuserdata(L, ptr);
