@@ -4,10 +4,14 @@ find_package(GTest REQUIRED)
 # One test program per area: every *Test.cpp below tests/<area>/ (subfolders too),
 # each test registered with CTest under the area's label.
 #
-#   stage_test_area(NAME foundation LIBS stage::foundation [EXTRA_SOURCES ...])
+#   stage_test_area(NAME foundation LIBS stage::foundation [DIR folder] [EXTRA_SOURCES ...])
+# DIR (default NAME) is the folder below tests/ that holds the area's tests.
 function(stage_test_area)
-  cmake_parse_arguments(A "" "NAME" "LIBS;EXTRA_SOURCES;ENVIRONMENT" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${A_NAME}/*.cpp)
+  cmake_parse_arguments(A "" "NAME;DIR" "LIBS;EXTRA_SOURCES;ENVIRONMENT" ${ARGN})
+  if(NOT A_DIR)
+    set(A_DIR ${A_NAME})
+  endif()
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${A_DIR}/*.cpp)
   set(target test_${A_NAME})
   add_executable(${target} ${sources} ${A_EXTRA_SOURCES})
   target_link_libraries(${target} PRIVATE ${A_LIBS} stage_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
