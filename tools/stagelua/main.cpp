@@ -10,6 +10,7 @@
 //     -r MODULE      run a module the way the engine runs script files (require)
 //     FILE           run the file (deciphered when a key is set), with ARGS in `arg`
 //
+// The game's native modules protobufl and net are open, as in the game host.
 // Options run in the order given. The script function print is discarded, as in the
 // engine: scripts report with io.write. An error that reaches the default
 // "__G__TRACKBACK__" is written to standard error and makes the exit status 1 (scripts
@@ -20,6 +21,9 @@
 #include "stage/scripting/lua-bindings/manual/LuaStack.h"
 #include "stage/platform/FileUtils.h"
 #include "stage/platform/linux/FileUtilsLinux.h"
+
+#include "classes/net/binding/lua_net.h"
+#include "classes/pbc/binding/lua_protobufl.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -141,6 +145,11 @@ int run(int argc, char** argv) {
     lua_State* L = stack->getLuaState();
     lua_pushcfunction(L, defaultTraceback);
     lua_setglobal(L, "__G__TRACKBACK__");
+
+    // The game's native modules, opened as the game host opens them.
+    luaopen_protobufl(L);
+    luaopen_net(L);
+    lua_settop(L, 0);
 
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];

@@ -194,11 +194,11 @@ int pbc_pattern_pack(pbc_pattern* p, void* input, pbc_slice* slice) {
         std::string packed;
         for (const Elem& e : elems) {
             if (lower == 's' || lower == 'm') {
-                if (e.s.len < 0 || (e.s.len > 0 && !e.s.buffer)) return -1;
+                if (e.s.len < 0 || (e.s.len > 0 && !e.s.buffer)) return -2;
                 std::string bytes(static_cast<const char*>(e.s.buffer ? e.s.buffer : ""), static_cast<size_t>(e.s.len));
                 if (f.type == T_ENUM) {
                     int number;
-                    if (!f.en->numberOf(bytes, &number)) return -1;
+                    if (!f.en->numberOf(bytes, &number)) return -2;
                     Scalar s;
                     s.i = normaliseInt(f, static_cast<uint64_t>(static_cast<int64_t>(number)));
                     if (!f.repeated && !f.required && s.i == f.defaultInt()) continue;

@@ -112,7 +112,8 @@ void pbc_pattern_delete(pbc_pattern* p);
 const char* pbc_pattern_letters(pbc_pattern* p);
 // Record bytes for a string of record letters.
 int pbc_pattern_size(const char* letters);
-// Encodes the record into slice: the bytes left over (>= 0), or < 0 when it does not fit.
+// Encodes the record into slice: the bytes left over (>= 0), -1 when it does not fit,
+// -2 when the record holds what the type cannot take (an unknown enum name, a bad slice).
 int pbc_pattern_pack(pbc_pattern* p, void* input, pbc_slice* slice);
 // 0, or < 0 when the bytes do not decode. String and message slices point into slice.
 int pbc_pattern_unpack(pbc_pattern* p, pbc_slice* slice, void* output);

@@ -1,0 +1,56 @@
+#include "RunLua.h"
+
+#include <csignal>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace stage::test {
+
+LuaRun runLuaScript(const std::string& script, const std::vector<std::string>& args) {
+    LuaRun run;
+    int out[2];
+    if (pipe(out) != 0) return run;
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        dup2(out[1], 2);
+        close(out[0]);
+        close(out[1]);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(STAGELUA_PATH));
+        argv.push_back(const_cast<char*>(script.c_str()));
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(STAGELUA_PATH, argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    pollfd pfd{out[0], POLLIN, 0};
+    for (int waited = 0; waited < 60000;) {
+        int r = poll(&pfd, 1, 100);
+        if (r < 0) break;
+        if (r == 0) {
+            waited += 100;
+            continue;
+        }
+        char buf[4096];
+        ssize_t n = read(out[0], buf, sizeof buf);
+        if (n <= 0) break;
+        run.output.append(buf, static_cast<size_t>(n));
+    }
+    close(out[0]);
+    int status = 0;
+    pid_t done = 0;
+    for (int i = 0; i < 1000 && (done = waitpid(pid, &status, WNOHANG)) == 0; ++i) usleep(10000);
+    if (done == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        run.output += "\n(killed after 60 seconds)";
+        return run;
+    }
+    if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    return run;
+}
+
+}  // namespace stage::test
