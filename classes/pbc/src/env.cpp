@@ -228,6 +228,13 @@ uint64_t normaliseInt(const FieldDesc& f, uint64_t v) {
     }
 }
 
+// A double as a float; beyond the float range it becomes an infinity.
+float toFloat(double d) {
+    if (d > 3.4028234663852886e38) return std::numeric_limits<float>::infinity();
+    if (d < -3.4028234663852886e38) return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(d);
+}
+
 bool readScalar(Reader& r, const FieldDesc& f, Scalar* out) {
     uint64_t v = 0;
     switch (wireTypeOf(f.type)) {
@@ -267,7 +274,7 @@ void putScalar(std::string& out, const FieldDesc& f, const Scalar& s) {
         break;
     }
     case T_FLOAT: {
-        float fl = static_cast<float>(s.f);
+        float fl = toFloat(s.f);
         uint32_t v;
         std::memcpy(&v, &fl, 4);
         putFixed32(out, v);
@@ -292,7 +299,7 @@ void putScalar(std::string& out, const FieldDesc& f, const Scalar& s) {
 bool isZero(const FieldDesc& f, const Scalar& s) {
     if (f.type == T_DOUBLE || f.type == T_FLOAT) {
         uint64_t bits;
-        double d = f.type == T_FLOAT ? static_cast<double>(static_cast<float>(s.f)) : s.f;
+        double d = f.type == T_FLOAT ? static_cast<double>(toFloat(s.f)) : s.f;
         std::memcpy(&bits, &d, 8);
         return bits == 0;
     }

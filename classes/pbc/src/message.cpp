@@ -32,6 +32,14 @@ struct pbc_wmessage {
 
 namespace {
 
+// A double as a 64-bit integer: truncated, saturated at the ends, NaN as 0.
+uint64_t realToInt(double d) {
+    if (!(d == d)) return 0;
+    if (d >= 9223372036854775807.0) return static_cast<uint64_t>(INT64_MAX);
+    if (d <= -9223372036854775808.0) return static_cast<uint64_t>(INT64_MIN);
+    return static_cast<uint64_t>(static_cast<int64_t>(d));
+}
+
 // The whole message, nested ones included, is well-formed (nesting up to 64 deep).
 bool validate(const MsgDesc& desc, const unsigned char* data, size_t len, int depth = 0) {
     if (depth > 64) return false;
@@ -132,7 +140,7 @@ uint32_t pbc_rmessage_integer(pbc_rmessage* m, const char* key, int index, uint3
     const FieldDesc* f = m ? m->desc->byName(key) : nullptr;
     if (f) {
         const Occurrence* o = occurrence(m, f, index);
-        if (f->type == T_DOUBLE || f->type == T_FLOAT) v = static_cast<uint64_t>(static_cast<int64_t>(o ? o->v.f : f->defaultReal()));
+        if (f->type == T_DOUBLE || f->type == T_FLOAT) v = realToInt(o ? o->v.f : f->defaultReal());
         else if (wireTypeOf(f->type) != W_LEN) v = o ? o->v.i : f->defaultInt();
     }
     if (hi) *hi = static_cast<uint32_t>(v >> 32);

@@ -309,6 +309,22 @@ TEST_F(NetTest, PeerClosingFailsAwaitingRequestsAndTellsTheNotifyFunctionOnce) {
     }
 }
 
+TEST_F(NetTest, ReceiveErrorFailsAwaitingRequestsAndTellsTheNotifyFunctionOnce) {
+    conn* c = dial();
+    Tag& a = *tag("a");
+    Tag& n = *tag("notify");
+    conn_reg_notifycb(c, packCb, &n);
+    commandFirst(c, "silent");
+    request(c, 1, "x", &a);
+    command(c, "reset");
+    ASSERT_TRUE(pumpUntil(net, [&] { return g_destroyed == 1; }));
+    ASSERT_EQ(rec.events.size(), 2u);
+    EXPECT_EQ(rec.events[0].who, "a");
+    EXPECT_EQ(rec.events[0].code, ECONNRESET);
+    EXPECT_EQ(rec.events[1].who, "notify");
+    EXPECT_EQ(rec.events[1].code, ECONNRESET);
+}
+
 TEST_F(NetTest, PeerClosingWithNothingAwaitingOnlyTellsTheNotifyFunction) {
     conn* c = dial();
     Tag& n = *tag("notify");
@@ -332,6 +348,12 @@ TEST_F(NetTest, SendToAResetPeerIsReported) {
     // Wait for the reset to arrive without reading it.
     pollfd pfd{c->fd, POLLIN, 0};
     ASSERT_GT(poll(&pfd, 1, 5000), 0);
+    // Collect the pending reset so that the next write meets a broken pipe, which would
+    // raise SIGPIPE without MSG_NOSIGNAL.
+    int pending = 0;
+    socklen_t plen = sizeof pending;
+    getsockopt(c->fd, SOL_SOCKET, SO_ERROR, &pending, &plen);
+    EXPECT_EQ(pending, ECONNRESET);
     std::string body(100, 'n');
     conn_msg m = msg(5001, body);
     ASSERT_EQ(conn_send_notify(c, &m), 0);
@@ -342,7 +364,7 @@ TEST_F(NetTest, SendToAResetPeerIsReported) {
     EXPECT_GT(rec.events[0].code, 0);
     EXPECT_EQ(rec.events[1].who, "notify");
     EXPECT_EQ(rec.events[1].code, rec.events[0].code);
-    EXPECT_TRUE(rec.events[0].code == ECONNRESET || rec.events[0].code == EPIPE) << rec.events[0].code;
+    EXPECT_EQ(rec.events[0].code, EPIPE);
     ASSERT_TRUE(pumpUntil(net, [&] { return g_destroyed == 1; }));
     EXPECT_EQ(rec.events.size(), 2u);
 }
@@ -369,6 +391,32 @@ TEST_F(NetTest, ClosingReportsMinusTenAtTheNextPass) {
     for (const auto& e : rec.events) EXPECT_EQ(e.code, NET_ERR_CLOSED);
     EXPECT_EQ(g_destroyed, 1);
     EXPECT_EQ(net->conn_num, 0);
+}
+
+// A write that would block leaves the task where it is with its count; a notify written
+// in part is finished before any request, so that no packet cuts into another.
+TEST_F(NetTest, PartlyWrittenNotifyIsFinishedBeforeRequests) {
+    conn* c = dial();
+    Tag& a = *tag("a");
+    Tag& n = *tag("notify");
+    conn_reg_notifycb(c, packCb, &n);
+    int small = 4096;
+    setsockopt(c->fd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    commandFirst(c, "pause-read 300");
+    std::string big(4 << 20, 'b');
+    conn_msg m = msg(5001, big);
+    ASSERT_EQ(conn_send_notify(c, &m), 0);
+    net_loop_once(net);
+    task* t = static_cast<task*>(queue_front(c->notify_q));
+    ASSERT_NE(t, nullptr) << "the whole notify went out at once";
+    EXPECT_GT(t->sent, 0);
+    request(c, 77, "after", &a);
+    net_loop_once(net);
+    EXPECT_EQ(queue_num(c->req_q), 1);  // waits behind the notify
+    ASSERT_TRUE(pumpUntil(net, [&] { return rec.count("a") == 1; }));
+    command(c, "count");
+    ASSERT_TRUE(pumpUntil(net, [&] { return rec.count("notify") == 1; }));
+    EXPECT_EQ(rec.events.back().body, "1 1");
 }
 
 TEST_F(NetTest, ReapingKeepsTheTableDense) {
