@@ -61,8 +61,8 @@ public:
     TestNode* node(Node* parent, int localZ = 0, float globalZ = 0, bool running = true) {
         auto* n = new TestNode();
         n->setGlobalZ(globalZ);
+        parent->addChild(n, localZ);  // a running parent enters the child: set the flag after
         n->setRunningFlag(running);
-        parent->addChild(n, localZ);
         n->release();
         return n;
     }
