@@ -1,5 +1,7 @@
 #include "NodeTestSupport.h"
 
+#include "stage/foundation/Touch.h"
+
 #include <cmath>
 #include <functional>
 #include <string>
@@ -366,6 +368,26 @@ TEST_F(NodeTransformTest, ParentChainsAndConversions) {
     const Vec2 origin = root->convertToWorldSpace(Vec2(0, 0));
     EXPECT_NEAR(origin.x, 100, 1e-4);
     EXPECT_NEAR(origin.y, 200, 1e-4);
+}
+
+TEST_F(NodeTransformTest, TouchConversions) {
+    // Until a director converts view points, touch locations pass through unchanged.
+    Node* parent = make();
+    parent->setPosition(100, 100);
+    Node* node = make();
+    node->setContentSize(Size(40, 20));
+    node->setAnchorPoint(Vec2(0.5f, 0.5f));
+    node->setPosition(10, 10);
+    parent->addChild(node);
+    auto* touch = new Touch();
+    touch->setTouchInfo(1, 115, 112);
+    const Vec2 local = node->convertTouchToNodeSpace(touch);
+    EXPECT_NEAR(local.x, 25, 1e-4);
+    EXPECT_NEAR(local.y, 12, 1e-4);
+    const Vec2 localAR = node->convertTouchToNodeSpaceAR(touch);
+    EXPECT_NEAR(localAR.x, 5, 1e-4);
+    EXPECT_NEAR(localAR.y, 2, 1e-4);
+    touch->release();
 }
 
 TEST_F(NodeTransformTest, BoundingBox) {
