@@ -32,6 +32,8 @@ namespace {
 // Largest width or height a decoder allocates pixels for: beyond any texture a GPU takes,
 // and small enough that a forged header cannot ask for terabytes.
 const uint64_t kMaxDimension = 16384;
+// Working memory the JPEG library may use besides the output pixels.
+const long kMaxJpegWorkingMemory = 512L * 1024 * 1024;
 
 uint32_t readLE32(const unsigned char* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
@@ -493,6 +495,9 @@ bool Image::initWithJpgData(const unsigned char* data, ssize_t dataLen) {
         return false;
     }
     jpeg_create_decompress(&cinfo);
+    // Progressive and multi-scan files buffer every coefficient; past this the library
+    // fails (it has no backing store) instead of taking gigabytes.
+    cinfo.mem->max_memory_to_use = kMaxJpegWorkingMemory;
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(dataLen));
     jpeg_read_header(&cinfo, TRUE);
     if (cinfo.image_width > kMaxDimension || cinfo.image_height > kMaxDimension) {

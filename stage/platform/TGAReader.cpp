@@ -10,6 +10,9 @@ namespace stage {
 namespace {
 
 const unsigned long kHeaderSize = 18;
+// Widest or tallest image accepted: a few bytes of run-length data may otherwise claim
+// gigabytes of pixels.
+const unsigned kMaxDimension = 16384;
 
 // Pixels start after the header, the identification field and the colour map.
 unsigned long pixelDataOffset(const uint8_t* buffer) {
@@ -48,7 +51,7 @@ bool tgaLoadHeader(const uint8_t* buffer, unsigned long bufSize, sImageTGA* info
     info->flipped = (buffer[17] & 0x20) ? 1 : 0;
     uint8_t depth = info->pixelDepth;
     if ((depth != 8 && depth != 16 && depth != 24 && depth != 32) || info->width == 0 ||
-        info->height == 0) {
+        info->height == 0 || info->width > kMaxDimension || info->height > kMaxDimension) {
         info->status = TGA_ERROR_MEMORY;
         return false;
     }
@@ -131,6 +134,14 @@ sImageTGA* tgaLoadBuffer(const uint8_t* buffer, int64_t size) {
     if (info->type != 2 && info->type != 3 && info->type != 10) {
         info->status = TGA_ERROR_COMPRESSED_FILE;
         return info;
+    }
+    // Uncompressed pixels must all be there before anything is allocated for them.
+    if (info->type != 10) {
+        unsigned long offset = pixelDataOffset(buffer);
+        if (offset > bufSize || bufSize - offset < imageBytes(info)) {
+            info->status = TGA_ERROR_READING_FILE;
+            return info;
+        }
     }
     // Zeroed, so that pixels a short run-length stream leaves out are transparent black.
     info->imageData = static_cast<uint8_t*>(std::calloc(imageBytes(info), 1));

@@ -248,6 +248,34 @@ TEST(Image, TiffWhosePixelsCannotBeReadFails) {
     EXPECT_FALSE(decode(image, tif));
 }
 
+Bytes pngWithSize(uint32_t width, uint32_t height) {
+    Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    for (uint32_t v : {width, height}) png.insert(png.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
+    png.insert(png.end(), {8, 6, 0, 0, 0});
+    uint32_t crc = uint32_t(crc32(0, png.data() + 12, 17));
+    png.insert(png.end(), {uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)});
+    return png;
+}
+
+TEST(Image, OversizedImagesFailBeforeAllocating) {
+    Image png;
+    EXPECT_FALSE(decode(png, pngWithSize(1000000, 1000000)));
+
+    // A greyscale JPEG whose frame header claims 60000 x 60000 pixels.
+    Bytes jpg = fixtureBytes("gray.jpg");
+    size_t sof = 0;
+    for (size_t i = 2; i + 8 < jpg.size(); ++i)
+        if (jpg[i] == 0xFF && (jpg[i + 1] == 0xC0 || jpg[i + 1] == 0xC1)) {
+            sof = i;
+            break;
+        }
+    ASSERT_NE(sof, 0u);
+    test::putBE16(jpg, sof + 5, 60000);
+    test::putBE16(jpg, sof + 7, 60000);
+    Image big;
+    EXPECT_FALSE(decode(big, jpg));
+}
+
 TEST(Image, CorruptPngChecksumFails) {
     Bytes png = fixtureBytes("rgb.png");
     png[png.size() - 20] ^= 0x55;  // inside the image data chunk

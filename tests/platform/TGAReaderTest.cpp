@@ -53,15 +53,21 @@ TEST(TGAReader, PixelsStartAfterIdentificationFieldAndColourMap) {
 
 TEST(TGAReader, WidthAndHeightAreUnsigned) {
     TgaSpec spec;
-    spec.width = 40000;
+    spec.width = 0x8001;  // negative as a signed 16-bit number
     spec.height = 1;
     spec.bits = 8;
     spec.type = 3;
-    auto t = load(test::tga(spec, Bytes(40000, 7)));
+    auto t = load(test::tga(spec, Bytes(0x8001, 7)));
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->width, 0x8001);
+    // Beyond the largest accepted side: refused as a header failure.
+    EXPECT_EQ(t->status, TGA_ERROR_MEMORY);
+
+    spec.width = 16384;
+    t = load(test::tga(spec, Bytes(16384, 7)));
     ASSERT_TRUE(t);
     EXPECT_EQ(t->status, TGA_OK);
-    EXPECT_EQ(t->width, 40000);
-    EXPECT_EQ(t->imageData[39999], 7);
+    EXPECT_EQ(t->imageData[16383], 7);
 }
 
 TEST(TGAReader, RunLengthPacketsExpand) {
