@@ -15,11 +15,12 @@
 #include <tiffio.h>
 #include <webp/decode.h>
 
+#include "stage/foundation/Data.h"
 #include "stage/foundation/ZipUtils.h"
 
 #include "stage/platform/ATITCDecoder.h"
 #include "stage/platform/ETC1Decoder.h"
-#include "stage/platform/ImageFileSource.h"
+#include "stage/platform/FileUtils.h"
 #include "stage/platform/ImageGpuSupport.h"
 #include "stage/platform/S3TCDecoder.h"
 #include "stage/platform/TGAReader.h"
@@ -265,18 +266,21 @@ bool Image::allocateData(size_t size, bool zeroed) {
 }
 
 bool Image::initWithImageFile(const std::string& path) {
-    // Search paths are not resolved here yet: the path is taken as it is.
-    _filePath = path;
-    std::string bytes;
-    if (!detail::readImageFile(_filePath, bytes)) return false;
-    return initWithImageData(reinterpret_cast<const unsigned char*>(bytes.data()), ssize_t(bytes.size()));
+    FileUtils* files = FileUtils::getInstance();
+    if (!files) return false;
+    _filePath = files->fullPathForFilename(path);
+    Data data = files->getDataFromFile(_filePath);
+    if (data.isNull()) return false;
+    return initWithImageData(data.getBytes(), data.getSize());
 }
 
 bool Image::initWithImageFileThreadSafe(const std::string& fullpath) {
+    FileUtils* files = FileUtils::getInstance();
+    if (!files) return false;
     _filePath = fullpath;
-    std::string bytes;
-    if (!detail::readImageFile(_filePath, bytes)) return false;
-    return initWithImageData(reinterpret_cast<const unsigned char*>(bytes.data()), ssize_t(bytes.size()));
+    Data data = files->getDataFromFile(_filePath);
+    if (data.isNull()) return false;
+    return initWithImageData(data.getBytes(), data.getSize());
 }
 
 bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen) {

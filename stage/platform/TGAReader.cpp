@@ -3,7 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "stage/platform/ImageFileSource.h"
+#include "stage/foundation/Data.h"
+#include "stage/platform/FileUtils.h"
 
 namespace stage {
 
@@ -158,9 +159,11 @@ sImageTGA* tgaLoadBuffer(const uint8_t* buffer, int64_t size) {
 }
 
 sImageTGA* tgaLoad(const char* fileName) {
-    std::string bytes;
-    if (!fileName || !detail::readImageFile(fileName, bytes)) return nullptr;
-    return tgaLoadBuffer(reinterpret_cast<const uint8_t*>(bytes.data()), int64_t(bytes.size()));
+    FileUtils* files = FileUtils::getInstance();
+    if (!fileName || !files) return nullptr;
+    Data data = files->getDataFromFile(fileName);
+    if (data.isNull()) return nullptr;
+    return tgaLoadBuffer(data.getBytes(), int64_t(data.getSize()));
 }
 
 void tgaDestroy(sImageTGA* info) {

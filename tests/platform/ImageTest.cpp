@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "ImageTestSupport.h"
+#include "stage/platform/FileUtils.h"
 
 namespace stage {
 namespace {
@@ -320,20 +321,25 @@ TEST(Image, ConstructedEmpty) {
     EXPECT_EQ(image.getNumberOfMipmaps(), 0);
 }
 
-TEST(Image, ReadsFilesAndKeepsThePath) {
+TEST(Image, ReadsFilesThroughTheSearchPathsAndKeepsTheFullPath) {
     test::TempDir dir;
     Bytes png = fixtureBytes("rgb.png");
-    std::string path = dir.file("picture.png");
+    std::string path = dir.file("art/picture.png");
     ASSERT_TRUE(test::writeFile(path, std::string(png.begin(), png.end())));
+    FileUtils* files = FileUtils::getInstance();
+    ASSERT_NE(files, nullptr);
+    files->setSearchPaths({dir.path() + "/art/"});
+
     Image image;
-    ASSERT_TRUE(image.initWithImageFile(path));
+    ASSERT_TRUE(image.initWithImageFile("picture.png"));
     EXPECT_EQ(image.getFilePath(), path);
     EXPECT_EQ(image.getWidth(), 3);
     Image threadSafe;
     ASSERT_TRUE(threadSafe.initWithImageFileThreadSafe(path));
     EXPECT_EQ(threadSafe.getFilePath(), path);
     Image missing;
-    EXPECT_FALSE(missing.initWithImageFile(dir.file("missing.png")));
+    EXPECT_FALSE(missing.initWithImageFile("missing.png"));
+    FileUtils::destroyInstance();
 }
 
 // ---- Saving -------------------------------------------------------------------------

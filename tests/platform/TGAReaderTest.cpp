@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "ImageTestSupport.h"
+#include "stage/platform/FileUtils.h"
 
 namespace stage {
 namespace {
@@ -185,6 +186,7 @@ TEST(TGAReader, LoadsFromAFile) {
     ASSERT_TRUE(t);
     EXPECT_EQ(pixelsOf(*t), (Bytes{1, 2, 3, 4}));
     EXPECT_EQ(tgaLoad(dir.file("missing.tga").c_str()), nullptr);
+    FileUtils::destroyInstance();
 }
 
 }  // namespace
