@@ -1,4 +1,5 @@
 include(GoogleTest)
+set(STAGE_TEST_PCH <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <map> <memory> <functional> <algorithm>)
 find_package(GTest REQUIRED)
 
 # One test program per area: every *Test.cpp below tests/<area>/ (subfolders too),
@@ -19,6 +20,11 @@ function(stage_test_area)
     STAGE_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
     STAGE_TEST_TMP_DIR="${CMAKE_CURRENT_BINARY_DIR}/tmp")
   stage_warnings(${target})
+  # The test framework's headers dominate test compile time: parse them once per program.
+  target_precompile_headers(${target} PRIVATE ${STAGE_TEST_PCH})
+  if(CCACHE_PROGRAM)
+    target_compile_options(${target} PRIVATE -fpch-preprocess)
+  endif()
   gtest_discover_tests(${target}
     PROPERTIES LABELS ${A_NAME} ENVIRONMENT "${A_ENVIRONMENT}"
     DISCOVERY_TIMEOUT 60)
