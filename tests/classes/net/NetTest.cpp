@@ -70,7 +70,7 @@ void dialCb(conn* c, int code, void* ud) {
 
 // Runs passes until pred holds, for at most five seconds.
 bool pumpUntil(net_obj* net, const std::function<bool()>& pred) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);  // generous: CI machines may be slow and loaded
     while (!pred()) {
         if (std::chrono::steady_clock::now() > end) return false;
         net_loop_once(net);

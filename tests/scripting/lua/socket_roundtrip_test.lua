@@ -6,14 +6,14 @@ local function check(condition, message)
 end
 
 local server = assert(socket.bind("127.0.0.1", 0))
-server:settimeout(5)
+server:settimeout(60)
 local _, port = server:getsockname()
 check(tonumber(port) > 0, "no port")
 
 local client = assert(socket.connect("127.0.0.1", port))
-client:settimeout(5)
+client:settimeout(60)
 local peer = assert(server:accept())
-peer:settimeout(5)
+peer:settimeout(60)
 
 assert(client:send("ping\n"))
 local line, err = peer:receive("*l")

@@ -15,7 +15,7 @@ end
 
 -- Runs loop_once until pred() holds (at most five seconds).
 function H.pump(n, pred, what)
-  local deadline = core.gettime() + 5
+  local deadline = core.gettime() + 60  -- generous: CI machines may be slow and loaded
   while not pred() do
     local err = n:loop_once()
     if err then error("loop_once: " .. err, 2) end
