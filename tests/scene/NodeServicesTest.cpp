@@ -249,6 +249,40 @@ TEST_F(NodeServicesTest, EventListenersPauseWithTheNode) {
     (void)heard;
 }
 
+TEST_F(NodeServicesTest, DestroyedNodeTakesItsListenersAndComponentsAlong) {
+    struct Watcher : Component {
+        int exits = 0;
+        void onExit() override { ++exits; }
+    };
+    auto* node = wire(new Node());
+    auto* listener = EventListenerCustom::create("ping", [](EventCustom*) {});
+    listener->retain();
+    dispatcher->addEventListenerWithSceneGraphPriority(listener, node);
+    auto* watcher = new Watcher();
+    watcher->init();
+    watcher->setName("w");
+    node->addComponent(watcher);
+    node->release();
+    EXPECT_EQ(listener->getAssociatedNode(), nullptr);
+    EXPECT_EQ(watcher->exits, 1);
+    EXPECT_EQ(watcher->getOwner(), nullptr);
+    watcher->release();
+    listener->release();
+}
+
+TEST_F(NodeServicesTest, NewEventDispatcherDropsTheOldOnesListeners) {
+    Node* node = make();
+    auto* listener = EventListenerCustom::create("ping", [](EventCustom*) {});
+    listener->retain();
+    dispatcher->addEventListenerWithSceneGraphPriority(listener, node);
+    auto* other = new EventDispatcher();
+    node->setEventDispatcher(other);
+    EXPECT_EQ(listener->getAssociatedNode(), nullptr);
+    EXPECT_EQ(node->getEventDispatcher(), other);
+    other->release();
+    listener->release();
+}
+
 TEST_F(NodeServicesTest, ComponentsUpdateWithTheNode) {
     struct Counter : Component {
         int updates = 0;
