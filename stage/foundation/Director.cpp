@@ -1,0 +1,590 @@
+#include "stage/foundation/Director.h"
+
+#include "stage/actions/ActionManager.h"
+#include "stage/actions/TransitionScene.h"
+#include "stage/foundation/AutoreleasePool.h"
+#include "stage/foundation/Configuration.h"
+#include "stage/foundation/DirectorHooks.h"
+#include "stage/foundation/DisplayLinkDirector.h"
+#include "stage/foundation/EventCustom.h"
+#include "stage/foundation/EventDispatcher.h"
+#include "stage/foundation/Log.h"
+#include "stage/foundation/Macros.h"
+#include "stage/foundation/Scheduler.h"
+#include "stage/foundation/math/Vec4.h"
+#include "stage/platform/FileUtils.h"
+#include "stage/platform/GLView.h"
+#include "stage/scene/Scene.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <new>
+
+namespace stage {
+
+const char* Director::EVENT_PROJECTION_CHANGED = "director_projection_changed";
+const char* Director::EVENT_AFTER_DRAW = "director_after_draw";
+const char* Director::EVENT_AFTER_VISIT = "director_after_visit";
+const char* Director::EVENT_AFTER_UPDATE = "director_after_update";
+
+const char* stageVersion() { return "stage 3.2"; }
+
+namespace {
+
+Director* s_sharedDirector = nullptr;
+
+// The event classes see the running scene and the touch conversion through these.
+Node* runningSceneOfTheDirector() { return s_sharedDirector ? s_sharedDirector->getRunningScene() : nullptr; }
+
+Vec2 convertToGLByTheDirector(const Vec2& point) {
+    return s_sharedDirector ? s_sharedDirector->convertToGL(point) : point;
+}
+
+bool isTransition(Scene* scene) { return dynamic_cast<TransitionScene*>(scene) != nullptr; }
+
+}  // namespace
+
+// ---- creation and services ----
+
+Director* Director::getInstance() {
+    if (!s_sharedDirector) {
+        s_sharedDirector = new (std::nothrow) DisplayLinkDirector();
+        s_sharedDirector->init();
+    }
+    return s_sharedDirector;
+}
+
+bool Director::init() {
+    Configuration* conf = Configuration::getInstance();
+    _animationInterval = 1.0 / conf->getValue("stage.fps", Value(60)).asDouble();
+    _oldAnimationInterval = _animationInterval;
+    _displayStats = conf->getValue("stage.display_fps", Value(false)).asBool();
+    const std::string projection = conf->getValue("stage.gl.projection", Value("3d")).asString();
+    if (projection == "3d") _projection = Projection::_3D;
+    else if (projection == "2d") _projection = Projection::_2D;
+    else if (projection == "custom") _projection = Projection::CUSTOM;
+    // "stage.texture.pixel_format_for_png" and "stage.texture.pvrv2_has_alpha_premultiplied"
+    // go to the texture defaults here once textures exist.
+
+    _runningScene = nullptr;
+    _nextScene = nullptr;
+    _notificationNode = nullptr;
+    _scenesStack.reserve(15);
+    _accumDt = 0;
+    _frameRate = 0;
+    _FPSLabel = _drawnBatchesLabel = _drawnVerticesLabel = nullptr;
+    _totalFrames = _frames = 0;
+    _lastUpdate = new ClockTime();
+    _paused = false;
+    _purgeDirectorInNextLoop = false;
+    _winSizeInPoints = Size::ZERO;
+    _openGLView = nullptr;
+    _contentScaleFactor = 1.0f;
+
+    _scheduler = new (std::nothrow) Scheduler();
+    // Actions advance before every other update.
+    _actionManager = new (std::nothrow) ActionManager();
+    _scheduler->scheduleUpdate(_actionManager, Scheduler::PRIORITY_SYSTEM, false);
+
+    // Nothing is dispatched until there is a view to take input from.
+    _eventDispatcher = new (std::nothrow) EventDispatcher();
+    _eventDispatcher->setEnabled(false);
+
+    _eventAfterDraw = new (std::nothrow) EventCustom(EVENT_AFTER_DRAW);
+    _eventAfterDraw->setUserData(this);
+    _eventAfterVisit = new (std::nothrow) EventCustom(EVENT_AFTER_VISIT);
+    _eventAfterVisit->setUserData(this);
+    _eventAfterUpdate = new (std::nothrow) EventCustom(EVENT_AFTER_UPDATE);
+    _eventAfterUpdate->setUserData(this);
+    _eventProjectionChanged = new (std::nothrow) EventCustom(EVENT_PROJECTION_CHANGED);
+    _eventProjectionChanged->setUserData(this);
+
+    // The texture cache is created here once it exists.
+    initMatrixStack();
+    // So are the renderer and the console.
+
+    DirectorHooks::setRunningSceneGetter(runningSceneOfTheDirector);
+    DirectorHooks::setConvertToGL(convertToGLByTheDirector);
+    return true;
+}
+
+Director::~Director() {
+    // The statistics labels are released here once they exist.
+    STAGE_SAFE_RELEASE(_runningScene);
+    STAGE_SAFE_RELEASE(_notificationNode);
+    STAGE_SAFE_RELEASE(_scheduler);
+    STAGE_SAFE_RELEASE(_actionManager);
+
+    delete _eventAfterUpdate;
+    delete _eventAfterDraw;
+    delete _eventAfterVisit;
+    delete _eventProjectionChanged;
+
+    // The renderer and the console are deleted here once they exist.
+
+    STAGE_SAFE_RELEASE(_eventDispatcher);
+    delete _lastUpdate;
+    Configuration::destroyInstance();
+
+    if (s_sharedDirector == this) {
+        s_sharedDirector = nullptr;
+        DirectorHooks::setRunningSceneGetter(nullptr);
+        DirectorHooks::setConvertToGL(nullptr);
+    }
+}
+
+void Director::setScheduler(Scheduler* scheduler) {
+    if (_scheduler == scheduler) return;
+    STAGE_SAFE_RETAIN(scheduler);
+    STAGE_SAFE_RELEASE(_scheduler);
+    _scheduler = scheduler;
+}
+
+void Director::setActionManager(ActionManager* actionManager) {
+    if (_actionManager == actionManager) return;
+    STAGE_SAFE_RETAIN(actionManager);
+    STAGE_SAFE_RELEASE(_actionManager);
+    _actionManager = actionManager;
+}
+
+void Director::setEventDispatcher(EventDispatcher* dispatcher) {
+    if (_eventDispatcher == dispatcher) return;
+    STAGE_SAFE_RETAIN(dispatcher);
+    STAGE_SAFE_RELEASE(_eventDispatcher);
+    _eventDispatcher = dispatcher;
+}
+
+void Director::destroyTextureCache() {
+    // The cache's loader thread is told to quit and waited for, and the cache released,
+    // once the texture cache exists.
+}
+
+void Director::setOpenGLView(GLView* openGLView) {
+    if (_openGLView == openGLView) return;
+
+    Configuration::getInstance()->gatherGPUInfo();
+
+    STAGE_SAFE_RETAIN(openGLView);
+    STAGE_SAFE_RELEASE(_openGLView);
+    _openGLView = openGLView;
+    // Forgetting the view leaves the rest as it was.
+    if (!_openGLView) return;
+
+    _winSizeInPoints = _openGLView->getDesignResolutionSize();
+    createStatsLabel();
+    setGLDefaultValues();
+    // The renderer sets up its buffers for the view here.
+    if (_eventDispatcher) _eventDispatcher->setEnabled(true);
+}
+
+void Director::setNotificationNode(Node* node) {
+    // Retain first: the new node may be the current one.
+    STAGE_SAFE_RETAIN(node);
+    STAGE_SAFE_RELEASE(_notificationNode);
+    _notificationNode = node;
+}
+
+void Director::purgeCachedData() {
+    // The bitmap-font configurations and the font atlases are purged here, and with a view
+    // the unused sprite frames and textures, once those caches exist.
+    if (FileUtils* files = FileUtils::getInstance()) files->purgeCachedEntries();
+}
+
+// ---- time and animation ----
+
+void Director::pause() {
+    if (_paused) return;
+    _oldAnimationInterval = _animationInterval;
+    // Four frames a second are enough while nothing moves.
+    setAnimationInterval(1 / 4.0);
+    _paused = true;
+}
+
+void Director::resume() {
+    if (!_paused) return;
+    setAnimationInterval(_oldAnimationInterval);
+    _paused = false;
+    _deltaTime = 0;
+    setNextDeltaTimeZero(true);
+}
+
+void Director::end() { _purgeDirectorInNextLoop = true; }
+
+void Director::calculateDeltaTime() {
+    ClockTime now;
+    if (!Clock::now(now)) {
+        _deltaTime = 0;
+        return;
+    }
+    if (_nextDeltaTimeZero) {
+        _deltaTime = 0;
+        _nextDeltaTimeZero = false;
+    } else {
+        // No upper clamp: a long stall gives one large step.
+        const double seconds = static_cast<double>(now.seconds - _lastUpdate->seconds) +
+                               static_cast<double>(now.microseconds - _lastUpdate->microseconds) / 1000000.0;
+        _deltaTime = std::max(0.0f, static_cast<float>(seconds));
+    }
+    *_lastUpdate = now;
+}
+
+void Director::drawScene() {
+    calculateDeltaTime();
+    // Nothing happens in a frame without time: no update, no switch, no drawing.
+    if (_deltaTime < FLT_EPSILON) return;
+
+    if (_openGLView) _openGLView->pollInputEvents();
+
+    if (!_paused) {
+        if (_scheduler) _scheduler->update(_deltaTime);
+        if (_eventDispatcher) _eventDispatcher->dispatchEvent(_eventAfterUpdate);
+    }
+
+    // The colour and depth buffers are cleared here once the renderer exists.
+
+    if (_nextScene) setNextScene();
+
+    pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+
+    if (_runningScene) {
+        _runningScene->visit(_renderer, Mat4::IDENTITY, 0);
+        if (_eventDispatcher) _eventDispatcher->dispatchEvent(_eventAfterVisit);
+    }
+    if (_notificationNode) _notificationNode->visit(_renderer, Mat4::IDENTITY, 0);
+
+    if (_displayStats) showStats();
+
+    // The renderer draws the queued commands here once it exists.
+
+    if (_eventDispatcher) _eventDispatcher->dispatchEvent(_eventAfterDraw);
+
+    popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+
+    _totalFrames++;
+
+    if (_openGLView) _openGLView->swapBuffers();
+
+    if (_displayStats) calculateMPF();
+}
+
+void Director::purgeDirector() {
+    if (_scheduler) _scheduler->unscheduleAll();
+    if (_eventDispatcher) _eventDispatcher->setEnabled(false);
+
+    if (_runningScene) {
+        _runningScene->onExit();
+        _runningScene->cleanup();
+        _runningScene->release();
+    }
+    _runningScene = nullptr;
+    _nextScene = nullptr;
+
+    _scenesStack.clear();
+
+    stopAnimation();
+
+    // The statistics labels are released here, and the process-wide caches (fonts, drawing
+    // primitives, animations, sprite frames, programs, user defaults, the GL state cache)
+    // destroyed, once they exist.
+    FileUtils::destroyInstance();
+    destroyTextureCache();
+
+    if (_openGLView) {
+        // The view gives up the director's reference itself when it ends.
+        _openGLView->end();
+        _openGLView = nullptr;
+    }
+
+    release();
+}
+
+// ---- scenes ----
+
+void Director::runWithScene(Scene* scene) {
+    if (!scene) {
+        log("Director::runWithScene: the scene is null");
+        return;
+    }
+    pushScene(scene);
+    startAnimation();
+}
+
+void Director::pushScene(Scene* scene) {
+    if (!scene) {
+        log("Director::pushScene: the scene is null");
+        return;
+    }
+    _sendCleanupToScene = false;
+    _scenesStack.pushBack(scene);
+    _nextScene = scene;
+}
+
+void Director::replaceScene(Scene* scene) {
+    if (!scene) {
+        log("Director::replaceScene: the scene is null");
+        return;
+    }
+    if (scene == _nextScene) return;
+    // With no scene to replace, the new one simply becomes the only scene.
+    if (_scenesStack.empty()) {
+        pushScene(scene);
+        _sendCleanupToScene = true;
+        return;
+    }
+
+    if (_nextScene) {
+        if (_nextScene->isRunning()) _nextScene->onExit();
+        _nextScene->cleanup();
+        _nextScene = nullptr;
+    }
+
+    _sendCleanupToScene = true;
+    _scenesStack.replace(_scenesStack.size() - 1, scene);
+    _nextScene = scene;
+}
+
+void Director::popScene() {
+    // Popping an empty stack touches nothing.
+    if (_scenesStack.empty()) return;
+
+    _scenesStack.popBack();
+    if (_scenesStack.empty()) {
+        _nextScene = nullptr;
+        end();
+    } else {
+        _sendCleanupToScene = true;
+        _nextScene = _scenesStack.back();
+    }
+}
+
+void Director::popToRootScene() { popToSceneStackLevel(1); }
+
+void Director::popToSceneStackLevel(int level) {
+    if (level == 0) {
+        end();
+        return;
+    }
+    ssize_t count = _scenesStack.size();
+    if (level < 0 || level >= count) return;
+
+    // The running scene exits at the switch, not here.
+    if (_scenesStack.back() == _runningScene) {
+        _scenesStack.popBack();
+        --count;
+    }
+    while (count > level) {
+        Scene* current = _scenesStack.back();
+        if (current->isRunning()) current->onExit();
+        current->cleanup();
+        _scenesStack.popBack();
+        --count;
+    }
+
+    _nextScene = _scenesStack.back();
+    _sendCleanupToScene = true;
+}
+
+void Director::setNextScene() {
+    const bool runningIsTransition = isTransition(_runningScene);
+    const bool newIsTransition = isTransition(_nextScene);
+
+    // A transition scene enters and exits the scenes it joins itself.
+    if (!newIsTransition && _runningScene) {
+        _runningScene->onExitTransitionDidStart();
+        _runningScene->onExit();
+        if (_sendCleanupToScene) _runningScene->cleanup();
+    }
+
+    if (_runningScene) _runningScene->release();
+    _runningScene = _nextScene;
+    _nextScene->retain();
+    _nextScene = nullptr;
+
+    if (!runningIsTransition && _runningScene) {
+        _runningScene->onEnter();
+        _runningScene->onEnterTransitionDidFinish();
+    }
+}
+
+// ---- window ----
+
+Size Director::getWinSizeInPixels() const {
+    return Size(_winSizeInPoints.width * _contentScaleFactor, _winSizeInPoints.height * _contentScaleFactor);
+}
+
+Size Director::getVisibleSize() const { return _openGLView ? _openGLView->getVisibleSize() : Size::ZERO; }
+
+Vec2 Director::getVisibleOrigin() const { return _openGLView ? _openGLView->getVisibleOrigin() : Vec2::ZERO; }
+
+void Director::setContentScaleFactor(float scaleFactor) {
+    if (scaleFactor == _contentScaleFactor) return;
+    _contentScaleFactor = scaleFactor;
+    createStatsLabel();
+}
+
+// ---- statistics ----
+
+void Director::createStatsLabel() {
+    // The three statistics labels are built here once character-map labels exist.
+}
+
+void Director::showStats() {
+    _frames++;
+    _accumDt += _deltaTime;
+    // The labels are refreshed and visited here once they exist.
+}
+
+void Director::calculateMPF() {
+    ClockTime now;
+    if (!Clock::now(now)) return;
+    _secondsPerFrame = static_cast<float>(static_cast<double>(now.seconds - _lastUpdate->seconds) +
+                                          static_cast<double>(now.microseconds - _lastUpdate->microseconds) / 1000000.0);
+}
+
+// ---- projection and GL defaults ----
+
+float Director::getZEye() const { return _winSizeInPoints.height / 1.1566f; }
+
+void Director::setViewport() {
+    if (_openGLView) _openGLView->setViewPortInPoints(0, 0, _winSizeInPoints.width, _winSizeInPoints.height);
+}
+
+void Director::setGLDefaultValues() {
+    setAlphaBlending(true);
+    setDepthTest(false);
+    setProjection(_projection);
+    // The clear colour becomes opaque black here once the GL state is reachable.
+}
+
+void Director::setAlphaBlending(bool on) {
+    // The GL state cache takes (ONE, ONE_MINUS_SRC_ALPHA) when on, (ONE, ZERO) when off.
+    (void)on;
+}
+
+void Director::setDepthTest(bool on) {
+    // Depth testing (clear depth 1, LEQUAL) is switched here once the GL state is reachable.
+    (void)on;
+}
+
+void Director::setProjection(Projection projection) {
+    const Size size = _winSizeInPoints;
+    setViewport();
+
+    switch (projection) {
+        case Projection::_2D: {
+            Mat4 orthoMatrix;
+            Mat4::createOrthographicOffCenter(0, size.width, 0, size.height, -1024, 1024, &orthoMatrix);
+            loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+            multiplyMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, orthoMatrix);
+            loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+            break;
+        }
+        case Projection::_3D: {
+            const float zeye = getZEye();
+            Mat4 perspective;
+            Mat4::createPerspective(60, size.width / size.height, 10, zeye + size.height / 2, &perspective);
+            Mat4 lookAt;
+            Mat4::createLookAt(Vec3(size.width / 2, size.height / 2, zeye), Vec3(size.width / 2, size.height / 2, 0),
+                               Vec3(0.0f, 1.0f, 0.0f), &lookAt);
+            loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+            multiplyMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, perspective);
+            multiplyMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, lookAt);
+            loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+            break;
+        }
+        default:
+            // Custom: the application keeps the matrices.
+            break;
+    }
+
+    _projection = projection;
+    // The GL state cache is told the projection changed here once it is reachable.
+    if (_eventDispatcher) _eventDispatcher->dispatchEvent(_eventProjectionChanged);
+}
+
+// ---- matrix stacks ----
+
+void Director::initMatrixStack() { resetMatrixStack(); }
+
+std::vector<Mat4>* Director::matrixStackOf(MATRIX_STACK_TYPE type) {
+    switch (type) {
+        case MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW: return &_modelViewMatrixStack;
+        case MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION: return &_projectionMatrixStack;
+        case MATRIX_STACK_TYPE::MATRIX_STACK_TEXTURE: return &_textureMatrixStack;
+    }
+    return nullptr;
+}
+
+void Director::resetMatrixStack() {
+    _modelViewMatrixStack.assign(1, Mat4::IDENTITY);
+    _projectionMatrixStack.assign(1, Mat4::IDENTITY);
+    _textureMatrixStack.assign(1, Mat4::IDENTITY);
+}
+
+void Director::pushMatrix(MATRIX_STACK_TYPE type) {
+    std::vector<Mat4>* stack = matrixStackOf(type);
+    if (stack) stack->push_back(stack->back());
+}
+
+void Director::popMatrix(MATRIX_STACK_TYPE type) {
+    std::vector<Mat4>* stack = matrixStackOf(type);
+    // The last matrix stays: drawing code always reads a top.
+    if (stack && stack->size() > 1) stack->pop_back();
+}
+
+void Director::loadIdentityMatrix(MATRIX_STACK_TYPE type) {
+    std::vector<Mat4>* stack = matrixStackOf(type);
+    if (stack) stack->back() = Mat4::IDENTITY;
+}
+
+void Director::loadMatrix(MATRIX_STACK_TYPE type, const Mat4& mat) {
+    std::vector<Mat4>* stack = matrixStackOf(type);
+    if (stack) stack->back() = mat;
+}
+
+void Director::multiplyMatrix(MATRIX_STACK_TYPE type, const Mat4& mat) {
+    std::vector<Mat4>* stack = matrixStackOf(type);
+    if (stack) stack->back() = stack->back() * mat;
+}
+
+Mat4 Director::getMatrix(MATRIX_STACK_TYPE type) {
+    if (type == MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION) return _projectionMatrixStack.back();
+    if (type == MATRIX_STACK_TYPE::MATRIX_STACK_TEXTURE) return _textureMatrixStack.back();
+    return _modelViewMatrixStack.back();
+}
+
+// ---- coordinates ----
+
+Vec2 Director::convertToGL(const Vec2& uiPoint) {
+    // Without a view there is no screen to convert from.
+    if (!_openGLView) return uiPoint;
+
+    const Mat4 clip = _projectionMatrixStack.back() * _modelViewMatrixStack.back();
+    const Mat4 inverse = clip.getInversed();
+    // The depth of the scene's z = 0 plane in clip space.
+    const float zClip = clip.m[14] / clip.m[15];
+
+    const Size glSize = _openGLView->getDesignResolutionSize();
+    const Vec4 clipCoord(2.0f * uiPoint.x / glSize.width - 1.0f, 1.0f - 2.0f * uiPoint.y / glSize.height, zClip, 1);
+    Vec4 glCoord;
+    inverse.transformVector(clipCoord, &glCoord);
+    const float factor = 1.0f / glCoord.w;
+    return Vec2(glCoord.x * factor, glCoord.y * factor);
+}
+
+Vec2 Director::convertToUI(const Vec2& glPoint) {
+    if (!_openGLView) return glPoint;
+
+    const Mat4 clip = _projectionMatrixStack.back() * _modelViewMatrixStack.back();
+    Vec4 clipCoord;
+    clip.transformVector(Vec4(glPoint.x, glPoint.y, 0.0f, 1.0f), &clipCoord);
+    clipCoord.x /= clipCoord.w;
+    clipCoord.y /= clipCoord.w;
+    clipCoord.z /= clipCoord.w;
+
+    const Size glSize = _openGLView->getDesignResolutionSize();
+    return Vec2(static_cast<float>(glSize.width * (clipCoord.x * 0.5 + 0.5)),
+                static_cast<float>(glSize.height * (-clipCoord.y * 0.5 + 0.5)));
+}
+
+}  // namespace stage

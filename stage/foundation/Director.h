@@ -1,0 +1,228 @@
+#pragma once
+
+#include "stage/foundation/Clock.h"
+#include "stage/foundation/Ref.h"
+#include "stage/foundation/Vector.h"
+#include "stage/foundation/math/Geometry.h"
+#include "stage/foundation/math/Mat4.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace stage {
+
+class ActionManager;
+class Console;
+class EventCustom;
+class EventDispatcher;
+class GLView;
+class LabelAtlas;
+class Node;
+class Renderer;
+class Scene;
+class Scheduler;
+class TextureCache;
+
+// The three matrix stacks of the director.
+enum class MATRIX_STACK_TYPE {
+    MATRIX_STACK_MODELVIEW = 0,
+    MATRIX_STACK_PROJECTION = 1,
+    MATRIX_STACK_TEXTURE = 2,
+};
+
+// The text "stage 3.2".
+const char* stageVersion();
+
+// The centre of the engine: owns the per-frame services (scheduler, action manager, event
+// dispatcher, renderer, texture cache, console), keeps the stack of scenes, runs the frame,
+// and holds the projection and matrix stacks. One per process, main thread only.
+//
+// Scene changes take effect at the start of the next drawn frame. The renderer, texture
+// cache and console are owned here but built by their own areas; until those are present
+// the pointers stay null and the frame skips their steps.
+class Director : public Ref {
+public:
+    static const char* EVENT_PROJECTION_CHANGED;
+    static const char* EVENT_AFTER_DRAW;
+    static const char* EVENT_AFTER_VISIT;
+    static const char* EVENT_AFTER_UPDATE;
+
+    enum class Projection {
+        _2D = 0,
+        _3D = 1,
+        CUSTOM = 2,
+        DEFAULT = _3D,
+    };
+
+    // Builds the director (a DisplayLinkDirector) on first use.
+    static Director* getInstance();
+
+    ~Director() override;
+    virtual bool init();
+
+    // ---- services ----
+    Scheduler* getScheduler() const { return _scheduler; }
+    // Retains the new one and releases the old one; nothing when it is the current one.
+    void setScheduler(Scheduler* scheduler);
+    ActionManager* getActionManager() const { return _actionManager; }
+    void setActionManager(ActionManager* actionManager);
+    EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
+    void setEventDispatcher(EventDispatcher* dispatcher);
+    Renderer* getRenderer() const { return _renderer; }
+    Console* getConsole() const { return _console; }
+    TextureCache* getTextureCache() const { return _textureCache; }
+    void destroyTextureCache();
+
+    GLView* getOpenGLView() { return _openGLView; }
+    // Takes the window size from the view's design resolution, restores the GL defaults and
+    // enables the event dispatcher.
+    void setOpenGLView(GLView* openGLView);
+
+    Scene* getRunningScene() { return _runningScene; }
+    // A node visited over the scene every frame (retained).
+    Node* getNotificationNode() const { return _notificationNode; }
+    void setNotificationNode(Node* node);
+
+    // Frees what the caches can rebuild (memory warnings).
+    void purgeCachedData();
+
+    // ---- time and animation ----
+    float getDeltaTime() const { return _deltaTime; }
+    // The next frame then has delta time 0 and is skipped.
+    void setNextDeltaTimeZero(bool nextDeltaTimeZero) { _nextDeltaTimeZero = nextDeltaTimeZero; }
+    bool isNextDeltaTimeZero() const { return _nextDeltaTimeZero; }
+    unsigned int getTotalFrames() const { return _totalFrames; }
+    double getAnimationInterval() const { return _animationInterval; }
+    virtual void setAnimationInterval(double interval) = 0;
+    virtual void stopAnimation() = 0;
+    virtual void startAnimation() = 0;
+    // One pass of the frame: purges after end(), otherwise draws and drains the pool.
+    virtual void mainLoop() = 0;
+    bool isPaused() const { return _paused; }
+    // Four frames a second, no scheduler updates, until resume().
+    void pause();
+    void resume();
+    void drawScene();
+    // The next pass of the main loop purges the director and destroys it.
+    void end();
+
+    // ---- scenes ----
+    void runWithScene(Scene* scene);
+    void pushScene(Scene* scene);
+    void replaceScene(Scene* scene);
+    void popScene();
+    void popToRootScene();
+    void popToSceneStackLevel(int level);
+    bool isSendCleanupToScene() const { return _sendCleanupToScene; }
+
+    // ---- window ----
+    const Size& getWinSize() const { return _winSizeInPoints; }
+    Size getWinSizeInPixels() const;
+    Size getVisibleSize() const;
+    Vec2 getVisibleOrigin() const;
+    float getContentScaleFactor() const { return _contentScaleFactor; }
+    void setContentScaleFactor(float scaleFactor);
+
+    // ---- statistics ----
+    bool isDisplayStats() const { return _displayStats; }
+    void setDisplayStats(bool displayStats) { _displayStats = displayStats; }
+    float getFrameRate() const { return _frameRate; }
+    float getSecondsPerFrame() const { return _secondsPerFrame; }
+
+    // ---- projection and GL defaults ----
+    Projection getProjection() const { return _projection; }
+    void setProjection(Projection projection);
+    // The distance of the 3D camera from the z = 0 plane.
+    float getZEye() const;
+    void setViewport();
+    void setGLDefaultValues();
+    void setAlphaBlending(bool on);
+    void setDepthTest(bool on);
+
+    // ---- matrix stacks ----
+    // Each stack always holds at least one matrix; popping the last one is the caller's error.
+    void pushMatrix(MATRIX_STACK_TYPE type);
+    void popMatrix(MATRIX_STACK_TYPE type);
+    void loadIdentityMatrix(MATRIX_STACK_TYPE type);
+    void loadMatrix(MATRIX_STACK_TYPE type, const Mat4& mat);
+    // top = top * mat
+    void multiplyMatrix(MATRIX_STACK_TYPE type, const Mat4& mat);
+    // The projection top for 1, the texture top for 2, the model-view top otherwise.
+    Mat4 getMatrix(MATRIX_STACK_TYPE type);
+    // One identity matrix on each stack.
+    void resetMatrixStack();
+
+    // ---- coordinates (need a GL view) ----
+    // Screen (origin top left, y down, design units) to scene (origin bottom left, y up).
+    Vec2 convertToGL(const Vec2& point);
+    Vec2 convertToUI(const Vec2& point);
+
+    // The window size in points; the GL view sets it when its design resolution changes.
+    void setWinSizeInPoints(const Size& size) { _winSizeInPoints = size; }
+    // Rebuilds the statistics labels (content scale or design resolution changed).
+    void createStatsLabel();
+
+protected:
+    Director() = default;
+
+    void purgeDirector();
+    void setNextScene();
+    void showStats();
+    void calculateMPF();
+    void calculateDeltaTime();
+    void initMatrixStack();
+    // Null for a type outside the three.
+    std::vector<Mat4>* matrixStackOf(MATRIX_STACK_TYPE type);
+
+    std::vector<Mat4> _modelViewMatrixStack;
+    std::vector<Mat4> _projectionMatrixStack;
+    std::vector<Mat4> _textureMatrixStack;
+
+    bool _purgeDirectorInNextLoop = false;
+
+    Scheduler* _scheduler = nullptr;
+    ActionManager* _actionManager = nullptr;
+    EventDispatcher* _eventDispatcher = nullptr;
+    EventCustom* _eventProjectionChanged = nullptr;
+    EventCustom* _eventAfterDraw = nullptr;
+    EventCustom* _eventAfterVisit = nullptr;
+    EventCustom* _eventAfterUpdate = nullptr;
+
+    float _deltaTime = 0;
+    GLView* _openGLView = nullptr;
+    TextureCache* _textureCache = nullptr;
+
+    double _animationInterval = 0;
+    double _oldAnimationInterval = 0;
+
+    bool _displayStats = false;
+    float _accumDt = 0;
+    float _frameRate = 0;
+    LabelAtlas* _FPSLabel = nullptr;
+    LabelAtlas* _drawnBatchesLabel = nullptr;
+    LabelAtlas* _drawnVerticesLabel = nullptr;
+
+    bool _paused = false;
+    unsigned int _totalFrames = 0;
+    unsigned int _frames = 0;
+    float _secondsPerFrame = 0;
+
+    Scene* _runningScene = nullptr;
+    Scene* _nextScene = nullptr;  // held by the scene stack
+    bool _sendCleanupToScene = false;
+    Vector<Scene*> _scenesStack;
+
+    ClockTime* _lastUpdate = nullptr;
+    bool _nextDeltaTimeZero = false;
+
+    Projection _projection = Projection::DEFAULT;
+    Size _winSizeInPoints;
+    float _contentScaleFactor = 1.0f;
+    Node* _notificationNode = nullptr;
+
+    Renderer* _renderer = nullptr;
+    Console* _console = nullptr;
+};
+
+}  // namespace stage

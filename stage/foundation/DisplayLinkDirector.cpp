@@ -1,0 +1,35 @@
+#include "stage/foundation/DisplayLinkDirector.h"
+
+#include "stage/foundation/AutoreleasePool.h"
+
+namespace stage {
+
+void DisplayLinkDirector::setAnimationInterval(double interval) {
+    _animationInterval = interval;
+    if (!_invalid) {
+        stopAnimation();
+        startAnimation();
+    }
+}
+
+void DisplayLinkDirector::startAnimation() {
+    Clock::now(*_lastUpdate);
+    _invalid = false;
+    // The application's display link takes the new interval here once it exists.
+    _nextDeltaTimeZero = true;
+}
+
+void DisplayLinkDirector::stopAnimation() { _invalid = true; }
+
+void DisplayLinkDirector::mainLoop() {
+    if (_purgeDirectorInNextLoop) {
+        _purgeDirectorInNextLoop = false;
+        purgeDirector();
+    } else if (!_invalid) {
+        drawScene();
+        // Objects autoreleased during the frame die here, skipped frames included.
+        PoolManager::getInstance()->getCurrentPool()->clear();
+    }
+}
+
+}  // namespace stage

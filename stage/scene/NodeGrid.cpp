@@ -1,0 +1,98 @@
+#include "stage/scene/NodeGrid.h"
+
+#include "stage/foundation/Director.h"
+#include "stage/foundation/Macros.h"
+#include "stage/renderer/GridBase.h"
+
+#include <new>
+
+namespace stage {
+
+NodeGrid* NodeGrid::create() {
+    auto* node = new (std::nothrow) NodeGrid();
+    if (node && node->init()) {
+        node->autorelease();
+        return node;
+    }
+    delete node;
+    return nullptr;
+}
+
+NodeGrid::~NodeGrid() {
+    STAGE_SAFE_RELEASE_NULL(_nodeGrid);
+    STAGE_SAFE_RELEASE_NULL(_gridTarget);
+}
+
+void NodeGrid::setTarget(Node* target) {
+    // Retain first: the new target may be the current one.
+    STAGE_SAFE_RETAIN(target);
+    STAGE_SAFE_RELEASE(_gridTarget);
+    _gridTarget = target;
+}
+
+void NodeGrid::setGrid(GridBase* grid) {
+    STAGE_SAFE_RETAIN(grid);
+    STAGE_SAFE_RELEASE(_nodeGrid);
+    _nodeGrid = grid;
+}
+
+void NodeGrid::onGridBeginDraw() {
+    if (_nodeGrid && _nodeGrid->isActive()) _nodeGrid->beforeDraw();
+}
+
+void NodeGrid::onGridEndDraw() {
+    if (_nodeGrid && _nodeGrid->isActive()) _nodeGrid->afterDraw(this);
+}
+
+void NodeGrid::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
+    if (!_visible) return;
+
+    // The subtree's commands go into a render group of this node's own once the renderer's
+    // groups exist.
+
+    const bool dirty = (parentFlags & FLAGS_TRANSFORM_DIRTY) || _transformUpdated;
+    if (dirty) _modelViewTransform = parentTransform * getNodeToParentTransform();
+    _transformUpdated = false;
+    const uint32_t flags = dirty ? FLAGS_TRANSFORM_DIRTY : 0;
+
+    Director* director = Director::getInstance();
+    director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelViewTransform);
+
+    Director::Projection beforeProjectionType = Director::Projection::DEFAULT;
+    const bool gridActive = _nodeGrid && _nodeGrid->isActive();
+    if (gridActive) {
+        beforeProjectionType = director->getProjection();
+        _nodeGrid->set2DProjection();
+    }
+
+    // The grid-begin command (onGridBeginDraw) is queued here.
+
+    if (_gridTarget) _gridTarget->visit(renderer, _modelViewTransform, flags);
+
+    if (!_children.empty()) {
+        sortAllChildren();
+        ssize_t i = 0;
+        for (; i < _children.size(); i++) {
+            Node* node = _children.at(i);
+            if (node && node->getLocalZOrder() < 0) node->visit(renderer, _modelViewTransform, flags);
+            else break;
+        }
+        draw(renderer, _modelViewTransform, flags);
+        for (; i < _children.size(); i++) {
+            if (Node* node = _children.at(i)) node->visit(renderer, _modelViewTransform, flags);
+        }
+    } else {
+        draw(renderer, _modelViewTransform, flags);
+    }
+
+    setOrderOfArrival(0);
+
+    if (gridActive) director->setProjection(beforeProjectionType);
+
+    // The grid-end command (onGridEndDraw) is queued and the render group closed here.
+
+    director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+}
+
+}  // namespace stage

@@ -1,0 +1,86 @@
+#include "stage/foundation/Director.h"
+#include "support/DirectorHarness.h"
+
+#include <gtest/gtest.h>
+
+namespace stage {
+namespace {
+
+using test::DirectorHarness;
+using test::FakeGLView;
+using test::lifeLog;
+using test::makeLogging;
+using Log = std::vector<std::string>;
+using LoggingNode = test::Logging<Node>;
+
+class SceneTest : public ::testing::Test {
+protected:
+    void SetUp() override { Director::getInstance()->setOpenGLView(FakeGLView::create(480, 320)); }
+
+    DirectorHarness harness;
+};
+
+TEST_F(SceneTest, CreateTakesTheWindowAndItsCentre) {
+    Scene* scene = Scene::create();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_TRUE(scene->getContentSize().equals(Size(480, 320)));
+    EXPECT_EQ(scene->getAnchorPoint(), Vec2(0.5f, 0.5f));
+    EXPECT_TRUE(scene->isIgnoreAnchorPointForPosition());
+    EXPECT_EQ(scene->getPhysicsWorld(), nullptr);
+
+    // The position places the lower-left corner.
+    scene->setPosition(Vec2(10, 20));
+    Vec3 corner(0, 0, 0);
+    scene->getNodeToParentTransform().transformPoint(&corner);
+    EXPECT_NEAR(corner.x, 10, 1e-4);
+    EXPECT_NEAR(corner.y, 20, 1e-4);
+}
+
+TEST_F(SceneTest, CreateWithSizeAndPhysics) {
+    Scene* sized = Scene::createWithSize(Size(100, 50));
+    ASSERT_NE(sized, nullptr);
+    EXPECT_TRUE(sized->getContentSize().equals(Size(100, 50)));
+    EXPECT_EQ(sized->getReferenceCount(), 1u);
+    // There is no physics world to make.
+    EXPECT_EQ(Scene::createWithPhysics(), nullptr);
+}
+
+TEST_F(SceneTest, SceneIsTheSceneOfItsSubtree) {
+    Scene* scene = Scene::create();
+    Node* child = Node::create();
+    Node* grandChild = Node::create();
+    scene->addChild(child, 1, 7);
+    child->addChild(grandChild);
+    EXPECT_EQ(scene->getScene(), scene);
+    EXPECT_EQ(grandChild->getScene(), scene);
+    EXPECT_EQ(scene->getChildByTag(7), child);
+
+    Node* named = Node::create();
+    scene->addChild(named, 2, std::string("named"));
+    EXPECT_EQ(scene->getChildByName("named"), named);
+    Node* plain = Node::create();
+    scene->addChild(plain);
+    EXPECT_EQ(scene->getChildrenCount(), 3);
+}
+
+TEST_F(SceneTest, DescriptionNamesTheTag) {
+    Scene* scene = Scene::create();
+    scene->setTag(3);
+    EXPECT_EQ(scene->getDescription(), "<Scene | tag = 3>");
+}
+
+TEST_F(SceneTest, RunningSceneIsVisitedWithItsChildren) {
+    auto* scene = makeLogging<test::LoggingScene>("S");
+    auto* back = makeLogging<LoggingNode>("back");
+    auto* front = makeLogging<LoggingNode>("front");
+    scene->addChild(front, 1);
+    scene->addChild(back, -1);
+    DirectorHarness::runAndEnter(scene);
+    EXPECT_TRUE(front->isRunning());
+
+    DirectorHarness::frame();
+    EXPECT_EQ(lifeLog(), (Log{"back:draw", "S:draw", "front:draw"}));
+}
+
+}  // namespace
+}  // namespace stage
