@@ -14,7 +14,8 @@ class GLViewProtocol {
 public:
     virtual ~GLViewProtocol() = default;
 
-    // Releases the surface; the director calls it when it is purged.
+    // Releases the surface. The director calls it when it is purged and then forgets the
+    // view without releasing it: ending gives up the director's reference.
     virtual void end() = 0;
     virtual bool isOpenGLReady() = 0;
     // Presents the frame just drawn.
