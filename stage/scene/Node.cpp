@@ -3,6 +3,7 @@
 #include "stage/actions/ActionManager.h"
 #include "stage/foundation/Component.h"
 #include "stage/foundation/ComponentContainer.h"
+#include "stage/foundation/Director.h"
 #include "stage/foundation/EventDispatcher.h"
 #include "stage/foundation/ScriptEngine.h"
 #include "stage/foundation/StringUtils.h"
@@ -73,8 +74,13 @@ void forEachChildPresent(Node* parent, Vector<Node*>& children, Fn fn) {
 }
 
 // The director's model-view stack, kept for drawing code that still reads it.
-void pushModelView(const Mat4&) {}
-void popModelView() {}
+void pushModelView(const Mat4& transform) {
+    Director* director = Director::getInstance();
+    director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, transform);
+}
+
+void popModelView() { Director::getInstance()->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW); }
 
 }  // namespace
 
@@ -96,8 +102,13 @@ Node* Node::create() {
 }
 
 Node::Node() {
-    // The director's services come through setScheduler / setActionManager /
-    // setEventDispatcher until the director provides them.
+    Director* director = Director::getInstance();
+    _scheduler = director->getScheduler();
+    STAGE_SAFE_RETAIN(_scheduler);
+    _actionManager = director->getActionManager();
+    STAGE_SAFE_RETAIN(_actionManager);
+    _eventDispatcher = director->getEventDispatcher();
+    STAGE_SAFE_RETAIN(_eventDispatcher);
     _scriptType = currentScriptType();
 }
 
@@ -969,9 +980,13 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
 
 void Node::draw(Renderer*, const Mat4&, uint32_t) {}
 
-void Node::visit() { visit(nullptr, Mat4::IDENTITY, FLAGS_TRANSFORM_DIRTY); }
+void Node::visit() {
+    Director* director = Director::getInstance();
+    visit(director->getRenderer(), director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW),
+          FLAGS_TRANSFORM_DIRTY);
+}
 
-void Node::draw() { draw(nullptr, _modelViewTransform, FLAGS_TRANSFORM_DIRTY); }
+void Node::draw() { draw(Director::getInstance()->getRenderer(), _modelViewTransform, FLAGS_TRANSFORM_DIRTY); }
 
 void Node::updateTransform() {
     for (Node* child : _children) child->updateTransform();
