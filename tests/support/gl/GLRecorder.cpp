@@ -161,6 +161,12 @@ GL_APICALL void GL_APIENTRY glBindTexture(GLenum target, GLuint texture) {
     real(target, texture);
 }
 
+GL_APICALL void GL_APIENTRY glGenTextures(GLsizei n, GLuint* textures) {
+    STAGE_REAL(PFNGLGENTEXTURESPROC, "glGenTextures");
+    GLRecorder::record("glGenTextures", {static_cast<double>(n)});
+    real(n, textures);
+}
+
 GL_APICALL void GL_APIENTRY glDeleteTextures(GLsizei n, const GLuint* textures) {
     STAGE_REAL(PFNGLDELETETEXTURESPROC, "glDeleteTextures");
     std::vector<double> args{static_cast<double>(n)};
