@@ -1,6 +1,14 @@
 #include "stage/actions/Action.h"
 
+#include <cstdio>
+
 namespace stage {
+
+std::string Action::description() const {
+    char text[64];
+    std::snprintf(text, sizeof(text), "<Action | Tag = %d", _tag);
+    return text;
+}
 
 void Action::startWithTarget(Node* target) {
     _originalTarget = target;

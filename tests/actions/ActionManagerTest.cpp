@@ -47,6 +47,9 @@ public:
         FiniteTimeAction::startWithTarget(target);
     }
 
+    ScriptedAction* clone() const override { return make(_name, _log, _steps); }
+    ScriptedAction* reverse() const override { return clone(); }
+
     std::function<void()> onStep;
     float lastDt() const { return _lastDt; }
     void forgetLog() { _log = nullptr; }

@@ -25,6 +25,8 @@ public:
     }
     void step(float) override { ++steps; }
     bool isDone() const override { return false; }
+    CountingAction* clone() const override { return make(); }
+    CountingAction* reverse() const override { return make(); }
     int steps = 0;
 };
 

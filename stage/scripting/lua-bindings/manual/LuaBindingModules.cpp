@@ -1,5 +1,7 @@
 #include "stage/scripting/lua-bindings/manual/LuaBindingModules.h"
 
+#include "stage/scripting/lua-bindings/manual/ScriptHandlerMgr.h"
+
 namespace stage {
 
 namespace {
@@ -38,7 +40,7 @@ const BindingModule kBindingModules[] = {
     {"register_xml_http_request", nullptr},                     // XMLHttpRequest class
     {"register_all_stage_deprecated", nullptr},                 // deprecated classes and functions
     {"register_all_stage_manual_deprecated", nullptr},          // deprecated hand-written overrides
-    {"tolua_script_handler_mgr_open", nullptr},                 // global class "ScriptHandlerMgr"
+    {"tolua_script_handler_mgr_open", tolua_script_handler_mgr_open},  // global class "ScriptHandlerMgr"
 };
 
 }  // namespace

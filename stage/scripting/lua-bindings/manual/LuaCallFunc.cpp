@@ -1,0 +1,36 @@
+#include "stage/scripting/lua-bindings/manual/LuaCallFunc.h"
+
+#include "stage/foundation/ScriptEngine.h"
+#include "stage/scripting/lua-bindings/manual/ScriptHandlerMgr.h"
+
+#include <new>
+
+namespace stage {
+
+bool LuaCallFunc::initWithFunction(const Function& func) {
+    _functionLua = func;
+    return true;
+}
+
+void LuaCallFunc::execute() {
+    if (_functionLua) _functionLua(this, _target);
+    else CallFuncN::execute();
+}
+
+LuaCallFunc* LuaCallFunc::clone() const {
+    auto* self = const_cast<LuaCallFunc*>(this);
+    int handler = ScriptHandlerMgr::getInstance()->getObjectHandler(self, ScriptHandlerMgr::HandlerType::CALL_FUNC);
+    if (handler == 0) return nullptr;
+    auto* copy = new (std::nothrow) LuaCallFunc();
+    if (!copy) return nullptr;
+    if (_functionLua) copy->initWithFunction(_functionLua);
+    copy->autorelease();
+    ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine();
+    int newHandler = engine ? engine->reallocateScriptHandler(handler) : 0;
+    // A function id that no longer finds its function gives a copy without one.
+    if (newHandler > 0)
+        ScriptHandlerMgr::getInstance()->addObjectHandler(copy, newHandler, ScriptHandlerMgr::HandlerType::CALL_FUNC);
+    return copy;
+}
+
+}  // namespace stage

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "stage/actions/CallFunc.h"
+
+#include <functional>
+
+namespace stage {
+
+// The call action scripts create: its script function lives in the script handler
+// registry under CALL_FUNC on the action; the native function object runs it.
+class LuaCallFunc : public CallFuncN {
+public:
+    using Function = std::function<void(void*, Node*)>;
+
+    LuaCallFunc() = default;
+    ~LuaCallFunc() override = default;
+
+    // Stores the function object; true.
+    bool initWithFunction(const Function& func);
+    // Calls the stored function with (this action, its target); without one, as CallFuncN.
+    void execute() override;
+    // Null when this action has no script function. Otherwise a copy that calls the same
+    // script function under a function id of its own.
+    LuaCallFunc* clone() const override;
+
+protected:
+    Function _functionLua;
+};
+
+}  // namespace stage
