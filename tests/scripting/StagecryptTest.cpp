@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace stage::test {
 namespace {
@@ -35,7 +36,7 @@ std::string decipher(const std::string& data, const std::string& key) {
 
 TEST(StagecryptTest, EnciphersWithTheBuildKeyOrAGivenOne) {
     TempDir dir;
-    for (const std::string text : {"", "x", "io.write('hello')\n", std::string(1000, 'z')}) {
+    for (const std::string& text : std::vector<std::string>{"x", "io.write('hello')\n", std::string(1000, 'z')}) {
         ASSERT_TRUE(writeFile(dir.file("in.lua"), text));
         ASSERT_EQ(stagecrypt("--build-key " + dir.file("in.lua") + " " + dir.file("out.lua")), 0);
         EXPECT_EQ(decipher(readFile(dir.file("out.lua")), STAGE_SCRIPT_KEY), text);
@@ -50,6 +51,8 @@ TEST(StagecryptTest, BadCommandLinesAndFiles) {
     EXPECT_EQ(stagecrypt("--build-key only-one"), 2);
     EXPECT_EQ(stagecrypt("--key '' a b"), 2);
     EXPECT_EQ(stagecrypt("--build-key " + dir.file("missing.lua") + " " + dir.file("out.lua")), 1);
+    ASSERT_TRUE(writeFile(dir.file("empty.lua"), ""));
+    EXPECT_EQ(stagecrypt("--build-key " + dir.file("empty.lua") + " " + dir.file("out.lua")), 1);
     ASSERT_TRUE(writeFile(dir.file("in.lua"), "return 1"));
     EXPECT_EQ(stagecrypt("--build-key " + dir.file("in.lua") + " " + dir.file("no/such/folder/out.lua")), 1);
 }

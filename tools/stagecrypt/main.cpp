@@ -4,8 +4,8 @@
 //
 // OUT is one array of little-endian 32-bit words enciphered as a whole with XXTEA: the
 // text of IN, zero bytes up to a multiple of 4, and the text's length as the last word.
-// The key is never printed. Exit status 2: bad command line; 1: unreadable or unwritable
-// file.
+// The key is never printed. Exit status 2: bad command line; 1: unreadable, empty or
+// unwritable file.
 #include "stage/ScriptKey.h"
 
 #include <cstdint>
@@ -78,6 +78,11 @@ int main(int argc, char** argv) {
     }
     std::ostringstream text;
     text << in.rdbuf();
+    if (text.str().empty()) {
+        // One word (the length) is not a file the loader accepts.
+        std::fprintf(stderr, "stagecrypt: %s is empty: an empty script cannot be enciphered\n", argv[i]);
+        return 1;
+    }
     std::vector<uint32_t> words = bytesToWords(text.str());
     words.push_back(static_cast<uint32_t>(text.str().size()));
     encipher(words, key);

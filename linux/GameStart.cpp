@@ -1,0 +1,52 @@
+#include "GameStart.h"
+
+#include "GameModules.h"
+
+#include "stage/ScriptKey.h"
+#include "stage/foundation/Log.h"
+#include "stage/foundation/ScriptEngine.h"
+#include "stage/platform/FileUtils.h"
+#include "stage/scripting/lua-bindings/manual/LuaEngine.h"
+
+#include <cstring>
+#include <string>
+
+namespace stage {
+
+const char* const kGameDataFolder = "__data__/";
+const char* const kGameDeprecatedScripts[3] = {
+    "stage/DeprecatedEnum.lua",
+    "stage/DeprecatedClass.lua",
+    "stage/Deprecated.lua",
+};
+const char* const kGameStartScript = "src/main.lua";
+
+bool runGameStart(int targetPlatform) {
+    FileUtils* files = FileUtils::getInstance();
+    const std::string dataFolder = files->getWritablePath() + kGameDataFolder;
+    files->addSearchPath(dataFolder, true);
+    log("start: search path %s first", dataFolder.c_str());
+
+    LuaEngine* engine = LuaEngine::getInstance();
+    ScriptEngineManager::getInstance()->setScriptEngine(engine);
+    log("start: script engine installed");
+
+    LuaStack* stack = engine->getLuaStack();
+    if (targetPlatform != 0) {
+        stack->setXXTEAKeyAndSign(STAGE_SCRIPT_KEY, static_cast<int>(std::strlen(STAGE_SCRIPT_KEY)), nullptr, 0);
+        log("start: script key set");
+    }
+
+    lua_State* L = stack->getLuaState();
+    for (const char* script : kGameDeprecatedScripts) {
+        engine->executeScriptFile(script);
+        log("start: ran %s", script);
+    }
+
+    openGameModules(L);
+
+    log("start: running %s", kGameStartScript);
+    return engine->executeScriptFile(kGameStartScript) == 0;
+}
+
+}  // namespace stage

@@ -1,0 +1,131 @@
+// The game's start: the order of its steps, the writable data folder first, script
+// errors that do not stop it.
+#include "linux/GameModules.h"
+#include "linux/GameStart.h"
+#include "scripting/XxteaEncoder.h"
+#include "support/TempDir.h"
+
+#include "stage/ScriptKey.h"
+#include "stage/foundation/AutoreleasePool.h"
+#include "stage/foundation/ScriptEngine.h"
+#include "stage/platform/FileUtils.h"
+#include "stage/platform/linux/FileUtilsLinux.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace stage::test {
+namespace {
+
+class GameStartTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FileUtils::destroyInstance();
+        FileUtilsLinux::setResourceRoot(dir.file("game"));
+        FileUtilsLinux::setWritableFolder(dir.file("writable"));
+    }
+    void TearDown() override {
+        PoolManager::getInstance()->getCurrentPool()->clear();
+        ScriptEngineManager::destroyInstance();
+        FileUtils::destroyInstance();
+    }
+
+    // A script file as the game ships it: enciphered with the build's key.
+    void script(const std::string& relative, const std::string& text) {
+        ASSERT_TRUE(writeFile(dir.file(relative), encipherScript(text, STAGE_SCRIPT_KEY)));
+    }
+    void compatibilityScripts() {
+        for (const char* name : {"DeprecatedEnum", "DeprecatedClass", "Deprecated"})
+            script(std::string("game/stage/") + name + ".lua",
+                   std::string("io.write('script ") + name + "\\n') io.flush()");
+    }
+    // Runs the start and returns what it wrote.
+    std::string start(int platform = 4, bool* result = nullptr) {
+        testing::internal::CaptureStdout();
+        bool ran = runGameStart(platform);
+        std::fflush(nullptr);
+        if (result) *result = ran;
+        return testing::internal::GetCapturedStdout();
+    }
+    // Each text must appear after the one before it.
+    static void expectInOrder(const std::string& output, const std::vector<std::string>& texts) {
+        size_t at = 0;
+        for (const std::string& text : texts) {
+            size_t found = output.find(text, at);
+            ASSERT_NE(found, std::string::npos) << "missing, or out of order: \"" << text << "\"\n" << output;
+            at = found + text.size();
+        }
+    }
+
+    TempDir dir;
+};
+
+TEST_F(GameStartTest, ModulesAndScriptsStartInOrder) {
+    compatibilityScripts();
+    script("game/src/main.lua",
+           "io.write('main sees ', type(protobufl), ' ', type(net), ' ', type(lfs), '\\n') io.flush()");
+    bool ran = false;
+    std::string output = start(4, &ran);
+    EXPECT_TRUE(ran);
+    expectInOrder(output, {"stage: start: search path ", "/__data__/ first", "start: script engine installed",
+                           "start: script key set", "script DeprecatedEnum\n", "start: ran stage/DeprecatedEnum.lua",
+                           "script DeprecatedClass\n", "start: ran stage/DeprecatedClass.lua", "script Deprecated\n",
+                           "start: ran stage/Deprecated.lua", "start: opened module protobufl",
+                           "start: opened module net", "start: module utils is not built", "start: opened module lfs",
+                           "start: module c_bridge is not built", "start: running src/main.lua",
+                           "main sees table table table"});
+}
+
+TEST_F(GameStartTest, TheModuleListKeepsItsOrder) {
+    int count = 0;
+    const GameModule* modules = gameModules(&count);
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) names.push_back(modules[i].name);
+    EXPECT_EQ(names, (std::vector<std::string>{"protobufl", "net", "utils", "lfs", "c_bridge"}));
+}
+
+TEST_F(GameStartTest, TheWritableDataFolderComesFirst) {
+    compatibilityScripts();
+    script("game/src/main.lua", "io.write('packaged main\\n') io.flush()");
+    script("writable/__data__/src/main.lua", "io.write('downloaded main\\n') io.flush()");
+    std::string output = start();
+    EXPECT_NE(output.find("downloaded main"), std::string::npos) << output;
+    EXPECT_EQ(output.find("packaged main"), std::string::npos) << output;
+}
+
+TEST_F(GameStartTest, AScriptErrorReachesTheHandlerAndTheStartGoesOn) {
+    compatibilityScripts();
+    // The handler of a call is the one defined when the call begins: an earlier script's.
+    script("game/stage/Deprecated.lua",
+           "function __G__TRACKBACK__(m) io.write('handled: ', tostring(m), '\\n') io.flush() return m end");
+    script("game/src/main.lua", "error('broken start')");
+    bool ran = false;
+    std::string output = start(4, &ran);
+    EXPECT_TRUE(ran);
+    expectInOrder(output, {"handled: ", "broken start"});
+}
+
+TEST_F(GameStartTest, KeysArePlatformsButNumberZero) {
+    compatibilityScripts();
+    ASSERT_TRUE(writeFile(dir.file("game/src/main.lua"), "io.write('plain text ran\\n') io.flush()"));
+    std::string output = start(4);
+    EXPECT_EQ(output.find("plain text ran"), std::string::npos) << output;
+    TearDown();
+    SetUp();
+    output = start(0);
+    EXPECT_EQ(output.find("start: script key set"), std::string::npos) << output;
+    EXPECT_NE(output.find("plain text ran"), std::string::npos) << output;
+}
+
+TEST_F(GameStartTest, MissingScriptsDoNotStopTheStart) {
+    bool ran = false;
+    std::string output = start(4, &ran);
+    EXPECT_TRUE(ran);
+    EXPECT_NE(output.find("start: running src/main.lua"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace stage::test
