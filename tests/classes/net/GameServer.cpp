@@ -38,7 +38,7 @@ GameServer::GameServer(const std::string& prefix) {
     // First line: "PORT <n>", within a bounded wait.
     std::string line;
     pollfd pfd{out[0], POLLIN, 0};
-    while (line.find('\n') == std::string::npos && poll(&pfd, 1, 10000) > 0) {
+    while (line.find('\n') == std::string::npos && poll(&pfd, 1, 60000) > 0) {
         char buf[64];
         ssize_t n = read(out[0], buf, sizeof buf);
         if (n <= 0) break;

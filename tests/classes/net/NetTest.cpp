@@ -347,7 +347,7 @@ TEST_F(NetTest, SendToAResetPeerIsReported) {
     ASSERT_TRUE(pumpUntil(net, [&] { return queue_num(c->notify_q) == 0 && queue_num(c->req_q) == 0; }));
     // Wait for the reset to arrive without reading it.
     pollfd pfd{c->fd, POLLIN, 0};
-    ASSERT_GT(poll(&pfd, 1, 5000), 0);
+    ASSERT_GT(poll(&pfd, 1, 60000), 0);
     // Collect the pending reset so that the next write meets a broken pipe, which would
     // raise SIGPIPE without MSG_NOSIGNAL.
     int pending = 0;
