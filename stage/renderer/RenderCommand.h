@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+
+namespace stage {
+
+// The unit a node hands to the renderer while the scene is visited. Nodes own their
+// commands and re-initialise them every frame; the renderer holds pointers for one frame.
+class RenderCommand {
+public:
+    enum class Type : int32_t {
+        UNKNOWN_COMMAND = 0,
+        QUAD_COMMAND = 1,
+        CUSTOM_COMMAND = 2,
+        BATCH_COMMAND = 3,
+        GROUP_COMMAND = 4,
+        MESH_COMMAND = 5,
+    };
+
+    virtual ~RenderCommand() = default;
+
+    Type getType() const { return _type; }
+    float getGlobalOrder() const { return _globalOrder; }
+
+protected:
+    RenderCommand() = default;
+
+    Type _type = Type::UNKNOWN_COMMAND;
+    float _globalOrder = 0.0f;
+};
+
+}  // namespace stage

@@ -1,0 +1,309 @@
+#include "stage/renderer/Renderer.h"
+
+#include "stage/foundation/Configuration.h"
+#include "stage/renderer/BatchCommand.h"
+#include "stage/renderer/CustomCommand.h"
+#include "stage/renderer/GLExtensions.h"
+#include "stage/renderer/GLProgram.h"
+#include "stage/renderer/GLStateCache.h"
+#include "stage/renderer/GroupCommand.h"
+#include "stage/renderer/MeshCommand.h"
+#include "stage/renderer/QuadCommand.h"
+#include "stage/renderer/RendererServices.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+namespace stage {
+
+namespace {
+
+constexpr GLsizeiptr kQuadBytes = sizeof(V3F_C4B_T2F_Quad);
+static_assert(sizeof(V3F_C4B_T2F_Quad) == 96, "quads are 4 vertices of 24 bytes");
+// Deeper nesting than this can only be a group that contains itself.
+constexpr int kMaxGroupDepth = 256;
+
+void setQuadAttribPointers() {
+    const GLsizei stride = sizeof(V3F_C4B_T2F);
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, vertices)));
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, colors)));
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, texCoords)));
+}
+
+}  // namespace
+
+Renderer::Renderer() {
+    _commandGroupStack.push_back(DEFAULT_RENDER_QUEUE);
+    _renderGroups.emplace_back();
+    _batchedQuadCommands.reserve(64);
+    _quads.resize(VBO_SIZE);
+    _indices.resize(INDEX_VBO_SIZE);
+    _groupCommandManager = new GroupCommandManager(this);
+}
+
+Renderer::~Renderer() {
+    _renderGroups.clear();
+    _groupCommandManager->release();
+    if (_glViewAssigned) {
+        glDeleteBuffers(2, _buffersVBO);
+        if (_usesVAO) {
+            if (glExtensions().deleteVertexArraysOES != nullptr) glExtensions().deleteVertexArraysOES(1, &_quadVAO);
+            GL::bindVAO(0);
+        }
+    }
+}
+
+void Renderer::initGLView() {
+    setupIndices();
+    setupBuffer();
+    _glViewAssigned = true;
+}
+
+void Renderer::setupIndices() {
+    for (int i = 0; i < VBO_SIZE; ++i) {
+        const GLushort v = static_cast<GLushort>(i * 4);
+        GLushort* out = &_indices[static_cast<size_t>(i) * 6];
+        out[0] = v;
+        out[1] = static_cast<GLushort>(v + 1);
+        out[2] = static_cast<GLushort>(v + 2);
+        out[3] = static_cast<GLushort>(v + 3);
+        out[4] = static_cast<GLushort>(v + 2);
+        out[5] = static_cast<GLushort>(v + 1);
+    }
+}
+
+void Renderer::setupBuffer() {
+    const GLExtensions& ext = glExtensions();
+    _usesVAO = Configuration::getInstance()->supportsShareableVAO() && ext.genVertexArraysOES != nullptr &&
+               ext.mapBufferOES != nullptr && ext.unmapBufferOES != nullptr;
+    const GLsizeiptr quadBytes = kQuadBytes * VBO_SIZE;
+    const GLsizeiptr indexBytes = static_cast<GLsizeiptr>(sizeof(GLushort)) * INDEX_VBO_SIZE;
+    if (_usesVAO) {
+        ext.genVertexArraysOES(1, &_quadVAO);
+        GL::bindVAO(_quadVAO);
+        glGenBuffers(2, _buffersVBO);
+        glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+        glBufferData(GL_ARRAY_BUFFER, quadBytes, _quads.data(), GL_DYNAMIC_DRAW);
+        glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_POSITION);
+        glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_COLOR);
+        glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_TEX_COORD);
+        setQuadAttribPointers();
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes, _indices.data(), GL_STATIC_DRAW);
+        GL::bindVAO(0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+    } else {
+        glGenBuffers(2, _buffersVBO);
+        glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+        glBufferData(GL_ARRAY_BUFFER, quadBytes, _quads.data(), GL_DYNAMIC_DRAW);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes, _indices.data(), GL_STATIC_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
+}
+
+void Renderer::addCommand(RenderCommand* command) {
+    const int id = _commandGroupStack.back();
+    // A group id that no manager handed out has no queue: its commands are dropped.
+    if (command == nullptr || id < 0 || static_cast<size_t>(id) >= _renderGroups.size()) return;
+    _renderGroups[static_cast<size_t>(id)].push_back(command);
+}
+
+void Renderer::pushGroup(int renderQueueID) {
+    _commandGroupStack.push_back(renderQueueID);
+}
+
+void Renderer::popGroup() {
+    if (_commandGroupStack.size() > 1) _commandGroupStack.pop_back();
+}
+
+int Renderer::createRenderQueue() {
+    _renderGroups.emplace_back();
+    return static_cast<int>(_renderGroups.size()) - 1;
+}
+
+void Renderer::render() {
+    if (_glViewAssigned) {
+        _drawnBatches = 0;
+        _drawnVertices = 0;
+        for (RenderQueue& queue : _renderGroups) queue.sort();
+        visitRenderQueue(_renderGroups[0], 0);
+        flush();
+    }
+    clean();
+}
+
+void Renderer::visitRenderQueue(const RenderQueue& queue, int depth) {
+    const ssize_t size = queue.size();
+    for (ssize_t index = 0; index < size; ++index) {
+        RenderCommand* command = queue[index];
+        switch (command->getType()) {
+            case RenderCommand::Type::QUAD_COMMAND: {
+                if (_lastBatchedMeshCommand != nullptr) {
+                    _lastBatchedMeshCommand->postBatchDraw();
+                    _lastBatchedMeshCommand = nullptr;
+                }
+                batchQuads(static_cast<QuadCommand*>(command));
+                break;
+            }
+            case RenderCommand::Type::CUSTOM_COMMAND:
+                flush();
+                static_cast<CustomCommand*>(command)->execute();
+                break;
+            case RenderCommand::Type::BATCH_COMMAND:
+                flush();
+                static_cast<BatchCommand*>(command)->execute();
+                break;
+            case RenderCommand::Type::GROUP_COMMAND: {
+                flush();
+                const int id = static_cast<GroupCommand*>(command)->getRenderQueueID();
+                if (id > 0 && static_cast<size_t>(id) < _renderGroups.size() && depth < kMaxGroupDepth)
+                    visitRenderQueue(_renderGroups[static_cast<size_t>(id)], depth + 1);
+                break;
+            }
+            case RenderCommand::Type::MESH_COMMAND: {
+                auto* mesh = static_cast<MeshCommand*>(command);
+                drawBatchedQuads();
+                _lastMaterialID = 0;
+                if (_lastBatchedMeshCommand == nullptr) {
+                    mesh->preBatchDraw();
+                    mesh->batchDraw();
+                    _lastBatchedMeshCommand = mesh;
+                } else if (_lastBatchedMeshCommand->getMaterialID() == mesh->getMaterialID()) {
+                    mesh->batchDraw();
+                } else {
+                    _lastBatchedMeshCommand->postBatchDraw();
+                    mesh->preBatchDraw();
+                    mesh->batchDraw();
+                    _lastBatchedMeshCommand = mesh;
+                }
+                break;
+            }
+            default:
+                break;
+        }
+    }
+}
+
+void Renderer::batchQuads(QuadCommand* command) {
+    const ssize_t total = command->getQuadCount();
+    if (total <= 0 || command->getQuads() == nullptr) return;
+    if (_numberQuads + total > VBO_SIZE) drawBatchedQuads();
+    // A command longer than the buffer goes in buffer-sized pieces.
+    ssize_t done = 0;
+    const Mat4& mv = command->getModelView();
+    while (done < total) {
+        const ssize_t n = std::min<ssize_t>(total - done, VBO_SIZE - _numberQuads);
+        _batchedQuadCommands.push_back(BatchedQuads{command, n});
+        V3F_C4B_T2F_Quad* out = &_quads[static_cast<size_t>(_numberQuads)];
+        std::memcpy(out, command->getQuads() + done, static_cast<size_t>(n) * sizeof(V3F_C4B_T2F_Quad));
+        for (ssize_t i = 0; i < n; ++i) {
+            mv.transformPoint(&out[i].tl.vertices);
+            mv.transformPoint(&out[i].bl.vertices);
+            mv.transformPoint(&out[i].tr.vertices);
+            mv.transformPoint(&out[i].br.vertices);
+        }
+        _numberQuads += static_cast<int>(n);
+        done += n;
+        if (done < total) drawBatchedQuads();
+    }
+}
+
+void Renderer::drawBatchedQuads() {
+    if (_numberQuads <= 0 || _batchedQuadCommands.empty()) return;
+    const GLExtensions& ext = glExtensions();
+    const GLsizeiptr bytes = kQuadBytes * _numberQuads;
+
+    glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+    if (_usesVAO) {
+        // Fresh storage, so the driver need not wait for the previous frame's draw.
+        glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_DYNAMIC_DRAW);
+        void* mapped = ext.mapBufferOES(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES);
+        if (mapped != nullptr) {
+            std::memcpy(mapped, _quads.data(), static_cast<size_t>(bytes));
+            ext.unmapBufferOES(GL_ARRAY_BUFFER);
+        } else {
+            glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, _quads.data());
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        GL::bindVAO(_quadVAO);
+    } else {
+        glBufferData(GL_ARRAY_BUFFER, bytes, _quads.data(), GL_DYNAMIC_DRAW);
+        GL::enableVertexAttribs(VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
+        setQuadAttribPointers();
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
+    }
+
+    ssize_t start = 0;
+    ssize_t run = 0;
+    auto drawRun = [&] {
+        if (run <= 0) return;
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(run * 6), GL_UNSIGNED_SHORT,
+                       reinterpret_cast<const void*>(static_cast<uintptr_t>(start) * 6 * sizeof(GLushort)));
+        _drawnBatches += 1;
+        _drawnVertices += run * 6;
+        start += run;
+        run = 0;
+    };
+    for (const BatchedQuads& batched : _batchedQuadCommands) {
+        const uint32_t materialID = batched.command->getMaterialID();
+        if (materialID != _lastMaterialID || materialID == 0) {
+            drawRun();
+            batched.command->useMaterial();
+            _lastMaterialID = materialID;
+        }
+        run += batched.count;
+    }
+    drawRun();
+
+    if (_usesVAO) {
+        GL::bindVAO(0);
+    } else {
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
+    _batchedQuadCommands.clear();
+    _numberQuads = 0;
+}
+
+void Renderer::flush() {
+    drawBatchedQuads();
+    _lastMaterialID = 0;
+    if (_lastBatchedMeshCommand != nullptr) {
+        _lastBatchedMeshCommand->postBatchDraw();
+        _lastBatchedMeshCommand = nullptr;
+    }
+}
+
+void Renderer::clean() {
+    for (RenderQueue& queue : _renderGroups) queue.clear();
+    _batchedQuadCommands.clear();
+    _numberQuads = 0;
+    _lastMaterialID = 0;
+    _lastBatchedMeshCommand = nullptr;
+}
+
+bool Renderer::checkVisibility(const Mat4& transform, const Size& size) {
+    const Size winSize = currentWinSize();
+    const float halfW = winSize.width / 2;
+    const float halfH = winSize.height / 2;
+    const float hx = size.width / 2;
+    const float hy = size.height / 2;
+    Vec4 v4;
+    transform.transformVector(Vec4(hx, hy, 0, 1), &v4);
+    const float x = v4.x - halfW;
+    const float y = v4.y - halfH;
+    const float* m = transform.m;
+    const float wshw = std::max(std::fabs(hx * m[0] + hy * m[4]), std::fabs(hx * m[0] - hy * m[4]));
+    const float wshh = std::max(std::fabs(hx * m[1] + hy * m[5]), std::fabs(hx * m[1] - hy * m[5]));
+    return std::fabs(x) - wshw < halfW && std::fabs(y) - wshh < halfH;
+}
+
+}  // namespace stage

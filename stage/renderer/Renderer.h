@@ -1,0 +1,100 @@
+#pragma once
+
+#include "stage/foundation/Types.h"
+#include "stage/foundation/math/Geometry.h"
+#include "stage/foundation/math/Mat4.h"
+#include "stage/renderer/RenderQueue.h"
+
+#include <GLES2/gl2.h>
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace stage {
+
+class GroupCommandManager;
+class MeshCommand;
+class QuadCommand;
+class RenderCommand;
+
+// Turns one frame's render commands into GL draw calls: sorts each queue by global z,
+// copies consecutive quad commands into one shared buffer in world space and draws every
+// run of equal material with one call, and runs the other kinds at their place. Owned by
+// the director; main thread only.
+class Renderer {
+public:
+    static constexpr int VBO_SIZE = 10922;             // quads in the shared buffer
+    static constexpr int INDEX_VBO_SIZE = VBO_SIZE * 6;  // 65532 indices
+    static constexpr int DEFAULT_RENDER_QUEUE = 0;
+
+    Renderer();
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Fills the index buffer and creates the GL buffers; until then render only cleans.
+    void initGLView();
+
+    // Appends to the queue on top of the group stack. The command must live until render.
+    void addCommand(RenderCommand* command);
+    void pushGroup(int renderQueueID);
+    // The default queue at the bottom is never popped.
+    void popGroup();
+    // A new empty queue; its id. Used by the group command manager.
+    int createRenderQueue();
+
+    void render();
+    // Forgets the frame's commands; queues made for groups stay for reuse.
+    void clean();
+
+    // Whether a node of that size under that transform may show on screen.
+    bool checkVisibility(const Mat4& transform, const Size& size);
+
+    // Counters of the last drawn frame, read by the statistics display. Code that issues
+    // its own draw calls adds to them.
+    void addDrawnBatches(ssize_t number) { _drawnBatches += number; }
+    void addDrawnVertices(ssize_t number) { _drawnVertices += number; }
+    int64_t getDrawnBatches() const { return _drawnBatches; }
+    int64_t getDrawnVertices() const { return _drawnVertices; }
+    void clearDrawStats() {
+        _drawnBatches = 0;
+        _drawnVertices = 0;
+    }
+
+    GroupCommandManager* getGroupCommandManager() const { return _groupCommandManager; }
+
+protected:
+    // One batched run of a quad command: its quads from `first` on, `count` of them (a
+    // command longer than the buffer is batched in pieces).
+    struct BatchedQuads {
+        QuadCommand* command;
+        ssize_t count;
+    };
+
+    void setupIndices();
+    void setupBuffer();
+    void visitRenderQueue(const RenderQueue& queue, int depth);
+    void batchQuads(QuadCommand* command);
+    void drawBatchedQuads();
+    void flush();
+
+    std::vector<int> _commandGroupStack;
+    std::vector<RenderQueue> _renderGroups;
+    uint32_t _lastMaterialID = 0;
+    MeshCommand* _lastBatchedMeshCommand = nullptr;
+    std::vector<BatchedQuads> _batchedQuadCommands;
+    std::vector<V3F_C4B_T2F_Quad> _quads;
+    std::vector<GLushort> _indices;
+    GLuint _quadVAO = 0;
+    GLuint _buffersVBO[2] = {0, 0};
+    int _numberQuads = 0;
+    bool _glViewAssigned = false;
+    bool _usesVAO = false;
+    int64_t _drawnBatches = 0;
+    int64_t _drawnVertices = 0;
+    GroupCommandManager* _groupCommandManager = nullptr;
+};
+
+}  // namespace stage
