@@ -14,7 +14,11 @@
 #include "stage/foundation/math/Vec4.h"
 #include "stage/platform/FileUtils.h"
 #include "stage/platform/GLView.h"
+#include "stage/renderer/Renderer.h"
+#include "stage/renderer/RendererServices.h"
+#include "stage/renderer/TextureCache.h"
 #include "stage/scene/Scene.h"
+#include "stage/scene/SpriteFrameCache.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -34,6 +38,11 @@ namespace {
 Director* s_sharedDirector = nullptr;
 
 // The event classes see the running scene and the touch conversion through these.
+Renderer* rendererOfTheDirector() { return s_sharedDirector ? s_sharedDirector->getRenderer() : nullptr; }
+Scheduler* schedulerOfTheDirector() { return s_sharedDirector ? s_sharedDirector->getScheduler() : nullptr; }
+TextureCache* textureCacheOfTheDirector() { return s_sharedDirector ? s_sharedDirector->getTextureCache() : nullptr; }
+Size winSizeOfTheDirector() { return s_sharedDirector ? s_sharedDirector->getWinSize() : Size::ZERO; }
+
 Node* runningSceneOfTheDirector() { return s_sharedDirector ? s_sharedDirector->getRunningScene() : nullptr; }
 
 Vec2 convertToGLByTheDirector(const Vec2& point) {
@@ -99,9 +108,17 @@ bool Director::init() {
     _eventProjectionChanged = new (std::nothrow) EventCustom(EVENT_PROJECTION_CHANGED);
     _eventProjectionChanged->setUserData(this);
 
-    // The texture cache is created here once it exists.
+    _textureCache = new (std::nothrow) TextureCache();
     initMatrixStack();
-    // So are the renderer and the console.
+    _renderer = new (std::nothrow) Renderer();
+    // The console is created here once it exists.
+
+    RendererServices services;
+    services.renderer = rendererOfTheDirector;
+    services.scheduler = schedulerOfTheDirector;
+    services.winSize = winSizeOfTheDirector;
+    services.textureCache = textureCacheOfTheDirector;
+    setRendererServices(services);
 
     DirectorHooks::setRunningSceneGetter(runningSceneOfTheDirector);
     DirectorHooks::setConvertToGL(convertToGLByTheDirector);
@@ -120,7 +137,10 @@ Director::~Director() {
     delete _eventAfterVisit;
     delete _eventProjectionChanged;
 
-    // The renderer and the console are deleted here once they exist.
+    delete _renderer;
+    _renderer = nullptr;
+    destroyTextureCache();
+    // The console is deleted here once it exists.
 
     STAGE_SAFE_RELEASE(_eventDispatcher);
     delete _lastUpdate;
@@ -130,6 +150,7 @@ Director::~Director() {
         s_sharedDirector = nullptr;
         DirectorHooks::setRunningSceneGetter(nullptr);
         DirectorHooks::setConvertToGL(nullptr);
+        setRendererServices(RendererServices());
     }
 }
 
@@ -155,8 +176,10 @@ void Director::setEventDispatcher(EventDispatcher* dispatcher) {
 }
 
 void Director::destroyTextureCache() {
-    // The cache's loader thread is told to quit and waited for, and the cache released,
-    // once the texture cache exists.
+    if (_textureCache == nullptr) return;
+    _textureCache->waitForQuit();
+    _textureCache->release();
+    _textureCache = nullptr;
 }
 
 void Director::setOpenGLView(GLView* openGLView) {
@@ -173,7 +196,8 @@ void Director::setOpenGLView(GLView* openGLView) {
     _winSizeInPoints = _openGLView->getDesignResolutionSize();
     createStatsLabel();
     setGLDefaultValues();
-    // The renderer sets up its buffers for the view here.
+    // The renderer sets up its GL buffers for the view here once the GL state is reachable
+    // (Renderer::initGLView); until then it only forgets each frame's commands.
     if (_eventDispatcher) _eventDispatcher->setEnabled(true);
 }
 
@@ -185,8 +209,11 @@ void Director::setNotificationNode(Node* node) {
 }
 
 void Director::purgeCachedData() {
-    // The bitmap-font configurations and the font atlases are purged here, and with a view
-    // the unused sprite frames and textures, once those caches exist.
+    // The bitmap-font configurations and the font atlases are purged here once they exist.
+    if (_openGLView) {
+        SpriteFrameCache::getInstance()->removeUnusedSpriteFrames();
+        if (_textureCache) _textureCache->removeUnusedTextures();
+    }
     if (FileUtils* files = FileUtils::getInstance()) files->purgeCachedEntries();
 }
 
@@ -240,7 +267,7 @@ void Director::drawScene() {
         if (_eventDispatcher) _eventDispatcher->dispatchEvent(_eventAfterUpdate);
     }
 
-    // The colour and depth buffers are cleared here once the renderer exists.
+    // The colour and depth buffers are cleared here once the GL state is reachable.
 
     if (_nextScene) setNextScene();
 
@@ -254,7 +281,7 @@ void Director::drawScene() {
 
     if (_displayStats) showStats();
 
-    // The renderer draws the queued commands here once it exists.
+    if (_renderer) _renderer->render();
 
     if (_eventDispatcher) _eventDispatcher->dispatchEvent(_eventAfterDraw);
 
@@ -286,6 +313,7 @@ void Director::purgeDirector() {
     // The statistics labels are released here, and the process-wide caches (fonts, drawing
     // primitives, animations, sprite frames, programs, user defaults, the GL state cache)
     // destroyed, once they exist.
+    SpriteFrameCache::destroyInstance();
     FileUtils::destroyInstance();
     destroyTextureCache();
 

@@ -38,9 +38,11 @@ const char* stageVersion();
 // dispatcher, renderer, texture cache, console), keeps the stack of scenes, runs the frame,
 // and holds the projection and matrix stacks. One per process, main thread only.
 //
-// Scene changes take effect at the start of the next drawn frame. The renderer, texture
-// cache and console are owned here but built by their own areas; until those are present
-// the pointers stay null and the frame skips their steps.
+// Scene changes take effect at the start of the next drawn frame. The renderer and the
+// texture cache are made in init and reached by the render commands, the texture atlas,
+// the texture cache and sprite frames through the renderer services installed there. The
+// console is owned here but built by its own area; until it is present the pointer stays
+// null.
 class Director : public Ref {
 public:
     static const char* EVENT_PROJECTION_CHANGED;

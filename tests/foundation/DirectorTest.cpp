@@ -448,7 +448,8 @@ TEST_F(DirectorTest, InitialStateFollowsTheConfigurationDefaults) {
     EXPECT_NE(director()->getScheduler(), nullptr);
     EXPECT_NE(director()->getActionManager(), nullptr);
     EXPECT_FALSE(director()->getEventDispatcher()->isEnabled());
-    EXPECT_EQ(director()->getRenderer(), nullptr);
+    EXPECT_NE(director()->getRenderer(), nullptr);
+    EXPECT_NE(director()->getTextureCache(), nullptr);
     EXPECT_STREQ(stageVersion(), "stage 3.2");
     auto* displayLink = dynamic_cast<DisplayLinkDirector*>(director());
     ASSERT_NE(displayLink, nullptr);
