@@ -93,7 +93,7 @@ struct ScriptEvent {
 // The engine's only view of its script language.
 class ScriptEngineProtocol {
 public:
-    enum class ConfigType { NONE = 0, COCOSTUDIO = 1 };
+    enum class ConfigType { NONE = 0, EDITOR_TRIGGERS = 1 };
 
     virtual ~ScriptEngineProtocol() = default;
     virtual int getScriptType() { return kScriptTypeNone; }

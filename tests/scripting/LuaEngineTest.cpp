@@ -362,11 +362,11 @@ TEST_F(LuaEngineEvents, TableViewDelegateAndAssetEvents) {
 
 TEST_F(LuaEngineTest, ParseConfigCallsTheScriptsParser) {
     lua_pushstring(L(), "kept");
-    EXPECT_FALSE(engine->parseConfig(ScriptEngineProtocol::ConfigType::COCOSTUDIO, "{}"));
+    EXPECT_FALSE(engine->parseConfig(ScriptEngineProtocol::ConfigType::EDITOR_TRIGGERS, "{}"));
     EXPECT_EQ(lua_gettop(L()), 1);
     lua_settop(L(), 0);
     run("function __onParseConfig(kind, text) seen = kind .. ':' .. text return kind == 1 end");
-    EXPECT_TRUE(engine->parseConfig(ScriptEngineProtocol::ConfigType::COCOSTUDIO, "{\"a\":1}"));
+    EXPECT_TRUE(engine->parseConfig(ScriptEngineProtocol::ConfigType::EDITOR_TRIGGERS, "{\"a\":1}"));
     EXPECT_EQ(eval("seen"), "1:{\"a\":1}");
     EXPECT_FALSE(engine->parseConfig(ScriptEngineProtocol::ConfigType::NONE, "x"));
 }
