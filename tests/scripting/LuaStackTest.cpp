@@ -1,5 +1,8 @@
 #include "ScriptingFixture.h"
 
+#include "stage/foundation/__Bool.h"
+#include "stage/foundation/__Double.h"
+#include "stage/foundation/__String.h"
 #include "stage/scripting/lua-bindings/manual/ToluaFix.h"
 
 #include <gtest/gtest.h>
@@ -180,6 +183,44 @@ TEST_F(LuaStackTest, ReturnValuesKeepValuesAndEngineObjectsOnly) {
     EXPECT_EQ(stack->executeFunctionReturnValues(refGlobalFunction("failing"), 0, 1, values), 0);
     EXPECT_EQ(lua_gettop(L()), 1);
     stack->clean();
+}
+
+TEST_F(LuaStackTest, ReturnArrayBoxesValuesAndSkipsWhatIsNoEngineObject) {
+    auto* object = new TestObject();
+    stack->pushObject(object, "st.TestObject");
+    lua_setglobal(L(), "object");
+    run("function results(a) return a, 2.5, 'text', false, object, nil, {}, print end");
+    int id = refGlobalFunction("results");
+    __Array* results = __Array::create();
+    stack->pushString("kept");
+    stack->pushInt(-4);
+    EXPECT_EQ(stack->executeFunctionReturnArray(id, 1, 8, *results), 1);
+    ASSERT_EQ(results->count(), 5);  // last result first; nil, the table and the function skipped
+    EXPECT_EQ(results->getObjectAtIndex(0), object);
+    EXPECT_EQ(object->getReferenceCount(), 2u);  // the array holds it
+    auto* flag = dynamic_cast<__Bool*>(results->getObjectAtIndex(1));
+    ASSERT_NE(flag, nullptr);
+    EXPECT_FALSE(flag->getValue());
+    auto* text = dynamic_cast<__String*>(results->getObjectAtIndex(2));
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text->getCString(), "text");
+    auto* number = dynamic_cast<__Double*>(results->getObjectAtIndex(3));
+    ASSERT_NE(number, nullptr);
+    EXPECT_EQ(number->getValue(), 2.5);
+    auto* argument = dynamic_cast<__Double*>(results->getObjectAtIndex(4));
+    ASSERT_NE(argument, nullptr);
+    EXPECT_EQ(argument->getValue(), -4.0);
+    EXPECT_EQ(lua_gettop(L()), 1);
+
+    results->removeAllObjects();
+    EXPECT_EQ(stack->executeFunctionReturnArray(id, 0, 0, *results), 0);
+    EXPECT_EQ(stack->executeFunctionReturnArray(987654, 0, 1, *results), 1);  // no such function
+    run("function failing() error('no') end");
+    EXPECT_EQ(stack->executeFunctionReturnArray(refGlobalFunction("failing"), 0, 1, *results), 0);
+    EXPECT_EQ(results->count(), 0);
+    EXPECT_EQ(lua_gettop(L()), 1);
+    stack->clean();
+    object->release();
 }
 
 TEST_F(LuaStackTest, ExecuteFunctionWithReaderCleansUp) {

@@ -1,5 +1,8 @@
 #include "stage/scripting/lua-bindings/manual/LuaStack.h"
 
+#include "stage/foundation/__Bool.h"
+#include "stage/foundation/__Double.h"
+#include "stage/foundation/__String.h"
 #include "stage/scripting/lua-bindings/manual/LuaBasicConversions.h"
 #include "stage/scripting/lua-bindings/manual/LuaBindingModules.h"
 #include "stage/scripting/lua-bindings/manual/LuaExtensions.h"
@@ -331,6 +334,28 @@ int LuaStack::executeFunctionReturnValues(int handler, int numArgs, int numResul
     }
     if (lua_gettop(_state) > base) lua_settop(_state, base);
     return 1;
+}
+
+int LuaStack::executeFunctionReturnArray(int handler, int numArgs, int numResults, __Array& resultArray) {
+    std::vector<ReturnValue> values;
+    int result = executeFunctionReturnValues(handler, numArgs, numResults, values);
+    for (const ReturnValue& value : values) {
+        switch (value.kind) {
+            case ReturnValue::Kind::Boolean:
+                resultArray.addObject(__Bool::create(value.boolean));
+                break;
+            case ReturnValue::Kind::Number:
+                resultArray.addObject(__Double::create(value.number));
+                break;
+            case ReturnValue::Kind::String:
+                resultArray.addObject(__String::create(value.string));
+                break;
+            case ReturnValue::Kind::Object:
+                resultArray.addObject(value.object);
+                break;
+        }
+    }
+    return result;
 }
 
 int LuaStack::executeFunction(int handler, int numArgs, int numResults,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "stage/foundation/Ref.h"
+#include "stage/foundation/__Array.h"
 
 extern "C" {
 #include <lua.h>
@@ -69,6 +70,11 @@ public:
     // Calls the function of handler with the numArgs arguments already pushed, then
     // empties the whole Lua stack. 0 when there is no such function.
     virtual int executeFunctionByHandler(int handler, int numArgs);
+    // Calls the function of handler and appends its numResults results to resultArray,
+    // last result first: booleans as __Bool, numbers as __Double, texts as __String and
+    // engine objects as themselves; nil, tables, functions and emptied objects are
+    // skipped. Returns as executeFunctionReturnValues does.
+    virtual int executeFunctionReturnArray(int handler, int numArgs, int numResults, __Array& resultArray);
     // One result of a script function as executeFunctionReturnValues reads it.
     struct ReturnValue {
         enum class Kind { Boolean, Number, String, Object } kind;
