@@ -1,5 +1,6 @@
 #pragma once
 
+#include "stage/foundation/Clonable.h"
 #include "stage/foundation/Ref.h"
 
 #include <string>
@@ -7,14 +8,6 @@
 namespace stage {
 
 class Node;
-
-// Something that can make a new copy of itself.
-class Clonable {
-public:
-    // A new copy, autoreleased.
-    virtual Clonable* clone() const = 0;
-    virtual ~Clonable() = default;
-};
 
 // Something that changes one node over time. The action manager starts it on its node,
 // then steps it once a frame until isDone(), then stops it. Neither target pointer keeps
