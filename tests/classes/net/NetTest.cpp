@@ -344,7 +344,14 @@ TEST_F(NetTest, SendToAResetPeerIsReported) {
     commandFirst(c, "silent");
     request(c, 1, "x", &a);
     command(c, "reset");
-    ASSERT_TRUE(pumpUntil(net, [&] { return queue_num(c->notify_q) == 0 && queue_num(c->req_q) == 0; }));
+    // Write without the loop: a loop pass also reads, and on a loaded machine the reset can
+    // arrive between its write and its read, which would close and free the connection here.
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (queue_num(c->notify_q) != 0 || queue_num(c->req_q) != 0) {
+        ASSERT_LT(std::chrono::steady_clock::now(), end);
+        conn_send(c);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     // Wait for the reset to arrive without reading it.
     pollfd pfd{c->fd, POLLIN, 0};
     ASSERT_GT(poll(&pfd, 1, 60000), 0);
