@@ -8,6 +8,7 @@
 #include "stage/foundation/ScriptEngine.h"
 #include "stage/foundation/StringUtils.h"
 #include "stage/foundation/Touch.h"
+#include "stage/renderer/GLProgramState.h"
 
 #include <algorithm>
 #include <cmath>
@@ -119,6 +120,7 @@ Node::~Node() {
         _scriptUpdateHandler = 0;
     }
     STAGE_SAFE_RELEASE_NULL(_userObject);
+    STAGE_SAFE_RELEASE_NULL(_glProgramState);
 
     for (Node* child : _children) child->_parent = nullptr;
 
@@ -165,6 +167,22 @@ void Node::setUserObject(Ref* userObject) {
     STAGE_SAFE_RETAIN(userObject);
     STAGE_SAFE_RELEASE(_userObject);
     _userObject = userObject;
+}
+
+void Node::setGLProgramState(GLProgramState* glProgramState) {
+    if (glProgramState == _glProgramState) return;
+    STAGE_SAFE_RETAIN(glProgramState);
+    STAGE_SAFE_RELEASE(_glProgramState);
+    _glProgramState = glProgramState;
+}
+
+GLProgram* Node::getGLProgram() const {
+    return _glProgramState ? _glProgramState->getGLProgram() : nullptr;
+}
+
+void Node::setGLProgram(GLProgram* program) {
+    if (_glProgramState && _glProgramState->getGLProgram() == program) return;
+    setGLProgramState(program ? GLProgramState::getOrCreateWithGLProgram(program) : nullptr);
 }
 
 // ---- hierarchy ----

@@ -21,6 +21,8 @@ class ActionManager;
 class Component;
 class ComponentContainer;
 class EventDispatcher;
+class GLProgram;
+class GLProgramState;
 class PhysicsBody;
 class Renderer;
 class Scene;
@@ -195,6 +197,15 @@ public:
     virtual Ref* getUserObject() { return _userObject; }
     virtual const Ref* getUserObject() const { return _userObject; }
     virtual void setUserObject(Ref* userObject);
+
+    // ---- shader program ----
+    // The program state this node draws with, retained; null until one is set.
+    GLProgramState* getGLProgramState() const { return _glProgramState; }
+    void setGLProgramState(GLProgramState* glProgramState);
+    // The state's program; null without a state.
+    GLProgram* getGLProgram() const;
+    // Replaces the state by the shared state of `program` (unless that program is current).
+    void setGLProgram(GLProgram* program);
 
     // ---- life cycle ----
     // On the stage: between onEnter and onExit.
@@ -435,6 +446,7 @@ protected:
     size_t _nameHash = 0;
     void* _userData = nullptr;
     Ref* _userObject = nullptr;  // retained
+    GLProgramState* _glProgramState = nullptr;  // retained
 
     int32_t _orderOfArrival = 0;
 
