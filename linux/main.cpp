@@ -1,9 +1,206 @@
-// stage-game: the game host. For now it only says which engine it is.
-#include "stage/Version.h"
+// stage-game: the game host. Opens the window (or a headless surface), starts the
+// application and drives frames until the window closes or the frame count is reached.
+#include "AppDelegate.h"
 
+#include "stage/Version.h"
+#include "stage/foundation/AutoreleasePool.h"
+#include "stage/foundation/Clock.h"
+#include "stage/foundation/Director.h"
+#include "stage/platform/GLView.h"
+#include "stage/platform/Image.h"
+#include "stage/platform/linux/FileUtilsLinux.h"
+#include "stage/platform/linux/RunLoop.h"
+#include "stage/platform/linux/STEAGLLayer.h"
+#include "stage/platform/linux/STEAGLView.h"
+
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Options {
+    bool headless = false;
+    long long frames = -1;
+    std::string screenshot;
+    std::string gameDir;
+    std::string writableDir;
+};
+
+void usage(std::FILE* out) {
+    std::fprintf(out,
+                 "usage: stage-game [--headless] [--frames N] [--screenshot FILE] [--game DIR] [--writable DIR]\n"
+                 "  --headless         render offscreen (no display needed)\n"
+                 "  --frames N         stop after N frames\n"
+                 "  --screenshot FILE  save the last frame as PNG\n"
+                 "  --game DIR         the game folder (default: the bundled game)\n"
+                 "  --writable DIR     the folder for saved data\n"
+                 "  --version          print the version line\n");
+}
+
+// 0: go on; otherwise the exit status.
+int parse(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&](const char* name) -> const char* {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "stage-game: %s needs a value\n", name);
+                return nullptr;
+            }
+            return argv[++i];
+        };
+        if (arg == "--headless") {
+            options.headless = true;
+        } else if (arg == "--frames") {
+            const char* v = value("--frames");
+            if (!v) return 2;
+            char* end = nullptr;
+            options.frames = std::strtoll(v, &end, 10);
+            if (!*v || *end || options.frames < 0) {
+                std::fprintf(stderr, "stage-game: --frames wants a whole number, not \"%s\"\n", v);
+                return 2;
+            }
+        } else if (arg == "--screenshot") {
+            const char* v = value("--screenshot");
+            if (!v) return 2;
+            options.screenshot = v;
+        } else if (arg == "--game") {
+            const char* v = value("--game");
+            if (!v) return 2;
+            options.gameDir = v;
+        } else if (arg == "--writable") {
+            const char* v = value("--writable");
+            if (!v) return 2;
+            options.writableDir = v;
+        } else if (arg == "--version") {
+            std::printf("%s\n", STAGE_VERSION_LINE);
+            return -1;
+        } else if (arg == "--help" || arg == "-h") {
+            usage(stdout);
+            return -1;
+        } else {
+            std::fprintf(stderr, "stage-game: unknown option \"%s\"\n", arg.c_str());
+            usage(stderr);
+            return 2;
+        }
+    }
+    return 0;
+}
+
+bool displayAvailable() {
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    return (x && *x) || (wayland && *wayland) || (driver && *driver);
+}
+
+bool savePng(const std::string& path, const uint8_t* rgba, int width, int height) {
+    auto* image = new stage::Image();
+    bool ok = image->initWithRawData(rgba, static_cast<ssize_t>(width) * height * 4, width, height, 8) &&
+              image->saveToFile(path, false);
+    image->release();
+    return ok;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    using namespace stage;
+
+    Options options;
+    if (int status = parse(argc, argv, options)) return status < 0 ? 0 : status;
     std::printf("%s\n", STAGE_VERSION_LINE);
-    return 0;
+
+    // Folders first: they are read when the file utilities are made.
+    FileUtilsLinux::setResourceRoot(options.gameDir.empty() ? STAGE_DEFAULT_GAME_DIR : options.gameDir);
+    if (!options.writableDir.empty()) FileUtilsLinux::setWritableFolder(options.writableDir);
+
+    const Rect windowFrame(0, 0, 960, 640);
+    GLView::setMainScreenBounds(windowFrame);
+
+    bool headless = options.headless || !displayAvailable();
+    bool fellBack = headless && !options.headless;
+    GLView* glview = nullptr;
+    if (!headless) {
+        STEAGLLayer::setDefaultKind(STEAGLLayer::Kind::Window);
+        STEAGLLayer::setWindowTitle("Stage");
+        glview = GLView::createWithFullScreen("stage-game");
+        if (!glview) {
+            headless = true;
+            fellBack = true;
+        }
+    }
+    if (headless) {
+        STEAGLLayer::setDefaultKind(STEAGLLayer::Kind::Headless);
+        glview = GLView::createWithFullScreen("stage-game");
+        if (!glview) {
+            std::fprintf(stderr, "stage-game: no OpenGL ES 2.0 surface, not even a headless one\n");
+            return 1;
+        }
+    }
+    // A run without a display is for looking at afterwards: bounded, with a picture.
+    if (fellBack) {
+        if (options.frames < 0) options.frames = 120;
+        if (options.screenshot.empty()) options.screenshot = FileUtils::getInstance()->getWritablePath() + "last-frame.png";
+        std::printf("stage-game: no display, running headless\n");
+    }
+
+    RunLoop* loop = RunLoop::main();
+    if (headless) {
+        // Frames back to back on a simulated clock: every run draws the same frames.
+        loop->setPacing(RunLoop::Pacing::Simulated);
+        Clock::setSource([loop](ClockTime& now) {
+            const double seconds = 1000.0 + loop->now();
+            now.seconds = static_cast<int64_t>(seconds);
+            now.microseconds = static_cast<int64_t>(std::llround((seconds - std::floor(seconds)) * 1e6));
+            if (now.microseconds >= 1000000) {
+                now.seconds += 1;
+                now.microseconds -= 1000000;
+            }
+            return true;
+        });
+    }
+
+    Director* director = Director::getInstance();
+    director->setOpenGLView(glview);
+
+    auto* app = new AppDelegate();
+    app->run();
+
+    bool captured = false;
+    auto capture = [&](const uint8_t* rgba, int width, int height) {
+        captured = savePng(options.screenshot, rgba, width, height);
+        if (!captured) std::fprintf(stderr, "stage-game: cannot write %s\n", options.screenshot.c_str());
+    };
+    if (!options.screenshot.empty()) {
+        if (options.frames > 0) {
+            loop->setLastFrameObserver([&] {
+                if (GLView* view = director->getOpenGLView(); view && view->getEAGLView())
+                    view->getEAGLView()->captureNextFrame(capture);
+            });
+        }
+    }
+    const long long frames = loop->run(options.frames);
+
+    // A last frame that never reached the screen (or no frames at all): take what is there.
+    if (!options.screenshot.empty() && !captured) {
+        if (GLView* view = director->getOpenGLView(); view && view->getEAGLView()) {
+            std::vector<uint8_t> pixels;
+            int width = 0, height = 0;
+            if (view->getEAGLView()->makeContextCurrent() && view->getEAGLView()->readPixels(pixels, width, height))
+                capture(pixels.data(), width, height);
+        }
+    }
+    if (captured) std::printf("stage-game: %lld frames; last frame written to %s\n", frames, options.screenshot.c_str());
+
+    app->shutdown();
+    director->end();
+    director->mainLoop();  // purges the director and ends the view
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    delete app;
+    Clock::setSource(nullptr);
+    return options.screenshot.empty() || captured ? 0 : 1;
 }

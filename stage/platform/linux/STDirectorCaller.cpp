@@ -1,0 +1,55 @@
+#include "stage/platform/linux/STDirectorCaller.h"
+
+#include "stage/foundation/Director.h"
+#include "stage/platform/GLView.h"
+#include "stage/platform/linux/RunLoop.h"
+#include "stage/platform/linux/STEAGLView.h"
+
+namespace stage {
+
+namespace {
+STDirectorCaller* s_sharedDirectorCaller = nullptr;
+}
+
+STDirectorCaller* STDirectorCaller::sharedDirectorCaller() {
+    if (!s_sharedDirectorCaller) s_sharedDirectorCaller = new STDirectorCaller;
+    return s_sharedDirectorCaller;
+}
+
+void STDirectorCaller::destroy() {
+    if (!s_sharedDirectorCaller) return;
+    STDirectorCaller* caller = s_sharedDirectorCaller;
+    s_sharedDirectorCaller = nullptr;
+    caller->stopMainLoop();
+    caller->release();
+}
+
+STDirectorCaller::~STDirectorCaller() = default;
+
+void STDirectorCaller::startMainLoop() {
+    stopMainLoop();
+    displayLink_.reset(new DisplayLink([this] { doCaller(); }));
+    displayLink_->setFrameInterval(interval_);
+    displayLink_->addToRunLoop(RunLoop::main());
+}
+
+void STDirectorCaller::stopMainLoop() {
+    if (!displayLink_) return;
+    displayLink_->invalidate();
+    displayLink_.reset();
+}
+
+void STDirectorCaller::setAnimationInterval(double intervalInSeconds) {
+    stopMainLoop();
+    interval_ = static_cast<int>(intervalInSeconds * 60.0);
+    startMainLoop();
+}
+
+void STDirectorCaller::doCaller() {
+    Director* director = Director::getInstance();
+    GLView* view = director->getOpenGLView();
+    if (view && view->getEAGLView()) view->getEAGLView()->makeContextCurrent();
+    director->mainLoop();
+}
+
+}  // namespace stage
