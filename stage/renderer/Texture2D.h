@@ -3,6 +3,7 @@
 #include "stage/foundation/Ref.h"
 #include "stage/foundation/math/Geometry.h"
 #include "stage/foundation/math/Vec2.h"
+#include "stage/foundation/FontDefinition.h"
 #include "stage/platform/PixelFormat.h"
 
 #include <GLES2/gl2.h>
@@ -79,6 +80,13 @@ public:
     // AUTO and NONE keep the image's own). False when nothing usable was uploaded.
     bool initWithImage(Image* image);
     bool initWithImage(Image* image, PixelFormat format);
+
+    // Text drawn with a system font (a white fill; see the FontDefinition form). Sizes are
+    // in points and scaled by the content scale factor. False for null or empty text.
+    bool initWithString(const char* text, const std::string& fontName, float fontSize,
+                        const Size& dimensions = Size(0, 0), TextHAlignment hAlignment = TextHAlignment::CENTER,
+                        TextVAlignment vAlignment = TextVAlignment::TOP);
+    bool initWithString(const char* text, const FontDefinition& textDefinition);
 
     // Immediate drawing of the whole texture, with its program, on texture unit 0.
     void drawAtPoint(const Vec2& point);
