@@ -1,6 +1,7 @@
 #include "stage/foundation/Director.h"
 
 #include "stage/actions/ActionManager.h"
+#include "stage/actions/AnimationCache.h"
 #include "stage/actions/TransitionScene.h"
 #include "stage/foundation/AutoreleasePool.h"
 #include "stage/foundation/Configuration.h"
@@ -313,6 +314,7 @@ void Director::purgeDirector() {
     // The statistics labels are released here, and the process-wide caches (fonts, drawing
     // primitives, animations, sprite frames, programs, user defaults, the GL state cache)
     // destroyed, once they exist.
+    AnimationCache::destroyInstance();
     SpriteFrameCache::destroyInstance();
     FileUtils::destroyInstance();
     destroyTextureCache();

@@ -1,0 +1,108 @@
+#pragma once
+
+// Shared set-up of the sprite and batch-node tests: a director whose renderer draws into
+// the headless 16 x 16 surface under a pixel projection, and small textures made in code.
+
+#include "stage/foundation/AutoreleasePool.h"
+#include "stage/foundation/Configuration.h"
+#include "stage/foundation/Director.h"
+#include "stage/platform/Image.h"
+#include "stage/renderer/DirectorLink.h"
+#include "stage/renderer/Renderer.h"
+#include "stage/renderer/RendererServices.h"
+#include "stage/renderer/Texture2D.h"
+#include "stage/renderer/TextureAtlas.h"
+#include "stage/renderer/TextureCache.h"
+#include "stage/scene/Sprite.h"
+#include "stage/scene/SpriteBatchNode.h"
+#include "support/gl/GLTest.h"
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace stage::test {
+
+class SpriteGLTest : public GLTest {
+public:
+    static inline float s_contentScale = 1.0f;
+
+protected:
+    void SetUp() override {
+        GLTest::SetUp();
+        s_contentScale = 1.0f;
+        Director* director = Director::getInstance();
+        // An earlier director took the driver facts with it when it went.
+        Configuration::getInstance()->gatherGPUInfo();
+        // The director's renderer and texture cache, with a window the size of the surface.
+        RendererServices services;
+        services.renderer = [] { return Director::getInstance()->getRenderer(); };
+        services.textureCache = [] { return Director::getInstance()->getTextureCache(); };
+        services.scheduler = [] { return Director::getInstance()->getScheduler(); };
+        services.winSize = [] { return Size(kWidth, kHeight); };
+        setRendererServices(services);
+        DirectorLink link;
+        link.projectionMatrix = [] {
+            Mat4 ortho;
+            Mat4::createOrthographicOffCenter(0, kWidth, 0, kHeight, -1024, 1024, &ortho);
+            return ortho;
+        };
+        link.contentScaleFactor = [] { return s_contentScale; };
+        setDirectorLink(link);
+        renderer = director->getRenderer();
+        renderer->initGLView();
+    }
+
+    void TearDown() override {
+        PoolManager::getInstance()->getCurrentPool()->clear();
+        Director* director = Director::getInstance();
+        director->end();
+        director->mainLoop();
+        setDirectorLink(DirectorLink());
+        Configuration::getInstance()->gatherGPUInfo();
+        PoolManager::getInstance()->getCurrentPool()->clear();
+    }
+
+    // A w x h texture (first row = top of the image) coloured by `color(x, y)`.
+    Texture2D* texture(int w, int h, const std::function<Color4B(int, int)>& color, bool premultiplied = false) {
+        std::vector<unsigned char> pixels(static_cast<size_t>(w * h * 4));
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const Color4B c = color(x, y);
+                unsigned char* p = &pixels[static_cast<size_t>((y * w + x) * 4)];
+                p[0] = c.r;
+                p[1] = c.g;
+                p[2] = c.b;
+                p[3] = c.a;
+            }
+        }
+        auto* image = new Image();
+        EXPECT_TRUE(image->initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), w, h, 8, premultiplied));
+        Texture2D* made = Director::getInstance()->getTextureCache()->addImage(image, "test:" + std::to_string(++_keys));
+        image->release();
+        return made;
+    }
+
+    Texture2D* solid(int w, int h, Color4B color, bool premultiplied = false) {
+        return texture(w, h, [color](int, int) { return color; }, premultiplied);
+    }
+
+    // Visits the node as the root of a frame and draws the frame's commands.
+    void drawFrame(Node* root, uint32_t flags = Node::FLAGS_TRANSFORM_DIRTY) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        root->visit(renderer, Mat4::IDENTITY, flags);
+        renderer->render();
+    }
+
+    Renderer* renderer = nullptr;
+
+private:
+    int _keys = 0;
+};
+
+inline bool sameQuad(const V3F_C4B_T2F_Quad& a, const V3F_C4B_T2F_Quad& b) {
+    return std::memcmp(&a, &b, sizeof(a)) == 0;
+}
+
+}  // namespace stage::test
