@@ -3,12 +3,20 @@
 #include "stage/foundation/Ref.h"
 #include "stage/foundation/math/Vec2.h"
 
+#include <cstdint>
+
 namespace stage {
 
 // One finger on the screen. The view keeps it alive from its first to its last phase
 // and feeds it points in view coordinates (y down).
 class Touch : public Ref {
 public:
+    // How a touch listener sees the touches of one event.
+    enum class DispatchMode : int32_t {
+        ALL_AT_ONCE = 0,  // all the touches of the event together
+        ONE_BY_ONE = 1,   // one touch at a time
+    };
+
     Touch() = default;
 
     int getID() const { return _id; }
