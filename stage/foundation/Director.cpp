@@ -15,11 +15,16 @@
 #include "stage/foundation/math/Vec4.h"
 #include "stage/platform/FileUtils.h"
 #include "stage/platform/GLView.h"
+#include "stage/renderer/DirectorLink.h"
+#include "stage/renderer/GLDriverQuery.h"
+#include "stage/renderer/GLStateCache.h"
 #include "stage/renderer/Renderer.h"
 #include "stage/renderer/RendererServices.h"
 #include "stage/renderer/TextureCache.h"
 #include "stage/scene/Scene.h"
 #include "stage/scene/SpriteFrameCache.h"
+
+#include <GLES2/gl2.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -48,6 +53,20 @@ Node* runningSceneOfTheDirector() { return s_sharedDirector ? s_sharedDirector->
 
 Vec2 convertToGLByTheDirector(const Vec2& point) {
     return s_sharedDirector ? s_sharedDirector->convertToGL(point) : point;
+}
+
+// What the renderer reads from the director: its matrices, frame clock and scale.
+Mat4 projectionOfTheDirector() {
+    return s_sharedDirector ? s_sharedDirector->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION) : Mat4::IDENTITY;
+}
+Mat4 modelViewOfTheDirector() {
+    return s_sharedDirector ? s_sharedDirector->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW) : Mat4::IDENTITY;
+}
+unsigned int totalFramesOfTheDirector() { return s_sharedDirector ? s_sharedDirector->getTotalFrames() : 0; }
+double animationIntervalOfTheDirector() { return s_sharedDirector ? s_sharedDirector->getAnimationInterval() : 1.0 / 60; }
+float contentScaleOfTheDirector() { return s_sharedDirector ? s_sharedDirector->getContentScaleFactor() : 1.0f; }
+void resetMatrixStackOfTheDirector() {
+    if (s_sharedDirector) s_sharedDirector->resetMatrixStack();
 }
 
 bool isTransition(Scene* scene) { return dynamic_cast<TransitionScene*>(scene) != nullptr; }
@@ -121,6 +140,15 @@ bool Director::init() {
     services.textureCache = textureCacheOfTheDirector;
     setRendererServices(services);
 
+    DirectorLink link;
+    link.projectionMatrix = projectionOfTheDirector;
+    link.modelViewMatrix = modelViewOfTheDirector;
+    link.totalFrames = totalFramesOfTheDirector;
+    link.animationInterval = animationIntervalOfTheDirector;
+    link.contentScaleFactor = contentScaleOfTheDirector;
+    link.resetMatrixStack = resetMatrixStackOfTheDirector;
+    setDirectorLink(link);
+
     DirectorHooks::setRunningSceneGetter(runningSceneOfTheDirector);
     DirectorHooks::setConvertToGL(convertToGLByTheDirector);
     return true;
@@ -152,6 +180,7 @@ Director::~Director() {
         DirectorHooks::setRunningSceneGetter(nullptr);
         DirectorHooks::setConvertToGL(nullptr);
         setRendererServices(RendererServices());
+        setDirectorLink(DirectorLink());
     }
 }
 
@@ -186,6 +215,8 @@ void Director::destroyTextureCache() {
 void Director::setOpenGLView(GLView* openGLView) {
     if (_openGLView == openGLView) return;
 
+    // The view's context is current: the configuration asks it for the driver's facts.
+    installGLDriverQuery();
     Configuration::getInstance()->gatherGPUInfo();
 
     STAGE_SAFE_RETAIN(openGLView);
@@ -197,8 +228,7 @@ void Director::setOpenGLView(GLView* openGLView) {
     _winSizeInPoints = _openGLView->getDesignResolutionSize();
     createStatsLabel();
     setGLDefaultValues();
-    // The renderer sets up its GL buffers for the view here once the GL state is reachable
-    // (Renderer::initGLView); until then it only forgets each frame's commands.
+    if (_renderer) _renderer->initGLView();
     if (_eventDispatcher) _eventDispatcher->setEnabled(true);
 }
 
@@ -268,7 +298,7 @@ void Director::drawScene() {
         if (_eventDispatcher) _eventDispatcher->dispatchEvent(_eventAfterUpdate);
     }
 
-    // The colour and depth buffers are cleared here once the GL state is reachable.
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     if (_nextScene) setNextScene();
 
@@ -483,17 +513,22 @@ void Director::setGLDefaultValues() {
     setAlphaBlending(true);
     setDepthTest(false);
     setProjection(_projection);
-    // The clear colour becomes opaque black here once the GL state is reachable.
+    glClearColor(0, 0, 0, 1);
 }
 
 void Director::setAlphaBlending(bool on) {
-    // The GL state cache takes (ONE, ONE_MINUS_SRC_ALPHA) when on, (ONE, ZERO) when off.
-    (void)on;
+    if (on) GL::blendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    else GL::blendFunc(GL_ONE, GL_ZERO);
 }
 
 void Director::setDepthTest(bool on) {
-    // Depth testing (clear depth 1, LEQUAL) is switched here once the GL state is reachable.
-    (void)on;
+    if (on) {
+        glClearDepthf(1.0f);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+    } else {
+        glDisable(GL_DEPTH_TEST);
+    }
 }
 
 void Director::setProjection(Projection projection) {

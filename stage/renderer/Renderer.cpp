@@ -59,6 +59,8 @@ Renderer::~Renderer() {
 }
 
 void Renderer::initGLView() {
+    // A second view reuses the buffers made for the first.
+    if (_glViewAssigned) return;
     setupIndices();
     setupBuffer();
     _glViewAssigned = true;

@@ -34,7 +34,7 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    // Fills the index buffer and creates the GL buffers; until then render only cleans.
+    // Fills the index buffer and creates the GL buffers (once); until then render only cleans.
     void initGLView();
 
     // Appends to the queue on top of the group stack. The command must live until render.

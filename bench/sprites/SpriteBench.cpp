@@ -1,0 +1,164 @@
+// Whole frames of the director, headless: N sprites of one 32 x 32 texture moving every
+// frame, drawn on their own (quad commands the renderer batches) or from batch nodes.
+// Reports the time of a frame and the draw calls per frame. One draw call is expected
+// for any number of same-texture sprites, split only where a buffer ends (the renderer's
+// shared quad buffer, or the largest atlas a batch node can hold).
+#include "stage/foundation/AutoreleasePool.h"
+#include "stage/foundation/Clock.h"
+#include "stage/foundation/Director.h"
+#include "stage/platform/GLView.h"
+#include "stage/platform/Image.h"
+#include "stage/platform/linux/STEAGLLayer.h"
+#include "stage/renderer/Renderer.h"
+#include "stage/renderer/Texture2D.h"
+#include "stage/renderer/TextureAtlas.h"
+#include "stage/renderer/TextureCache.h"
+#include "stage/scene/Scene.h"
+#include "stage/scene/Sprite.h"
+#include "stage/scene/SpriteBatchNode.h"
+
+#include <GLES2/gl2.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+using namespace stage;
+
+constexpr float kWidth = 960;
+constexpr float kHeight = 640;
+
+// Simulated time: every frame is 1/60 s after the one before.
+ClockTime g_now{1000, 0};
+
+void advanceClock() {
+    g_now.microseconds += 16667;
+    if (g_now.microseconds >= 1000000) {
+        g_now.microseconds -= 1000000;
+        g_now.seconds += 1;
+    }
+}
+
+// The director with a headless view, made once for the whole run; null without GL.
+Director* director() {
+    static Director* made = [] {
+        Clock::setSource([](ClockTime& t) {
+            t = g_now;
+            return true;
+        });
+        STEAGLLayer::setDefaultKind(STEAGLLayer::Kind::Headless);
+        GLView* view = GLView::createWithRect("sprites", Rect(0, 0, kWidth, kHeight));
+        if (view == nullptr) {
+            std::fprintf(stderr, "bench_sprites: no headless GL surface\n");
+            return static_cast<Director*>(nullptr);
+        }
+        Director* d = Director::getInstance();
+        d->setOpenGLView(view);
+        d->runWithScene(Scene::create());
+        // The first pass has no time; the second enters the scene.
+        for (int i = 0; i < 2; ++i) {
+            advanceClock();
+            d->mainLoop();
+        }
+        return d;
+    }();
+    return made;
+}
+
+Texture2D* spriteTexture() {
+    static Texture2D* texture = [] {
+        std::vector<unsigned char> pixels(32 * 32 * 4);
+        for (size_t i = 0; i < pixels.size(); i += 4) {
+            pixels[i] = 240;
+            pixels[i + 1] = static_cast<unsigned char>(i / 4 % 32 * 8);
+            pixels[i + 2] = 60;
+            pixels[i + 3] = 255;
+        }
+        auto* image = new Image();
+        image->initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), 32, 32, 8);
+        Texture2D* made = Director::getInstance()->getTextureCache()->addImage(image, "bench:sprite32");
+        image->release();
+        return made;
+    }();
+    return texture;
+}
+
+struct Mover {
+    Sprite* sprite;
+    float vx, vy;
+};
+
+void BM_MovingSprites(benchmark::State& state) {
+    Director* d = director();
+    if (d == nullptr) {
+        state.SkipWithError("no headless GL surface");
+        return;
+    }
+    const int count = static_cast<int>(state.range(0));
+    const bool batched = state.range(1) != 0;
+    Texture2D* texture = spriteTexture();
+
+    // A fresh layer of sprites on the running scene (the next pass of the loop enters it).
+    Node* layer = Node::create();
+    std::srand(42);
+    std::vector<Mover> movers;
+    movers.reserve(static_cast<size_t>(count));
+    SpriteBatchNode* batch = nullptr;
+    for (int i = 0; i < count; ++i) {
+        // One batch node holds as many quads as its atlas can.
+        if (batched && (batch == nullptr || batch->getTextureAtlas()->getTotalQuads() == TextureAtlas::MAX_CAPACITY)) {
+            batch = SpriteBatchNode::createWithTexture(texture, 0);
+            layer->addChild(batch);
+        }
+        Sprite* sprite = Sprite::createWithTexture(texture);
+        sprite->setPosition(static_cast<float>(std::rand() % static_cast<int>(kWidth)),
+                            static_cast<float>(std::rand() % static_cast<int>(kHeight)));
+        if (batched) batch->addChild(sprite);
+        else layer->addChild(sprite);
+        movers.push_back({sprite, static_cast<float>(std::rand() % 5 - 2), static_cast<float>(std::rand() % 5 - 2)});
+    }
+    d->getRunningScene()->addChild(layer);
+
+    auto frame = [&] {
+        for (Mover& m : movers) {
+            Vec2 p = m.sprite->getPosition() + Vec2(m.vx, m.vy);
+            if (p.x < 0 || p.x > kWidth) m.vx = -m.vx;
+            if (p.y < 0 || p.y > kHeight) m.vy = -m.vy;
+            m.sprite->setPosition(p);
+        }
+        advanceClock();
+        d->mainLoop();
+        glFinish();
+    };
+    frame();  // warm-up: buffers grow to their size
+
+    int64_t drawCalls = 0;
+    int64_t frames = 0;
+    for (auto _ : state) {
+        frame();
+        drawCalls += d->getRenderer()->getDrawnBatches();
+        frames++;
+    }
+    state.counters["draw_calls"] = frames > 0 ? static_cast<double>(drawCalls) / static_cast<double>(frames) : 0;
+    state.counters["sprites"] = count;
+    state.SetLabel(batched ? "batch node" : "plain");
+
+    layer->removeFromParent();
+    PoolManager::getInstance()->getCurrentPool()->clear();
+}
+
+BENCHMARK(BM_MovingSprites)
+    ->ArgNames({"n", "batched"})
+    ->Args({1000, 0})
+    ->Args({1000, 1})
+    ->Args({10000, 0})
+    ->Args({10000, 1})
+    ->Args({50000, 0})
+    ->Args({50000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5);
+
+}  // namespace
