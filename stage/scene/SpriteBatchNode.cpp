@@ -66,6 +66,9 @@ SpriteBatchNode* SpriteBatchNode::create(const std::string& fileImage, ssize_t c
 SpriteBatchNode::SpriteBatchNode() : _blendFunc(BlendFunc::ALPHA_PREMULTIPLIED) {}
 
 SpriteBatchNode::~SpriteBatchNode() {
+    // Sprites that outlive the batch (retained elsewhere) must not keep pointing at it or
+    // at its atlas; the children are still held here, so every descendant is alive.
+    for (Sprite* sprite : _descendants) sprite->setBatchNode(nullptr);
     if (_textureAtlas != nullptr) _textureAtlas->release();
 }
 

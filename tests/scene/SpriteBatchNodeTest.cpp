@@ -260,6 +260,22 @@ TEST_F(SpriteBatchNodeTest, QuadsInsertedWithoutChildren) {
     EXPECT_EQ(batch->getDescendants().front(), child);
 }
 
+TEST_F(SpriteBatchNodeTest, SpritesThatOutliveTheirBatchDrawAlone) {
+    auto* batch = new SpriteBatchNode();
+    ASSERT_TRUE(batch->initWithTexture(tex, 0));
+    Sprite* kept = sprite("kept", 8);
+    kept->retain();
+    batch->addChild(kept);
+    batch->release();
+    EXPECT_EQ(kept->getBatchNode(), nullptr);
+    EXPECT_EQ(kept->getTextureAtlas(), nullptr);
+    EXPECT_EQ(kept->getAtlasIndex(), Sprite::INDEX_NOT_INITIALIZED);
+    kept->setPosition(8, 8);
+    drawFrame(kept);
+    EXPECT_EQ(renderer->getDrawnBatches(), 1);
+    kept->release();
+}
+
 TEST_F(SpriteBatchNodeTest, IndexHelpers) {
     SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(tex, 0);
     Sprite* a = sprite("a");
