@@ -1,41 +1,39 @@
 #include "AppDelegate.h"
 
 #include "DemoScene.h"
+#include "GameStart.h"
 
 #include "stage/foundation/Director.h"
 #include "stage/platform/GLView.h"
+#include "stage/platform/linux/STDirectorCaller.h"
 #include "stage/scene/Scene.h"
 
 namespace stage {
 
 AppDelegate::AppDelegate() = default;
 
+// The audio engine is ended here once it exists.
 AppDelegate::~AppDelegate() = default;
 
 bool AppDelegate::applicationDidFinishLaunching() {
-    Director* director = Director::getInstance();
-    GLView* view = director->getOpenGLView();
-    if (!view) return false;
-    view->setDesignResolutionSize(960, 640, ResolutionPolicy::SHOW_ALL);
-    director->setAnimationInterval(1.0 / 60);
+    const bool started = runGameStart(static_cast<int>(getTargetPlatform()));
 
-    // The script host takes over here once it exists; until then a native scene shows that
-    // frames, touches and typing arrive.
-    director->runWithScene(Scene::create());
-    _demo.reset(new DemoScene);
-    return true;
+    // A game whose scripts run no scene would leave the window black: until the scripts can
+    // reach the scene classes, the host shows its native scene so a person sees the engine run.
+    if (!STDirectorCaller::sharedDirectorCaller()->displayLink()) {
+        Director* director = Director::getInstance();
+        if (GLView* view = director->getOpenGLView()) view->setDesignResolutionSize(960, 640, ResolutionPolicy::SHOW_ALL);
+        director->runWithScene(Scene::create());
+        _demo.reset(new DemoScene);
+    }
+    return started;
 }
 
-void AppDelegate::shutdown() {
-    _demo.reset();
-}
+void AppDelegate::shutdown() { _demo.reset(); }
 
-void AppDelegate::applicationDidEnterBackground() {
-    Director::getInstance()->stopAnimation();
-}
+// The background music is paused and resumed with the frames once the audio engine exists.
+void AppDelegate::applicationDidEnterBackground() { Director::getInstance()->stopAnimation(); }
 
-void AppDelegate::applicationWillEnterForeground() {
-    Director::getInstance()->startAnimation();
-}
+void AppDelegate::applicationWillEnterForeground() { Director::getInstance()->startAnimation(); }
 
 }  // namespace stage

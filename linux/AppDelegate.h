@@ -8,7 +8,8 @@ namespace stage {
 
 class DemoScene;
 
-// The game's application delegate: sets the design resolution and starts the first scene.
+// The game's application delegate: starts the game's scripts, and stops and restarts the
+// frames when the application leaves and re-enters the foreground.
 class AppDelegate : public Application {
 public:
     AppDelegate();

@@ -1,5 +1,6 @@
-// stage-game: the game host. Opens the window (or a headless surface), starts the
-// application and drives frames until the window closes or the frame count is reached.
+// stage-game: the game host. Opens the window (or a headless surface), starts the game
+// and drives frames until the window closes or the frame count is reached.
+#include "AppController.h"
 #include "AppDelegate.h"
 
 #include "stage/Version.h"
@@ -10,13 +11,13 @@
 #include "stage/platform/Image.h"
 #include "stage/platform/linux/FileUtilsLinux.h"
 #include "stage/platform/linux/RunLoop.h"
-#include "stage/platform/linux/STEAGLLayer.h"
 #include "stage/platform/linux/STEAGLView.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,20 @@ bool savePng(const std::string& path, const uint8_t* rgba, int width, int height
     return ok;
 }
 
+// The director's clock read from the run loop's simulated time.
+std::function<bool(stage::ClockTime&)> simulatedClock(stage::RunLoop* loop) {
+    return [loop](stage::ClockTime& now) {
+        const double seconds = 1000.0 + loop->now();
+        now.seconds = static_cast<int64_t>(seconds);
+        now.microseconds = static_cast<int64_t>(std::llround((seconds - std::floor(seconds)) * 1e6));
+        if (now.microseconds >= 1000000) {
+            now.seconds += 1;
+            now.microseconds -= 1000000;
+        }
+        return true;
+    };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -118,57 +133,36 @@ int main(int argc, char** argv) {
     FileUtilsLinux::setResourceRoot(options.gameDir.empty() ? STAGE_DEFAULT_GAME_DIR : options.gameDir);
     if (!options.writableDir.empty()) FileUtilsLinux::setWritableFolder(options.writableDir);
 
-    const Rect windowFrame(0, 0, 960, 640);
-    GLView::setMainScreenBounds(windowFrame);
+    GLView::setMainScreenBounds(Rect(0, 0, 960, 640));
+    const bool askedHeadless = options.headless || !displayAvailable();
 
-    bool headless = options.headless || !displayAvailable();
-    bool fellBack = headless && !options.headless;
-    GLView* glview = nullptr;
-    if (!headless) {
-        STEAGLLayer::setDefaultKind(STEAGLLayer::Kind::Window);
-        STEAGLLayer::setWindowTitle("Stage");
-        glview = GLView::createWithFullScreen("stage-game");
-        if (!glview) {
-            headless = true;
-            fellBack = true;
-        }
+    RunLoop* loop = RunLoop::main();
+    if (askedHeadless) {
+        // Frames back to back on a simulated clock: every run draws the same frames.
+        loop->setPacing(RunLoop::Pacing::Simulated);
+        Clock::setSource(simulatedClock(loop));
     }
-    if (headless) {
-        STEAGLLayer::setDefaultKind(STEAGLLayer::Kind::Headless);
-        glview = GLView::createWithFullScreen("stage-game");
-        if (!glview) {
-            std::fprintf(stderr, "stage-game: no OpenGL ES 2.0 surface, not even a headless one\n");
-            return 1;
-        }
+
+    auto* app = new AppDelegate();
+    AppController controller;
+    if (!controller.didFinishLaunching(*app, askedHeadless)) {
+        std::fprintf(stderr, "stage-game: no OpenGL ES 2.0 surface, not even a headless one\n");
+        delete app;
+        return 1;
+    }
+    const bool headless = controller.isHeadless();
+    // A window that could not be opened: frames as fast as they come, on the simulated clock.
+    if (headless && !askedHeadless) {
+        loop->setPacing(RunLoop::Pacing::Simulated);
+        Clock::setSource(simulatedClock(loop));
     }
     // A run without a display is for looking at afterwards: bounded, with a picture.
-    if (fellBack) {
+    if (headless && !options.headless) {
         if (options.frames < 0) options.frames = 120;
         if (options.screenshot.empty()) options.screenshot = FileUtils::getInstance()->getWritablePath() + "last-frame.png";
         std::printf("stage-game: no display, running headless\n");
     }
-
-    RunLoop* loop = RunLoop::main();
-    if (headless) {
-        // Frames back to back on a simulated clock: every run draws the same frames.
-        loop->setPacing(RunLoop::Pacing::Simulated);
-        Clock::setSource([loop](ClockTime& now) {
-            const double seconds = 1000.0 + loop->now();
-            now.seconds = static_cast<int64_t>(seconds);
-            now.microseconds = static_cast<int64_t>(std::llround((seconds - std::floor(seconds)) * 1e6));
-            if (now.microseconds >= 1000000) {
-                now.seconds += 1;
-                now.microseconds -= 1000000;
-            }
-            return true;
-        });
-    }
-
     Director* director = Director::getInstance();
-    director->setOpenGLView(glview);
-
-    auto* app = new AppDelegate();
-    app->run();
 
     bool captured = false;
     auto capture = [&](const uint8_t* rgba, int width, int height) {

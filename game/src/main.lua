@@ -22,12 +22,12 @@ local function main()
     local present = {}
     for _, name in ipairs({ "protobufl", "net", "utils", "lfs", "c_bridge" }) do
         if rawget(_G, name) ~= nil then present[#present + 1] = name end
-end
-say("native modules: ", #present > 0 and table.concat(present, ", ") or "none")
+    end
+    say("native modules: ", #present > 0 and table.concat(present, ", ") or "none")
 
-if lfs then
-    say("working folder: ", lfs.currentdir())
-end
+    if lfs then
+        say("working folder: ", lfs.currentdir())
+    end
 end
 
 -- This call's own errors reach the handler too.

@@ -17,6 +17,8 @@
 #include "stage/platform/GLView.h"
 #include "stage/renderer/DirectorLink.h"
 #include "stage/renderer/GLDriverQuery.h"
+#include "stage/renderer/GLProgramCache.h"
+#include "stage/renderer/GLProgramStateCache.h"
 #include "stage/renderer/GLStateCache.h"
 #include "stage/renderer/Renderer.h"
 #include "stage/renderer/RendererServices.h"
@@ -243,7 +245,10 @@ void Director::purgeCachedData() {
     // The bitmap-font configurations and the font atlases are purged here once they exist.
     if (_openGLView) {
         SpriteFrameCache::getInstance()->removeUnusedSpriteFrames();
-        if (_textureCache) _textureCache->removeUnusedTextures();
+        if (_textureCache) {
+            _textureCache->removeUnusedTextures();
+            log("%s\n", _textureCache->getCachedTextureInfo().c_str());
+        }
     }
     if (FileUtils* files = FileUtils::getInstance()) files->purgeCachedEntries();
 }
@@ -341,12 +346,14 @@ void Director::purgeDirector() {
 
     stopAnimation();
 
-    // The statistics labels are released here, and the process-wide caches (fonts, drawing
-    // primitives, animations, sprite frames, programs, user defaults, the GL state cache)
-    // destroyed, once they exist.
+    // The statistics labels are released here, and the font, drawing-primitive and
+    // user-default caches destroyed, once they exist.
     AnimationCache::destroyInstance();
     SpriteFrameCache::destroyInstance();
+    GLProgramCache::destroyInstance();
+    GLProgramStateCache::destroyInstance();
     FileUtils::destroyInstance();
+    GL::invalidateStateCache();
     destroyTextureCache();
 
     if (_openGLView) {

@@ -1,6 +1,7 @@
 #include "stage/foundation/DisplayLinkDirector.h"
 
 #include "stage/foundation/AutoreleasePool.h"
+#include "stage/platform/Application.h"
 
 namespace stage {
 
@@ -15,7 +16,9 @@ void DisplayLinkDirector::setAnimationInterval(double interval) {
 void DisplayLinkDirector::startAnimation() {
     Clock::now(*_lastUpdate);
     _invalid = false;
-    // The application's display link takes the new interval here once it exists.
+    // The application's display link follows the director's interval; without an
+    // application (tests, tools) the caller drives mainLoop itself.
+    if (Application* app = Application::getInstance()) app->setAnimationInterval(_animationInterval);
     _nextDeltaTimeZero = true;
 }
 

@@ -400,6 +400,38 @@ void STEAGLView::doAnimationWhenAnotherEditBeClicked() {
 
 // ---- events ----
 
+namespace {
+std::function<void(STEAGLView::LifeCycleNotice)>& lifeCycleObserver() {
+    static std::function<void(STEAGLView::LifeCycleNotice)> observer;
+    return observer;
+}
+}  // namespace
+
+void STEAGLView::setLifeCycleObserver(std::function<void(LifeCycleNotice)> observer) {
+    lifeCycleObserver() = std::move(observer);
+}
+
+bool STEAGLView::lifeCycleNoticeFor(const void* sdlEvent, LifeCycleNotice& notice) {
+    const SDL_Event& event = *static_cast<const SDL_Event*>(sdlEvent);
+    switch (event.type) {
+        case SDL_WINDOWEVENT:
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_FOCUS_LOST: notice = LifeCycleNotice::WillResignActive; return true;
+                case SDL_WINDOWEVENT_FOCUS_GAINED: notice = LifeCycleNotice::DidBecomeActive; return true;
+                case SDL_WINDOWEVENT_MINIMIZED: notice = LifeCycleNotice::DidEnterBackground; return true;
+                // Also sent after un-maximising: the receiver keeps track of the background.
+                case SDL_WINDOWEVENT_RESTORED: notice = LifeCycleNotice::WillEnterForeground; return true;
+                default: return false;
+            }
+        case SDL_APP_WILLENTERBACKGROUND: notice = LifeCycleNotice::DidEnterBackground; return true;
+        case SDL_APP_DIDENTERFOREGROUND: notice = LifeCycleNotice::WillEnterForeground; return true;
+        case SDL_APP_LOWMEMORY: notice = LifeCycleNotice::DidReceiveMemoryWarning; return true;
+        case SDL_APP_TERMINATING:
+        case SDL_QUIT: notice = LifeCycleNotice::WillTerminate; return true;
+        default: return false;
+    }
+}
+
 bool STEAGLView::pollEvents() {
     // Notifications posted meanwhile are delivered first, in order; handlers may post more.
     while (!pendingNotifications_.empty()) {
@@ -412,6 +444,8 @@ bool STEAGLView::pollEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         if (event.type == SDL_QUIT) running = false;
+        LifeCycleNotice notice;
+        if (lifeCycleNoticeFor(&event, notice) && lifeCycleObserver()) lifeCycleObserver()(notice);
         handleSDLEvent(&event);
     }
     return running;

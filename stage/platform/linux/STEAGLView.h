@@ -56,6 +56,16 @@ public:
         float y;
     };
 
+    // What the window's life tells the application: focus, minimising, low memory, quit.
+    enum class LifeCycleNotice {
+        WillResignActive,
+        DidBecomeActive,
+        DidEnterBackground,
+        WillEnterForeground,
+        WillTerminate,
+        DidReceiveMemoryWarning,
+    };
+
     struct KeyboardNotification {
         enum class Name { WillShow, DidShow, WillHide, DidHide };
         Name name = Name::WillShow;
@@ -144,6 +154,12 @@ public:
     // ---- events ----
     // Handles pending window events and notifications; false when the user closed the window.
     bool pollEvents();
+
+    // ---- life cycle ----
+    // Receives the life-cycle notices of every view's window events (one receiver per process).
+    static void setLifeCycleObserver(std::function<void(LifeCycleNotice)> observer);
+    // The notice an SDL event stands for; false when it stands for none.
+    static bool lifeCycleNoticeFor(const void* sdlEvent, LifeCycleNotice& notice);
 
 private:
     STEAGLView() = default;

@@ -1,0 +1,84 @@
+// The game host program itself, run headless on a game folder made by the test.
+#include "scripting/XxteaEncoder.h"
+#include "support/TempDir.h"
+
+#include "stage/ScriptKey.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+namespace stage::test {
+namespace {
+
+struct GameRun {
+    int status = -1;
+    std::string output;
+};
+
+GameRun runGame(const std::string& arguments) {
+    GameRun run;
+    const std::string command = std::string(STAGE_GAME_PROGRAM) + " " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return run;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+class GameProgramTest : public ::testing::Test {
+protected:
+    void script(const std::string& relative, const std::string& text) {
+        ASSERT_TRUE(writeFile(dir.file(relative), encipherScript(text, STAGE_SCRIPT_KEY)));
+    }
+    std::string arguments(int frames) const {
+        return "--headless --frames " + std::to_string(frames) + " --game " + dir.file("game") + " --writable " +
+               dir.file("writable") + " --screenshot " + dir.file("shot.png");
+    }
+    TempDir dir;
+};
+
+// A downloaded start script shadows the packaged one; its error reaches the scripts'
+// handler and the frames still run to the end.
+TEST_F(GameProgramTest, DownloadedStartScriptRunsAndItsErrorDoesNotStopTheFrames) {
+    script("game/stage/Deprecated.lua",
+           "function __G__TRACKBACK__(m) io.write('handled: ', tostring(m), '\\n') io.flush() return m end");
+    script("game/src/main.lua", "io.write('packaged main\\n') io.flush()");
+    script("writable/__data__/src/main.lua", "io.write('downloaded main\\n') io.flush() error('broken start')");
+
+    GameRun run = runGame(arguments(30));
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("downloaded main"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("packaged main"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("handled: "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("broken start"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("stage-game: 30 frames; last frame written to"), std::string::npos) << run.output;
+    EXPECT_FALSE(readFile(dir.file("shot.png")).empty());
+}
+
+TEST_F(GameProgramTest, ScriptsEncipheredWithAnotherKeyDoNotRun) {
+    script("game/stage/Deprecated.lua",
+           "function __G__TRACKBACK__(m) io.write('handled: ', tostring(m), '\\n') io.flush() return m end");
+    ASSERT_TRUE(writeFile(dir.file("game/src/main.lua"),
+                          encipherScript("io.write('wrong key ran\\n') io.flush()", "notthebuildskeyatall")));
+    GameRun run = runGame(arguments(3));
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("wrong key ran"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("cannot decrypt"), std::string::npos) << run.output;
+}
+
+TEST_F(GameProgramTest, BadOptionsAreRefused) {
+    for (const char* bad : {"--frames", "--frames -3", "--frames x", "--no-such-option"}) {
+        GameRun run = runGame(bad);
+        EXPECT_EQ(run.status, 2) << bad << "\n" << run.output;
+    }
+}
+
+}  // namespace
+}  // namespace stage::test
