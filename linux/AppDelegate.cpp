@@ -23,13 +23,10 @@ bool AppDelegate::applicationDidFinishLaunching() {
     if (!STDirectorCaller::sharedDirectorCaller()->displayLink()) {
         Director* director = Director::getInstance();
         if (GLView* view = director->getOpenGLView()) view->setDesignResolutionSize(960, 640, ResolutionPolicy::SHOW_ALL);
-        director->runWithScene(Scene::create());
-        _demo.reset(new DemoScene);
+        if (Scene* demo = DemoScene::create()) director->runWithScene(demo);
     }
     return started;
 }
-
-void AppDelegate::shutdown() { _demo.reset(); }
 
 // The background music is paused and resumed with the frames once the audio engine exists.
 void AppDelegate::applicationDidEnterBackground() { Director::getInstance()->stopAnimation(); }

@@ -1,25 +1,18 @@
 #pragma once
 
-// A small native showcase that runs until the script host exists: it draws straight
-// after the director's frame (a pulsing panel, a bouncing square, a mark under every
-// finger or click, and the text typed so far rendered with the system font) so a person
-// can see frames, touches and typing arrive.
-
-#include <memory>
+// A small native scene the host shows while the game's scripts run none: built from the
+// engine's own nodes (colour layers, sprites of system-font text) — a pulsing panel, a
+// bouncing square, a mark under every finger or click and where each one lifted, and the
+// text typed so far — so a person can see frames, touches and typing arrive.
 
 namespace stage {
 
+class Scene;
+
 class DemoScene {
 public:
-    // Installs its listeners on the director's event dispatcher.
-    DemoScene();
-    ~DemoScene();
-    DemoScene(const DemoScene&) = delete;
-    DemoScene& operator=(const DemoScene&) = delete;
-
-private:
-    struct Impl;
-    std::unique_ptr<Impl> _impl;
+    // An autoreleased scene holding the demo layer; null when it cannot be built.
+    static Scene* create();
 };
 
 }  // namespace stage

@@ -98,9 +98,13 @@ bool displayAvailable() {
     return (x && *x) || (wayland && *wayland) || (driver && *driver);
 }
 
+// Saves the frame as the screen shows it: the window ignores the framebuffer's alpha, so
+// the picture is opaque.
 bool savePng(const std::string& path, const uint8_t* rgba, int width, int height) {
+    std::vector<uint8_t> opaque(rgba, rgba + static_cast<size_t>(width) * height * 4);
+    for (size_t i = 3; i < opaque.size(); i += 4) opaque[i] = 255;
     auto* image = new stage::Image();
-    bool ok = image->initWithRawData(rgba, static_cast<ssize_t>(width) * height * 4, width, height, 8) &&
+    bool ok = image->initWithRawData(opaque.data(), static_cast<ssize_t>(opaque.size()), width, height, 8) &&
               image->saveToFile(path, false);
     image->release();
     return ok;
@@ -190,7 +194,6 @@ int main(int argc, char** argv) {
     }
     if (captured) std::printf("stage-game: %lld frames; last frame written to %s\n", frames, options.screenshot.c_str());
 
-    app->shutdown();
     director->end();
     director->mainLoop();  // purges the director and ends the view
     PoolManager::getInstance()->getCurrentPool()->clear();
