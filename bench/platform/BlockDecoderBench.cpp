@@ -26,28 +26,24 @@ std::vector<uint8_t> randomBlocks(size_t bytes) {
 
 size_t blockCount() { return size_t(kSide / 4) * size_t(kSide / 4); }
 
-void BM_S3TC(benchmark::State& state) {
-    const auto flag = static_cast<stage::S3TCDecodeFlag>(state.range(0));
-    const auto blocks = randomBlocks(blockCount() * (flag == stage::S3TCDecodeFlag::DXT1 ? 8 : 16));
+// A stream of the variant in the benchmark's argument (1: 8-byte colour blocks only;
+// 3 and 5: an 8-byte alpha block before each colour block) through one decoder.
+template <class Flag>
+void decodeBlocks(benchmark::State& state, void (*decode)(const uint8_t*, uint8_t*, int, int, Flag)) {
+    const auto flag = static_cast<Flag>(state.range(0));
+    const auto blocks = randomBlocks(blockCount() * (state.range(0) == 1 ? 8 : 16));
     std::vector<uint8_t> out(size_t(kSide) * kSide * 4);
     for (auto _ : state) {
-        stage::s3tc_decode(blocks.data(), out.data(), kSide, kSide, flag);
+        decode(blocks.data(), out.data(), kSide, kSide, flag);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kSide * kSide);
 }
+
+void BM_S3TC(benchmark::State& state) { decodeBlocks(state, stage::s3tc_decode); }
 BENCHMARK(BM_S3TC)->Arg(1)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond);
 
-void BM_ATITC(benchmark::State& state) {
-    const auto flag = static_cast<stage::ATITCDecodeFlag>(state.range(0));
-    const auto blocks = randomBlocks(blockCount() * (flag == stage::ATITCDecodeFlag::ATC_RGB ? 8 : 16));
-    std::vector<uint8_t> out(size_t(kSide) * kSide * 4);
-    for (auto _ : state) {
-        stage::atitc_decode(blocks.data(), out.data(), kSide, kSide, flag);
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kSide * kSide);
-}
+void BM_ATITC(benchmark::State& state) { decodeBlocks(state, stage::atitc_decode); }
 BENCHMARK(BM_ATITC)->Arg(1)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond);
 
 void BM_ETC1(benchmark::State& state) {
