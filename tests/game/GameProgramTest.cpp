@@ -1,5 +1,5 @@
 // The game host program itself, run headless on a game folder made by the test.
-#include "scripting/XxteaEncoder.h"
+#include "support/EncipherScript.h"
 #include "support/TempDir.h"
 
 #include "stage/ScriptKey.h"

@@ -2,7 +2,7 @@
 // errors that do not stop it.
 #include "linux/GameModules.h"
 #include "linux/GameStart.h"
-#include "scripting/XxteaEncoder.h"
+#include "support/EncipherScript.h"
 #include "support/TempDir.h"
 
 #include "stage/ScriptKey.h"

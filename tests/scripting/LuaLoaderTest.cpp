@@ -1,5 +1,5 @@
 #include "ScriptingFixture.h"
-#include "XxteaEncoder.h"
+#include "support/EncipherScript.h"
 #include "support/TempDir.h"
 
 #include "stage/platform/FileUtils.h"

@@ -1,5 +1,5 @@
 // stagelua end to end: modules from search folders, plain and enciphered.
-#include "XxteaEncoder.h"
+#include "support/EncipherScript.h"
 #include "support/TempDir.h"
 
 #include "stage/ScriptKey.h"

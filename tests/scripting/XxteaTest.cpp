@@ -1,4 +1,4 @@
-#include "XxteaEncoder.h"
+#include "support/EncipherScript.h"
 
 #include "stage/scripting/lua-bindings/manual/Xxtea.h"
 
@@ -39,7 +39,7 @@ TEST(XxteaTest, RoundTripsTextsOfEveryPaddingAndKeysOfAnyLength) {
             std::string text;
             for (size_t i = 0; i < size; ++i) text += static_cast<char>('a' + (i * 7 + size) % 26);
             std::string file = encipherScript(text, key);
-            EXPECT_EQ(file.size() % 4, 0u);
+            EXPECT_EQ(file.size(), 4 * ((size + 3) / 4 + 1));
             Result result = decrypt(file, key);
             ASSERT_TRUE(result.ok) << "key '" << key << "' size " << size;
             EXPECT_EQ(result.text, text);
@@ -64,9 +64,13 @@ TEST(XxteaTest, StoredLengthMustFitTheWordCount) {
     };
     const Case cases[] = {{8, false}, {9, true}, {12, true}, {13, false}, {0xFFFFFFFFu, false}, {0, false}};
     for (const Case& c : cases) {
-        std::vector<uint32_t> words = scriptWords(text, c.stored);
-        xxteaEncipherWords(words, key);
-        Result result = decrypt(wordsToBytes(words), key);
+        std::string file = text;
+        for (int i = 0; i < 4; ++i) file += static_cast<char>((c.stored >> (8 * i)) & 0xFF);
+        ASSERT_TRUE(xxtea_encipher_in_place(reinterpret_cast<unsigned char*>(file.data()),
+                                            static_cast<unsigned int>(file.size()),
+                                            reinterpret_cast<const unsigned char*>(key.data()),
+                                            static_cast<unsigned int>(key.size())));
+        Result result = decrypt(file, key);
         EXPECT_EQ(result.ok, c.ok) << "stored length " << c.stored;
         if (result.ok) {
             EXPECT_EQ(result.text, text.substr(0, c.stored));
@@ -93,6 +97,27 @@ TEST(XxteaTest, NullArgumentsAreRejected) {
     EXPECT_EQ(length, 0u);
     unsigned char data[8] = {0};
     EXPECT_EQ(xxtea_decrypt(data, 8, nullptr, 0, nullptr), nullptr);
+    length = 7;
+    EXPECT_EQ(xxtea_encrypt(nullptr, 8, nullptr, 0, &length), nullptr);
+    EXPECT_EQ(length, 0u);
+    EXPECT_EQ(xxtea_encrypt(data, 8, nullptr, 0, nullptr), nullptr);
+    EXPECT_FALSE(xxtea_encipher_in_place(nullptr, 8, nullptr, 0));
+}
+
+TEST(XxteaTest, EncipheringNeedsTextAndWholeWords) {
+    unsigned int length = 7;
+    const unsigned char text[1] = {'x'};
+    EXPECT_EQ(xxtea_encrypt(text, 0, nullptr, 0, &length), nullptr) << "one length word is no file";
+    EXPECT_EQ(length, 0u);
+    unsigned char data[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    const unsigned char before[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    for (unsigned int bad : {0u, 4u, 7u, 10u}) {
+        EXPECT_FALSE(xxtea_encipher_in_place(data, bad, nullptr, 0)) << bad;
+        EXPECT_EQ(std::memcmp(data, before, sizeof data), 0);
+    }
+    EXPECT_TRUE(xxtea_encipher_in_place(data, 8, nullptr, 0));
+    EXPECT_NE(std::memcmp(data, before, 8), 0);
+    EXPECT_EQ(std::memcmp(data + 8, before + 8, 4), 0) << "only the given bytes change";
 }
 
 }  // namespace

@@ -41,6 +41,20 @@ unsigned char* xxtea_to_byte_array(const uint32_t* words, size_t wordCount, bool
     return bytes;
 }
 
+void xxtea_encipher_words(uint32_t* v, size_t n, const uint32_t* k) {
+    if (n < 2) return;
+    uint32_t rounds = 6 + 52 / static_cast<uint32_t>(n);
+    uint32_t sum = 0, z = v[n - 1], y;
+    while (rounds-- > 0) {
+        sum += kDelta;
+        uint32_t e = (sum >> 2) & 3;
+        for (size_t p = 0; p < n; ++p) {
+            y = v[(p + 1) % n];
+            z = v[p] += (((z >> 5) ^ (y << 2)) + ((y >> 3) ^ (z << 4))) ^ ((sum ^ y) + (k[(p & 3) ^ e] ^ z));
+        }
+    }
+}
+
 void xxtea_decipher_words(uint32_t* v, size_t n, const uint32_t* k) {
     if (n < 2) return;
     uint32_t rounds = 6 + 52 / static_cast<uint32_t>(n);
@@ -59,20 +73,31 @@ void xxtea_decipher_words(uint32_t* v, size_t n, const uint32_t* k) {
     }
 }
 
-unsigned char* do_xxtea_decrypt(const unsigned char* data, size_t length, const unsigned char* key16,
-                                size_t* resultLength) {
-    size_t n = 0, keyWords = 0;
-    uint32_t* v = xxtea_to_long_array(data, length, false, &n);
+// The key as four words: zero-padded or cut to 16 bytes.
+void xxtea_key_words(const unsigned char* key, unsigned int keyLength, uint32_t k[4]) {
+    unsigned char key16[16] = {0};
+    if (key) std::memcpy(key16, key, keyLength < 16 ? keyLength : 16);
+    k[0] = k[1] = k[2] = k[3] = 0;
+    for (size_t i = 0; i < 16; ++i) k[i >> 2] |= static_cast<uint32_t>(key16[i]) << ((i & 3) * 8);
+}
+
+// The whole-file pass both ways: enciphering appends the length word to the text's words,
+// deciphering checks and drops it. resultLength is set only on success.
+unsigned char* xxtea_pass(const unsigned char* data, size_t length, const unsigned char* key,
+                          unsigned int keyLength, bool encipher, unsigned int* resultLength) {
+    uint32_t k[4];
+    xxtea_key_words(key, keyLength, k);
+    size_t n = 0;
+    uint32_t* v = xxtea_to_long_array(data, length, encipher, &n);
     if (!v) return nullptr;
-    uint32_t* k = xxtea_to_long_array(key16, 16, false, &keyWords);
-    if (!k) {
-        std::free(v);
-        return nullptr;
-    }
-    xxtea_decipher_words(v, n, k);
-    unsigned char* result = xxtea_to_byte_array(v, n, true, resultLength);
+    if (encipher)
+        xxtea_encipher_words(v, n, k);
+    else
+        xxtea_decipher_words(v, n, k);
+    size_t resultSize = 0;
+    unsigned char* result = xxtea_to_byte_array(v, n, !encipher, &resultSize);
     std::free(v);
-    std::free(k);
+    if (result) *resultLength = static_cast<unsigned int>(resultSize);
     return result;
 }
 
@@ -82,10 +107,26 @@ unsigned char* xxtea_decrypt(unsigned char* data, unsigned int dataLength, unsig
                              unsigned int keyLength, unsigned int* resultLength) {
     if (resultLength) *resultLength = 0;
     if (!data || !resultLength) return nullptr;
-    unsigned char key16[16] = {0};
-    if (key) std::memcpy(key16, key, keyLength < 16 ? keyLength : 16);
-    size_t length = 0;
-    unsigned char* result = do_xxtea_decrypt(data, dataLength, key16, &length);
-    if (result) *resultLength = static_cast<unsigned int>(length);
-    return result;
+    return xxtea_pass(data, dataLength, key, keyLength, false, resultLength);
+}
+
+unsigned char* xxtea_encrypt(const unsigned char* data, unsigned int dataLength, const unsigned char* key,
+                             unsigned int keyLength, unsigned int* resultLength) {
+    if (resultLength) *resultLength = 0;
+    if (!data || dataLength == 0 || !resultLength) return nullptr;
+    return xxtea_pass(data, dataLength, key, keyLength, true, resultLength);
+}
+
+bool xxtea_encipher_in_place(unsigned char* data, unsigned int dataLength, const unsigned char* key,
+                             unsigned int keyLength) {
+    if (!data || dataLength < 8 || dataLength % 4 != 0) return false;
+    uint32_t k[4];
+    xxtea_key_words(key, keyLength, k);
+    size_t n = 0;
+    uint32_t* v = xxtea_to_long_array(data, dataLength, false, &n);
+    if (!v) return false;
+    xxtea_encipher_words(v, n, k);
+    for (size_t i = 0; i < dataLength; ++i) data[i] = static_cast<unsigned char>(v[i >> 2] >> ((i & 3) * 8));
+    std::free(v);
+    return true;
 }

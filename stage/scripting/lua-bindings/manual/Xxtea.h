@@ -1,6 +1,6 @@
 #pragma once
 
-// Deciphering of script files stored with the XXTEA block cipher (Corrected Block TEA).
+// Enciphering and deciphering of script files stored with the XXTEA block cipher (Corrected Block TEA).
 //
 // A file is one array of n little-endian 32-bit words, enciphered as a whole under a
 // 16-byte key: the script text (L bytes), zero bytes up to a multiple of 4, then L as
@@ -13,3 +13,16 @@
 // that does not fit the size).
 unsigned char* xxtea_decrypt(unsigned char* data, unsigned int dataLength, unsigned char* key,
                              unsigned int keyLength, unsigned int* resultLength);
+
+// The counterpart: enciphers data (the L text bytes of a script) into such a file under key.
+// Returns a new buffer (C allocator; the caller frees it) of 4 * (ceil(L / 4) + 1) bytes and
+// sets resultLength to that size. Returns null with resultLength 0 for empty text: one
+// length word alone is not a file xxtea_decrypt accepts.
+unsigned char* xxtea_encrypt(const unsigned char* data, unsigned int dataLength, const unsigned char* key,
+                             unsigned int keyLength, unsigned int* resultLength);
+
+// The cipher step alone: enciphers dataLength bytes in place as one array of little-endian
+// words under key, whatever the last word holds. False, leaving data as it is, unless
+// dataLength is a multiple of 4 and at least 8.
+bool xxtea_encipher_in_place(unsigned char* data, unsigned int dataLength, const unsigned char* key,
+                             unsigned int keyLength);
