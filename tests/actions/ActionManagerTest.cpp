@@ -1,19 +1,9 @@
+#include "ActionTestSupport.h"
+
 #include "stage/actions/Action.h"
-#include "stage/actions/ActionManager.h"
-#include "stage/foundation/AutoreleasePool.h"
-#include "stage/foundation/Vector.h"
-#include "stage/scene/Node.h"
 
-#include <gtest/gtest.h>
-
-#include <functional>
-#include <string>
-#include <vector>
-
-namespace stage {
+namespace stage::test {
 namespace {
-
-using Log = std::vector<std::string>;
 
 // An action that logs its steps as "<name>.step" and its stop as "<name>.stop", runs
 // `onStep` inside each step, and is done after `steps` steps (never with 0).
@@ -62,33 +52,7 @@ private:
     float _lastDt = 0;
 };
 
-class ActionManagerTest : public ::testing::Test {
-protected:
-    void SetUp() override { manager = new ActionManager(); }
-    void TearDown() override {
-        manager->release();
-        nodes.clear();
-        PoolManager::getInstance()->getCurrentPool()->clear();
-    }
-
-    // A node the test keeps alive (clearing the pool does not free it).
-    Node* node() {
-        Node* n = Node::create();
-        nodes.pushBack(n);
-        return n;
-    }
-
-    // The log of one update, from a clean start.
-    Log tick(float dt = 0.5f) {
-        log.clear();
-        manager->update(dt);
-        return log;
-    }
-
-    ActionManager* manager = nullptr;
-    Vector<Node*> nodes;
-    Log log;
-};
+using ActionManagerTest = ActionsTest;
 
 TEST_F(ActionManagerTest, AddStartsTheActionAndRetainsBoth) {
     Node* target = node();
@@ -302,4 +266,4 @@ TEST_F(ActionManagerTest, RemoveAllActionsReleasesEverything) {
 }
 
 }  // namespace
-}  // namespace stage
+}  // namespace stage::test
