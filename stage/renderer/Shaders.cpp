@@ -5,6 +5,22 @@ namespace stage::shaders {
 // Vertex stages: colour varyings lowp, texture-coordinate varyings mediump.
 // Fragment stages: lowp default float precision.
 
+namespace {
+
+// The colour the vertex stage passed on, whether it came from an attribute or a uniform.
+constexpr const char* kVaryingColorFrag = R"(
+precision lowp float;
+
+varying vec4 v_fragmentColor;
+
+void main()
+{
+    gl_FragColor = v_fragmentColor;
+}
+)";
+
+}  // namespace
+
 const char* const positionTextureColorVert = R"(
 attribute vec4 a_position;
 attribute vec2 a_texCoord;
@@ -79,16 +95,7 @@ void main()
 }
 )";
 
-const char* const positionColorFrag = R"(
-precision lowp float;
-
-varying vec4 v_fragmentColor;
-
-void main()
-{
-    gl_FragColor = v_fragmentColor;
-}
-)";
+const char* const positionColorFrag = kVaryingColorFrag;
 
 const char* const positionTextureVert = R"(
 attribute vec4 a_position;
@@ -154,16 +161,7 @@ void main()
 }
 )";
 
-const char* const positionUColorFrag = R"(
-precision lowp float;
-
-varying vec4 v_fragmentColor;
-
-void main()
-{
-    gl_FragColor = v_fragmentColor;
-}
-)";
+const char* const positionUColorFrag = kVaryingColorFrag;
 
 const char* const positionLengthTextureColorVert = R"(
 attribute vec4 a_position;
