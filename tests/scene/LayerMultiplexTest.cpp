@@ -4,20 +4,15 @@
 
 #include <gtest/gtest.h>
 
-namespace stage {
+namespace stage::test {
 namespace {
 
-using test::DirectorHarness;
-using test::FakeGLView;
-using test::lifeLog;
-using test::makeLogging;
-using Log = std::vector<std::string>;
-using LoggingLayer = test::Logging<Layer>;
+using LoggingLayer = Logging<Layer>;
 
-class LayerMultiplexTest : public ::testing::Test {
+class LayerMultiplexTest : public WindowedDirectorTest {
 protected:
     void SetUp() override {
-        Director::getInstance()->setOpenGLView(FakeGLView::create(480, 320));
+        WindowedDirectorTest::SetUp();
         a = makeLogging<LoggingLayer>("A");
         b = makeLogging<LoggingLayer>("B");
         lifeLog().clear();
@@ -32,7 +27,6 @@ protected:
 
     static Vector<Node*> children(Node* node) { return node->getChildren(); }
 
-    DirectorHarness harness;
     LoggingLayer* a = nullptr;
     LoggingLayer* b = nullptr;
 };
@@ -147,4 +141,4 @@ TEST_F(LayerMultiplexTest, DestroyingCleansUpAndReleasesTheListedLayers) {
 }
 
 }  // namespace
-}  // namespace stage
+}  // namespace stage::test

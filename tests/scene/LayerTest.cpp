@@ -28,7 +28,6 @@ namespace stage {
 namespace {
 
 using test::DirectorHarness;
-using test::FakeGLView;
 using Log = std::vector<std::string>;
 using Mode = Touch::DispatchMode;
 
@@ -162,11 +161,11 @@ private:
     int _type;
 };
 
-class LayerTest : public ::testing::Test {
+class LayerTest : public test::WindowedDirectorTest {
 protected:
     void SetUp() override {
         inputLog().clear();
-        Director::getInstance()->setOpenGLView(FakeGLView::create(480, 320));
+        WindowedDirectorTest::SetUp();
         dispatcher = Director::getInstance()->getEventDispatcher();
     }
 
@@ -203,7 +202,6 @@ protected:
         dispatcher->dispatchEvent(&event);
     }
 
-    DirectorHarness harness;
     EventDispatcher* dispatcher = nullptr;
     Touch touch1;
     Touch touch2;

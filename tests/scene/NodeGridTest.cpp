@@ -7,16 +7,11 @@
 
 #include <gtest/gtest.h>
 
-namespace stage {
+namespace stage::test {
 namespace {
 
-using test::DirectorHarness;
-using test::FakeGLView;
-using test::lifeLog;
-using test::makeLogging;
-using Log = std::vector<std::string>;
-using LoggingNode = test::Logging<Node>;
-using LoggingGrid = test::Logging<NodeGrid>;
+using LoggingNode = Logging<Node>;
+using LoggingGrid = Logging<NodeGrid>;
 
 class TestGrid : public GridBase {
 public:
@@ -118,4 +113,4 @@ TEST_F(NodeGridTest, TargetIsRetainedAndReplaced) {
 }
 
 }  // namespace
-}  // namespace stage
+}  // namespace stage::test

@@ -4,15 +4,11 @@
 
 #include <gtest/gtest.h>
 
-namespace stage {
+namespace stage::test {
 namespace {
 
-using test::DirectorHarness;
-using test::lifeLog;
-using test::makeLogging;
-using Log = std::vector<std::string>;
-using LoggingNode = test::Logging<Node>;
-using LoggingProtected = test::Logging<ProtectedNode>;
+using LoggingNode = Logging<Node>;
+using LoggingProtected = Logging<ProtectedNode>;
 
 class ProtectedNodeTest : public ::testing::Test {
 protected:
@@ -227,4 +223,4 @@ TEST_F(ProtectedNodeTest, ColourAndOpacityCascadeToProtectedChildren) {
 }
 
 }  // namespace
-}  // namespace stage
+}  // namespace stage::test

@@ -3,22 +3,12 @@
 
 #include <gtest/gtest.h>
 
-namespace stage {
+namespace stage::test {
 namespace {
 
-using test::DirectorHarness;
-using test::FakeGLView;
-using test::lifeLog;
-using test::makeLogging;
-using Log = std::vector<std::string>;
-using LoggingNode = test::Logging<Node>;
+using LoggingNode = Logging<Node>;
 
-class SceneTest : public ::testing::Test {
-protected:
-    void SetUp() override { Director::getInstance()->setOpenGLView(FakeGLView::create(480, 320)); }
-
-    DirectorHarness harness;
-};
+using SceneTest = WindowedDirectorTest;
 
 TEST_F(SceneTest, CreateTakesTheWindowAndItsCentre) {
     Scene* scene = Scene::create();
@@ -70,7 +60,7 @@ TEST_F(SceneTest, DescriptionNamesTheTag) {
 }
 
 TEST_F(SceneTest, RunningSceneIsVisitedWithItsChildren) {
-    auto* scene = makeLogging<test::LoggingScene>("S");
+    auto* scene = makeLogging<LoggingScene>("S");
     auto* back = makeLogging<LoggingNode>("back");
     auto* front = makeLogging<LoggingNode>("front");
     scene->addChild(front, 1);
@@ -83,4 +73,4 @@ TEST_F(SceneTest, RunningSceneIsVisitedWithItsChildren) {
 }
 
 }  // namespace
-}  // namespace stage
+}  // namespace stage::test

@@ -9,6 +9,8 @@
 #include "stage/platform/GLView.h"
 #include "stage/scene/Scene.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -85,7 +87,9 @@ public:
     void setViewPortInPoints(float, float, float, float) override { viewCalls().viewports++; }
 };
 
-inline std::vector<std::string>& lifeLog() {
+using Log = std::vector<std::string>;
+
+inline Log& lifeLog() {
     static std::vector<std::string> log;
     return log;
 }
@@ -163,6 +167,15 @@ public:
 
 private:
     FakeClock _clock;
+};
+
+// A test on the director with a 480 x 320 fake view, the window the scene tests size
+// their nodes by.
+class WindowedDirectorTest : public ::testing::Test {
+protected:
+    void SetUp() override { Director::getInstance()->setOpenGLView(FakeGLView::create(480, 320)); }
+
+    DirectorHarness harness;
 };
 
 }  // namespace stage::test
