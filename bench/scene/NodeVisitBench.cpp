@@ -94,4 +94,30 @@ void BM_SetPositionsOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_SetPositionsOnly)->Arg(10000);
 
+// One child added to a parent of `n` and the next visit: the parent's children are sorted
+// again, though the newcomer already comes last.
+void BM_VisitAfterAddingOne(benchmark::State& state) {
+    Node* root = new Node();
+    // Not timed here: a cascading parent recolours every child on each add.
+    root->setCascadeColorEnabled(false);
+    root->setCascadeOpacityEnabled(false);
+    for (int64_t i = 0; i < state.range(0); ++i) {
+        Node* child = new Node();
+        root->addChild(child, static_cast<int>(i % 3));
+        child->release();
+    }
+    root->visit(nullptr, Mat4::IDENTITY, 0);
+    for (auto _ : state) {
+        Node* child = new Node();
+        root->addChild(child, 2);
+        root->visit(nullptr, Mat4::IDENTITY, 0);
+        state.PauseTiming();
+        root->removeChild(child, true);
+        child->release();
+        state.ResumeTiming();
+    }
+    root->release();
+}
+BENCHMARK(BM_VisitAfterAddingOne)->Arg(10000);
+
 }  // namespace

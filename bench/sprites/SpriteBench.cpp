@@ -3,9 +3,25 @@
 // Reports the time of a frame and the draw calls per frame. One draw call is expected
 // for any number of same-texture sprites, split only where a buffer ends (the renderer's
 // shared quad buffer, or the largest atlas a batch node can hold).
+//
+// The software rasterizer behind the headless context spends most of a full-size frame
+// filling blended pixels, which says nothing about the engine. So each frame is also cut
+// into phases with the director's own events (all in ms per frame):
+//   move_ms    the benchmark's position updates (the sprites' setters)
+//   visit_ms   the scene walk: transforms, quads, commands queued
+//   render_ms  the renderer: sorting, batching into the shared buffer, GL submission
+//   driver_ms  the part of render_ms spent inside the driver's buffer and draw calls
+//              (vertex work and triangle set-up of the rasterizer; see DriverTime.cpp)
+//   finish_ms  presenting and waiting for the rasterizer
+//   engine_ms  move + visit + render - driver: the CPU time a frame costs in our code,
+//              the figure to hold against other engines
+// and the "tiny" variants draw the same sprites scaled to one pixel, so that little
+// beyond the engine's part and the driver's per-vertex work is left in a frame.
 #include "stage/foundation/AutoreleasePool.h"
 #include "stage/foundation/Clock.h"
 #include "stage/foundation/Director.h"
+#include "stage/foundation/EventDispatcher.h"
+#include "stage/foundation/EventListenerCustom.h"
 #include "stage/platform/GLView.h"
 #include "stage/platform/Image.h"
 #include "stage/platform/linux/STEAGLLayer.h"
@@ -17,11 +33,15 @@
 #include "stage/scene/Sprite.h"
 #include "stage/scene/SpriteBatchNode.h"
 
+#include "DriverTime.h"
+
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -86,6 +106,35 @@ Texture2D* spriteTexture() {
     return texture;
 }
 
+using BenchClock = std::chrono::steady_clock;
+
+double millisecondsBetween(BenchClock::time_point a, BenchClock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+// Time stamps of the director's phases in the frame being drawn.
+struct PhaseStamps {
+    BenchClock::time_point afterUpdate, afterVisit, afterDraw;
+};
+
+PhaseStamps g_stamps;
+
+// Listeners on the director's phase events, added once.
+void listenToPhases(Director* d) {
+    static const bool added = [d] {
+        EventDispatcher* dispatcher = d->getEventDispatcher();
+        auto stamp = [dispatcher](const char* name, BenchClock::time_point PhaseStamps::*field) {
+            dispatcher->addEventListenerWithFixedPriority(
+                EventListenerCustom::create(name, [field](EventCustom*) { g_stamps.*field = BenchClock::now(); }), 1);
+        };
+        stamp(Director::EVENT_AFTER_UPDATE, &PhaseStamps::afterUpdate);
+        stamp(Director::EVENT_AFTER_VISIT, &PhaseStamps::afterVisit);
+        stamp(Director::EVENT_AFTER_DRAW, &PhaseStamps::afterDraw);
+        return true;
+    }();
+    (void)added;
+}
+
 struct Mover {
     Sprite* sprite;
     float vx, vy;
@@ -99,10 +148,15 @@ void BM_MovingSprites(benchmark::State& state) {
     }
     const int count = static_cast<int>(state.range(0));
     const bool batched = state.range(1) != 0;
+    const bool tiny = state.range(2) != 0;
     Texture2D* texture = spriteTexture();
+    listenToPhases(d);
 
     // A fresh layer of sprites on the running scene (the next pass of the loop enters it).
     Node* layer = Node::create();
+    // Set-up only: a parent that cascades colour recolours all its children on every add.
+    layer->setCascadeColorEnabled(false);
+    layer->setCascadeOpacityEnabled(false);
     std::srand(42);
     std::vector<Mover> movers;
     movers.reserve(static_cast<size_t>(count));
@@ -111,29 +165,43 @@ void BM_MovingSprites(benchmark::State& state) {
         // One batch node holds as many quads as its atlas can.
         if (batched && (batch == nullptr || batch->getTextureAtlas()->getTotalQuads() == TextureAtlas::MAX_CAPACITY)) {
             batch = SpriteBatchNode::createWithTexture(texture, 0);
+            batch->setCascadeColorEnabled(false);
+            batch->setCascadeOpacityEnabled(false);
             layer->addChild(batch);
         }
         Sprite* sprite = Sprite::createWithTexture(texture);
         sprite->setPosition(static_cast<float>(std::rand() % static_cast<int>(kWidth)),
                             static_cast<float>(std::rand() % static_cast<int>(kHeight)));
+        if (tiny) sprite->setScale(1.0f / 32);
         if (batched) batch->addChild(sprite);
         else layer->addChild(sprite);
         movers.push_back({sprite, static_cast<float>(std::rand() % 5 - 2), static_cast<float>(std::rand() % 5 - 2)});
     }
     d->getRunningScene()->addChild(layer);
 
+    double moveMs = 0, visitMs = 0, renderMs = 0, finishMs = 0, driverMs = 0;
     auto frame = [&] {
+        const BenchClock::time_point start = BenchClock::now();
         for (Mover& m : movers) {
             Vec2 p = m.sprite->getPosition() + Vec2(m.vx, m.vy);
             if (p.x < 0 || p.x > kWidth) m.vx = -m.vx;
             if (p.y < 0 || p.y > kHeight) m.vy = -m.vy;
             m.sprite->setPosition(p);
         }
+        const BenchClock::time_point moved = BenchClock::now();
         advanceClock();
+        bench::resetDriverTime();
         d->mainLoop();
         glFinish();
+        const BenchClock::time_point finished = BenchClock::now();
+        moveMs += millisecondsBetween(start, moved);
+        visitMs += millisecondsBetween(g_stamps.afterUpdate, g_stamps.afterVisit);
+        renderMs += millisecondsBetween(g_stamps.afterVisit, g_stamps.afterDraw);
+        finishMs += millisecondsBetween(g_stamps.afterDraw, finished);
+        driverMs += bench::driverMilliseconds();
     };
     frame();  // warm-up: buffers grow to their size
+    moveMs = visitMs = renderMs = finishMs = driverMs = 0;
 
     int64_t drawCalls = 0;
     int64_t frames = 0;
@@ -144,20 +212,22 @@ void BM_MovingSprites(benchmark::State& state) {
     }
     state.counters["draw_calls"] = frames > 0 ? static_cast<double>(drawCalls) / static_cast<double>(frames) : 0;
     state.counters["sprites"] = count;
-    state.SetLabel(batched ? "batch node" : "plain");
+    const double perFrame = frames > 0 ? 1.0 / static_cast<double>(frames) : 0;
+    state.counters["move_ms"] = moveMs * perFrame;
+    state.counters["visit_ms"] = visitMs * perFrame;
+    state.counters["render_ms"] = renderMs * perFrame;
+    state.counters["finish_ms"] = finishMs * perFrame;
+    state.counters["driver_ms"] = driverMs * perFrame;
+    state.counters["engine_ms"] = (moveMs + visitMs + renderMs - driverMs) * perFrame;
+    state.SetLabel(std::string(batched ? "batch node" : "plain") + (tiny ? ", tiny" : ""));
 
     layer->removeFromParent();
     PoolManager::getInstance()->getCurrentPool()->clear();
 }
 
 BENCHMARK(BM_MovingSprites)
-    ->ArgNames({"n", "batched"})
-    ->Args({1000, 0})
-    ->Args({1000, 1})
-    ->Args({10000, 0})
-    ->Args({10000, 1})
-    ->Args({50000, 0})
-    ->Args({50000, 1})
+    ->ArgNames({"n", "batched", "tiny"})
+    ->ArgsProduct({{1000, 10000, 50000}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.5);
 

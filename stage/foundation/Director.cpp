@@ -598,6 +598,11 @@ void Director::pushMatrix(MATRIX_STACK_TYPE type) {
     if (stack) stack->push_back(stack->back());
 }
 
+void Director::pushMatrix(MATRIX_STACK_TYPE type, const Mat4& mat) {
+    std::vector<Mat4>* stack = matrixStackOf(type);
+    if (stack) stack->push_back(mat);
+}
+
 void Director::popMatrix(MATRIX_STACK_TYPE type) {
     std::vector<Mat4>* stack = matrixStackOf(type);
     // The last matrix stays: drawing code always reads a top.

@@ -145,6 +145,8 @@ public:
     // ---- matrix stacks ----
     // Each stack always holds at least one matrix; popping the last one is the caller's error.
     void pushMatrix(MATRIX_STACK_TYPE type);
+    // pushMatrix then loadMatrix in one step: every node visited does this.
+    void pushMatrix(MATRIX_STACK_TYPE type, const Mat4& mat);
     void popMatrix(MATRIX_STACK_TYPE type);
     void loadIdentityMatrix(MATRIX_STACK_TYPE type);
     void loadMatrix(MATRIX_STACK_TYPE type, const Mat4& mat);

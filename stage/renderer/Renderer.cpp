@@ -200,17 +200,32 @@ void Renderer::batchQuads(QuadCommand* command) {
     if (_numberQuads + total > VBO_SIZE) drawBatchedQuads();
     // A command longer than the buffer goes in buffer-sized pieces.
     ssize_t done = 0;
-    const Mat4& mv = command->getModelView();
+    const float* m = command->getModelView().m;
+    // The model-view's point transform, written out here: it runs for every vertex drawn.
+    auto toWorld = [m](Vec3& v) {
+        const float x = v.x, y = v.y, z = v.z;
+        v.x = x * m[0] + y * m[4] + z * m[8] + m[12];
+        v.y = x * m[1] + y * m[5] + z * m[9] + m[13];
+        v.z = x * m[2] + y * m[6] + z * m[10] + m[14];
+    };
+    const uint32_t materialID = command->getMaterialID();
     while (done < total) {
         const ssize_t n = std::min<ssize_t>(total - done, VBO_SIZE - _numberQuads);
-        _batchedQuadCommands.push_back(BatchedQuads{command, n});
+        // A run of one material draws with its first command's material, so a command
+        // that continues the run only lengthens it.
+        if (materialID != 0 && !_batchedQuadCommands.empty() &&
+            _batchedQuadCommands.back().command->getMaterialID() == materialID) {
+            _batchedQuadCommands.back().count += n;
+        } else {
+            _batchedQuadCommands.push_back(BatchedQuads{command, n});
+        }
         V3F_C4B_T2F_Quad* out = &_quads[static_cast<size_t>(_numberQuads)];
         std::memcpy(out, command->getQuads() + done, static_cast<size_t>(n) * sizeof(V3F_C4B_T2F_Quad));
         for (ssize_t i = 0; i < n; ++i) {
-            mv.transformPoint(&out[i].tl.vertices);
-            mv.transformPoint(&out[i].bl.vertices);
-            mv.transformPoint(&out[i].tr.vertices);
-            mv.transformPoint(&out[i].br.vertices);
+            toWorld(out[i].tl.vertices);
+            toWorld(out[i].bl.vertices);
+            toWorld(out[i].tr.vertices);
+            toWorld(out[i].br.vertices);
         }
         _numberQuads += static_cast<int>(n);
         done += n;
@@ -220,20 +235,14 @@ void Renderer::batchQuads(QuadCommand* command) {
 
 void Renderer::drawBatchedQuads() {
     if (_numberQuads <= 0 || _batchedQuadCommands.empty()) return;
-    const GLExtensions& ext = glExtensions();
     const GLsizeiptr bytes = kQuadBytes * _numberQuads;
 
     glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
     if (_usesVAO) {
-        // Fresh storage, so the driver need not wait for the previous frame's draw.
-        glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_DYNAMIC_DRAW);
-        void* mapped = ext.mapBufferOES(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES);
-        if (mapped != nullptr) {
-            std::memcpy(mapped, _quads.data(), static_cast<size_t>(bytes));
-            ext.unmapBufferOES(GL_ARRAY_BUFFER);
-        } else {
-            glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, _quads.data());
-        }
+        // Fresh storage, so the driver need not wait for the previous frame's draw, filled
+        // in the same call: one copy of the quads, where empty storage then mapped and
+        // written costs the driver's clearing of it, two more calls and a second copy.
+        glBufferData(GL_ARRAY_BUFFER, bytes, _quads.data(), GL_DYNAMIC_DRAW);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         GL::bindVAO(_quadVAO);
     } else {

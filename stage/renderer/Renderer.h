@@ -66,7 +66,8 @@ public:
     GroupCommandManager* getGroupCommandManager() const { return _groupCommandManager; }
 
 protected:
-    // One batched run of a quad command: its quads from `first` on, `count` of them (a
+    // `count` consecutive quads of the shared buffer drawn with `command`'s material: one
+    // quad command, or a run of commands of one non-zero material id led by `command` (a
     // command longer than the buffer is batched in pieces).
     struct BatchedQuads {
         QuadCommand* command;

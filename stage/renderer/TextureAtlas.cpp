@@ -284,17 +284,10 @@ void TextureAtlas::drawNumberOfQuads(ssize_t numberOfQuads, ssize_t start) {
     const void* indexOffset = reinterpret_cast<const void*>(static_cast<uintptr_t>(start) * kIndexBytesPerQuad);
     if (_usesVAO) {
         if (_dirty || start + numberOfQuads > _uploadedQuads) {
-            const GLExtensions& ext = glExtensions();
             const size_t bytes = kQuadBytes * static_cast<size_t>(start + numberOfQuads);
+            // Fresh storage filled in one call (see Renderer::drawBatchedQuads).
             glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_DYNAMIC_DRAW);
-            void* mapped = ext.mapBufferOES(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES);
-            if (mapped != nullptr) {
-                std::memcpy(mapped, _quads, bytes);
-                ext.unmapBufferOES(GL_ARRAY_BUFFER);
-            } else {
-                glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), _quads);
-            }
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), _quads, GL_DYNAMIC_DRAW);
             glBindBuffer(GL_ARRAY_BUFFER, 0);
             _uploadedQuads = start + numberOfQuads;
             _dirty = false;

@@ -76,9 +76,7 @@ void forEachChildPresent(Node* parent, Vector<Node*>& children, Fn fn) {
 
 // The director's model-view stack, kept for drawing code that still reads it.
 void pushModelView(const Mat4& transform) {
-    Director* director = Director::getInstance();
-    director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
-    director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, transform);
+    Director::getInstance()->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, transform);
 }
 
 void popModelView() { Director::getInstance()->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW); }
@@ -321,7 +319,10 @@ void Node::reorderChild(Node* child, int localZOrder) {
 
 void Node::sortAllChildren() {
     if (!_reorderChildDirty) return;
-    std::stable_sort(_children.begin(), _children.end(), nodeComparisonLess);
+    // Appending keeps the order more often than not: check before sorting, which
+    // would allocate and move every child for nothing.
+    if (!std::is_sorted(_children.begin(), _children.end(), nodeComparisonLess))
+        std::stable_sort(_children.begin(), _children.end(), nodeComparisonLess);
     _reorderChildDirty = false;
 }
 
@@ -837,19 +838,22 @@ const Mat4& Node::getNodeToParentTransform() const {
                          x, y, z, 1};
     _transform.set(mat);
 
-    // 3D rotations turn about the scaled anchor point.
-    if (!_ignoreAnchorPointForPosition) _transform.translate(anchorPoint.x, anchorPoint.y, 0);
-    if (_rotationY) {
-        Mat4 rotY;
-        Mat4::createRotationY(_rotationY * kDegreesToRadians, &rotY);
-        _transform = _transform * rotY;
+    // 3D rotations turn about the scaled anchor point. Without one, the move to the anchor
+    // and back cancels out and is skipped: most nodes take this way every time they move.
+    if (_rotationX || _rotationY) {
+        if (!_ignoreAnchorPointForPosition) _transform.translate(anchorPoint.x, anchorPoint.y, 0);
+        if (_rotationY) {
+            Mat4 rotY;
+            Mat4::createRotationY(_rotationY * kDegreesToRadians, &rotY);
+            _transform = _transform * rotY;
+        }
+        if (_rotationX) {
+            Mat4 rotX;
+            Mat4::createRotationX(_rotationX * kDegreesToRadians, &rotX);
+            _transform = _transform * rotX;
+        }
+        if (!_ignoreAnchorPointForPosition) _transform.translate(-anchorPoint.x, -anchorPoint.y, 0);
     }
-    if (_rotationX) {
-        Mat4 rotX;
-        Mat4::createRotationX(_rotationX * kDegreesToRadians, &rotX);
-        _transform = _transform * rotX;
-    }
-    if (!_ignoreAnchorPointForPosition) _transform.translate(-anchorPoint.x, -anchorPoint.y, 0);
 
     if (needsSkewMatrix) {
         // Column-major: m[1] is tan(skew X), m[4] is tan(skew Y).

@@ -526,7 +526,8 @@ void Sprite::removeAllChildrenWithCleanup(bool cleanup) {
 
 void Sprite::sortAllChildren() {
     if (!_reorderChildDirty) return;
-    std::stable_sort(_children.begin(), _children.end(), nodeComparisonLess);
+    if (!std::is_sorted(_children.begin(), _children.end(), nodeComparisonLess))
+        std::stable_sort(_children.begin(), _children.end(), nodeComparisonLess);
     if (_batchNode != nullptr) {
         for (Node* child : _children) child->sortAllChildren();
     }

@@ -262,7 +262,8 @@ void SpriteBatchNode::removeSpriteFromAtlas(Sprite* sprite) {
 
 void SpriteBatchNode::sortAllChildren() {
     if (!_reorderChildDirty) return;
-    std::stable_sort(_children.begin(), _children.end(), nodeComparisonLess);
+    if (!std::is_sorted(_children.begin(), _children.end(), nodeComparisonLess))
+        std::stable_sort(_children.begin(), _children.end(), nodeComparisonLess);
     if (!_children.empty()) {
         for (Node* child : _children) child->sortAllChildren();
         ssize_t index = 0;

@@ -1,0 +1,104 @@
+// Interposed GL entry points for the sprite benchmark: the software rasterizer does its
+// vertex work and triangle set-up inside the draw and buffer calls, on the calling thread,
+// so their time is taken out of the renderer's phase to leave the engine's own part.
+#include "DriverTime.h"
+
+#include <EGL/egl.h>
+#include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
+
+#include <dlfcn.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+double s_driverMilliseconds = 0;
+
+template <class F>
+F next(const char* name) {
+    void* symbol = dlsym(RTLD_NEXT, name);
+    if (symbol == nullptr) {
+        std::fprintf(stderr, "bench_sprites: no driver entry point %s\n", name);
+        std::abort();
+    }
+    return reinterpret_cast<F>(symbol);
+}
+
+// Adds the time of its scope to the driver's total.
+class DriverScope {
+public:
+    DriverScope() : _start(std::chrono::steady_clock::now()) {}
+    ~DriverScope() {
+        s_driverMilliseconds +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - _start).count();
+    }
+    DriverScope(const DriverScope&) = delete;
+    DriverScope& operator=(const DriverScope&) = delete;
+
+private:
+    std::chrono::steady_clock::time_point _start;
+};
+
+PFNGLMAPBUFFEROESPROC s_realMapBufferOES = nullptr;
+PFNGLUNMAPBUFFEROESPROC s_realUnmapBufferOES = nullptr;
+
+void* GL_APIENTRY timedMapBufferOES(GLenum target, GLenum access) {
+    DriverScope scope;
+    return s_realMapBufferOES(target, access);
+}
+
+GLboolean GL_APIENTRY timedUnmapBufferOES(GLenum target) {
+    DriverScope scope;
+    return s_realUnmapBufferOES(target);
+}
+
+}  // namespace
+
+namespace stage::bench {
+
+double driverMilliseconds() { return s_driverMilliseconds; }
+void resetDriverTime() { s_driverMilliseconds = 0; }
+
+}  // namespace stage::bench
+
+extern "C" {
+
+__eglMustCastToProperFunctionPointerType EGLAPIENTRY eglGetProcAddress(const char* procname) {
+    using F = __eglMustCastToProperFunctionPointerType(EGLAPIENTRY*)(const char*);
+    static const auto real = next<F>("eglGetProcAddress");
+    __eglMustCastToProperFunctionPointerType function = real(procname);
+    if (function == nullptr || procname == nullptr) return function;
+    if (std::strcmp(procname, "glMapBufferOES") == 0) {
+        s_realMapBufferOES = reinterpret_cast<PFNGLMAPBUFFEROESPROC>(function);
+        return reinterpret_cast<__eglMustCastToProperFunctionPointerType>(timedMapBufferOES);
+    }
+    if (std::strcmp(procname, "glUnmapBufferOES") == 0) {
+        s_realUnmapBufferOES = reinterpret_cast<PFNGLUNMAPBUFFEROESPROC>(function);
+        return reinterpret_cast<__eglMustCastToProperFunctionPointerType>(timedUnmapBufferOES);
+    }
+    return function;
+}
+
+GL_APICALL void GL_APIENTRY glDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) {
+    static const auto real = next<void(GL_APIENTRY*)(GLenum, GLsizei, GLenum, const void*)>("glDrawElements");
+    DriverScope scope;
+    real(mode, count, type, indices);
+}
+
+GL_APICALL void GL_APIENTRY glBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage) {
+    static const auto real = next<void(GL_APIENTRY*)(GLenum, GLsizeiptr, const void*, GLenum)>("glBufferData");
+    DriverScope scope;
+    real(target, size, data, usage);
+}
+
+GL_APICALL void GL_APIENTRY glBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, const void* data) {
+    static const auto real = next<void(GL_APIENTRY*)(GLenum, GLintptr, GLsizeiptr, const void*)>("glBufferSubData");
+    DriverScope scope;
+    real(target, offset, size, data);
+}
+
+}  // extern "C"
