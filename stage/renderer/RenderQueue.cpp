@@ -27,8 +27,10 @@ ssize_t RenderQueue::size() const {
 }
 
 void RenderQueue::sort() {
-    std::sort(_queueNegZ.begin(), _queueNegZ.end(), compareRenderCommand);
-    std::sort(_queuePosZ.begin(), _queuePosZ.end(), compareRenderCommand);
+    // Stable: commands of equal global z keep the order they were added in, so nodes that
+    // share a z don't swap places from one frame to the next.
+    std::stable_sort(_queueNegZ.begin(), _queueNegZ.end(), compareRenderCommand);
+    std::stable_sort(_queuePosZ.begin(), _queuePosZ.end(), compareRenderCommand);
 }
 
 RenderCommand* RenderQueue::operator[](ssize_t index) const {

@@ -9,6 +9,7 @@
 #include "support/gl/GLTest.h"
 #include "tests/renderer/RenderTestSupport.h"
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +49,24 @@ TEST(RenderQueueTest, ListsByGlobalZWithZeroInInsertionOrder) {
     EXPECT_EQ(queue[5], nullptr);
     queue.clear();
     EXPECT_EQ(queue.size(), 0);
+}
+
+// Many commands of one non-zero z: an unstable sort would shuffle them.
+TEST(RenderQueueTest, EqualNonZeroGlobalZKeepsInsertionOrder) {
+    std::vector<std::string> log;
+    std::deque<Marker> markers;
+    RenderQueue queue;
+    std::vector<RenderCommand*> expected;
+    for (int i = 0; i < 64; ++i) {
+        markers.emplace_back(i % 2 ? 2.0f : -2.0f, std::to_string(i), &log);
+        queue.push_back(&markers.back().command);
+    }
+    for (int i = 0; i < 64; i += 2) expected.push_back(&markers[static_cast<size_t>(i)].command);
+    for (int i = 1; i < 64; i += 2) expected.push_back(&markers[static_cast<size_t>(i)].command);
+    queue.sort();
+    std::vector<RenderCommand*> order;
+    for (ssize_t i = 0; i < queue.size(); ++i) order.push_back(queue[i]);
+    EXPECT_EQ(order, expected);
 }
 
 TEST(RenderCommandTest, QuadMaterialIdKeysOnProgramNotState) {
