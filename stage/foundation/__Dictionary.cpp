@@ -22,13 +22,9 @@ DictElement* __Dictionary::findInteger(int64_t key) const {
     return it == _integerTable.end() ? nullptr : it->second;
 }
 
-void __Dictionary::setObjectUnSafe(Ref* object, const std::string& key) {
-    if (!object) return;
-    auto* element = new DictElement();
-    element->stringKey = key;
+void __Dictionary::appendElement(DictElement* element, Ref* object) {
     element->object = object;
-    // Filed by its string key whatever the key type says.
-    element->object->retain();
+    object->retain();
     element->_prev = _last;
     if (_last) {
         _last->_next = element;
@@ -37,6 +33,14 @@ void __Dictionary::setObjectUnSafe(Ref* object, const std::string& key) {
     }
     _last = element;
     ++_count;
+}
+
+void __Dictionary::setObjectUnSafe(Ref* object, const std::string& key) {
+    if (!object) return;
+    auto* element = new DictElement();
+    element->stringKey = key;
+    // Filed by its string key whatever the key type says.
+    appendElement(element, object);
     _stringTable.emplace(key, element);
 }
 
@@ -44,16 +48,7 @@ void __Dictionary::setObjectUnSafe(Ref* object, int64_t key) {
     if (!object) return;
     auto* element = new DictElement();
     element->integerKey = key;
-    element->object = object;
-    element->object->retain();
-    element->_prev = _last;
-    if (_last) {
-        _last->_next = element;
-    } else {
-        _first = element;
-    }
-    _last = element;
-    ++_count;
+    appendElement(element, object);
     _integerTable.emplace(key, element);
 }
 

@@ -77,6 +77,8 @@ protected:
 private:
     DictElement* findString(const std::string& key) const;
     DictElement* findInteger(int64_t key) const;
+    // Links the element last in insertion order, holding the object.
+    void appendElement(DictElement* element, Ref* object);
 
     DictElement* _first = nullptr;
     DictElement* _last = nullptr;

@@ -1,5 +1,7 @@
 #include "LuaEngineFixture.h"
 
+#include "LuaChunks.h"
+
 #include "stage/foundation/AutoreleasePool.h"
 #include "stage/scripting/lua-bindings/manual/LuaBasicConversions.h"
 #include "stage/scripting/lua-bindings/manual/ToluaFix.h"
@@ -74,28 +76,9 @@ void LuaEngineTest::TearDown() {
     EXPECT_EQ(LuaEngine::_defaultEngine, nullptr);
 }
 
-void LuaEngineTest::run(const std::string& code) {
-    int top = lua_gettop(L());
-    ASSERT_EQ(luaL_loadstring(L(), code.c_str()), 0) << lua_tostring(L(), -1);
-    if (lua_pcall(L(), 0, 0, 0) != 0) ADD_FAILURE() << lua_tostring(L(), -1);
-    lua_settop(L(), top);
-}
+void LuaEngineTest::run(const std::string& code) { runLuaChunk(L(), code); }
 
-std::vector<std::string> LuaEngineTest::errors() {
-    std::vector<std::string> list;
-    lua_getglobal(L(), "errors");
-    for (int i = 1; lua_istable(L(), -1); ++i) {
-        lua_rawgeti(L(), -1, i);
-        if (lua_isnil(L(), -1)) {
-            lua_pop(L(), 1);
-            break;
-        }
-        list.push_back(lua_tostring(L(), -1));
-        lua_pop(L(), 1);
-    }
-    lua_pop(L(), 1);
-    return list;
-}
+std::vector<std::string> LuaEngineTest::errors() { return collectedLuaErrors(L()); }
 
 std::string LuaEngineTest::eval(const std::string& expression) {
     int top = lua_gettop(L());
