@@ -2,6 +2,7 @@
 #include "stage/foundation/__Dictionary.h"
 #include "stage/foundation/__Integer.h"
 #include "stage/foundation/__String.h"
+#include "NamedItem.h"
 
 #include <gtest/gtest.h>
 
@@ -11,15 +12,7 @@
 namespace stage {
 namespace {
 
-class Item : public Ref {
-public:
-    Item(std::string name, std::vector<std::string>* destroyed) : name(std::move(name)), _destroyed(destroyed) {}
-    ~Item() override { _destroyed->push_back(name); }
-    std::string name;
-
-private:
-    std::vector<std::string>* _destroyed;
-};
+using test::Item;
 
 class LegacyDictionaryTest : public ::testing::Test {
 protected:

@@ -1,4 +1,5 @@
 #include "stage/foundation/Vector.h"
+#include "NamedItem.h"
 
 #include <gtest/gtest.h>
 
@@ -9,15 +10,7 @@ namespace stage {
 namespace {
 
 // Records its own destruction by name, and the retains/releases seen through the count.
-class Item : public Ref {
-public:
-    Item(std::string name, std::vector<std::string>* destroyed) : name(std::move(name)), _destroyed(destroyed) {}
-    ~Item() override { _destroyed->push_back(name); }
-    std::string name;
-
-private:
-    std::vector<std::string>* _destroyed;
-};
+using test::Item;
 
 // Subclass, to show that any Ref-derived pointer type works.
 class Special : public Item {
