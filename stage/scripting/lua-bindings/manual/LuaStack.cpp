@@ -206,6 +206,69 @@ void LuaStack::pushObject(Ref* objectValue, const char* typeName) {
                                    typeName);
 }
 
+namespace {
+
+// Deepest LuaValue container nesting pushed as tables.
+constexpr int kMaxLuaValueNesting = 200;
+
+}  // namespace
+
+void LuaStack::pushLuaValue(const LuaValue& value) { pushNestedValue(value, 0); }
+void LuaStack::pushLuaValueDict(const LuaValueDict& dict) { pushNestedDict(dict, 0); }
+void LuaStack::pushLuaValueArray(const LuaValueArray& array) { pushNestedArray(array, 0); }
+
+void LuaStack::pushNestedValue(const LuaValue& value, int depth) {
+    switch (value.getType()) {
+        case LuaValueType::INT:
+            lua_pushinteger(_state, value.intValue());
+            break;
+        case LuaValueType::FLOAT:
+            lua_pushnumber(_state, value.floatValue());
+            break;
+        case LuaValueType::BOOLEAN:
+            lua_pushboolean(_state, value.booleanValue());
+            break;
+        case LuaValueType::STRING:
+            lua_pushlstring(_state, value.stringValue().data(), value.stringValue().size());
+            break;
+        case LuaValueType::DICT:
+            pushNestedDict(value.dictValue(), depth + 1);
+            break;
+        case LuaValueType::ARRAY:
+            pushNestedArray(value.arrayValue(), depth + 1);
+            break;
+        case LuaValueType::OBJECT:
+            pushObject(value.ccobjectValue(), value.getObjectTypename().c_str());
+            break;
+    }
+}
+
+void LuaStack::pushNestedDict(const LuaValueDict& dict, int depth) {
+    if (depth > kMaxLuaValueNesting || !lua_checkstack(_state, 4)) {
+        lua_pushnil(_state);
+        return;
+    }
+    lua_createtable(_state, 0, static_cast<int>(dict.size()));
+    for (const auto& entry : dict) {
+        lua_pushlstring(_state, entry.first.data(), entry.first.size());
+        pushNestedValue(entry.second, depth);
+        lua_rawset(_state, -3);
+    }
+}
+
+void LuaStack::pushNestedArray(const LuaValueArray& array, int depth) {
+    if (depth > kMaxLuaValueNesting || !lua_checkstack(_state, 4)) {
+        lua_pushnil(_state);
+        return;
+    }
+    lua_createtable(_state, static_cast<int>(array.size()), 0);
+    int index = 1;
+    for (const LuaValue& value : array) {
+        pushNestedValue(value, depth);
+        lua_rawseti(_state, -2, index++);
+    }
+}
+
 bool LuaStack::pushFunctionByHandler(int handler) {
     toluafix_get_function_by_refid(_state, handler);
     if (!lua_isfunction(_state, -1)) {

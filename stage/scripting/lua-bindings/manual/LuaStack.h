@@ -2,6 +2,7 @@
 
 #include "stage/foundation/Ref.h"
 #include "stage/foundation/__Array.h"
+#include "stage/scripting/lua-bindings/manual/LuaValue.h"
 
 extern "C" {
 #include <lua.h>
@@ -61,6 +62,13 @@ public:
     virtual void pushNil();
     // The engine object under its id (nil for a null object or an unregistered type).
     virtual void pushObject(Ref* objectValue, const char* typeName);
+    // A LuaValue as its Lua value: an integer, a number, a boolean, a text, a table for
+    // a dictionary or an array, or the object under its type name.
+    virtual void pushLuaValue(const LuaValue& value);
+    // A new table holding every entry under its text key.
+    virtual void pushLuaValueDict(const LuaValueDict& dict);
+    // A new table holding the values at keys 1, 2, 3 in list order.
+    virtual void pushLuaValueArray(const LuaValueArray& array);
     // Pushes the function of handler; false (nothing pushed) when there is none.
     virtual bool pushFunctionByHandler(int handler);
 
@@ -115,6 +123,12 @@ protected:
     // Returns the lua_pcall status, or -1 when there was no function (everything popped);
     // *handlerPushed tells whether "__G__TRACKBACK__" sits below the results.
     int protectedCall(int numArgs, int numResults, bool* handlerPushed);
+
+    // The three pushes of LuaValues at a nesting depth; containers nested too deep for
+    // the Lua stack push nil.
+    void pushNestedValue(const LuaValue& value, int depth);
+    void pushNestedDict(const LuaValueDict& dict, int depth);
+    void pushNestedArray(const LuaValueArray& array, int depth);
 
     lua_State* _state = nullptr;
     int _callFromLua = 0;

@@ -1,0 +1,341 @@
+// The `*_to_luaval` half of LuaBasicConversions.h: engine values pushed to scripts.
+
+#include "stage/3d/MeshVertexAttrib.h"
+#include "stage/physics/PhysicsContactData.h"
+#include "stage/physics/PhysicsMaterial.h"
+#include "stage/physics/PhysicsRayCastInfo.h"
+#include "stage/renderer/GLProgram.h"
+#include "stage/scripting/lua-bindings/manual/LuaBasicConversions.h"
+#include "stage/scripting/lua-bindings/manual/ToluaFix.h"
+
+// Shapes exist only once the physics area is built; until then a ray cast result can
+// hold no shape and "shape" is always nil.
+#if __has_include("stage/physics/PhysicsShape.h")
+#include "stage/physics/PhysicsShape.h"
+#define STAGE_HAS_PHYSICS_SHAPE 1
+#endif
+
+#include <string>
+
+using namespace stage;
+
+namespace {
+
+// Deepest variant nesting pushed; deeper containers are left out like empty values.
+constexpr int kMaxNesting = 200;
+
+void setNumber(lua_State* L, const char* key, double value) {
+    lua_pushstring(L, key);
+    lua_pushnumber(L, value);
+    lua_rawset(L, -3);
+}
+
+void setBoolean(lua_State* L, const char* key, bool value) {
+    lua_pushstring(L, key);
+    lua_pushboolean(L, value);
+    lua_rawset(L, -3);
+}
+
+void setString(lua_State* L, const char* key, const std::string& value) {
+    lua_pushstring(L, key);
+    lua_pushlstring(L, value.data(), value.size());
+    lua_rawset(L, -3);
+}
+
+// Pushes key, then calls push for the value, then stores it in the table below.
+template <class Push>
+void setTable(lua_State* L, const char* key, Push push) {
+    lua_pushstring(L, key);
+    push();
+    lua_rawset(L, -3);
+}
+
+bool pushValue(lua_State* L, const Value& value, int depth);
+
+void pushVector(lua_State* L, const ValueVector& values, int depth) {
+    lua_createtable(L, static_cast<int>(values.size()), 0);
+    int index = 1;
+    for (const Value& value : values) {
+        if (pushValue(L, value, depth + 1)) lua_rawseti(L, -2, index++);
+    }
+}
+
+void pushMap(lua_State* L, const ValueMap& values, int depth) {
+    lua_createtable(L, 0, static_cast<int>(values.size()));
+    for (const auto& entry : values) {
+        lua_pushlstring(L, entry.first.data(), entry.first.size());
+        if (pushValue(L, entry.second, depth + 1)) {
+            lua_rawset(L, -3);
+        } else {
+            lua_pop(L, 1);
+        }
+    }
+}
+
+void pushIntKeyMap(lua_State* L, const ValueMapIntKey& values, int depth) {
+    lua_createtable(L, 0, static_cast<int>(values.size()));
+    for (const auto& entry : values) {
+        lua_pushfstring(L, "%d", entry.first);
+        if (pushValue(L, entry.second, depth + 1)) {
+            lua_rawset(L, -3);
+        } else {
+            lua_pop(L, 1);
+        }
+    }
+}
+
+// Pushes one value and returns true, or pushes nothing for an empty or byte value (and
+// for a container nested deeper than kMaxNesting).
+bool pushValue(lua_State* L, const Value& value, int depth) {
+    switch (value.getType()) {
+        case Value::Type::INTEGER:
+            lua_pushinteger(L, value.asInt());
+            return true;
+        case Value::Type::FLOAT:
+        case Value::Type::DOUBLE:
+            lua_pushnumber(L, value.asDouble());
+            return true;
+        case Value::Type::BOOLEAN:
+            lua_pushboolean(L, value.asBool());
+            return true;
+        case Value::Type::STRING: {
+            const std::string text = value.asString();
+            lua_pushlstring(L, text.data(), text.size());
+            return true;
+        }
+        case Value::Type::VECTOR:
+        case Value::Type::MAP:
+        case Value::Type::INT_KEY_MAP:
+            if (depth > kMaxNesting || !lua_checkstack(L, 4)) return false;
+            if (value.getType() == Value::Type::VECTOR) {
+                pushVector(L, value.asValueVector(), depth);
+            } else if (value.getType() == Value::Type::MAP) {
+                pushMap(L, value.asValueMap(), depth);
+            } else {
+                pushIntKeyMap(L, value.asIntKeyMap(), depth);
+            }
+            return true;
+        case Value::Type::NONE:
+        case Value::Type::BYTE:
+            return false;
+    }
+    return false;
+}
+
+}  // namespace
+
+void vec2_to_luaval(lua_State* L, const Vec2& vec2) {
+    if (!L) return;
+    lua_createtable(L, 0, 2);
+    setNumber(L, "x", vec2.x);
+    setNumber(L, "y", vec2.y);
+}
+
+void vec3_to_luaval(lua_State* L, const Vec3& vec3) {
+    if (!L) return;
+    lua_createtable(L, 0, 3);
+    setNumber(L, "x", vec3.x);
+    setNumber(L, "y", vec3.y);
+    setNumber(L, "z", vec3.z);
+}
+
+void size_to_luaval(lua_State* L, const Size& size) {
+    if (!L) return;
+    lua_createtable(L, 0, 2);
+    setNumber(L, "width", size.width);
+    setNumber(L, "height", size.height);
+}
+
+void rect_to_luaval(lua_State* L, const Rect& rect) {
+    if (!L) return;
+    lua_createtable(L, 0, 4);
+    setNumber(L, "x", rect.origin.x);
+    setNumber(L, "y", rect.origin.y);
+    setNumber(L, "width", rect.size.width);
+    setNumber(L, "height", rect.size.height);
+}
+
+void color3b_to_luaval(lua_State* L, const Color3B& color) {
+    if (!L) return;
+    lua_createtable(L, 0, 3);
+    setNumber(L, "r", color.r);
+    setNumber(L, "g", color.g);
+    setNumber(L, "b", color.b);
+}
+
+void color4b_to_luaval(lua_State* L, const Color4B& color) {
+    if (!L) return;
+    lua_createtable(L, 0, 4);
+    setNumber(L, "r", color.r);
+    setNumber(L, "g", color.g);
+    setNumber(L, "b", color.b);
+    setNumber(L, "a", color.a);
+}
+
+void color4f_to_luaval(lua_State* L, const Color4F& color) {
+    if (!L) return;
+    lua_createtable(L, 0, 4);
+    setNumber(L, "r", color.r);
+    setNumber(L, "g", color.g);
+    setNumber(L, "b", color.b);
+    setNumber(L, "a", color.a);
+}
+
+void affinetransform_to_luaval(lua_State* L, const AffineTransform& transform) {
+    if (!L) return;
+    lua_createtable(L, 0, 6);
+    setNumber(L, "a", transform.a);
+    setNumber(L, "b", transform.b);
+    setNumber(L, "c", transform.c);
+    setNumber(L, "d", transform.d);
+    setNumber(L, "tx", transform.tx);
+    setNumber(L, "ty", transform.ty);
+}
+
+void physics_material_to_luaval(lua_State* L, const PhysicsMaterial& material) {
+    if (!L) return;
+    lua_createtable(L, 0, 3);
+    setNumber(L, "density", material.density);
+    setNumber(L, "restitution", material.restitution);
+    setNumber(L, "friction", material.friction);
+}
+
+void blendfunc_to_luaval(lua_State* L, const BlendFunc& func) {
+    if (!L) return;
+    lua_createtable(L, 0, 2);
+    setNumber(L, "src", func.src);
+    setNumber(L, "dst", func.dst);
+}
+
+void ttfconfig_to_luaval(lua_State* L, const _ttfConfig& config) {
+    if (!L) return;
+    lua_createtable(L, 0, 6);
+    setString(L, "fontFilePath", config.fontFilePath);
+    setNumber(L, "fontSize", config.fontSize);
+    setNumber(L, "glyphs", static_cast<int>(config.glyphs));
+    setString(L, "customGlyphs", config.customGlyphs ? config.customGlyphs : "");
+    setBoolean(L, "distanceFieldEnabled", config.distanceFieldEnabled);
+    setNumber(L, "outlineSize", config.outlineSize);
+}
+
+void uniform_to_luaval(lua_State* L, const Uniform& uniform) {
+    if (!L) return;
+    lua_createtable(L, 0, 4);
+    setNumber(L, "location", uniform.location);
+    setNumber(L, "size", uniform.size);
+    setNumber(L, "type", uniform.type);
+    setString(L, "name", uniform.name);
+}
+
+void vertexattrib_to_luaval(lua_State* L, const VertexAttrib& attrib) {
+    if (!L) return;
+    lua_createtable(L, 0, 4);
+    setNumber(L, "index", attrib.index);
+    setNumber(L, "size", attrib.size);
+    setNumber(L, "type", attrib.type);
+    setString(L, "name", attrib.name);
+}
+
+void mesh_vertex_attrib_to_luaval(lua_State* L, const MeshVertexAttrib& attrib) {
+    if (!L) return;
+    lua_createtable(L, 0, 4);
+    setNumber(L, "size", attrib.size);
+    setNumber(L, "type", attrib.type);
+    setNumber(L, "vertexAttrib", attrib.vertexAttrib);
+    setNumber(L, "attribSizeBytes", attrib.attribSizeBytes);
+}
+
+void fontdefinition_to_luaval(lua_State* L, const FontDefinition& definition) {
+    if (!L) return;
+    lua_createtable(L, 0, 13);
+    setString(L, "fontName", definition.fontName);
+    setNumber(L, "fontSize", definition.fontSize);
+    setNumber(L, "fontAlignmentH", static_cast<int>(definition.fontAlignmentH));
+    setNumber(L, "fontAlignmentV", static_cast<int>(definition.fontAlignmentV));
+    setTable(L, "fontFillColor", [&] { color3b_to_luaval(L, definition.fontFillColor); });
+    setTable(L, "fontDimensions", [&] { size_to_luaval(L, definition.fontDimensions); });
+    setBoolean(L, "shadowEnabled", definition.shadowEnabled);
+    setTable(L, "shadowOffset", [&] { size_to_luaval(L, definition.shadowOffset); });
+    setNumber(L, "shadowBlur", definition.shadowBlur);
+    setNumber(L, "shadowOpacity", definition.shadowOpacity);
+    setBoolean(L, "strokeEnabled", definition.strokeEnabled);
+    setTable(L, "strokeColor", [&] { color3b_to_luaval(L, definition.strokeColor); });
+    setNumber(L, "strokeSize", definition.strokeSize);
+}
+
+void mat4_to_luaval(lua_State* L, const Mat4& mat) {
+    if (!L) return;
+    lua_createtable(L, 16, 0);
+    for (int i = 0; i < 16; ++i) {
+        lua_pushnumber(L, mat.m[i]);
+        lua_rawseti(L, -2, i + 1);
+    }
+}
+
+void vec2_array_to_luaval(lua_State* L, const Vec2* points, int count) {
+    if (!L) return;
+    if (!points || count < 0) count = 0;
+    lua_createtable(L, count, 0);
+    for (int i = 0; i < count; ++i) {
+        vec2_to_luaval(L, points[i]);
+        lua_rawseti(L, -2, i + 1);
+    }
+}
+
+void stvector_std_string_to_luaval(lua_State* L, const std::vector<std::string>& strings) {
+    if (!L) return;
+    lua_createtable(L, static_cast<int>(strings.size()), 0);
+    int index = 1;
+    for (const std::string& text : strings) {
+        lua_pushlstring(L, text.data(), text.size());
+        lua_rawseti(L, -2, index++);
+    }
+}
+
+void physics_raycastinfo_to_luaval(lua_State* L, const PhysicsRayCastInfo& info) {
+    if (!L) return;
+    lua_createtable(L, 0, 6);
+    setTable(L, "shape", [&] {
+#ifdef STAGE_HAS_PHYSICS_SHAPE
+        if (info.shape) {
+            Ref* shape = info.shape;
+            toluafix_pushusertype_stobject(L, static_cast<int>(shape->_ID), &shape->_luaID, shape, "st.PhysicsShape");
+            return;
+        }
+#endif
+        lua_pushnil(L);
+    });
+    setTable(L, "start", [&] { vec2_to_luaval(L, info.start); });
+    setTable(L, "ended", [&] { vec2_to_luaval(L, info.end); });
+    setTable(L, "contact", [&] { vec2_to_luaval(L, info.contact); });
+    setTable(L, "normal", [&] { vec2_to_luaval(L, info.normal); });
+    setNumber(L, "fraction", info.fraction);
+}
+
+void physics_contactdata_to_luaval(lua_State* L, const PhysicsContactData* data) {
+    if (!L || !data) return;
+    // The count is only trusted within the points the record has room for.
+    int count = data->count;
+    if (count < 0) count = 0;
+    if (count > PhysicsContactData::POINT_MAX) count = PhysicsContactData::POINT_MAX;
+    lua_createtable(L, 0, 3);
+    setTable(L, "points", [&] { vec2_array_to_luaval(L, data->points, count); });
+    setTable(L, "normal", [&] { vec2_to_luaval(L, data->normal); });
+    setNumber(L, "POINT_MAX", PhysicsContactData::POINT_MAX);
+}
+
+void stvalue_to_luaval(lua_State* L, const Value& value) {
+    if (L) pushValue(L, value, 0);
+}
+
+void stvaluevector_to_luaval(lua_State* L, const ValueVector& values) {
+    if (L) pushVector(L, values, 0);
+}
+
+void stvaluemap_to_luaval(lua_State* L, const ValueMap& values) {
+    if (L) pushMap(L, values, 0);
+}
+
+void stvaluemapintkey_to_luaval(lua_State* L, const ValueMapIntKey& values) {
+    if (L) pushIntKeyMap(L, values, 0);
+}

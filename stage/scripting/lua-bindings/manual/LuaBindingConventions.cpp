@@ -1,0 +1,110 @@
+#include "stage/scripting/lua-bindings/manual/LuaBindingConventions.h"
+
+namespace stage {
+
+namespace {
+
+bool passes(lua_State* L, int lo, const LuaArgCheck& check, tolua_Error* err) {
+    switch (check.kind) {
+        case LuaArgCheck::Kind::Number:
+            return tolua_isnumber(L, lo, 0, err) != 0;
+        case LuaArgCheck::Kind::String:
+            return tolua_isstring(L, lo, 0, err) != 0;
+        case LuaArgCheck::Kind::Boolean:
+            return tolua_isboolean(L, lo, 0, err) != 0;
+        case LuaArgCheck::Kind::Table:
+            return tolua_istable(L, lo, 0, err) != 0;
+        case LuaArgCheck::Kind::UserType:
+            return tolua_isusertype(L, lo, check.type, 0, err) != 0;
+        case LuaArgCheck::Kind::UserTable:
+            return tolua_isusertable(L, lo, check.type, 0, err) != 0;
+        case LuaArgCheck::Kind::Function:
+            return toluafix_isfunction(L, lo, "LUA_FUNCTION", 0, err) != 0;
+    }
+    return false;
+}
+
+}  // namespace
+
+void luaCheckArguments(lua_State* L, const char* functionName, std::initializer_list<LuaArgCheck> args) {
+    tolua_Error err;
+    int lo = 1;
+    bool ok = true;
+    for (const LuaArgCheck& check : args) {
+        if (!passes(L, lo, check, &err)) {
+            ok = false;
+            break;
+        }
+        ++lo;
+    }
+    if (ok && tolua_isnoobj(L, lo, &err)) return;
+    // The message is formatted into a Lua string so no C++ object is alive when
+    // tolua_error unwinds.
+    lua_pushfstring(L, "#ferror in function '%s'.", functionName);
+    tolua_error(L, lua_tostring(L, -1), &err);
+}
+
+void luaInvalidSelfError(lua_State* L, const char* functionName) {
+    // Pushed first: tolua_error treats its text as a format.
+    lua_pushfstring(L, "invalid 'self' in function '%s'", functionName);
+    lua_error(L);
+}
+
+int luaCallOverloads(lua_State* L, bool member, std::initializer_list<LuaOverload> overloads) {
+    void* self = nullptr;
+    if (member) {
+        self = tolua_tousertype(L, 1, nullptr);
+        if (!self) return 0;
+    }
+    const int argc = luaArgumentCount(L);
+    for (const LuaOverload& overload : overloads) {
+        if (overload.argc != argc) continue;
+        int results = overload.call(L, self);
+        if (results != kLuaNoMatch) return results;
+    }
+    return 0;
+}
+
+int luaRegisterModule(lua_State* L, const char* module, std::initializer_list<int (*)(lua_State*)> classes) {
+    tolua_open(L);
+    tolua_module(L, nullptr, 0);
+    tolua_beginmodule(L, nullptr);
+    if (module) {
+        tolua_module(L, module, 0);
+        tolua_beginmodule(L, module);
+    }
+    for (auto registerClass : classes) registerClass(L);
+    if (module) tolua_endmodule(L);
+    tolua_endmodule(L);
+    return 1;
+}
+
+void luaRegisterClass(lua_State* L, const char* className, const char* type, const char* baseType,
+                      const char* runtimeName, const luaL_Reg* methods) {
+    tolua_usertype(L, type);
+    tolua_cclass(L, className, type, baseType ? baseType : "", nullptr);
+    tolua_beginmodule(L, className);
+    for (const luaL_Reg* method = methods; method && method->name; ++method) tolua_function(L, method->name, method->func);
+    tolua_endmodule(L);
+    if (runtimeName) g_luaType[runtimeName] = type;
+    g_typeCast[className] = type;
+}
+
+bool luaOverrideFunctions(lua_State* L, const char* type, const luaL_Reg* functions) {
+    lua_pushstring(L, type);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    const bool found = lua_istable(L, -1);
+    if (found) {
+        for (const luaL_Reg* function = functions; function && function->name; ++function)
+            tolua_function(L, function->name, function->func);
+    }
+    lua_pop(L, 1);
+    return found;
+}
+
+void luaSetConstants(lua_State* L, const LuaConstant* constants) {
+    for (const LuaConstant* constant = constants; constant && constant->name; ++constant)
+        tolua_constant(L, constant->name, constant->value);
+}
+
+}  // namespace stage
