@@ -45,8 +45,11 @@ void luaCheckArguments(lua_State* L, const char* functionName, std::initializer_
 }
 
 void luaInvalidSelfError(lua_State* L, const char* functionName) {
-    // Pushed first: tolua_error treats its text as a format.
+    // As tolua_error words it (the calling script's position first), without passing
+    // the name through a format.
+    luaL_where(L, 1);
     lua_pushfstring(L, "invalid 'self' in function '%s'", functionName);
+    lua_concat(L, 2);
     lua_error(L);
 }
 

@@ -57,10 +57,12 @@ inline LuaArgCheck luaArgFunction() { return {LuaArgCheck::Kind::Function, nullp
 // Tests the arguments from position 1 in order, then that nothing follows them; no
 // argument may be missing. On the first failure raises the error "#ferror in function
 // '<functionName>'." with tolua++'s line naming the argument's position, the type found
-// and the type expected (does not return).
+// and the type expected (does not return). As every error raised this way, the message
+// starts with the calling script's position ("chunk:line: ").
 void luaCheckArguments(lua_State* L, const char* functionName, std::initializer_list<LuaArgCheck> args);
 
-// Raises "invalid 'self' in function '<functionName>'" (does not return).
+// Raises "invalid 'self' in function '<functionName>'", after the calling script's
+// position (does not return).
 void luaInvalidSelfError(lua_State* L, const char* functionName);
 
 // Self of a checked member binding (argument 1, already tested); raises the invalid-self
