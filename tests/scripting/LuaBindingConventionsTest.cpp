@@ -235,6 +235,16 @@ TEST_F(LuaBindingConventionsTest, RegistrationFillsBothMapsAndSubclassesKeepThei
     EXPECT_EQ(globalNumber("half"), 0.5);
 }
 
+TEST_F(LuaBindingConventionsTest, ANewStackStartsWithEmptyTypeMaps) {
+    ASSERT_FALSE(g_luaType.empty());
+    ASSERT_FALSE(g_typeCast.empty());
+    LuaStack* other = LuaStack::create();
+    other->retain();
+    EXPECT_EQ(g_luaType.count(typeid(Shape).name()), 0u);
+    EXPECT_EQ(g_typeCast.count("Shape"), 0u);
+    other->release();
+}
+
 int replacedGetValue(lua_State* L) {
     lua_pushstring(L, "replaced");
     return 1;

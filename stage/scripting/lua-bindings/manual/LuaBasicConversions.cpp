@@ -212,6 +212,24 @@ private:
     std::vector<const void*> _path;
 };
 
+// Hands converted values over to the caller's container (which is usually empty).
+void appendAll(ValueVector* out, ValueVector* values) {
+    if (out->empty()) {
+        out->swap(*values);
+        return;
+    }
+    for (Value& value : *values) out->push_back(std::move(value));
+}
+
+template <class Map>
+void mergeAll(Map* out, Map* values) {
+    if (out->empty()) {
+        out->swap(*values);
+        return;
+    }
+    for (auto& entry : *values) (*out)[entry.first] = std::move(entry.second);
+}
+
 int intKeyOf(const std::string& text) {
     long long value = std::strtoll(text.c_str(), nullptr, 10);  // atoi's reading, without its overflow
     if (value > INT_MAX) return INT_MAX;
@@ -590,7 +608,7 @@ bool luaval_to_stvaluevector(lua_State* L, int lo, ValueVector* out) {
     if (!out || !isTable(L, lo)) return false;
     ValueVector values;
     if (!VariantReader(L).readVector(absoluteIndex(L, lo), &values)) return false;
-    for (Value& value : values) out->push_back(std::move(value));
+    appendAll(out, &values);
     return true;
 }
 
@@ -599,7 +617,7 @@ bool luaval_to_stvaluemap(lua_State* L, int lo, ValueMap* out) {
     ValueMap values;
     if (!VariantReader(L).readMap(absoluteIndex(L, lo), &values, [](std::string&& key) { return std::move(key); }))
         return false;
-    for (auto& entry : values) (*out)[entry.first] = std::move(entry.second);
+    mergeAll(out, &values);
     return true;
 }
 
@@ -608,7 +626,7 @@ bool luaval_to_stvaluemapintkey(lua_State* L, int lo, ValueMapIntKey* out) {
     ValueMapIntKey values;
     if (!VariantReader(L).readMap(absoluteIndex(L, lo), &values, [](std::string&& key) { return intKeyOf(key); }))
         return false;
-    for (auto& entry : values) (*out)[entry.first] = std::move(entry.second);
+    mergeAll(out, &values);
     return true;
 }
 
@@ -623,7 +641,7 @@ bool luavals_variadic_to_stvaluevector(lua_State* L, int argc, ValueVector* out)
         if (read == VariantReader::Read::Failed) return false;
         if (read == VariantReader::Read::Added) values.push_back(std::move(value));
     }
-    for (Value& value : values) out->push_back(std::move(value));
+    appendAll(out, &values);
     return true;
 }
 

@@ -95,7 +95,9 @@ bool LuaStack::init() {
 
     luaopen_lua_extensions(_state);
 
+    // Both type maps describe this state's registrations only.
     g_luaType.clear();
+    g_typeCast.clear();
     registerLuaBindingModules(_state);
 
     addLuaLoader(stage_lua_loader);
