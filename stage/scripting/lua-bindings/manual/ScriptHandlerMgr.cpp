@@ -1,5 +1,6 @@
 #include "stage/scripting/lua-bindings/manual/ScriptHandlerMgr.h"
 
+#include "stage/scripting/lua-bindings/manual/LuaBindingConventions.h"
 #include "stage/scripting/lua-bindings/manual/LuaEngine.h"
 #include "stage/scripting/lua-bindings/manual/ToluaFix.h"
 
@@ -73,16 +74,12 @@ ScriptHandlerMgr::HandlerType ScriptHandlerMgr::addCustomHandler(void* object, i
 
 // ---- script class "ScriptHandlerMgr" ----
 
-using stage::ScriptHandlerMgr;
+using namespace stage;
 
 namespace {
 
 int tolua_Stage_ScriptHandlerMgr_getInstance00(lua_State* L) {
-    tolua_Error err;
-    if (!tolua_isusertable(L, 1, "ScriptHandlerMgr", 0, &err) || !tolua_isnoobj(L, 2, &err)) {
-        tolua_error(L, "#ferror in function 'getInstance'.", &err);
-        return 0;
-    }
+    luaCheckArguments(L, "getInstance", {luaArgUserTable("ScriptHandlerMgr")});
     tolua_pushusertype(L, ScriptHandlerMgr::getInstance(), "ScriptHandlerMgr");
     return 1;
 }
@@ -90,13 +87,8 @@ int tolua_Stage_ScriptHandlerMgr_getInstance00(lua_State* L) {
 // The three instance functions answer 1 without pushing: the script gets its last
 // argument back.
 int tolua_Stage_ScriptHandlerMgr_registerScriptHandler00(lua_State* L) {
-    tolua_Error err;
-    if (!tolua_isusertype(L, 1, "ScriptHandlerMgr", 0, &err) || !tolua_isusertype(L, 2, "st.Ref", 0, &err) ||
-        !toluafix_isfunction(L, 3, "LUA_FUNCTION", 0, &err) || !tolua_isnumber(L, 4, 0, &err) ||
-        !tolua_isnoobj(L, 5, &err)) {
-        tolua_error(L, "#ferror in function 'registerScriptHandler'.", &err);
-        return 0;
-    }
+    luaCheckArguments(L, "registerScriptHandler",
+                      {luaArgUserType("ScriptHandlerMgr"), luaArgUserType("st.Ref"), luaArgFunction(), luaArgNumber()});
     auto* self = static_cast<ScriptHandlerMgr*>(tolua_tousertype(L, 1, nullptr));
     if (!self) {
         tolua_error(L, "invalid 'scriptHanlderMgr' in function 'tolua_Stage_ScriptHandlerMgr_registerScriptHandler00'\n",
@@ -111,12 +103,8 @@ int tolua_Stage_ScriptHandlerMgr_registerScriptHandler00(lua_State* L) {
 }
 
 int tolua_Stage_ScriptHandlerMgr_unregisterScriptHandler00(lua_State* L) {
-    tolua_Error err;
-    if (!tolua_isusertype(L, 1, "ScriptHandlerMgr", 0, &err) || !tolua_isusertype(L, 2, "st.Ref", 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) || !tolua_isnoobj(L, 4, &err)) {
-        tolua_error(L, "#ferror in function 'unregisterScriptHandler'.", &err);
-        return 0;
-    }
+    luaCheckArguments(L, "unregisterScriptHandler",
+                      {luaArgUserType("ScriptHandlerMgr"), luaArgUserType("st.Ref"), luaArgNumber()});
     auto* self = static_cast<ScriptHandlerMgr*>(tolua_tousertype(L, 1, nullptr));
     if (!self) {
         tolua_error(L,
@@ -131,12 +119,7 @@ int tolua_Stage_ScriptHandlerMgr_unregisterScriptHandler00(lua_State* L) {
 }
 
 int tolua_Stage_ScriptHandlerMgr_removeObjectAllHandlers00(lua_State* L) {
-    tolua_Error err;
-    if (!tolua_isusertype(L, 1, "ScriptHandlerMgr", 0, &err) || !tolua_isusertype(L, 2, "st.Ref", 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
-        tolua_error(L, "#ferror in function 'removeObjectAllHandlers'.", &err);
-        return 0;
-    }
+    luaCheckArguments(L, "removeObjectAllHandlers", {luaArgUserType("ScriptHandlerMgr"), luaArgUserType("st.Ref")});
     auto* self = static_cast<ScriptHandlerMgr*>(tolua_tousertype(L, 1, nullptr));
     if (!self) {
         tolua_error(L,
