@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <new>
 #include <unordered_set>
 #include <utility>
@@ -99,6 +100,25 @@ bool readText(lua_State* L, int index, std::string* out) {
 }
 
 bool isTable(lua_State* L, int lo) { return L && lua_istable(L, lo); }
+
+// Reads the named number fields of the table at lo, in order, into their targets; false
+// (nothing read) for anything but a table.
+template <class T>
+bool readFields(lua_State* L, int lo, std::initializer_list<std::pair<const char*, T*>> fields,
+                T (*narrow)(double)) {
+    if (!isTable(L, lo)) return false;
+    lo = absoluteIndex(L, lo);
+    for (const auto& field : fields) *field.second = narrow(numberField(L, lo, field.first));
+    return true;
+}
+
+bool readFloatFields(lua_State* L, int lo, std::initializer_list<std::pair<const char*, float*>> fields) {
+    return readFields(L, lo, fields, toFloat);
+}
+
+bool readByteFields(lua_State* L, int lo, std::initializer_list<std::pair<const char*, uint8_t*>> fields) {
+    return readFields(L, lo, fields, lowBits8);
+}
 
 // Custom glyph texts are kept for the life of the process: a configuration holds only a
 // pointer to its text, and the engine may keep the configuration (as a font atlas key)
@@ -301,98 +321,56 @@ bool luaval_to_std_string(lua_State* L, int lo, std::string* out) {
 // ---- tables with named fields ----
 
 bool luaval_to_vec2(lua_State* L, int lo, Vec2* out) {
-    if (!out || !isTable(L, lo)) return false;
-    lo = absoluteIndex(L, lo);
-    out->x = toFloat(numberField(L, lo, "x"));
-    out->y = toFloat(numberField(L, lo, "y"));
-    return true;
+    return out && readFloatFields(L, lo, {{"x", &out->x}, {"y", &out->y}});
 }
 
 bool luaval_to_vec3(lua_State* L, int lo, Vec3* out) {
-    if (!out || !isTable(L, lo)) return false;
-    lo = absoluteIndex(L, lo);
-    out->x = toFloat(numberField(L, lo, "x"));
-    out->y = toFloat(numberField(L, lo, "y"));
-    out->z = toFloat(numberField(L, lo, "z"));
-    return true;
+    return out && readFloatFields(L, lo, {{"x", &out->x}, {"y", &out->y}, {"z", &out->z}});
 }
 
 bool luaval_to_vec4(lua_State* L, int lo, Vec4* out) {
-    if (!out || !isTable(L, lo)) return false;
-    lo = absoluteIndex(L, lo);
-    out->x = toFloat(numberField(L, lo, "x"));
-    out->y = toFloat(numberField(L, lo, "y"));
-    out->z = toFloat(numberField(L, lo, "z"));
-    out->w = toFloat(numberField(L, lo, "w"));
-    return true;
+    return out && readFloatFields(L, lo, {{"x", &out->x}, {"y", &out->y}, {"z", &out->z}, {"w", &out->w}});
 }
 
 bool luaval_to_size(lua_State* L, int lo, Size* out) {
-    if (!out || !isTable(L, lo)) return false;
-    lo = absoluteIndex(L, lo);
-    out->width = toFloat(numberField(L, lo, "width"));
-    out->height = toFloat(numberField(L, lo, "height"));
-    return true;
+    return out && readFloatFields(L, lo, {{"width", &out->width}, {"height", &out->height}});
 }
 
 bool luaval_to_rect(lua_State* L, int lo, Rect* out) {
-    if (!out || !isTable(L, lo)) return false;
-    lo = absoluteIndex(L, lo);
-    out->origin.x = toFloat(numberField(L, lo, "x"));
-    out->origin.y = toFloat(numberField(L, lo, "y"));
-    out->size.width = toFloat(numberField(L, lo, "width"));
-    out->size.height = toFloat(numberField(L, lo, "height"));
-    return true;
+    return out && readFloatFields(L, lo,
+                                  {{"x", &out->origin.x},
+                                   {"y", &out->origin.y},
+                                   {"width", &out->size.width},
+                                   {"height", &out->size.height}});
 }
 
 bool luaval_to_color3b(lua_State* L, int lo, Color3B* out) {
-    if (!out || !isTable(L, lo)) return false;
-    lo = absoluteIndex(L, lo);
-    out->r = lowBits8(numberField(L, lo, "r"));
-    out->g = lowBits8(numberField(L, lo, "g"));
-    out->b = lowBits8(numberField(L, lo, "b"));
-    return true;
+    return out && readByteFields(L, lo, {{"r", &out->r}, {"g", &out->g}, {"b", &out->b}});
 }
 
 bool luaval_to_color4b(lua_State* L, int lo, Color4B* out) {
-    if (!out || !isTable(L, lo)) return false;
-    lo = absoluteIndex(L, lo);
-    out->r = lowBits8(numberField(L, lo, "r"));
-    out->g = lowBits8(numberField(L, lo, "g"));
-    out->b = lowBits8(numberField(L, lo, "b"));
-    out->a = lowBits8(numberField(L, lo, "a"));
-    return true;
+    return out && readByteFields(L, lo, {{"r", &out->r}, {"g", &out->g}, {"b", &out->b}, {"a", &out->a}});
 }
 
 bool luaval_to_color4f(lua_State* L, int lo, Color4F* out) {
-    if (!out || !isTable(L, lo)) return false;
-    lo = absoluteIndex(L, lo);
-    out->r = toFloat(numberField(L, lo, "r"));
-    out->g = toFloat(numberField(L, lo, "g"));
-    out->b = toFloat(numberField(L, lo, "b"));
-    out->a = toFloat(numberField(L, lo, "a"));
-    return true;
+    return out && readFloatFields(L, lo, {{"r", &out->r}, {"g", &out->g}, {"b", &out->b}, {"a", &out->a}});
 }
 
 bool luaval_to_affinetransform(lua_State* L, int lo, AffineTransform* out) {
-    if (!out || !isTable(L, lo)) return false;
-    lo = absoluteIndex(L, lo);
-    out->a = toFloat(numberField(L, lo, "a"));
-    out->b = toFloat(numberField(L, lo, "b"));
-    out->c = toFloat(numberField(L, lo, "c"));
-    out->d = toFloat(numberField(L, lo, "d"));
-    out->tx = toFloat(numberField(L, lo, "tx"));
-    out->ty = toFloat(numberField(L, lo, "ty"));
-    return true;
+    return out && readFloatFields(L, lo,
+                                  {{"a", &out->a},
+                                   {"b", &out->b},
+                                   {"c", &out->c},
+                                   {"d", &out->d},
+                                   {"tx", &out->tx},
+                                   {"ty", &out->ty}});
 }
 
 bool luaval_to_physics_material(lua_State* L, int lo, PhysicsMaterial* out) {
-    if (!out || !isTable(L, lo)) return false;
-    lo = absoluteIndex(L, lo);
-    out->density = toFloat(numberField(L, lo, "density"));
-    out->restitution = toFloat(numberField(L, lo, "restitution"));
-    out->friction = toFloat(numberField(L, lo, "friction"));
-    return true;
+    return out && readFloatFields(L, lo,
+                                  {{"density", &out->density},
+                                   {"restitution", &out->restitution},
+                                   {"friction", &out->friction}});
 }
 
 // ---- font descriptions ----

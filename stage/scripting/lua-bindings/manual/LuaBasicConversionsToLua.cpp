@@ -15,7 +15,9 @@
 #define STAGE_HAS_PHYSICS_SHAPE 1
 #endif
 
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 using namespace stage;
 
@@ -23,6 +25,16 @@ namespace {
 
 // Deepest variant nesting pushed; deeper containers are left out like empty values.
 constexpr int kMaxNesting = 200;
+
+// A new table of the named numbers, written in the given order.
+void pushNumberFields(lua_State* L, std::initializer_list<std::pair<const char*, double>> fields) {
+    lua_createtable(L, 0, static_cast<int>(fields.size()));
+    for (const auto& field : fields) {
+        lua_pushstring(L, field.first);
+        lua_pushnumber(L, field.second);
+        lua_rawset(L, -3);
+    }
+}
 
 void setNumber(lua_State* L, const char* key, double value) {
     lua_pushstring(L, key);
@@ -126,85 +138,60 @@ bool pushValue(lua_State* L, const Value& value, int depth) {
 
 void vec2_to_luaval(lua_State* L, const Vec2& vec2) {
     if (!L) return;
-    lua_createtable(L, 0, 2);
-    setNumber(L, "x", vec2.x);
-    setNumber(L, "y", vec2.y);
+    pushNumberFields(L, {{"x", vec2.x}, {"y", vec2.y}});
 }
 
 void vec3_to_luaval(lua_State* L, const Vec3& vec3) {
     if (!L) return;
-    lua_createtable(L, 0, 3);
-    setNumber(L, "x", vec3.x);
-    setNumber(L, "y", vec3.y);
-    setNumber(L, "z", vec3.z);
+    pushNumberFields(L, {{"x", vec3.x}, {"y", vec3.y}, {"z", vec3.z}});
 }
 
 void size_to_luaval(lua_State* L, const Size& size) {
     if (!L) return;
-    lua_createtable(L, 0, 2);
-    setNumber(L, "width", size.width);
-    setNumber(L, "height", size.height);
+    pushNumberFields(L, {{"width", size.width}, {"height", size.height}});
 }
 
 void rect_to_luaval(lua_State* L, const Rect& rect) {
     if (!L) return;
-    lua_createtable(L, 0, 4);
-    setNumber(L, "x", rect.origin.x);
-    setNumber(L, "y", rect.origin.y);
-    setNumber(L, "width", rect.size.width);
-    setNumber(L, "height", rect.size.height);
+    pushNumberFields(
+        L, {{"x", rect.origin.x}, {"y", rect.origin.y}, {"width", rect.size.width}, {"height", rect.size.height}});
 }
 
 void color3b_to_luaval(lua_State* L, const Color3B& color) {
     if (!L) return;
-    lua_createtable(L, 0, 3);
-    setNumber(L, "r", color.r);
-    setNumber(L, "g", color.g);
-    setNumber(L, "b", color.b);
+    pushNumberFields(L, {{"r", color.r}, {"g", color.g}, {"b", color.b}});
 }
 
 void color4b_to_luaval(lua_State* L, const Color4B& color) {
     if (!L) return;
-    lua_createtable(L, 0, 4);
-    setNumber(L, "r", color.r);
-    setNumber(L, "g", color.g);
-    setNumber(L, "b", color.b);
-    setNumber(L, "a", color.a);
+    pushNumberFields(L, {{"r", color.r}, {"g", color.g}, {"b", color.b}, {"a", color.a}});
 }
 
 void color4f_to_luaval(lua_State* L, const Color4F& color) {
     if (!L) return;
-    lua_createtable(L, 0, 4);
-    setNumber(L, "r", color.r);
-    setNumber(L, "g", color.g);
-    setNumber(L, "b", color.b);
-    setNumber(L, "a", color.a);
+    pushNumberFields(L, {{"r", color.r}, {"g", color.g}, {"b", color.b}, {"a", color.a}});
 }
 
 void affinetransform_to_luaval(lua_State* L, const AffineTransform& transform) {
     if (!L) return;
-    lua_createtable(L, 0, 6);
-    setNumber(L, "a", transform.a);
-    setNumber(L, "b", transform.b);
-    setNumber(L, "c", transform.c);
-    setNumber(L, "d", transform.d);
-    setNumber(L, "tx", transform.tx);
-    setNumber(L, "ty", transform.ty);
+    pushNumberFields(L, {{"a", transform.a},
+                         {"b", transform.b},
+                         {"c", transform.c},
+                         {"d", transform.d},
+                         {"tx", transform.tx},
+                         {"ty", transform.ty}});
 }
 
 void physics_material_to_luaval(lua_State* L, const PhysicsMaterial& material) {
     if (!L) return;
-    lua_createtable(L, 0, 3);
-    setNumber(L, "density", material.density);
-    setNumber(L, "restitution", material.restitution);
-    setNumber(L, "friction", material.friction);
+    pushNumberFields(L, {{"density", material.density},
+                         {"restitution", material.restitution},
+                         {"friction", material.friction}});
 }
 
 void blendfunc_to_luaval(lua_State* L, const BlendFunc& func) {
     if (!L) return;
-    lua_createtable(L, 0, 2);
-    setNumber(L, "src", func.src);
-    setNumber(L, "dst", func.dst);
+    pushNumberFields(L, {{"src", func.src}, {"dst", func.dst}});
 }
 
 void ttfconfig_to_luaval(lua_State* L, const _ttfConfig& config) {
@@ -238,11 +225,10 @@ void vertexattrib_to_luaval(lua_State* L, const VertexAttrib& attrib) {
 
 void mesh_vertex_attrib_to_luaval(lua_State* L, const MeshVertexAttrib& attrib) {
     if (!L) return;
-    lua_createtable(L, 0, 4);
-    setNumber(L, "size", attrib.size);
-    setNumber(L, "type", attrib.type);
-    setNumber(L, "vertexAttrib", attrib.vertexAttrib);
-    setNumber(L, "attribSizeBytes", attrib.attribSizeBytes);
+    pushNumberFields(L, {{"size", attrib.size},
+                         {"type", attrib.type},
+                         {"vertexAttrib", attrib.vertexAttrib},
+                         {"attribSizeBytes", attrib.attribSizeBytes}});
 }
 
 void fontdefinition_to_luaval(lua_State* L, const FontDefinition& definition) {
