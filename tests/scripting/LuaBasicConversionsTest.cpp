@@ -139,82 +139,52 @@ TEST_F(LuaConversionTest, NullStateOutAndPositionsPastTheTopFail) {
     EXPECT_FALSE(luaval_to_std_vector_int(L(), 3, nullptr));
 }
 
+using Numbers = std::vector<double>;
+using Reader = std::function<bool(lua_State*, int, std::string*)>;
+
+// A conversion into a T that starts as start, giving the fields it read as text "a b c".
+template <class T>
+Reader reader(bool (*convert)(lua_State*, int, T*), Numbers (*fields)(const T&), T start = T()) {
+    return [=](lua_State* L, int lo, std::string* out) {
+        T value = start;
+        bool ok = convert(L, lo, &value);
+        out->clear();
+        char buffer[64];
+        for (double number : fields(value)) {
+            snprintf(buffer, sizeof buffer, "%s%.9g", out->empty() ? "" : " ", number);
+            *out += buffer;
+        }
+        return ok;
+    };
+}
+
 // Named-field tables: the fields read, as text "a b c ...", for each expression.
 TEST_F(LuaConversionTest, NamedFieldTables) {
     struct Case {
         const char* expression;
-        std::function<bool(lua_State*, int, std::string*)> read;
+        Reader read;
         const char* expected;  // null: the conversion fails
     };
-    auto text = [](std::initializer_list<double> values) {
-        std::string s;
-        char buffer[64];
-        for (double value : values) {
-            snprintf(buffer, sizeof buffer, "%s%.9g", s.empty() ? "" : " ", value);
-            s += buffer;
-        }
-        return s;
-    };
-    auto vec2 = [&](lua_State* L, int lo, std::string* out) {
-        Vec2 v(-1, -1);
-        bool ok = luaval_to_vec2(L, lo, &v);
-        *out = text({v.x, v.y});
-        return ok;
-    };
-    auto vec3 = [&](lua_State* L, int lo, std::string* out) {
-        Vec3 v;
-        bool ok = luaval_to_vec3(L, lo, &v);
-        *out = text({v.x, v.y, v.z});
-        return ok;
-    };
-    auto vec4 = [&](lua_State* L, int lo, std::string* out) {
-        Vec4 v;
-        bool ok = luaval_to_vec4(L, lo, &v);
-        *out = text({v.x, v.y, v.z, v.w});
-        return ok;
-    };
-    auto size = [&](lua_State* L, int lo, std::string* out) {
-        Size v;
-        bool ok = luaval_to_size(L, lo, &v);
-        *out = text({v.width, v.height});
-        return ok;
-    };
-    auto rect = [&](lua_State* L, int lo, std::string* out) {
-        Rect v;
-        bool ok = luaval_to_rect(L, lo, &v);
-        *out = text({v.origin.x, v.origin.y, v.size.width, v.size.height});
-        return ok;
-    };
-    auto color3b = [&](lua_State* L, int lo, std::string* out) {
-        Color3B v(9, 9, 9);
-        bool ok = luaval_to_color3b(L, lo, &v);
-        *out = text({double(v.r), double(v.g), double(v.b)});
-        return ok;
-    };
-    auto color4b = [&](lua_State* L, int lo, std::string* out) {
-        Color4B v;
-        bool ok = luaval_to_color4b(L, lo, &v);
-        *out = text({double(v.r), double(v.g), double(v.b), double(v.a)});
-        return ok;
-    };
-    auto color4f = [&](lua_State* L, int lo, std::string* out) {
-        Color4F v;
-        bool ok = luaval_to_color4f(L, lo, &v);
-        *out = text({v.r, v.g, v.b, v.a});
-        return ok;
-    };
-    auto affine = [&](lua_State* L, int lo, std::string* out) {
-        AffineTransform v;
-        bool ok = luaval_to_affinetransform(L, lo, &v);
-        *out = text({v.a, v.b, v.c, v.d, v.tx, v.ty});
-        return ok;
-    };
-    auto material = [&](lua_State* L, int lo, std::string* out) {
-        PhysicsMaterial v;
-        bool ok = luaval_to_physics_material(L, lo, &v);
-        *out = text({v.density, v.restitution, v.friction});
-        return ok;
-    };
+    auto vec2 = reader<Vec2>(luaval_to_vec2, [](const Vec2& v) { return Numbers{v.x, v.y}; }, Vec2(-1, -1));
+    auto vec3 = reader<Vec3>(luaval_to_vec3, [](const Vec3& v) { return Numbers{v.x, v.y, v.z}; });
+    auto vec4 = reader<Vec4>(luaval_to_vec4, [](const Vec4& v) { return Numbers{v.x, v.y, v.z, v.w}; });
+    auto size = reader<Size>(luaval_to_size, [](const Size& v) { return Numbers{v.width, v.height}; });
+    auto rect = reader<Rect>(luaval_to_rect, [](const Rect& v) {
+        return Numbers{v.origin.x, v.origin.y, v.size.width, v.size.height};
+    });
+    auto color3b = reader<Color3B>(
+        luaval_to_color3b, [](const Color3B& v) { return Numbers{double(v.r), double(v.g), double(v.b)}; },
+        Color3B(9, 9, 9));
+    auto color4b = reader<Color4B>(luaval_to_color4b, [](const Color4B& v) {
+        return Numbers{double(v.r), double(v.g), double(v.b), double(v.a)};
+    });
+    auto color4f = reader<Color4F>(luaval_to_color4f, [](const Color4F& v) { return Numbers{v.r, v.g, v.b, v.a}; });
+    auto affine = reader<AffineTransform>(luaval_to_affinetransform, [](const AffineTransform& v) {
+        return Numbers{v.a, v.b, v.c, v.d, v.tx, v.ty};
+    });
+    auto material = reader<PhysicsMaterial>(luaval_to_physics_material, [](const PhysicsMaterial& v) {
+        return Numbers{v.density, v.restitution, v.friction};
+    });
     const Case cases[] = {
         {"{}", vec2, "0 0"},
         {"{x = 1.5, y = -2}", vec2, "1.5 -2"},

@@ -62,6 +62,16 @@ void setTable(lua_State* L, const char* key, Push push) {
     lua_rawset(L, -3);
 }
 
+// A shader uniform or attribute: its slot under slotKey, then "size", "type", "name".
+void pushShaderRecord(lua_State* L, const char* slotKey, double slot, double size, double type,
+                      const std::string& name) {
+    lua_createtable(L, 0, 4);
+    setNumber(L, slotKey, slot);
+    setNumber(L, "size", size);
+    setNumber(L, "type", type);
+    setString(L, "name", name);
+}
+
 bool pushValue(lua_State* L, const Value& value, int depth);
 
 void pushVector(lua_State* L, const ValueVector& values, int depth) {
@@ -206,21 +216,11 @@ void ttfconfig_to_luaval(lua_State* L, const _ttfConfig& config) {
 }
 
 void uniform_to_luaval(lua_State* L, const Uniform& uniform) {
-    if (!L) return;
-    lua_createtable(L, 0, 4);
-    setNumber(L, "location", uniform.location);
-    setNumber(L, "size", uniform.size);
-    setNumber(L, "type", uniform.type);
-    setString(L, "name", uniform.name);
+    if (L) pushShaderRecord(L, "location", uniform.location, uniform.size, uniform.type, uniform.name);
 }
 
 void vertexattrib_to_luaval(lua_State* L, const VertexAttrib& attrib) {
-    if (!L) return;
-    lua_createtable(L, 0, 4);
-    setNumber(L, "index", attrib.index);
-    setNumber(L, "size", attrib.size);
-    setNumber(L, "type", attrib.type);
-    setString(L, "name", attrib.name);
+    if (L) pushShaderRecord(L, "index", attrib.index, attrib.size, attrib.type, attrib.name);
 }
 
 void mesh_vertex_attrib_to_luaval(lua_State* L, const MeshVertexAttrib& attrib) {
