@@ -15,6 +15,7 @@
 #include "stage/foundation/math/Vec4.h"
 #include "stage/platform/FileUtils.h"
 #include "stage/platform/GLView.h"
+#include "stage/platform/PlatformDirectorLink.h"
 #include "stage/renderer/DirectorLink.h"
 #include "stage/renderer/GLDriverQuery.h"
 #include "stage/renderer/GLProgramCache.h"
@@ -69,6 +70,21 @@ double animationIntervalOfTheDirector() { return s_sharedDirector ? s_sharedDire
 float contentScaleOfTheDirector() { return s_sharedDirector ? s_sharedDirector->getContentScaleFactor() : 1.0f; }
 void resetMatrixStackOfTheDirector() {
     if (s_sharedDirector) s_sharedDirector->resetMatrixStack();
+}
+
+// What the platform layer calls. These reach the director through getInstance, so they
+// stay installed when it is destroyed and a later call makes a new one.
+GLView* viewOfTheDirector() { return Director::getInstance()->getOpenGLView(); }
+void drawSceneOfTheDirector() { Director::getInstance()->drawScene(); }
+void mainLoopOfTheDirector() { Director::getInstance()->mainLoop(); }
+void designResolutionChangedForTheDirector(const Size& designSize) {
+    Director* director = Director::getInstance();
+    director->setWinSizeInPoints(designSize);
+    director->createStatsLabel();
+    director->setGLDefaultValues();
+}
+void dispatchEventByTheDirector(Event* event) {
+    if (EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher()) dispatcher->dispatchEvent(event);
 }
 
 bool isTransition(Scene* scene) { return dynamic_cast<TransitionScene*>(scene) != nullptr; }
@@ -153,6 +169,14 @@ bool Director::init() {
 
     DirectorHooks::setRunningSceneGetter(runningSceneOfTheDirector);
     DirectorHooks::setConvertToGL(convertToGLByTheDirector);
+
+    PlatformDirectorLink platformLink;
+    platformLink.openGLView = viewOfTheDirector;
+    platformLink.drawScene = drawSceneOfTheDirector;
+    platformLink.mainLoop = mainLoopOfTheDirector;
+    platformLink.designResolutionChanged = designResolutionChangedForTheDirector;
+    platformLink.dispatchEvent = dispatchEventByTheDirector;
+    setPlatformDirectorLink(platformLink);
     return true;
 }
 
