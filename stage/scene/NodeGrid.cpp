@@ -1,8 +1,8 @@
 #include "stage/scene/NodeGrid.h"
 
-#include "stage/foundation/Director.h"
 #include "stage/foundation/Macros.h"
 #include "stage/renderer/GridBase.h"
+#include "stage/scene/Director.h"
 
 #include <new>
 

@@ -1,7 +1,7 @@
-#include "stage/foundation/Director.h"
 #include "stage/foundation/EventCustom.h"
-#include "stage/foundation/EventDispatcher.h"
 #include "stage/renderer/GridBase.h"
+#include "stage/scene/Director.h"
+#include "stage/scene/EventDispatcher.h"
 #include "stage/scene/NodeGrid.h"
 #include "support/DirectorHarness.h"
 

@@ -1,4 +1,4 @@
-#include "stage/foundation/Director.h"
+#include "stage/scene/Director.h"
 
 #include "stage/actions/ActionManager.h"
 #include "stage/actions/AnimationCache.h"
@@ -6,9 +6,7 @@
 #include "stage/foundation/AutoreleasePool.h"
 #include "stage/foundation/Configuration.h"
 #include "stage/foundation/DirectorHooks.h"
-#include "stage/foundation/DisplayLinkDirector.h"
 #include "stage/foundation/EventCustom.h"
-#include "stage/foundation/EventDispatcher.h"
 #include "stage/foundation/Log.h"
 #include "stage/foundation/Macros.h"
 #include "stage/foundation/Scheduler.h"
@@ -24,6 +22,8 @@
 #include "stage/renderer/Renderer.h"
 #include "stage/renderer/RendererServices.h"
 #include "stage/renderer/TextureCache.h"
+#include "stage/scene/DisplayLinkDirector.h"
+#include "stage/scene/EventDispatcher.h"
 #include "stage/scene/Scene.h"
 #include "stage/scene/SpriteFrameCache.h"
 
