@@ -21,6 +21,7 @@
 #include "stage/renderer/GLStateCache.h"
 #include "stage/renderer/Renderer.h"
 #include "stage/renderer/RendererServices.h"
+#include "stage/renderer/Texture2D.h"
 #include "stage/renderer/TextureCache.h"
 #include "stage/scene/DisplayLinkDirector.h"
 #include "stage/scene/EventDispatcher.h"
@@ -87,6 +88,18 @@ void dispatchEventByTheDirector(Event* event) {
     if (EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher()) dispatcher->dispatchEvent(event);
 }
 
+// The format images without a format of their own are uploaded in, and whether PVR
+// version 2 images count as premultiplied. Unknown format names leave the default as is.
+void applyTextureSettings(const Configuration& conf) {
+    const std::string format = conf.getValue("stage.texture.pixel_format_for_png", Value("rgba8888")).asString();
+    if (format == "rgba8888") Texture2D::setDefaultAlphaPixelFormat(Texture2D::PixelFormat::RGBA8888);
+    else if (format == "rgba4444") Texture2D::setDefaultAlphaPixelFormat(Texture2D::PixelFormat::RGBA4444);
+    else if (format == "rgba5551") Texture2D::setDefaultAlphaPixelFormat(Texture2D::PixelFormat::RGB5A1);
+
+    Texture2D::PVRImagesHavePremultipliedAlpha(
+        conf.getValue("stage.texture.pvrv2_has_alpha_premultiplied", Value(false)).asBool());
+}
+
 bool isTransition(Scene* scene) { return dynamic_cast<TransitionScene*>(scene) != nullptr; }
 
 }  // namespace
@@ -110,8 +123,7 @@ bool Director::init() {
     if (projection == "3d") _projection = Projection::_3D;
     else if (projection == "2d") _projection = Projection::_2D;
     else if (projection == "custom") _projection = Projection::CUSTOM;
-    // "stage.texture.pixel_format_for_png" and "stage.texture.pvrv2_has_alpha_premultiplied"
-    // go to the texture defaults here once textures exist.
+    applyTextureSettings(*conf);
 
     _runningScene = nullptr;
     _nextScene = nullptr;
