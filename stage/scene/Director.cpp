@@ -606,7 +606,7 @@ void Director::setProjection(Projection projection) {
     }
 
     _projection = projection;
-    // The GL state cache is told the projection changed here once it is reachable.
+    GL::setProjectionMatrixDirty();
     if (_eventDispatcher) _eventDispatcher->dispatchEvent(_eventProjectionChanged);
 }
 
