@@ -1,9 +1,9 @@
 #include "AppController.h"
 
-#include "stage/foundation/Director.h"
 #include "stage/platform/Application.h"
 #include "stage/platform/GLView.h"
 #include "stage/platform/linux/STEAGLLayer.h"
+#include "stage/scene/Director.h"
 
 namespace stage {
 

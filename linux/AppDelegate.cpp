@@ -3,9 +3,9 @@
 #include "DemoScene.h"
 #include "GameStart.h"
 
-#include "stage/foundation/Director.h"
 #include "stage/platform/GLView.h"
 #include "stage/platform/linux/STDirectorCaller.h"
+#include "stage/scene/Director.h"
 #include "stage/scene/Scene.h"
 
 namespace stage {

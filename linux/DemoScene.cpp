@@ -1,12 +1,12 @@
 #include "DemoScene.h"
 
-#include "stage/foundation/Director.h"
 #include "stage/foundation/FontDefinition.h"
 #include "stage/foundation/IMEDelegate.h"
 #include "stage/foundation/Macros.h"
 #include "stage/foundation/Touch.h"
 #include "stage/platform/GLView.h"
 #include "stage/renderer/Texture2D.h"
+#include "stage/scene/Director.h"
 #include "stage/scene/Layer.h"
 #include "stage/scene/LayerColor.h"
 #include "stage/scene/Scene.h"

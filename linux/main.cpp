@@ -6,12 +6,12 @@
 #include "stage/Version.h"
 #include "stage/foundation/AutoreleasePool.h"
 #include "stage/foundation/Clock.h"
-#include "stage/foundation/Director.h"
 #include "stage/platform/GLView.h"
 #include "stage/platform/Image.h"
 #include "stage/platform/linux/FileUtilsLinux.h"
 #include "stage/platform/linux/RunLoop.h"
 #include "stage/platform/linux/STEAGLView.h"
+#include "stage/scene/Director.h"
 
 #include <cmath>
 #include <cstdio>

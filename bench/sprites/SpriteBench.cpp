@@ -19,8 +19,6 @@
 // beyond the engine's part and the driver's per-vertex work is left in a frame.
 #include "stage/foundation/AutoreleasePool.h"
 #include "stage/foundation/Clock.h"
-#include "stage/foundation/Director.h"
-#include "stage/foundation/EventDispatcher.h"
 #include "stage/foundation/EventListenerCustom.h"
 #include "stage/platform/GLView.h"
 #include "stage/platform/Image.h"
@@ -29,6 +27,8 @@
 #include "stage/renderer/Texture2D.h"
 #include "stage/renderer/TextureAtlas.h"
 #include "stage/renderer/TextureCache.h"
+#include "stage/scene/Director.h"
+#include "stage/scene/EventDispatcher.h"
 #include "stage/scene/Scene.h"
 #include "stage/scene/Sprite.h"
 #include "stage/scene/SpriteBatchNode.h"

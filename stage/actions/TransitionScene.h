@@ -4,7 +4,7 @@
 // does its own entering and exiting of the scenes it joins, and keeps input away while it
 // runs. The in and out scenes and their animation grow from this one.
 
-#include "stage/foundation/EventDispatcher.h"
+#include "stage/scene/EventDispatcher.h"
 #include "stage/scene/Scene.h"
 
 namespace stage {

@@ -98,6 +98,10 @@ const Value& Configuration::getValue(const std::string& key, const Value& defaul
     return it != _valueDict.end() ? it->second : defaultValue;
 }
 
+void Configuration::setValue(const std::string& key, const Value& value) {
+    _valueDict[key] = value;
+}
+
 std::string Configuration::getInfo() const {
     return Value(_valueDict).getDescription();
 }

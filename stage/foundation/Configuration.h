@@ -60,6 +60,9 @@ public:
     // The stored value for key, or defaultValue itself (the reference passed in: with a
     // temporary default, use the result within the same expression).
     const Value& getValue(const std::string& key, const Value& defaultValue = Value::Null) const;
+    // Stores `value` under `key`, replacing what was there. The director reads its keys
+    // when it is created.
+    void setValue(const std::string& key, const Value& value);
 
     // Every setting as the Value description text of the settings map.
     std::string getInfo() const;

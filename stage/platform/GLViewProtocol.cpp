@@ -1,9 +1,8 @@
 #include "stage/platform/GLViewProtocol.h"
 
-#include "stage/foundation/Director.h"
-#include "stage/foundation/EventDispatcher.h"
 #include "stage/foundation/EventTouch.h"
 #include "stage/foundation/Touch.h"
+#include "stage/platform/PlatformDirectorLink.h"
 
 #include <GLES2/gl2.h>
 
@@ -42,8 +41,7 @@ void dispatchTouches(EventTouch::EventCode code, const std::vector<Touch*>& touc
     EventTouch event;
     event.setEventCode(code);
     event.setTouches(touches);
-    EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
-    if (dispatcher) dispatcher->dispatchEvent(&event);
+    getPlatformDirectorLink().dispatchEvent(&event);
 }
 
 }  // namespace
@@ -118,10 +116,7 @@ void GLViewProtocol::updateDesignResolutionSize() {
     _viewPortRect.setRect((_screenSize.width - viewPortW) / 2, (_screenSize.height - viewPortH) / 2,
                           viewPortW, viewPortH);
 
-    Director* director = Director::getInstance();
-    director->setWinSizeInPoints(_designResolutionSize);
-    director->createStatsLabel();
-    director->setGLDefaultValues();
+    getPlatformDirectorLink().designResolutionChanged(_designResolutionSize);
 }
 
 const Size& GLViewProtocol::getDesignResolutionSize() const {

@@ -1,8 +1,6 @@
 #include "stage/scene/Layer.h"
 
 #include "stage/foundation/Acceleration.h"
-#include "stage/foundation/Director.h"
-#include "stage/foundation/EventDispatcher.h"
 #include "stage/foundation/EventListenerAcceleration.h"
 #include "stage/foundation/EventListenerKeyboard.h"
 #include "stage/foundation/EventListenerTouchAllAtOnce.h"
@@ -11,6 +9,8 @@
 #include "stage/foundation/ScriptEngine.h"
 #include "stage/foundation/StringUtils.h"
 #include "stage/platform/Device.h"
+#include "stage/scene/Director.h"
+#include "stage/scene/EventDispatcher.h"
 
 #include <new>
 

@@ -1,6 +1,5 @@
 #include "stage/scene/LayerColor.h"
 
-#include "stage/foundation/Director.h"
 #include "stage/foundation/StringUtils.h"
 #include "stage/foundation/math/Vec4.h"
 #include "stage/renderer/GLProgram.h"
@@ -8,6 +7,7 @@
 #include "stage/renderer/GLStateCache.h"
 #include "stage/renderer/Renderer.h"
 #include "stage/renderer/RendererServices.h"
+#include "stage/scene/Director.h"
 
 #include <GLES2/gl2.h>
 

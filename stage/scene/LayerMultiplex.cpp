@@ -1,7 +1,7 @@
 #include "stage/scene/LayerMultiplex.h"
 
-#include "stage/foundation/Director.h"
 #include "stage/foundation/StringUtils.h"
+#include "stage/scene/Director.h"
 
 #include <new>
 

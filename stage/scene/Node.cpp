@@ -3,12 +3,12 @@
 #include "stage/actions/ActionManager.h"
 #include "stage/foundation/Component.h"
 #include "stage/foundation/ComponentContainer.h"
-#include "stage/foundation/Director.h"
-#include "stage/foundation/EventDispatcher.h"
 #include "stage/foundation/ScriptEngine.h"
 #include "stage/foundation/StringUtils.h"
 #include "stage/foundation/Touch.h"
 #include "stage/renderer/GLProgramState.h"
+#include "stage/scene/Director.h"
+#include "stage/scene/EventDispatcher.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "stage/renderer/CustomCommand.h"
+#include "stage/renderer/GroupCommand.h"
 #include "stage/scene/Node.h"
 
 namespace stage {
@@ -13,7 +15,7 @@ class NodeGrid : public Node {
 public:
     static NodeGrid* create();
 
-    NodeGrid() = default;
+    NodeGrid();
     ~NodeGrid() override;
 
     // Retained; visited inside the grid before the children.
@@ -33,8 +35,11 @@ public:
 protected:
     Node* _gridTarget = nullptr;
     GridBase* _nodeGrid = nullptr;
-    // The render-command group and the two custom commands that bracket the subtree join
-    // here with the renderer's commands.
+    // The render group that holds the subtree's commands, and the two commands in it that
+    // bracket them (onGridBeginDraw, onGridEndDraw).
+    GroupCommand _groupCommand;
+    CustomCommand _gridBeginCommand;
+    CustomCommand _gridEndCommand;
 };
 
 }  // namespace stage

@@ -1,8 +1,8 @@
 #include "stage/scene/ProtectedNode.h"
 
-#include "stage/foundation/Director.h"
 #include "stage/foundation/Log.h"
 #include "stage/foundation/ScriptEngine.h"
+#include "stage/scene/Director.h"
 #include "stage/scene/Scene.h"
 
 #include <algorithm>

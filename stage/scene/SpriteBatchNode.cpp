@@ -1,6 +1,5 @@
 #include "stage/scene/SpriteBatchNode.h"
 
-#include "stage/foundation/Director.h"
 #include "stage/foundation/Log.h"
 #include "stage/foundation/StringUtils.h"
 #include "stage/renderer/GLProgram.h"
@@ -10,6 +9,7 @@
 #include "stage/renderer/Texture2D.h"
 #include "stage/renderer/TextureAtlas.h"
 #include "stage/renderer/TextureCache.h"
+#include "stage/scene/Director.h"
 #include "stage/scene/Sprite.h"
 
 #include <algorithm>

@@ -68,6 +68,17 @@ TEST_F(ConfigurationTest, BuildKeysAndDefaults) {
     EXPECT_EQ(c->getValue("stage.build_type", Value("DEBUG")).asString(), "RELEASE");
 }
 
+TEST_F(ConfigurationTest, SetValueStoresAndReplacesAKey) {
+    Configuration* c = Configuration::getInstance();
+    c->setValue("stage.texture.pixel_format_for_png", Value("rgba4444"));
+    EXPECT_EQ(c->getValue("stage.texture.pixel_format_for_png", Value("rgba8888")).asString(), "rgba4444");
+    c->setValue("stage.texture.pixel_format_for_png", Value("rgba5551"));
+    EXPECT_EQ(c->getValue("stage.texture.pixel_format_for_png").asString(), "rgba5551");
+    // Gone with the configuration.
+    Configuration::destroyInstance();
+    EXPECT_TRUE(Configuration::getInstance()->getValue("stage.texture.pixel_format_for_png").isNull());
+}
+
 TEST_F(ConfigurationTest, NothingIsSupportedBeforeGathering) {
     Configuration* c = Configuration::getInstance();
     EXPECT_EQ(c->getMaxTextureSize(), 0);

@@ -1,8 +1,8 @@
 // The host's life cycle: window events as notices, and notices as engine calls.
 #include "linux/AppController.h"
 
-#include "stage/foundation/Director.h"
 #include "stage/platform/Application.h"
+#include "stage/scene/Director.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 
 #include <vector>
 
-#include "stage/foundation/Director.h"
-#include "stage/foundation/EventDispatcher.h"
 #include "stage/foundation/EventListenerAcceleration.h"
 #include "stage/platform/Device.h"
 #include "stage/platform/linux/Platform.h"
 #include "stage/platform/linux/STAccelerometerDispatcher.h"
+#include "stage/scene/Director.h"
+#include "stage/scene/EventDispatcher.h"
 
 namespace stage {
 namespace {

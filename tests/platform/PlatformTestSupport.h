@@ -9,8 +9,6 @@
 #include <vector>
 
 #include "stage/foundation/AutoreleasePool.h"
-#include "stage/foundation/Director.h"
-#include "stage/foundation/EventDispatcher.h"
 #include "stage/foundation/EventListenerTouchAllAtOnce.h"
 #include "stage/foundation/EventTouch.h"
 #include "stage/foundation/Touch.h"
@@ -18,6 +16,8 @@
 #include "stage/platform/linux/Platform.h"
 #include "stage/platform/linux/STEAGLLayer.h"
 #include "stage/platform/linux/STEAGLView.h"
+#include "stage/scene/Director.h"
+#include "stage/scene/EventDispatcher.h"
 
 namespace stage::test {
 

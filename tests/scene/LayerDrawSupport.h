@@ -2,9 +2,9 @@
 
 // Draws layers through the director's renderer onto the 16 x 16 headless surface, with
 // a 2D projection of the same size (one point per pixel).
-#include "stage/foundation/Director.h"
 #include "stage/renderer/DirectorLink.h"
 #include "stage/renderer/Renderer.h"
+#include "stage/scene/Director.h"
 #include "stage/scene/Node.h"
 #include "support/DirectorHarness.h"
 #include "support/gl/GLTest.h"

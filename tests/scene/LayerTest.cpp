@@ -3,9 +3,7 @@
 // handlers (or, for a script-driven layer, its script).
 #include "stage/foundation/Acceleration.h"
 #include "stage/foundation/AutoreleasePool.h"
-#include "stage/foundation/Director.h"
 #include "stage/foundation/EventAcceleration.h"
-#include "stage/foundation/EventDispatcher.h"
 #include "stage/foundation/EventKeyboard.h"
 #include "stage/foundation/EventListenerAcceleration.h"
 #include "stage/foundation/EventListenerKeyboard.h"
@@ -15,6 +13,8 @@
 #include "stage/foundation/ScriptEngine.h"
 #include "stage/foundation/Touch.h"
 #include "stage/platform/linux/STAccelerometerDispatcher.h"
+#include "stage/scene/Director.h"
+#include "stage/scene/EventDispatcher.h"
 #include "stage/scene/Layer.h"
 #include "support/DirectorHarness.h"
 

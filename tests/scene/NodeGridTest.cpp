@@ -1,9 +1,12 @@
-#include "stage/foundation/Director.h"
 #include "stage/foundation/EventCustom.h"
-#include "stage/foundation/EventDispatcher.h"
 #include "stage/renderer/GridBase.h"
+#include "stage/renderer/Renderer.h"
+#include "stage/scene/Director.h"
+#include "stage/scene/EventDispatcher.h"
+#include "stage/scene/LayerColor.h"
 #include "stage/scene/NodeGrid.h"
 #include "support/DirectorHarness.h"
+#include "tests/scene/LayerDrawSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +23,13 @@ public:
 
 class NodeGridTest : public ::testing::Test {
 protected:
-    static void visit(Node* node, uint32_t flags = 0) { node->visit(nullptr, Mat4::IDENTITY, flags); }
+    // Visits `node` as the root of a frame through the director's renderer, then drops the
+    // queued commands.
+    static void visit(Node* node, uint32_t flags = 0, const Mat4& parent = Mat4::IDENTITY) {
+        Renderer* renderer = Director::getInstance()->getRenderer();
+        node->visit(renderer, parent, flags);
+        renderer->clean();
+    }
 
     DirectorHarness harness;
 };
@@ -63,7 +72,7 @@ TEST_F(NodeGridTest, ModelViewFollowsTheParentTransform) {
     grid->setPosition(Vec2(5, 6));
     Mat4 parent;
     Mat4::createTranslation(10, 20, 0, &parent);
-    grid->visit(nullptr, parent, 0);
+    visit(grid, 0, parent);
     Mat4 expected;
     Mat4::createTranslation(15, 26, 0, &expected);
     EXPECT_EQ(grid->getModelViewTransform(), expected);
@@ -110,6 +119,33 @@ TEST_F(NodeGridTest, TargetIsRetainedAndReplaced) {
     node->setTarget(second);
     EXPECT_EQ(first->getReferenceCount(), 1u);
     EXPECT_EQ(second->getReferenceCount(), 2u);
+}
+
+// The subtree's commands draw at the grid node's place among its siblings' commands: a
+// child with a higher global z still goes under a later sibling of the grid node.
+class NodeGridDrawTest : public LayerDrawTest {};
+
+TEST_F(NodeGridDrawTest, SubtreeDrawsInTheGridNodesOwnGroup) {
+    const Pixel kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255};
+    struct Case {
+        bool grid;
+        Pixel seen;
+    };
+    for (const Case& c : {Case{true, kGreen}, Case{false, kRed}}) {
+        SCOPED_TRACE(c.grid ? "grid node" : "plain node");
+        auto* root = Node::create();
+        Node* holder = c.grid ? NodeGrid::create() : Node::create();  // global z 0
+        auto* inside = LayerColor::create(Color4B(255, 0, 0, 255), kWidth, kHeight);
+        inside->setGlobalZOrder(5);
+        holder->addChild(inside);
+        auto* sibling = LayerColor::create(Color4B(0, 255, 0, 255), kWidth, kHeight);
+        sibling->setGlobalZOrder(1);
+        root->addChild(holder);
+        root->addChild(sibling);
+
+        drawOn(root);
+        EXPECT_TRUE(PixelNear(readPixel(8, 8), c.seen));
+    }
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 
 #include "stage/actions/ActionManager.h"
 #include "stage/foundation/AutoreleasePool.h"
-#include "stage/foundation/EventDispatcher.h"
 #include "stage/foundation/Scheduler.h"
 #include "stage/foundation/ScriptEngine.h"
+#include "stage/scene/EventDispatcher.h"
 #include "stage/scene/Node.h"
 
 #include <gtest/gtest.h>

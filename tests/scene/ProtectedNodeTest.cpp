@@ -1,4 +1,4 @@
-#include "stage/foundation/Director.h"
+#include "stage/scene/Director.h"
 #include "stage/scene/ProtectedNode.h"
 #include "support/DirectorHarness.h"
 

@@ -1,4 +1,4 @@
-#include "stage/foundation/Director.h"
+#include "stage/scene/Director.h"
 #include "support/DirectorHarness.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,6 @@
 
 #include "stage/foundation/AutoreleasePool.h"
 #include "stage/foundation/Configuration.h"
-#include "stage/foundation/Director.h"
 #include "stage/platform/Image.h"
 #include "stage/renderer/DirectorLink.h"
 #include "stage/renderer/Renderer.h"
@@ -13,6 +12,7 @@
 #include "stage/renderer/Texture2D.h"
 #include "stage/renderer/TextureAtlas.h"
 #include "stage/renderer/TextureCache.h"
+#include "stage/scene/Director.h"
 #include "stage/scene/Sprite.h"
 #include "stage/scene/SpriteBatchNode.h"
 #include "support/gl/GLTest.h"

@@ -5,8 +5,8 @@
 
 #include "stage/foundation/AutoreleasePool.h"
 #include "stage/foundation/Clock.h"
-#include "stage/foundation/Director.h"
 #include "stage/platform/GLView.h"
+#include "stage/scene/Director.h"
 #include "stage/scene/Scene.h"
 
 #include <gtest/gtest.h>

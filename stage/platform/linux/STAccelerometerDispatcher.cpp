@@ -1,9 +1,8 @@
 // Accelerometer: see STAccelerometerDispatcher.h for what this stand-in covers.
 #include "stage/platform/linux/STAccelerometerDispatcher.h"
 
-#include "stage/foundation/Director.h"
 #include "stage/foundation/EventAcceleration.h"
-#include "stage/foundation/EventDispatcher.h"
+#include "stage/platform/PlatformDirectorLink.h"
 #include "stage/platform/linux/Platform.h"
 
 namespace stage {
@@ -63,8 +62,7 @@ void STAccelerometerDispatcher::accelerometer(double x, double y, double z, doub
     }
 
     EventAcceleration event(*_acceleration);
-    if (EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher())
-        dispatcher->dispatchEvent(&event);
+    getPlatformDirectorLink().dispatchEvent(&event);
 }
 
 }  // namespace stage

@@ -1,7 +1,7 @@
 #include "stage/platform/linux/STDirectorCaller.h"
 
-#include "stage/foundation/Director.h"
 #include "stage/platform/GLView.h"
+#include "stage/platform/PlatformDirectorLink.h"
 #include "stage/platform/linux/RunLoop.h"
 #include "stage/platform/linux/STEAGLView.h"
 
@@ -46,10 +46,10 @@ void STDirectorCaller::setAnimationInterval(double intervalInSeconds) {
 }
 
 void STDirectorCaller::doCaller() {
-    Director* director = Director::getInstance();
-    GLView* view = director->getOpenGLView();
+    const PlatformDirectorLink& director = getPlatformDirectorLink();
+    GLView* view = director.openGLView();
     if (view && view->getEAGLView()) view->getEAGLView()->makeContextCurrent();
-    director->mainLoop();
+    director.mainLoop();
 }
 
 }  // namespace stage

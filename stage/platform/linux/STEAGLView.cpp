@@ -1,11 +1,11 @@
 // The GL view: see STEAGLView.h for what this stand-in covers.
 #include "stage/platform/linux/STEAGLView.h"
 
-#include "stage/foundation/Director.h"
 #include "stage/foundation/IMEDispatcher.h"
 #include "stage/foundation/Log.h"
 #include "stage/foundation/Macros.h"
 #include "stage/platform/GLView.h"
+#include "stage/platform/PlatformDirectorLink.h"
 #include "stage/platform/linux/Platform.h"
 #include "stage/platform/linux/RunLoop.h"
 #include "stage/platform/linux/STEAGLLayer.h"
@@ -27,7 +27,7 @@ constexpr float kSmallSystemFontSize = 12.0f;
 enum TouchPhase { kBegan, kMoved, kEnded, kCancelled };
 
 GLView* directorView() {
-    return Director::getInstance()->getOpenGLView();
+    return getPlatformDirectorLink().openGLView();
 }
 
 }  // namespace
@@ -125,7 +125,7 @@ void STEAGLView::layoutSubviews() {
     renderer_->resizeFromLayer(layer_.get());
     size_ = renderer_->backingSize();
     // Draw at once so the resized surface never shows stale content.
-    if (directorView()) Director::getInstance()->drawScene();
+    if (directorView()) getPlatformDirectorLink().drawScene();
 }
 
 bool STEAGLView::makeContextCurrent() {

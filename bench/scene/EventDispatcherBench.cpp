@@ -1,9 +1,9 @@
 #include "stage/foundation/AutoreleasePool.h"
 #include "stage/foundation/DirectorHooks.h"
-#include "stage/foundation/EventDispatcher.h"
 #include "stage/foundation/EventListenerTouchOneByOne.h"
 #include "stage/foundation/EventTouch.h"
 #include "stage/foundation/Touch.h"
+#include "stage/scene/EventDispatcher.h"
 #include "stage/scene/Node.h"
 
 #include <benchmark/benchmark.h>

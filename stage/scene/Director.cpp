@@ -1,4 +1,4 @@
-#include "stage/foundation/Director.h"
+#include "stage/scene/Director.h"
 
 #include "stage/actions/ActionManager.h"
 #include "stage/actions/AnimationCache.h"
@@ -6,15 +6,14 @@
 #include "stage/foundation/AutoreleasePool.h"
 #include "stage/foundation/Configuration.h"
 #include "stage/foundation/DirectorHooks.h"
-#include "stage/foundation/DisplayLinkDirector.h"
 #include "stage/foundation/EventCustom.h"
-#include "stage/foundation/EventDispatcher.h"
 #include "stage/foundation/Log.h"
 #include "stage/foundation/Macros.h"
 #include "stage/foundation/Scheduler.h"
 #include "stage/foundation/math/Vec4.h"
 #include "stage/platform/FileUtils.h"
 #include "stage/platform/GLView.h"
+#include "stage/platform/PlatformDirectorLink.h"
 #include "stage/renderer/DirectorLink.h"
 #include "stage/renderer/GLDriverQuery.h"
 #include "stage/renderer/GLProgramCache.h"
@@ -22,7 +21,10 @@
 #include "stage/renderer/GLStateCache.h"
 #include "stage/renderer/Renderer.h"
 #include "stage/renderer/RendererServices.h"
+#include "stage/renderer/Texture2D.h"
 #include "stage/renderer/TextureCache.h"
+#include "stage/scene/DisplayLinkDirector.h"
+#include "stage/scene/EventDispatcher.h"
 #include "stage/scene/Scene.h"
 #include "stage/scene/SpriteFrameCache.h"
 
@@ -71,6 +73,33 @@ void resetMatrixStackOfTheDirector() {
     if (s_sharedDirector) s_sharedDirector->resetMatrixStack();
 }
 
+// What the platform layer calls. These reach the director through getInstance, so they
+// stay installed when it is destroyed and a later call makes a new one.
+GLView* viewOfTheDirector() { return Director::getInstance()->getOpenGLView(); }
+void drawSceneOfTheDirector() { Director::getInstance()->drawScene(); }
+void mainLoopOfTheDirector() { Director::getInstance()->mainLoop(); }
+void designResolutionChangedForTheDirector(const Size& designSize) {
+    Director* director = Director::getInstance();
+    director->setWinSizeInPoints(designSize);
+    director->createStatsLabel();
+    director->setGLDefaultValues();
+}
+void dispatchEventByTheDirector(Event* event) {
+    if (EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher()) dispatcher->dispatchEvent(event);
+}
+
+// The format images without a format of their own are uploaded in, and whether PVR
+// version 2 images count as premultiplied. Unknown format names leave the default as is.
+void applyTextureSettings(const Configuration& conf) {
+    const std::string format = conf.getValue("stage.texture.pixel_format_for_png", Value("rgba8888")).asString();
+    if (format == "rgba8888") Texture2D::setDefaultAlphaPixelFormat(Texture2D::PixelFormat::RGBA8888);
+    else if (format == "rgba4444") Texture2D::setDefaultAlphaPixelFormat(Texture2D::PixelFormat::RGBA4444);
+    else if (format == "rgba5551") Texture2D::setDefaultAlphaPixelFormat(Texture2D::PixelFormat::RGB5A1);
+
+    Texture2D::PVRImagesHavePremultipliedAlpha(
+        conf.getValue("stage.texture.pvrv2_has_alpha_premultiplied", Value(false)).asBool());
+}
+
 bool isTransition(Scene* scene) { return dynamic_cast<TransitionScene*>(scene) != nullptr; }
 
 }  // namespace
@@ -94,8 +123,7 @@ bool Director::init() {
     if (projection == "3d") _projection = Projection::_3D;
     else if (projection == "2d") _projection = Projection::_2D;
     else if (projection == "custom") _projection = Projection::CUSTOM;
-    // "stage.texture.pixel_format_for_png" and "stage.texture.pvrv2_has_alpha_premultiplied"
-    // go to the texture defaults here once textures exist.
+    applyTextureSettings(*conf);
 
     _runningScene = nullptr;
     _nextScene = nullptr;
@@ -153,6 +181,14 @@ bool Director::init() {
 
     DirectorHooks::setRunningSceneGetter(runningSceneOfTheDirector);
     DirectorHooks::setConvertToGL(convertToGLByTheDirector);
+
+    PlatformDirectorLink platformLink;
+    platformLink.openGLView = viewOfTheDirector;
+    platformLink.drawScene = drawSceneOfTheDirector;
+    platformLink.mainLoop = mainLoopOfTheDirector;
+    platformLink.designResolutionChanged = designResolutionChangedForTheDirector;
+    platformLink.dispatchEvent = dispatchEventByTheDirector;
+    setPlatformDirectorLink(platformLink);
     return true;
 }
 

@@ -1,4 +1,4 @@
-#include "stage/foundation/MatrixStack.h"
+#include "stage/scene/MatrixStack.h"
 
 namespace stage {
 

@@ -1,4 +1,4 @@
-#include "stage/foundation/EventDispatcher.h"
+#include "stage/scene/EventDispatcher.h"
 
 #include "stage/foundation/DirectorHooks.h"
 #include "stage/foundation/Event.h"

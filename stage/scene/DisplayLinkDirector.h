@@ -1,6 +1,6 @@
 #pragma once
 
-#include "stage/foundation/Director.h"
+#include "stage/scene/Director.h"
 
 namespace stage {
 

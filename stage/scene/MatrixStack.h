@@ -3,7 +3,7 @@
 // The legacy matrix calls of drawing code and scripts: each works on the director's stack
 // named by currentActiveStackType, which stays the model-view stack.
 
-#include "stage/foundation/Director.h"
+#include "stage/scene/Director.h"
 
 namespace stage {
 

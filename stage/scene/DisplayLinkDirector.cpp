@@ -1,4 +1,4 @@
-#include "stage/foundation/DisplayLinkDirector.h"
+#include "stage/scene/DisplayLinkDirector.h"
 
 #include "stage/foundation/AutoreleasePool.h"
 #include "stage/platform/Application.h"

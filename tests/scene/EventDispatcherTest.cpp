@@ -2,7 +2,6 @@
 #include "stage/foundation/DirectorHooks.h"
 #include "stage/foundation/EventAcceleration.h"
 #include "stage/foundation/EventCustom.h"
-#include "stage/foundation/EventDispatcher.h"
 #include "stage/foundation/EventFocus.h"
 #include "stage/foundation/EventKeyboard.h"
 #include "stage/foundation/EventListenerAcceleration.h"
@@ -15,6 +14,7 @@
 #include "stage/foundation/EventMouse.h"
 #include "stage/foundation/EventTouch.h"
 #include "stage/foundation/Touch.h"
+#include "stage/scene/EventDispatcher.h"
 #include "stage/scene/Node.h"
 
 #include <gtest/gtest.h>

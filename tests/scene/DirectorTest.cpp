@@ -1,12 +1,12 @@
 #include "stage/actions/TransitionScene.h"
 #include "stage/foundation/AutoreleasePool.h"
-#include "stage/foundation/Director.h"
-#include "stage/foundation/DisplayLinkDirector.h"
 #include "stage/foundation/EventCustom.h"
-#include "stage/foundation/EventDispatcher.h"
 #include "stage/foundation/EventListenerCustom.h"
-#include "stage/foundation/MatrixStack.h"
 #include "stage/foundation/Scheduler.h"
+#include "stage/scene/Director.h"
+#include "stage/scene/DisplayLinkDirector.h"
+#include "stage/scene/EventDispatcher.h"
+#include "stage/scene/MatrixStack.h"
 #include "support/DirectorHarness.h"
 
 #include <gtest/gtest.h>
