@@ -29,16 +29,19 @@ struct Options {
     std::string screenshot;
     std::string gameDir;
     std::string writableDir;
+    std::string cachesDir;
 };
 
 void usage(std::FILE* out) {
     std::fprintf(out,
                  "usage: stage-game [--headless] [--frames N] [--screenshot FILE] [--game DIR] [--writable DIR]\n"
+                 "                  [--caches DIR]\n"
                  "  --headless         render offscreen (no display needed)\n"
                  "  --frames N         stop after N frames\n"
                  "  --screenshot FILE  save the last frame as PNG\n"
                  "  --game DIR         the game folder (default: the bundled game)\n"
                  "  --writable DIR     the folder for saved data\n"
+                 "  --caches DIR       the caches folder (the older user-defaults file)\n"
                  "  --version          print the version line\n");
 }
 
@@ -76,6 +79,10 @@ int parse(int argc, char** argv, Options& options) {
             const char* v = value("--writable");
             if (!v) return 2;
             options.writableDir = v;
+        } else if (arg == "--caches") {
+            const char* v = value("--caches");
+            if (!v) return 2;
+            options.cachesDir = v;
         } else if (arg == "--version") {
             std::printf("%s\n", STAGE_VERSION_LINE);
             return -1;
@@ -136,6 +143,7 @@ int main(int argc, char** argv) {
     // Folders first: they are read when the file utilities are made.
     FileUtilsLinux::setResourceRoot(options.gameDir.empty() ? STAGE_DEFAULT_GAME_DIR : options.gameDir);
     if (!options.writableDir.empty()) FileUtilsLinux::setWritableFolder(options.writableDir);
+    if (!options.cachesDir.empty()) FileUtilsLinux::setCachesFolder(options.cachesDir);
 
     GLView::setMainScreenBounds(Rect(0, 0, 960, 640));
     const bool askedHeadless = options.headless || !displayAvailable();

@@ -1,5 +1,7 @@
 #include "stage/foundation/__Array.h"
 
+#include "stage/foundation/Log.h"
+
 #include "stage/foundation/DataVisitor.h"
 
 #include <cstdlib>
@@ -75,7 +77,11 @@ void __Array::insertObject(Ref* object, int64_t index) { stArrayInsertObjectAtIn
 void __Array::setObject(Ref* object, int64_t index) { replaceObjectAtIndex(index, object, true); }
 
 void __Array::removeLastObject(bool releaseObj) {
-    if (data->count > 0) stArrayRemoveObjectAtIndex(data, data->count - 1, releaseObj);
+    if (data->count == 0) {
+        log("__Array::removeLastObject: refused: the array is empty");
+        return;
+    }
+    stArrayRemoveObjectAtIndex(data, data->count - 1, releaseObj);
 }
 
 void __Array::removeObject(Ref* object, bool releaseObj) { stArrayRemoveObject(data, object, releaseObj); }

@@ -1,5 +1,7 @@
 #include "stage/foundation/__Dictionary.h"
 
+#include "stage/foundation/Log.h"
+
 #include "stage/foundation/DataVisitor.h"
 
 namespace stage {
@@ -53,7 +55,10 @@ void __Dictionary::setObjectUnSafe(Ref* object, int64_t key) {
 }
 
 void __Dictionary::setObject(Ref* object, const std::string& key) {
-    if (!object) return;
+    if (!object || keyType == DictType::kDictInt) {
+        log("__Dictionary::setObject: refused: %s", object ? "integer keys only" : "null object");
+        return;
+    }
     if (keyType == DictType::kDictUnknown) keyType = DictType::kDictStr;
     DictElement* element = findString(key);
     if (!element) {
@@ -69,7 +74,10 @@ void __Dictionary::setObject(Ref* object, const std::string& key) {
 }
 
 void __Dictionary::setObject(Ref* object, int64_t key) {
-    if (!object) return;
+    if (!object || keyType == DictType::kDictStr) {
+        log("__Dictionary::setObject: refused: %s", object ? "string keys only" : "null object");
+        return;
+    }
     if (keyType == DictType::kDictUnknown) keyType = DictType::kDictInt;
     DictElement* element = findInteger(key);
     if (!element) {

@@ -1,5 +1,6 @@
 #include "stage/foundation/stArray.h"
 
+#include "stage/foundation/Log.h"
 #include "stage/foundation/Ref.h"
 
 #include <cstdlib>
@@ -8,7 +9,7 @@
 namespace stage {
 
 // Precondition breaks (null objects, indices out of range, appending without room)
-// are ignored or made safe here rather than corrupting memory.
+// are refused with a log line, or made safe, rather than corrupting memory.
 
 namespace {
 
@@ -20,6 +21,17 @@ T* reallocateSlots(T* items, int64_t capacity) {
 }
 
 bool validIndex(const stArray* arr, int64_t index) { return index >= 0 && index < arr->count; }
+
+// Whether the call may go on; a refusal is logged.
+bool allowed(bool condition, const char* function, const char* why) {
+    if (!condition)
+        log("%s: refused: %s", function, why);
+    return condition;
+}
+
+bool checkIndex(const char* function, const stArray* arr, int64_t index) {
+    return allowed(validIndex(arr, index), function, "index out of range");
+}
 
 }  // namespace
 
@@ -76,8 +88,11 @@ int64_t stArrayGetIndexOfObject(stArray* arr, Ref* object) {
 bool stArrayContainsObject(stArray* arr, Ref* object) { return stArrayGetIndexOfObject(arr, object) != -1; }
 
 void stArrayAppendObject(stArray* arr, Ref* object) {
-    if (!object) return;
-    if (arr->count >= arr->capacity) stArrayEnsureExtraCapacity(arr, 1);  // caller forgot to make room
+    if (!allowed(object != nullptr, "stArrayAppendObject", "null object")) return;
+    if (arr->count >= arr->capacity) {
+        log("stArrayAppendObject: no room: the array grows");
+        stArrayEnsureExtraCapacity(arr, 1);
+    }
     object->retain();
     arr->items[arr->count++] = object;
 }
@@ -100,7 +115,10 @@ void stArrayAppendArrayWithResize(stArray* arr, stArray* plusArr) {
 }
 
 void stArrayInsertObjectAtIndex(stArray* arr, Ref* object, int64_t index) {
-    if (!object || index < 0 || index > arr->count) return;
+    if (!allowed(object != nullptr, "stArrayInsertObjectAtIndex", "null object") ||
+        !allowed(index >= 0 && index <= arr->count, "stArrayInsertObjectAtIndex",
+                 "index out of range"))
+        return;
     stArrayEnsureExtraCapacity(arr, 1);
     std::memmove(arr->items + index + 1, arr->items + index,
                  static_cast<size_t>(arr->count - index) * sizeof(Ref*));
@@ -110,14 +128,16 @@ void stArrayInsertObjectAtIndex(stArray* arr, Ref* object, int64_t index) {
 }
 
 void stArraySwapObjectsAtIndexes(stArray* arr, int64_t index1, int64_t index2) {
-    if (!validIndex(arr, index1) || !validIndex(arr, index2)) return;
+    if (!checkIndex("stArraySwapObjectsAtIndexes", arr, index1) ||
+        !checkIndex("stArraySwapObjectsAtIndexes", arr, index2))
+        return;
     Ref* object = arr->items[index1];
     arr->items[index1] = arr->items[index2];
     arr->items[index2] = object;
 }
 
 void stArrayRemoveObjectAtIndex(stArray* arr, int64_t index, bool releaseObject) {
-    if (!validIndex(arr, index)) return;
+    if (!checkIndex("stArrayRemoveObjectAtIndex", arr, index)) return;
     Ref* object = arr->items[index];
     --arr->count;
     std::memmove(arr->items + index, arr->items + index + 1,
@@ -127,7 +147,7 @@ void stArrayRemoveObjectAtIndex(stArray* arr, int64_t index, bool releaseObject)
 }
 
 void stArrayFastRemoveObjectAtIndex(stArray* arr, int64_t index) {
-    if (!validIndex(arr, index)) return;
+    if (!checkIndex("stArrayFastRemoveObjectAtIndex", arr, index)) return;
     Ref* object = arr->items[index];
     const int64_t last = --arr->count;
     arr->items[index] = arr->items[last];
@@ -168,7 +188,9 @@ void stCArrayFree(stCArray* arr) {
 }
 
 void stCArrayInsertValueAtIndex(stCArray* arr, void* value, int64_t index) {
-    if (index < 0 || index > arr->count) return;
+    if (!allowed(index >= 0 && index <= arr->count, "stCArrayInsertValueAtIndex",
+                 "index out of range"))
+        return;
     if (arr->count + 1 >= arr->capacity) {  // keep one slot free after every insertion
         arr->capacity *= 2;
         arr->items = reallocateSlots(arr->items, arr->capacity);
@@ -180,7 +202,9 @@ void stCArrayInsertValueAtIndex(stCArray* arr, void* value, int64_t index) {
 }
 
 void stCArrayRemoveValueAtIndex(stCArray* arr, int64_t index) {
-    if (index < 0 || index >= arr->count) return;
+    if (!allowed(index >= 0 && index < arr->count, "stCArrayRemoveValueAtIndex",
+                 "index out of range"))
+        return;
     --arr->count;
     std::memmove(arr->items + index, arr->items + index + 1,
                  static_cast<size_t>(arr->count - index) * sizeof(void*));

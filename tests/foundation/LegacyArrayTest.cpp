@@ -1,11 +1,14 @@
 #include "stage/foundation/AutoreleasePool.h"
+#include "stage/foundation/Log.h"
 #include "stage/foundation/__Array.h"
+#include "stage/foundation/__Dictionary.h"
 #include "stage/foundation/__String.h"
 #include "stage/foundation/stArray.h"
 #include "NamedItem.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -221,6 +224,59 @@ TEST_F(LegacyArrayTest, CloneCopiesClonableElementsOnly) {
     EXPECT_EQ(__Array::create()->clone()->capacity(), 1);
     PoolManager::getInstance()->getCurrentPool()->clear();
     releaseAll();
+}
+
+}  // namespace
+}  // namespace stage
+
+namespace stage {
+namespace {
+
+std::vector<std::string> g_refusals;
+
+// Calls that break the containers' preconditions are refused with a log line and leave
+// the container as it was.
+TEST(LegacyPreconditionTest, BrokenPreconditionsAreRefusedAndLogged) {
+    setLogForwarder([](const char* line) { g_refusals.emplace_back(line); });
+    std::vector<std::string> destroyed;
+    auto* a = new test::Item("a", &destroyed);
+    stArray* arr = stArrayNew(2);
+    stArrayAppendObject(arr, a);
+    stCArray* carr = stCArrayNew(2);
+    __Array* array = __Array::create();
+    __Dictionary* dict = __Dictionary::create();
+    dict->setObject(a, "key");
+
+    const std::vector<std::pair<const char*, std::function<void()>>> calls = {
+        {"stArrayAppendObject", [&] { stArrayAppendObject(arr, nullptr); }},
+        {"stArrayInsertObjectAtIndex", [&] { stArrayInsertObjectAtIndex(arr, a, 5); }},
+        {"stArrayInsertObjectAtIndex", [&] { stArrayInsertObjectAtIndex(arr, nullptr, 0); }},
+        {"stArraySwapObjectsAtIndexes", [&] { stArraySwapObjectsAtIndexes(arr, 0, -1); }},
+        {"stArrayRemoveObjectAtIndex", [&] { stArrayRemoveObjectAtIndex(arr, 1); }},
+        {"stArrayFastRemoveObjectAtIndex", [&] { stArrayFastRemoveObjectAtIndex(arr, 7); }},
+        {"stCArrayInsertValueAtIndex", [&] { stCArrayInsertValueAtIndex(carr, nullptr, 1); }},
+        {"stCArrayRemoveValueAtIndex", [&] { stCArrayRemoveValueAtIndex(carr, 0); }},
+        {"__Array::removeLastObject", [&] { array->removeLastObject(); }},
+        {"__Dictionary::setObject", [&] { dict->setObject(a, int64_t{3}); }},
+        {"__Dictionary::setObject", [&] { dict->setObject(nullptr, "other"); }},
+    };
+    for (const auto& [function, call] : calls) {
+        g_refusals.clear();
+        call();
+        ASSERT_EQ(g_refusals.size(), 1u) << function;
+        EXPECT_EQ(g_refusals[0].rfind(std::string(function) + ": refused", 0), 0u) << g_refusals[0];
+    }
+    EXPECT_EQ(arr->count, 1);
+    EXPECT_EQ(arr->items[0], a);
+    EXPECT_EQ(carr->count, 0);
+    EXPECT_EQ(dict->count(), 1);
+    EXPECT_EQ(a->getReferenceCount(), 3u);  // ours, the stArray's, the dictionary's
+
+    setLogForwarder(nullptr);
+    stArrayFree(arr);
+    stCArrayFree(carr);
+    a->release();
+    PoolManager::getInstance()->getCurrentPool()->clear();
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "stage/foundation/Log.h"
+#include "stage/platform/linux/AtomicFile.h"
 #include "stage/platform/PropertyList.h"
 
 namespace stage {
@@ -51,39 +52,6 @@ bool pathExists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
-// Writes all bytes to path through a temporary file in the same folder and a rename,
-// so readers never see half a file.
-bool writeAtomically(const std::string& path, const std::string& bytes) {
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return false;
-    size_t written = 0;
-    bool ok = true;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ok = false;
-            break;
-        }
-        written += static_cast<size_t>(n);
-    }
-    // mkstemp creates the file private; give it the usual permissions.
-    if (ok)
-        ok = ::fchmod(fd, 0644) == 0;
-    if (ok)
-        ok = ::fsync(fd) == 0;
-    if (::close(fd) != 0)
-        ok = false;
-    if (ok)
-        ok = std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok)
-        ::unlink(temp.c_str());
-    return ok;
-}
-
 }  // namespace
 
 // The platform picks its file utilities here.
@@ -112,21 +80,55 @@ void FileUtilsLinux::setWritableFolder(const std::string& folder) {
     configuredWritableFolder() = folder.empty() ? std::string() : absoluteFolder(folder);
 }
 
-std::string FileUtilsLinux::defaultWritableFolder() {
+namespace {
+
+std::string& configuredCachesFolder() {
+    static std::string folder;
+    return folder;
+}
+
+// $<variable>/stage-game/ when the variable holds an absolute folder, else
+// ~/<fallback>/stage-game/.
+std::string xdgFolder(const char* variable, const char* fallback) {
     std::string base;
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    const char* value = std::getenv(variable);
     // Relative values are invalid by the convention and ignored.
-    if (dataHome && dataHome[0] == '/') {
-        base = dataHome;
+    if (value && value[0] == '/') {
+        base = value;
     } else {
         const char* home = std::getenv("HOME");
         if (!home || !home[0]) {
             const passwd* pw = ::getpwuid(::getuid());
             home = pw ? pw->pw_dir : nullptr;
         }
-        base = std::string(home && home[0] ? home : "/tmp") + "/.local/share";
+        base = std::string(home && home[0] ? home : "/tmp") + "/" + fallback;
     }
     return absoluteFolder(base + "/stage-game");
+}
+
+void createFolder(const std::string& folder) {
+    if (!pathExists(folder)) {
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+    }
+}
+
+}  // namespace
+
+std::string FileUtilsLinux::defaultWritableFolder() {
+    return xdgFolder("XDG_DATA_HOME", ".local/share");
+}
+
+void FileUtilsLinux::setCachesFolder(const std::string& folder) {
+    configuredCachesFolder() = folder.empty() ? std::string() : absoluteFolder(folder);
+}
+
+std::string FileUtilsLinux::getCachesPath() {
+    const std::string folder = configuredCachesFolder().empty()
+                                   ? xdgFolder("XDG_CACHE_HOME", ".cache")
+                                   : configuredCachesFolder();
+    createFolder(folder);
+    return folder;
 }
 
 FileUtilsLinux::FileUtilsLinux()
@@ -137,10 +139,7 @@ FileUtilsLinux::FileUtilsLinux()
 FileUtilsLinux::~FileUtilsLinux() = default;
 
 std::string FileUtilsLinux::getWritablePath() const {
-    if (!pathExists(_writableFolder)) {
-        std::error_code ec;
-        std::filesystem::create_directories(_writableFolder, ec);
-    }
+    createFolder(_writableFolder);
     return _writableFolder;
 }
 
@@ -201,7 +200,7 @@ ValueVector FileUtilsLinux::getValueVectorFromFile(const std::string& filename) 
 bool FileUtilsLinux::writeToFile(const ValueMap& dict, const std::string& fullPath) {
     if (fullPath.empty())
         return false;
-    return writeAtomically(fullPath, PropertyList::writeDictionary(dict));
+    return writeFileAtomically(fullPath, PropertyList::writeDictionary(dict));
 }
 
 }  // namespace stage

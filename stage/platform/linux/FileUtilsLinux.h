@@ -24,6 +24,12 @@ public:
     // $XDG_DATA_HOME/stage-game/, or ~/.local/share/stage-game/ without it.
     static std::string defaultWritableFolder();
 
+    // Caches folder (the legacy user-defaults file lives there); empty means the default,
+    // $XDG_CACHE_HOME/stage-game/ or ~/.cache/stage-game/.
+    static void setCachesFolder(const std::string& folder);
+    // The caches folder ending in "/"; created (with its parents) when missing.
+    static std::string getCachesPath();
+
     ~FileUtilsLinux() override;
 
     // The writable folder ending in "/"; created (with its parents) when missing.

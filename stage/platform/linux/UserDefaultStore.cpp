@@ -1,0 +1,296 @@
+// Linux stand-in for the phone's per-application user-defaults store.
+//
+// Replaces: the platform's user-defaults domain, which keeps number and string objects
+// under text keys and writes itself to disk.
+// Supports: bool, int, float, double and string values; reading any value as another
+// kind with the platform store's conversions (a number read as text gives its text, a
+// string read as a number parses its leading number); one file in the writable folder,
+// written atomically on synchronise and when the store is closed.
+// Does not: watch the file for changes made by another process, or keep dates, data,
+// arrays or dictionaries.
+#include "stage/platform/linux/UserDefaultStore.h"
+
+#include <cctype>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+#include "stage/foundation/Log.h"
+#include "stage/platform/linux/AtomicFile.h"
+
+namespace stage {
+
+namespace {
+
+constexpr const char* kHeader = "stage-user-defaults 1";
+
+char kindLetter(UserDefaultStore::Kind kind) {
+    switch (kind) {
+    case UserDefaultStore::Kind::Bool: return 'b';
+    case UserDefaultStore::Kind::Int: return 'i';
+    case UserDefaultStore::Kind::Float: return 'f';
+    case UserDefaultStore::Kind::Double: return 'd';
+    case UserDefaultStore::Kind::String: return 's';
+    }
+    return 's';
+}
+
+bool kindFromLetter(char letter, UserDefaultStore::Kind* kind) {
+    switch (letter) {
+    case 'b': *kind = UserDefaultStore::Kind::Bool; return true;
+    case 'i': *kind = UserDefaultStore::Kind::Int; return true;
+    case 'f': *kind = UserDefaultStore::Kind::Float; return true;
+    case 'd': *kind = UserDefaultStore::Kind::Double; return true;
+    case 's': *kind = UserDefaultStore::Kind::String; return true;
+    default: return false;
+    }
+}
+
+std::string escape(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+bool unescape(const std::string& text, std::string* out) {
+    out->clear();
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            *out += text[i];
+            continue;
+        }
+        if (++i == text.size())
+            return false;
+        switch (text[i]) {
+        case '\\': *out += '\\'; break;
+        case 't': *out += '\t'; break;
+        case 'n': *out += '\n'; break;
+        case 'r': *out += '\r'; break;
+        default: return false;
+        }
+    }
+    return true;
+}
+
+// Shortest text that reads back as the same value.
+template <typename T>
+std::string numberText(T value) {
+    if (std::isnan(value))
+        return "nan";
+    if (std::isinf(value))
+        return value < 0 ? "-inf" : "inf";
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+// The leading decimal number of a text, as the platform store reads strings as numbers:
+// leading white space skipped, nothing numeric gives 0.
+double leadingNumber(const std::string& text) {
+    const char* p = text.c_str();
+    while (std::isspace(static_cast<unsigned char>(*p)))
+        ++p;
+    // Only decimal forms: no hexadecimal, no "inf"/"nan" words.
+    const char* q = p;
+    if (*q == '+' || *q == '-')
+        ++q;
+    if (!std::isdigit(static_cast<unsigned char>(*q)) && *q != '.')
+        return 0;
+    if (q[0] == '0' && (q[1] == 'x' || q[1] == 'X'))
+        return 0;
+    return std::strtod(p, nullptr);
+}
+
+int clampToInt(double value) {
+    if (std::isnan(value))
+        return 0;
+    if (value >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    if (value <= static_cast<double>(INT_MIN))
+        return INT_MIN;
+    return static_cast<int>(value);
+}
+
+}  // namespace
+
+UserDefaultStore::Entry UserDefaultStore::Entry::fromBool(bool value) {
+    return Entry{Kind::Bool, value ? 1.0 : 0.0, {}};
+}
+UserDefaultStore::Entry UserDefaultStore::Entry::fromInt(int value) {
+    return Entry{Kind::Int, static_cast<double>(value), {}};
+}
+UserDefaultStore::Entry UserDefaultStore::Entry::fromFloat(float value) {
+    return Entry{Kind::Float, static_cast<double>(value), {}};
+}
+UserDefaultStore::Entry UserDefaultStore::Entry::fromDouble(double value) {
+    return Entry{Kind::Double, value, {}};
+}
+UserDefaultStore::Entry UserDefaultStore::Entry::fromString(const std::string& value) {
+    return Entry{Kind::String, 0, value};
+}
+
+// Strings: true for a leading "Y", "y", "T", "t" or a digit 1-9, after white space, a
+// sign and leading zeros.
+bool UserDefaultStore::Entry::toBool() const {
+    if (kind != Kind::String)
+        return number != 0;
+    const char* p = text.c_str();
+    while (std::isspace(static_cast<unsigned char>(*p)))
+        ++p;
+    if (*p == 'Y' || *p == 'y' || *p == 'T' || *p == 't')
+        return true;
+    if (*p == '+' || *p == '-')
+        ++p;
+    while (*p == '0')
+        ++p;
+    return *p >= '1' && *p <= '9';
+}
+
+int UserDefaultStore::Entry::toInt() const {
+    if (kind != Kind::String)
+        return clampToInt(number);
+    // Leading digits only, saturating.
+    const char* p = text.c_str();
+    while (std::isspace(static_cast<unsigned char>(*p)))
+        ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-')
+        negative = *p++ == '-';
+    long long value = 0;
+    for (; std::isdigit(static_cast<unsigned char>(*p)); ++p) {
+        value = value * 10 + (*p - '0');
+        if (value > static_cast<long long>(INT_MAX) + 1)
+            value = static_cast<long long>(INT_MAX) + 1;
+    }
+    if (negative)
+        value = -value;
+    if (value > INT_MAX)
+        return INT_MAX;
+    if (value < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(value);
+}
+
+float UserDefaultStore::Entry::toFloat() const {
+    return static_cast<float>(toDouble());
+}
+
+double UserDefaultStore::Entry::toDouble() const {
+    return kind == Kind::String ? leadingNumber(text) : number;
+}
+
+std::string UserDefaultStore::Entry::toString() const {
+    switch (kind) {
+    case Kind::String: return text;
+    case Kind::Bool: return number != 0 ? "1" : "0";
+    case Kind::Int: return std::to_string(static_cast<int>(number));
+    case Kind::Float: return numberText(static_cast<float>(number));
+    case Kind::Double: return numberText(number);
+    }
+    return text;
+}
+
+UserDefaultStore::UserDefaultStore(std::string path) : _path(std::move(path)) {
+    load();
+}
+
+UserDefaultStore::~UserDefaultStore() {
+    synchronize();
+}
+
+std::optional<UserDefaultStore::Entry> UserDefaultStore::get(const std::string& key) const {
+    std::lock_guard<std::mutex> lock(_mutex);
+    auto it = _entries.find(key);
+    if (it == _entries.end())
+        return std::nullopt;
+    return it->second;
+}
+
+void UserDefaultStore::set(const std::string& key, const Entry& entry) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    _entries[key] = entry;
+    _dirty = true;
+}
+
+bool UserDefaultStore::synchronize() {
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (!_dirty)
+        return true;
+    std::string bytes = std::string(kHeader) + "\n";
+    for (const auto& [key, entry] : _entries) {
+        bytes += kindLetter(entry.kind);
+        bytes += '\t';
+        bytes += escape(key);
+        bytes += '\t';
+        bytes += entry.kind == Kind::String ? escape(entry.text) : entry.toString();
+        bytes += '\n';
+    }
+    if (!writeFileAtomically(_path, bytes)) {
+        log("UserDefault: cannot write '%s'", _path.c_str());
+        return false;
+    }
+    _dirty = false;
+    return true;
+}
+
+void UserDefaultStore::load() {
+    FILE* file = std::fopen(_path.c_str(), "rb");
+    if (!file)
+        return;  // no store yet
+    std::string bytes;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.append(buffer, n);
+    const bool readError = std::ferror(file) != 0;
+    std::fclose(file);
+
+    std::map<std::string, Entry> entries;
+    bool ok = !readError;
+    std::istringstream lines(bytes);
+    std::string line;
+    if (ok)
+        ok = std::getline(lines, line) && line == kHeader;
+    while (ok && std::getline(lines, line)) {
+        const size_t tab1 = line.find('\t');
+        const size_t tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
+        Kind kind;
+        std::string key, value;
+        ok = tab1 == 1 && tab2 != std::string::npos && kindFromLetter(line[0], &kind) &&
+             unescape(line.substr(2, tab2 - 2), &key) && unescape(line.substr(tab2 + 1), &value);
+        if (!ok)
+            break;
+        Entry entry;
+        entry.kind = kind;
+        if (kind == Kind::String) {
+            entry.text = value;
+        } else {
+            char* end = nullptr;
+            entry.number = std::strtod(value.c_str(), &end);
+            ok = !value.empty() && end && *end == '\0';
+        }
+        entries[key] = entry;
+    }
+    if (!ok) {
+        const std::string aside = _path + ".corrupt";
+        log("UserDefault: '%s' is corrupt; moved to '%s', starting empty", _path.c_str(),
+            aside.c_str());
+        std::rename(_path.c_str(), aside.c_str());
+        return;
+    }
+    _entries = std::move(entries);
+}
+
+}  // namespace stage

@@ -1,0 +1,392 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+#include "stage/foundation/Configuration.h"
+#include "stage/foundation/Director.h"
+#include "stage/foundation/EventDispatcher.h"
+#include "stage/foundation/EventListenerTouchOneByOne.h"
+#include "stage/foundation/Touch.h"
+#include "stage/platform/linux/FileUtilsLinux.h"
+#include "stage/scene/Console.h"
+#include "support/DirectorHarness.h"
+#include "support/TempDir.h"
+
+namespace stage {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kPrompt("> \0", 3);
+
+// A fixed message as the console sends it: with its terminating zero byte.
+std::string fixed(const char* text) {
+    return std::string(text) + '\0';
+}
+
+// A listening socket on 127.0.0.1 with a port of the system's choice.
+int listenOnLoopback(int* port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(fd, 8) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    *port = ntohs(address.sin_port);
+    return fd;
+}
+
+// A terminal on 127.0.0.1. Reading pumps the director's frames, so replies posted to
+// the main thread go out while the test waits for them.
+class Client {
+public:
+    explicit Client(int port) {
+        _fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        _connected = ::connect(_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~Client() { close(); }
+    void close() {
+        if (_fd >= 0)
+            ::close(_fd);
+        _fd = -1;
+    }
+    bool connected() const { return _connected; }
+
+    void send(const std::string& bytes) {
+        ASSERT_EQ(::send(_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(bytes.size()));
+    }
+    // Reads until `count` bytes have come (or a generous limit passes).
+    std::string read(size_t count) {
+        std::string bytes;
+        const auto limit = std::chrono::steady_clock::now() + 10s;
+        while (bytes.size() < count && std::chrono::steady_clock::now() < limit)
+            readSome(&bytes, 10);
+        return bytes;
+    }
+    // Whatever arrives within a short while.
+    std::string drain(std::chrono::milliseconds wait = 300ms) {
+        std::string bytes;
+        const auto limit = std::chrono::steady_clock::now() + wait;
+        while (std::chrono::steady_clock::now() < limit)
+            readSome(&bytes, 10);
+        return bytes;
+    }
+    // Sends a line and reads the reply up to and including `expected`'s length.
+    std::string exchange(const std::string& line, size_t expected) {
+        send(line);
+        return read(expected);
+    }
+
+private:
+    void readSome(std::string* bytes, int ms) {
+        test::DirectorHarness::frame();
+        pollfd p{_fd, POLLIN, 0};
+        if (::poll(&p, 1, ms) > 0) {
+            char buffer[4096];
+            const ssize_t n = ::recv(_fd, buffer, sizeof buffer, 0);
+            if (n > 0)
+                bytes->append(buffer, static_cast<size_t>(n));
+        }
+    }
+
+    int _fd = -1;
+    bool _connected = false;
+};
+
+class ConsoleTest : public test::WindowedDirectorTest {
+protected:
+    void SetUp() override {
+        WindowedDirectorTest::SetUp();
+        FileUtilsLinux::setWritableFolder(writable.path());
+        FileUtils::destroyInstance();
+        console = new Console();
+        const int fd = listenOnLoopback(&port);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(console->listenOnFileDescriptor(fd));
+    }
+    void TearDown() override {
+        console->release();
+        FileUtils::destroyInstance();
+        FileUtilsLinux::setWritableFolder("");
+    }
+
+    // A connected client that has read its first prompt.
+    std::unique_ptr<Client> connect() {
+        auto client = std::make_unique<Client>(port);
+        EXPECT_TRUE(client->connected());
+        EXPECT_EQ(client->read(3), kPrompt);
+        return client;
+    }
+
+    test::TempDir writable;
+    Console* console = nullptr;
+    int port = 0;
+};
+
+TEST_F(ConsoleTest, RepliesOfTheConsoleThreadCommands) {
+    auto client = connect();
+    struct Case {
+        const char* line;
+        std::string reply;
+    };
+    const Case cases[] = {
+        {"version\n", "stage 3.2\n" + kPrompt},
+        {"debugmsg\n", "Debug message is: off\n" + kPrompt},
+        {"debugmsg on\n", kPrompt},
+        {"debugmsg x\n", "Debug message is: on\n" + kPrompt},
+        {"nosuch\n", fixed("Unknown command. Type 'help' for options\n") + kPrompt},
+        {"\n", fixed("Unknown command. Type 'help' for options\n") + kPrompt},
+        {"\r\n", kPrompt},
+        {"projection\n", "Current projection: 3d\n" + kPrompt},
+        {"projection 4d\n",
+         "Unsupported argument: '4d'. Supported arguments: '2d' or '3d'\n" + kPrompt},
+        {"fileutils bad\n",
+         "Unsupported argument: 'bad'. Supported arguments: 'flush' or nothing" + kPrompt},
+        {"texture bad\n",
+         "Unsupported argument: 'bad'. Supported arguments: 'flush' or nothing" + kPrompt},
+        {"fps\n", "FPS is: off\n" + kPrompt},
+        {"touch tap 10\n", "touch: invalid arguments.\n" + kPrompt},
+        {"touch tap 10 x\n", "touch: invalid arguments.\n" + kPrompt},
+        {"touch swipe 1 2 3\n", "touch: invalid arguments.\n" + kPrompt},
+        // Endless or huge swipes are refused rather than queued.
+        {"touch swipe 0 0 inf 0\n", "touch: invalid arguments.\n" + kPrompt},
+        {"touch swipe 0 0 1e9 0\n", "touch: invalid arguments.\n" + kPrompt},
+        {"touch tap nan 1\n", "touch: invalid arguments.\n" + kPrompt},
+        {"touch what\n", kPrompt},
+        {"touch -h\n",
+         "available touch directives:\n\ttap x y: simulate touch tap at (x,y)\n\tswipe x1 y1 x2 "
+         "y2: simulate touch swipe from (x1,y1) to (x2,y2).\n" + kPrompt},
+        {"director help\n",
+         "available director directives:\n\tpause, pause all scheduled timers, the draw rate will "
+         "be 4 FPS to reduce CPU consumption\n\tend, exit this app.\n\tresume, resume all "
+         "scheduled timers\n\tstop, Stops the animation. Nothing will be drawn.\n\tstart, Restart "
+         "the animation again, Call this function only if [director stop] was called earlier\n" +
+             kPrompt},
+        {"upload\n", fixed("upload: invalid args! Type 'help' for options\n") + kPrompt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(client->exchange(c.line, c.reply.size()), c.reply) << c.line;
+        EXPECT_EQ(client->drain(20ms), "") << c.line;
+    }
+}
+
+TEST_F(ConsoleTest, HelpListsEveryCommandInNameOrderWithTabs) {
+    auto client = connect();
+    client->send("help\n");
+    const std::string reply = client->drain(500ms);
+    const std::string head = fixed("\nAvailable commands:\n");
+    ASSERT_EQ(reply.substr(0, head.size()), head);
+    EXPECT_NE(reply.find("\tfileutils\t\tFlush or print the FileUtils info. Args: [flush | ] \n"),
+              std::string::npos);
+    EXPECT_NE(reply.find("\tfps\t\t\tTurn on / off the FPS. Args: [on | off] \n"), std::string::npos);
+    std::vector<std::string> names;
+    std::istringstream lines(reply.substr(head.size()));
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line[0] == '\t')
+            names.push_back(line.substr(1, line.find('\t', 1) - 1));
+    const std::vector<std::string> expected = {"config",     "debugmsg", "director",   "exit",
+                                               "fileutils",  "fps",      "help",       "projection",
+                                               "resolution", "scenegraph", "texture",  "touch",
+                                               "upload",     "version"};
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(reply.substr(reply.size() - 3), kPrompt);
+}
+
+TEST_F(ConsoleTest, MainThreadReportsFollowThePrompt) {
+    auto client = connect();
+    const std::string info = Configuration::getInstance()->getInfo();
+    EXPECT_EQ(client->exchange("config\n", 6 + info.size()), kPrompt + info + kPrompt);
+
+    test::DirectorHarness::runAndEnter(Scene::create());
+    const std::string scene = Director::getInstance()->getRunningScene()->getDescription();
+    const std::string graph = kPrompt + "\n " + scene + "\nTotal Nodes: 1\n" + kPrompt;
+    EXPECT_EQ(client->exchange("scenegraph\n", graph.size()), graph);
+}
+
+TEST_F(ConsoleTest, CommandsChangeTheDirectorOnTheMainThread) {
+    auto client = connect();
+    EXPECT_EQ(client->exchange("fps on\r\n", 3), kPrompt);
+    client->drain(100ms);
+    EXPECT_TRUE(Director::getInstance()->isDisplayStats());
+    EXPECT_EQ(client->exchange("projection 2d\n", 3), kPrompt);
+    client->drain(100ms);
+    EXPECT_EQ(Director::getInstance()->getProjection(), Director::Projection::_2D);
+    EXPECT_EQ(client->exchange("resolution 240 160 2\n", 3), kPrompt);
+    client->drain(100ms);
+    GLView* view = Director::getInstance()->getOpenGLView();
+    EXPECT_EQ(view->getDesignResolutionSize().width, 240);
+    EXPECT_EQ(view->getResolutionPolicy(), ResolutionPolicy::SHOW_ALL);
+    // Unusable sizes and unknown policies change nothing.
+    for (const char* line : {"resolution -5 10 1\n", "resolution 100 100 99\n", "resolution x\n"}) {
+        EXPECT_EQ(client->exchange(line, 3), kPrompt);
+        client->drain(50ms);
+        EXPECT_EQ(view->getDesignResolutionSize().width, 240) << line;
+    }
+    const Size win = Director::getInstance()->getWinSize();
+    char report[512];
+    std::snprintf(report, sizeof report,
+                  "Window Size:\n\t%d x %d (points)\n\t%d x %d (pixels)\n\t240 x 160 (design "
+                  "resolution)\nResolution Policy: 2\nVisible Rect:\n\torigin: %d x %d\n\tsize: "
+                  "%d x %d\n",
+                  int(win.width), int(win.height), int(win.width), int(win.height),
+                  int(view->getVisibleOrigin().x), int(view->getVisibleOrigin().y),
+                  int(view->getVisibleSize().width), int(view->getVisibleSize().height));
+    EXPECT_EQ(client->exchange("resolution\n", std::strlen(report) + 3), report + kPrompt);
+}
+
+TEST_F(ConsoleTest, TouchesReachListeners) {
+    std::vector<std::string> seen;
+    std::vector<intptr_t> ids;
+    auto* listener = EventListenerTouchOneByOne::create();
+    auto record = [&](const char* what, Touch* touch) {
+        const Vec2 p = touch->getLocationInView();
+        char text[64];
+        std::snprintf(text, sizeof text, "%s %g,%g", what, p.x, p.y);
+        seen.push_back(text);
+        ids.push_back(touch->getID());
+    };
+    listener->onTouchBegan = [&](Touch* t, Event*) { record("began", t); return true; };
+    listener->onTouchMoved = [&](Touch* t, Event*) { record("moved", t); };
+    listener->onTouchEnded = [&](Touch* t, Event*) { record("ended", t); };
+    Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(listener, -1);
+
+    auto client = connect();
+    client->exchange("touch tap 10 20\n", 3);
+    client->drain(100ms);
+    EXPECT_EQ(seen, (std::vector<std::string>{"began 10,20", "ended 10,20"}));
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_EQ(ids[0], ids[1]);
+
+    seen.clear();
+    client->exchange("touch swipe 0 0 10 5\n", 3);
+    client->drain(200ms);
+    std::vector<std::string> expected = {"began 0,0"};
+    for (int i = 1; i <= 9; ++i) {
+        char text[32];
+        std::snprintf(text, sizeof text, "moved %g,%g", float(i), 0.5f * i);
+        expected.push_back(text);
+    }
+    expected.push_back("ended 10,5");
+    EXPECT_EQ(seen, expected);
+    Director::getInstance()->getEventDispatcher()->removeEventListener(listener);
+}
+
+TEST_F(ConsoleTest, UploadWritesDecodedBytesIntoTheWritableFolder) {
+    auto client = connect();
+    EXPECT_EQ(client->exchange("upload a.txt QUJD\n", 3), kPrompt);
+    EXPECT_EQ(test::readFile(writable.file("a.txt")), "ABC");
+    // A final group shorter than four characters is dropped.
+    EXPECT_EQ(client->exchange("upload b.bin QUJDRA\n", 3), kPrompt);
+    EXPECT_EQ(test::readFile(writable.file("b.bin")), "ABC");
+
+    // The rest of the line after a refused name runs as a command of its own.
+    const std::string refused = fixed("upload: invalid file name!\n") + kPrompt +
+                                fixed("Unknown command. Type 'help' for options\n") + kPrompt;
+    for (const char* name : {"a/b.txt", "..\\x", "x:y", "%s", "a*"}) {
+        EXPECT_EQ(client->exchange(std::string("upload ") + name + " QUJD\n", refused.size()),
+                  refused)
+            << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(writable.path() + "/../x"));
+    // A name that is a folder cannot be created.
+    const std::string cannot = fixed("can't create file!\n") + kPrompt +
+                               fixed("Unknown command. Type 'help' for options\n") + kPrompt;
+    EXPECT_EQ(client->exchange("upload .. QUJD\n", cannot.size()), cannot);
+}
+
+TEST_F(ConsoleTest, AddedCommandReplacesABuiltIn) {
+    console->addCommand({"version", "mine", [](int fd, const std::string& args) {
+                             const std::string reply = "mine:" + args + "\n";
+                             ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+                         }});
+    auto client = connect();
+    EXPECT_EQ(client->exchange("version  a  b\n", 13), "mine: a  b\n" + kPrompt);
+}
+
+TEST_F(ConsoleTest, ForwardedLogLinesReachEveryClient) {
+    auto first = connect();
+    auto second = connect();
+    console->log("not forwarded\n");
+    EXPECT_EQ(first->exchange("debugmsg on\n", 3), kPrompt);
+    console->log("hello\n");
+    EXPECT_EQ(first->read(6), "hello\n");
+    EXPECT_EQ(second->read(6), "hello\n");
+}
+
+TEST_F(ConsoleTest, ExitClosesOnlyThatClient) {
+    auto first = connect();
+    auto second = connect();
+    first->send("exit\n");
+    EXPECT_EQ(first->drain(), "");
+    EXPECT_EQ(second->exchange("version\n", 13), "stage 3.2\n" + kPrompt);
+}
+
+// A reply posted to the main thread goes to the client that asked, never to a later
+// client given the same socket number.
+TEST_F(ConsoleTest, PostedReplyNeverReachesALaterClient) {
+    auto first = connect();
+    // The report is posted, but no frame runs before the client leaves.
+    first->send("config\n");
+    first->close();
+    std::this_thread::sleep_for(100ms);  // the console notices and closes the socket
+    auto second = std::make_unique<Client>(port);
+    ASSERT_TRUE(second->connected());
+    // Frames run while reading: the posted report is sent now, to nobody.
+    EXPECT_EQ(second->drain(500ms), kPrompt);
+}
+
+TEST_F(ConsoleTest, StopsAndStartsAgain) {
+    auto client = connect();
+    console->stop();
+    EXPECT_FALSE(console->isRunning());
+    EXPECT_EQ(client->drain(), "");  // closed
+
+    int again = 0;
+    const int fd = listenOnLoopback(&again);
+    ASSERT_TRUE(console->listenOnFileDescriptor(fd));
+    port = again;
+    auto next = connect();
+    EXPECT_EQ(next->exchange("version\n", 13), "stage 3.2\n" + kPrompt);
+
+    int other = 0;
+    const int busy = listenOnLoopback(&other);
+    EXPECT_FALSE(console->listenOnFileDescriptor(busy));  // already started
+    ::close(busy);
+}
+
+TEST(ConsoleStandaloneTest, StopWithoutStartReturnsAndTCPListensOnLoopback) {
+    test::DirectorHarness harness;
+    auto* console = new Console();
+    console->stop();
+    int port = 0;
+    const int probe = listenOnLoopback(&port);
+    ::close(probe);
+    ASSERT_TRUE(console->listenOnTCP(port));
+    Client client(port);
+    ASSERT_TRUE(client.connected());
+    EXPECT_EQ(client.read(3), kPrompt);
+    console->release();
+}
+
+}  // namespace
+}  // namespace stage
