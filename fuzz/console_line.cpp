@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "stage/foundation/AutoreleasePool.h"
-#include "stage/foundation/Director.h"
+#include "stage/scene/Director.h"
 #include "stage/foundation/Log.h"
 #include "stage/foundation/Scheduler.h"
 #include "stage/platform/FileUtils.h"

@@ -10,9 +10,11 @@ namespace stage {
 namespace {
 constexpr int kMaxLogLength = 16 * 1024;
 std::atomic<LogForwarder> g_forwarder{nullptr};
+std::atomic<LogForwarder> g_console{nullptr};
 }  // namespace
 
 void setLogForwarder(LogForwarder forwarder) { g_forwarder.store(forwarder); }
+void setLogConsole(LogForwarder console) { g_console.store(console); }
 
 void log(const char* format, ...) {
     char buf[kMaxLogLength];
@@ -28,6 +30,7 @@ void log(const char* format, ...) {
     std::fflush(stdout);
 
     if (LogForwarder forward = g_forwarder.load()) forward(buf);
+    if (LogForwarder console = g_console.load()) console(buf);
 }
 
 }  // namespace stage

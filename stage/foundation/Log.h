@@ -15,5 +15,8 @@ void log(const char* format, ...)
 // The line handed over ends with the newline and has no "stage: " prefix.
 using LogForwarder = void (*)(const char* line);
 void setLogForwarder(LogForwarder forwarder);
+// The director's console: every line also goes there (the director installs it with the
+// console it owns). Kept apart from the forwarder so that tests can capture lines too.
+void setLogConsole(LogForwarder console);
 
 }  // namespace stage

@@ -18,7 +18,7 @@
 
 #include "stage/foundation/Base64.h"
 #include "stage/foundation/Configuration.h"
-#include "stage/foundation/Director.h"
+#include "stage/scene/Director.h"
 #include "stage/foundation/Log.h"
 #include "stage/foundation/Scheduler.h"
 #include "stage/foundation/Utils.h"
@@ -220,8 +220,6 @@ std::string resolutionReport() {
 }  // namespace
 
 Console::Console() {
-    FileUtils* files = FileUtils::getInstance();
-    _writablePath = files ? files->getWritablePath() : std::string();
     registerBuiltins();
 }
 
@@ -285,6 +283,10 @@ bool Console::listenOnFileDescriptor(int fd) {
     }
     if (_thread.joinable())
         _thread.join();  // a loop that ended by itself
+    // The writable folder is taken when the console starts rather than when the director
+    // builds it, so that merely building a director creates no folder.
+    FileUtils* files = FileUtils::getInstance();
+    _writablePath = files ? files->getWritablePath() : std::string();
     _listenSocket = fd;
     _endRequested = false;
     _thread = std::thread(&Console::loop, this);

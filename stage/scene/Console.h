@@ -31,7 +31,7 @@ public:
         std::function<void(int fd, const std::string& args)> callback;
     };
 
-    // Registers the fourteen built-in commands and records the writable path.
+    // Registers the fourteen built-in commands.
     Console();
     // Stops the console first.
     ~Console() override;
@@ -40,7 +40,8 @@ public:
     // loopback address (127.0.0.1) unless anyAddress is set: the console has no login, so
     // reaching it from other machines must be asked for.
     bool listenOnTCP(int port, bool anyAddress = false);
-    // Starts the console thread on an already listening socket; false when started.
+    // Records the writable path (uploads go there) and starts the console thread on an
+    // already listening socket; false when started.
     bool listenOnFileDescriptor(int fd);
     // Ends the loop (within one 16 ms select) and waits for the thread; returns at once
     // when the console is not running. The console can be started again afterwards.

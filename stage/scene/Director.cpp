@@ -14,6 +14,7 @@
 #include "stage/platform/FileUtils.h"
 #include "stage/platform/GLView.h"
 #include "stage/platform/PlatformDirectorLink.h"
+#include "stage/platform/UserDefault.h"
 #include "stage/renderer/DirectorLink.h"
 #include "stage/renderer/GLDriverQuery.h"
 #include "stage/renderer/GLProgramCache.h"
@@ -23,6 +24,7 @@
 #include "stage/renderer/RendererServices.h"
 #include "stage/renderer/Texture2D.h"
 #include "stage/renderer/TextureCache.h"
+#include "stage/scene/Console.h"
 #include "stage/scene/DisplayLinkDirector.h"
 #include "stage/scene/EventDispatcher.h"
 #include "stage/scene/Scene.h"
@@ -31,6 +33,7 @@
 #include <GLES2/gl2.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <new>
 
@@ -102,6 +105,13 @@ void applyTextureSettings(const Configuration& conf) {
 
 bool isTransition(Scene* scene) { return dynamic_cast<TransitionScene*>(scene) != nullptr; }
 
+// The console that log lines go to; any thread may log.
+std::atomic<Console*> g_logConsole{nullptr};
+
+void logToConsole(const char* line) {
+    if (Console* console = g_logConsole.load()) console->log(line);
+}
+
 }  // namespace
 
 // ---- creation and services ----
@@ -161,7 +171,9 @@ bool Director::init() {
     _textureCache = new (std::nothrow) TextureCache();
     initMatrixStack();
     _renderer = new (std::nothrow) Renderer();
-    // The console is created here once it exists.
+    _console = new (std::nothrow) Console();
+    g_logConsole.store(_console);
+    setLogConsole(logToConsole);
 
     RendererServices services;
     services.renderer = rendererOfTheDirector;
@@ -207,7 +219,12 @@ Director::~Director() {
     delete _renderer;
     _renderer = nullptr;
     destroyTextureCache();
-    // The console is deleted here once it exists.
+    if (_console) {
+        Console* expected = _console;
+        g_logConsole.compare_exchange_strong(expected, nullptr);
+        _console->release();  // stops its thread first
+        _console = nullptr;
+    }
 
     STAGE_SAFE_RELEASE(_eventDispatcher);
     delete _lastUpdate;
@@ -382,13 +399,14 @@ void Director::purgeDirector() {
 
     stopAnimation();
 
-    // The statistics labels are released here, and the font, drawing-primitive and
-    // user-default caches destroyed, once they exist.
+    // The statistics labels are released here, and the font and drawing-primitive caches
+    // destroyed, once they exist.
     AnimationCache::destroyInstance();
     SpriteFrameCache::destroyInstance();
     GLProgramCache::destroyInstance();
     GLProgramStateCache::destroyInstance();
     FileUtils::destroyInstance();
+    UserDefault::destroyInstance();
     GL::invalidateStateCache();
     destroyTextureCache();
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "stage/foundation/Director.h"
+#include "stage/scene/Director.h"
 #include "stage/platform/FileUtils.h"
 #include "stage/platform/GLView.h"
 #include "stage/platform/Image.h"

@@ -13,8 +13,9 @@
 #include <unistd.h>
 
 #include "stage/foundation/Configuration.h"
-#include "stage/foundation/Director.h"
-#include "stage/foundation/EventDispatcher.h"
+#include "stage/foundation/Log.h"
+#include "stage/scene/Director.h"
+#include "stage/scene/EventDispatcher.h"
 #include "stage/foundation/EventListenerTouchOneByOne.h"
 #include "stage/foundation/Touch.h"
 #include "stage/platform/linux/FileUtilsLinux.h"
@@ -386,6 +387,28 @@ TEST(ConsoleStandaloneTest, StopWithoutStartReturnsAndTCPListensOnLoopback) {
     ASSERT_TRUE(client.connected());
     EXPECT_EQ(client.read(3), kPrompt);
     console->release();
+}
+
+}  // namespace
+}  // namespace stage
+
+namespace stage {
+namespace {
+
+// The director builds its console idle, and every log line reaches it.
+TEST(DirectorConsoleTest, LogLinesReachTheDirectorsConsole) {
+    test::DirectorHarness harness;
+    Console* console = Director::getInstance()->getConsole();
+    ASSERT_NE(console, nullptr);
+    EXPECT_FALSE(console->isRunning());
+    int port = 0;
+    const int fd = listenOnLoopback(&port);
+    ASSERT_TRUE(console->listenOnFileDescriptor(fd));
+    Client client(port);
+    EXPECT_EQ(client.read(3), kPrompt);
+    EXPECT_EQ(client.exchange("debugmsg on\n", 3), kPrompt);
+    stage::log("to the console %d", 7);
+    EXPECT_EQ(client.read(17), "to the console 7\n");
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "stage/foundation/Configuration.h"
-#include "stage/foundation/Director.h"
+#include "stage/scene/Director.h"
 #include "stage/platform/Image.h"
 #include "stage/platform/linux/FileUtilsLinux.h"
 #include "stage/scene/LayerColor.h"
