@@ -5,6 +5,7 @@
 #include "stage/foundation/math/Geometry.h"
 #include "stage/renderer/Texture2D.h"
 #include "stage/text/Font.h"
+#include "stage/text/FontAtlasCache.h"
 #include "stage/text/FontFreeType.h"
 
 #include <algorithm>
@@ -191,6 +192,9 @@ void FontAtlas::purgeTexturesAtlas() {
     EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
     if (dispatcher) {
         dispatcher->dispatchCustomEvent(CMD_PURGE_FONTATLAS, this);
+        // The labels' releases left the entry in place (this call holds a reference too):
+        // when nobody else holds the atlas, drop it so that the labels get a new one.
+        FontAtlasCache::eraseUnusedEntry(this);
         dispatcher->dispatchCustomEvent(CMD_RESET_FONTATLAS, this);
     }
     font->release();

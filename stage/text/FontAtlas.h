@@ -20,8 +20,8 @@ class Texture2D;
 // AI88 for outline fonts) and uploads the rows it touched.
 class FontAtlas : public Ref {
 public:
-    static const int CacheTextureWidth = 512;
-    static const int CacheTextureHeight = 512;
+    static constexpr int CacheTextureWidth = 512;
+    static constexpr int CacheTextureHeight = 512;
     // Custom events posted to the labels of a multi-page TrueType atlas being purged
     // (user data: the atlas): drop it, then fetch a rebuilt one.
     static const char* CMD_PURGE_FONTATLAS;

@@ -145,6 +145,16 @@ bool FontAtlasCache::releaseFontAtlas(FontAtlas* atlas) {
     return false;
 }
 
+void FontAtlasCache::eraseUnusedEntry(FontAtlas* atlas) {
+    if (!atlas || atlas->getReferenceCount() != 1) return;
+    for (auto it = _atlasMap.begin(); it != _atlasMap.end(); ++it) {
+        if (it->second == atlas) {
+            _atlasMap.erase(it);
+            return;
+        }
+    }
+}
+
 void FontAtlasCache::purgeCachedData() {
     // Labels release and fetch atlases while the events are delivered: walk a snapshot of
     // the keys and purge only atlases still cached.

@@ -19,7 +19,7 @@ class FontAtlasCache {
 public:
     // The size, in points, distance-field glyphs are rendered at (divided by the content
     // scale factor); labels scale them to their own size.
-    static const int DistanceFieldFontSize = 50;
+    static constexpr int DistanceFieldFontSize = 50;
 
     static FontAtlas* getFontAtlasTTF(const _ttfConfig& config);
     // `imageOffset` in points: where the font's glyphs start within its page image.
@@ -44,6 +44,10 @@ public:
     // Tells every cached atlas to purge (multi-page TrueType atlases are rebuilt by their
     // labels); entries may come and go while the events are delivered.
     static void purgeCachedData();
+
+    // Erases the entry of `atlas` when the caller holds its only reference: a purged atlas
+    // whose labels all let it go is then rebuilt, not handed back, when they ask again.
+    static void eraseUnusedEntry(FontAtlas* atlas);
 
     // Has the director purge the font caches (once per process; called when the first
     // font cache comes into use).

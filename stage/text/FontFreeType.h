@@ -21,7 +21,7 @@ class Rect;
 class FontFreeType : public Font {
 public:
     // The margin, in pixels, a distance-field glyph gets on each side.
-    static const int DistanceMapSpread = 3;
+    static constexpr int DistanceMapSpread = 3;
 
     // Null when the file cannot be read, is no font, has no Unicode map or rejects the
     // size. Not autoreleased: its one reference passes to the atlas in createFontAtlas.
