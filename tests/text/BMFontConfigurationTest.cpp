@@ -140,6 +140,23 @@ TEST_F(BMFontConfigurationTest, TheCacheKeepsOneConfigurationPerName) {
     first->release();
 }
 
+TEST_F(BMFontConfigurationTest, EndingTheDirectorEmptiesTheCache) {
+    write("d.fnt", test::smallFont().text());
+    BMFontConfiguration* before = FNTConfigLoadFile("d.fnt");
+    ASSERT_NE(before, nullptr);
+    before->retain();
+    Director* director = Director::getInstance();
+    director->end();
+    director->mainLoop();
+    Director::getInstance();
+    FileUtils::getInstance()->addSearchPath(dir.path(), true);
+    BMFontConfiguration* after = FNTConfigLoadFile("d.fnt");
+    EXPECT_NE(after, before);
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_EQ(before->getReferenceCount(), 1u);  // only this test holds it now
+    before->release();
+}
+
 std::string truncated(const std::string& s, size_t n) { return s.substr(0, n); }
 
 TEST_F(BMFontConfigurationTest, BadDescriptionsYieldNoConfiguration) {
