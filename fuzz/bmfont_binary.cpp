@@ -3,16 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "stage/text/BMFontConfiguration.h"
+#include "BMFontFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto* configuration = new stage::BMFontConfiguration();
-    std::set<unsigned int>* characters = configuration->parseBinaryConfigFile(data, size, "fonts/fuzz.fnt");
-    if (characters) {
-        for (const stage::_BMFontDef& def : configuration->getFontDefDictionary())
-            if (!characters->count(def.charID)) __builtin_trap();
-    }
-    delete characters;
-    configuration->release();
+    checkBMFontParse(configuration, configuration->parseBinaryConfigFile(data, size, "fonts/fuzz.fnt"));
     return 0;
 }

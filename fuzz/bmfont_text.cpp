@@ -4,17 +4,11 @@
 #include <cstdint>
 #include <string>
 
-#include "stage/text/BMFontConfiguration.h"
+#include "BMFontFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto* configuration = new stage::BMFontConfiguration();
     const std::string contents(reinterpret_cast<const char*>(data), size);
-    std::set<unsigned int>* characters = configuration->parseTextConfigFile(contents, "fonts/fuzz.fnt");
-    if (characters) {
-        for (const stage::_BMFontDef& def : configuration->getFontDefDictionary())
-            if (!characters->count(def.charID)) __builtin_trap();
-    }
-    delete characters;
-    configuration->release();
+    checkBMFontParse(configuration, configuration->parseTextConfigFile(contents, "fonts/fuzz.fnt"));
     return 0;
 }

@@ -10,12 +10,6 @@ namespace {
 
 class FontAtlasTest : public test::TextGLTest {
 protected:
-    static FontAtlas* atlasOf(int size, bool distanceField = false, int outline = 0) {
-        FontFreeType* font = FontFreeType::create(test::dejaVuSans(), size, GlyphCollection::DYNAMIC, nullptr,
-                                                  distanceField, outline);
-        return font ? font->createFontAtlas() : nullptr;
-    }
-
     static std::u16string alphabet() {
         std::u16string text;
         for (char16_t c = 'A'; c <= 'Z'; ++c) text += c;
@@ -55,8 +49,8 @@ protected:
 };
 
 TEST_F(FontAtlasTest, FirstPageIsEmptyAndOfTheFontsFormat) {
-    FontAtlas* plain = atlasOf(12);
-    FontAtlas* outline = atlasOf(12, false, 1);
+    FontAtlas* plain = test::dejaVuAtlas(12);
+    FontAtlas* outline = test::dejaVuAtlas(12, false, 1);
     ASSERT_NE(plain, nullptr);
     ASSERT_NE(outline, nullptr);
     EXPECT_EQ(plain->getTextures().size(), 1u);
@@ -73,7 +67,7 @@ TEST_F(FontAtlasTest, FirstPageIsEmptyAndOfTheFontsFormat) {
 }
 
 TEST_F(FontAtlasTest, RowsFillLeftToRightThenPagesRollOver) {
-    FontAtlas* atlas = atlasOf(90);
+    FontAtlas* atlas = test::dejaVuAtlas(90);
     ASSERT_NE(atlas, nullptr);
     const float line = atlas->getCommonLineHeight();
     const std::u16string text = alphabet();
@@ -117,7 +111,7 @@ TEST_F(FontAtlasTest, RowsFillLeftToRightThenPagesRollOver) {
 TEST_F(FontAtlasTest, DistanceFieldCellsTallerThanTheLineStayApart) {
     // Padding makes cells taller than the line: rows must make room for them and the
     // last row must not run off the page.
-    FontAtlas* atlas = atlasOf(50, true);
+    FontAtlas* atlas = test::dejaVuAtlas(50, true);
     ASSERT_NE(atlas, nullptr);
     // U+0489, a combining sign, reaches far above and below the line.
     const std::u16string text = u"\u0489" + alphabet() + u"\u00C5\u00C7\u00FF\u00C0\u00C1";
@@ -132,7 +126,7 @@ TEST_F(FontAtlasTest, DistanceFieldCellsTallerThanTheLineStayApart) {
 }
 
 TEST_F(FontAtlasTest, ACellLargerThanAPageIsClippedToIt) {
-    FontAtlas* atlas = atlasOf(700);
+    FontAtlas* atlas = test::dejaVuAtlas(700);
     ASSERT_NE(atlas, nullptr);
     ASSERT_TRUE(atlas->prepareLetterDefinitions(u"W|M"));
     const std::vector<FontLetterDefinition> defs = definitions(atlas, u"W|M");
@@ -159,7 +153,7 @@ TEST_F(FontAtlasTest, PagesReadBackFromGLEqualTheirCPUCopy) {
     const Case cases[] = {{"plain", 40, false, 0, 1}, {"outline", 30, false, 2, 2}, {"distance field", 50, true, 0, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FontAtlas* atlas = atlasOf(c.size, c.distanceField, c.outline);
+        FontAtlas* atlas = test::dejaVuAtlas(c.size, c.distanceField, c.outline);
         ASSERT_NE(atlas, nullptr);
         // Two preparations: the second uploads only the rows it touched.
         ASSERT_TRUE(atlas->prepareLetterDefinitions(u"ABCDEFGHIJ"));

@@ -32,18 +32,10 @@ struct Reference {
     }
 };
 
-class FontFreeTypeTest : public test::TextGLTest {
-protected:
-    // An atlas outside the cache.
-    static FontAtlas* atlasOf(int size, bool distanceField = false, int outline = 0) {
-        FontFreeType* font = FontFreeType::create(test::dejaVuSans(), size, GlyphCollection::DYNAMIC, nullptr,
-                                                  distanceField, outline);
-        return font ? font->createFontAtlas() : nullptr;
-    }
-};
+using FontFreeTypeTest = test::TextGLTest;
 
 TEST_F(FontFreeTypeTest, CellsAndAdvancesFollowTheFontMetrics) {
-    FontAtlas* atlas = atlasOf(24);
+    FontAtlas* atlas = test::dejaVuAtlas(24);
     ASSERT_NE(atlas, nullptr);
     auto* font = static_cast<FontFreeType*>(atlas->getFont());
     Reference ref(24);
@@ -75,7 +67,7 @@ TEST_F(FontFreeTypeTest, CellsAndAdvancesFollowTheFontMetrics) {
 }
 
 TEST_F(FontFreeTypeTest, OutlinePagesCarryTheOutlineAndTheGlyph) {
-    FontAtlas* atlas = atlasOf(20, false, 2);
+    FontAtlas* atlas = test::dejaVuAtlas(20, false, 2);
     ASSERT_NE(atlas, nullptr);
     EXPECT_EQ(atlas->getCurrentPageDataSize(), 512 * 512 * 2);
     EXPECT_EQ(atlas->getTexture(0)->getPixelFormat(), PixelFormat::AI88);
@@ -122,7 +114,7 @@ TEST_F(FontFreeTypeTest, OutlineSizeFollowsTheContentScale) {
 }
 
 TEST_F(FontFreeTypeTest, DistanceFieldGlyphsArePaddedWithTheirEdgeAtTheMiddle) {
-    FontAtlas* atlas = atlasOf(50, true);
+    FontAtlas* atlas = test::dejaVuAtlas(50, true);
     ASSERT_NE(atlas, nullptr);
     EXPECT_EQ(atlas->getLetterPadding(), 6);
     ASSERT_TRUE(atlas->prepareLetterDefinitions(u"."));
@@ -146,7 +138,9 @@ TEST_F(FontFreeTypeTest, DistanceFieldGlyphsArePaddedWithTheirEdgeAtTheMiddle) {
                 EXPECT_NEAR(field(x, y), 128, 12) << x << "," << y;
                 edges++;
             }
-            if (coverage == 255) EXPECT_GT(field(x, y), 128);
+            if (coverage == 255) {
+                EXPECT_GT(field(x, y), 128);
+            }
         }
     }
     EXPECT_GT(edges, 0);
@@ -156,8 +150,8 @@ TEST_F(FontFreeTypeTest, DistanceFieldGlyphsArePaddedWithTheirEdgeAtTheMiddle) {
 }
 
 TEST_F(FontFreeTypeTest, SpacesAndMissingCharacters) {
-    FontAtlas* withGaps = atlasOf(24);
-    FontAtlas* without = atlasOf(24);
+    FontAtlas* withGaps = test::dejaVuAtlas(24);
+    FontAtlas* without = test::dejaVuAtlas(24);
     ASSERT_NE(withGaps, nullptr);
     ASSERT_NE(without, nullptr);
     ASSERT_TRUE(withGaps->prepareLetterDefinitions(u"A \uFFFFB"));

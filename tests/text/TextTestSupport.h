@@ -11,6 +11,8 @@
 #include "stage/platform/Image.h"
 #include "stage/platform/linux/SystemFont.h"
 #include "stage/renderer/Texture2D.h"
+#include "stage/text/FontAtlas.h"
+#include "stage/text/FontFreeType.h"
 #include "support/TempDir.h"
 #include "support/gl/GLTest.h"
 
@@ -22,6 +24,13 @@ namespace stage::test {
 
 // The installed DejaVu Sans.
 inline std::string dejaVuSans() { return SystemFont::systemFontFile(); }
+
+// A DejaVu Sans atlas made outside the cache (the caller releases it), or null.
+inline FontAtlas* dejaVuAtlas(int size, bool distanceField = false, int outline = 0) {
+    FontFreeType* font =
+        FontFreeType::create(dejaVuSans(), size, GlyphCollection::DYNAMIC, nullptr, distanceField, outline);
+    return font ? font->createFontAtlas() : nullptr;
+}
 
 // A director for the test (content scale 1 unless the test sets one), ended afterwards.
 class TextGLTest : public GLTest {
