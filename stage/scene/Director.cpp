@@ -294,8 +294,28 @@ void Director::setNotificationNode(Node* node) {
     _notificationNode = node;
 }
 
+namespace {
+
+struct PurgeHooks {
+    Director::PurgeHook cachedData;
+    Director::PurgeHook director;
+};
+
+std::vector<PurgeHooks>& purgeHooks() {
+    static std::vector<PurgeHooks> hooks;
+    return hooks;
+}
+
+}  // namespace
+
+void Director::addPurgeHooks(PurgeHook cachedData, PurgeHook director) {
+    purgeHooks().push_back({cachedData, director});
+}
+
 void Director::purgeCachedData() {
-    // The bitmap-font configurations and the font atlases are purged here once they exist.
+    // The bitmap-font configurations and the font atlases, through the text area's hooks.
+    for (const PurgeHooks& hooks : purgeHooks())
+        if (hooks.cachedData) hooks.cachedData();
     if (_openGLView) {
         SpriteFrameCache::getInstance()->removeUnusedSpriteFrames();
         if (_textureCache) {
@@ -399,8 +419,10 @@ void Director::purgeDirector() {
 
     stopAnimation();
 
-    // The statistics labels are released here, and the font and drawing-primitive caches
-    // destroyed, once they exist.
+    // The statistics labels are released here, and the drawing-primitive caches destroyed,
+    // once they exist.
+    for (const PurgeHooks& hooks : purgeHooks())
+        if (hooks.director) hooks.director();
     AnimationCache::destroyInstance();
     SpriteFrameCache::destroyInstance();
     GLProgramCache::destroyInstance();

@@ -89,6 +89,12 @@ public:
     // Frees what the caches can rebuild (memory warnings).
     void purgeCachedData();
 
+    // Caches of the areas above the director (the font caches of the text area) install
+    // their purges here once they exist: `cachedData` runs first in purgeCachedData,
+    // `director` where purgeDirector frees the caches. Process-wide; either may be null.
+    using PurgeHook = void (*)();
+    static void addPurgeHooks(PurgeHook cachedData, PurgeHook director);
+
     // ---- time and animation ----
     float getDeltaTime() const { return _deltaTime; }
     // The next frame then has delta time 0 and is skipped.
