@@ -1,0 +1,76 @@
+#pragma once
+
+#include "stage/actions/ActionInterval.h"
+
+#include <cstdint>
+
+namespace stage {
+
+// Fades the target's opacity to a value (0 to 255).
+class FadeTo : public ActionInterval {
+public:
+    static FadeTo* create(float duration, uint8_t opacity);
+
+    bool initWithDuration(float duration, uint8_t opacity);
+
+    FadeTo* clone() const override;
+    // Null: an absolute change has no reverse.
+    FadeTo* reverse() const override;
+    void startWithTarget(Node* target) override;
+    void update(float t) override;
+
+protected:
+    FadeTo() = default;
+
+    uint8_t _toOpacity = 0;
+    uint8_t _fromOpacity = 0;
+
+    friend class FadeIn;
+    friend class FadeOut;
+};
+
+// Fades the target in: to 255, or, when made as the reverse of a FadeOut, back to the
+// opacity that FadeOut started from.
+class FadeIn : public FadeTo {
+public:
+    static FadeIn* create(float d);
+
+    ~FadeIn() override;
+
+    // The fade whose start opacity this one heads for (retained; null for none).
+    void setReverseAction(FadeTo* ac);
+
+    FadeIn* clone() const override;
+    // A FadeOut of the same duration linked to this one.
+    FadeTo* reverse() const override;
+    void startWithTarget(Node* target) override;
+
+protected:
+    FadeIn() = default;
+
+    FadeTo* _reverseAction = nullptr;
+};
+
+// Fades the target out: to 0, or, when made as the reverse of a FadeIn, back to the
+// opacity that FadeIn started from.
+class FadeOut : public FadeTo {
+public:
+    static FadeOut* create(float d);
+
+    ~FadeOut() override;
+
+    // The fade whose start opacity this one heads for (retained; null for none).
+    void setReverseAction(FadeTo* ac);
+
+    FadeOut* clone() const override;
+    // A FadeIn of the same duration linked to this one.
+    FadeTo* reverse() const override;
+    void startWithTarget(Node* target) override;
+
+protected:
+    FadeOut() = default;
+
+    FadeTo* _reverseAction = nullptr;
+};
+
+}  // namespace stage
