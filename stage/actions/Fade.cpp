@@ -32,19 +32,19 @@ void FadeTo::update(float t) {
     _target->setOpacity(channelTowardZero(_fromOpacity + (_toOpacity - _fromOpacity) * t));
 }
 
-// The link is retained (not merely pointed at): the linked fade is read at every start,
-// and a destroyed one must never be.
+FadeTo::~FadeTo() {
+    if (_reverseAction) _reverseAction->release();
+}
+
+void FadeTo::startLinked(Node* target, uint8_t unlinked) {
+    _toOpacity = _reverseAction ? _reverseAction->_fromOpacity : unlinked;
+    FadeTo::startWithTarget(target);
+}
 
 FadeIn* FadeIn::create(float d) {
     auto* action = new (std::nothrow) FadeIn();
     return autoreleaseOrDelete(action, action && action->initWithDuration(d, 255));
 }
-
-FadeIn::~FadeIn() {
-    if (_reverseAction) _reverseAction->release();
-}
-
-void FadeIn::setReverseAction(FadeTo* ac) { setRetained(_reverseAction, ac); }
 
 FadeIn* FadeIn::clone() const { return create(_duration); }
 
@@ -54,21 +54,12 @@ FadeTo* FadeIn::reverse() const {
     return action;
 }
 
-void FadeIn::startWithTarget(Node* target) {
-    _toOpacity = _reverseAction ? _reverseAction->_fromOpacity : 255;
-    FadeTo::startWithTarget(target);
-}
+void FadeIn::startWithTarget(Node* target) { startLinked(target, 255); }
 
 FadeOut* FadeOut::create(float d) {
     auto* action = new (std::nothrow) FadeOut();
     return autoreleaseOrDelete(action, action && action->initWithDuration(d, 0));
 }
-
-FadeOut::~FadeOut() {
-    if (_reverseAction) _reverseAction->release();
-}
-
-void FadeOut::setReverseAction(FadeTo* ac) { setRetained(_reverseAction, ac); }
 
 FadeOut* FadeOut::clone() const { return create(_duration); }
 
@@ -78,9 +69,6 @@ FadeTo* FadeOut::reverse() const {
     return action;
 }
 
-void FadeOut::startWithTarget(Node* target) {
-    _toOpacity = _reverseAction ? _reverseAction->_fromOpacity : 0;
-    FadeTo::startWithTarget(target);
-}
+void FadeOut::startWithTarget(Node* target) { startLinked(target, 0); }
 
 }  // namespace stage

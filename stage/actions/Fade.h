@@ -1,6 +1,7 @@
 #pragma once
 
 #include "stage/actions/ActionInterval.h"
+#include "stage/actions/ActionSupport.h"
 
 #include <cstdint>
 
@@ -10,6 +11,8 @@ namespace stage {
 class FadeTo : public ActionInterval {
 public:
     static FadeTo* create(float duration, uint8_t opacity);
+
+    ~FadeTo() override;
 
     bool initWithDuration(float duration, uint8_t opacity);
 
@@ -22,11 +25,15 @@ public:
 protected:
     FadeTo() = default;
 
+    // The start of a linked fade: heads for the linked fade's start opacity, or for
+    // `unlinked` without a link.
+    void startLinked(Node* target, uint8_t unlinked);
+    // Retains the link: it is read at every start, and a destroyed fade must never be.
+    void setLink(FadeTo* link) { setRetained(_reverseAction, link); }
+
     uint8_t _toOpacity = 0;
     uint8_t _fromOpacity = 0;
-
-    friend class FadeIn;
-    friend class FadeOut;
+    FadeTo* _reverseAction = nullptr;  // FadeIn and FadeOut only: the fade this one reverses
 };
 
 // Fades the target in: to 255, or, when made as the reverse of a FadeOut, back to the
@@ -35,10 +42,8 @@ class FadeIn : public FadeTo {
 public:
     static FadeIn* create(float d);
 
-    ~FadeIn() override;
-
     // The fade whose start opacity this one heads for (retained; null for none).
-    void setReverseAction(FadeTo* ac);
+    void setReverseAction(FadeTo* ac) { setLink(ac); }
 
     FadeIn* clone() const override;
     // A FadeOut of the same duration linked to this one.
@@ -47,8 +52,6 @@ public:
 
 protected:
     FadeIn() = default;
-
-    FadeTo* _reverseAction = nullptr;
 };
 
 // Fades the target out: to 0, or, when made as the reverse of a FadeIn, back to the
@@ -57,10 +60,8 @@ class FadeOut : public FadeTo {
 public:
     static FadeOut* create(float d);
 
-    ~FadeOut() override;
-
     // The fade whose start opacity this one heads for (retained; null for none).
-    void setReverseAction(FadeTo* ac);
+    void setReverseAction(FadeTo* ac) { setLink(ac); }
 
     FadeOut* clone() const override;
     // A FadeIn of the same duration linked to this one.
@@ -69,8 +70,6 @@ public:
 
 protected:
     FadeOut() = default;
-
-    FadeTo* _reverseAction = nullptr;
 };
 
 }  // namespace stage
