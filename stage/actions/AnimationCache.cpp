@@ -35,6 +35,7 @@ void AnimationCache::destroyInstance() {
 }
 
 void AnimationCache::addAnimation(Animation* animation, const std::string& name) {
+    if (animation == nullptr) return;
     _animations.insert(name, animation);
 }
 

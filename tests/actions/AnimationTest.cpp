@@ -87,6 +87,8 @@ TEST_F(AnimationTest, CacheStoresReplacesAndRemoves) {
     Animation* second = Animation::create();
     cache->addAnimation(second, "x");
     EXPECT_EQ(cache->getAnimation("x"), second);
+    cache->addAnimation(nullptr, "x");
+    EXPECT_EQ(cache->getAnimation("x"), second);
     cache->removeAnimation("");
     cache->removeAnimation("x");
     EXPECT_EQ(cache->getAnimation("x"), nullptr);
