@@ -35,6 +35,7 @@ void AnimationCache::destroyInstance() {
 }
 
 void AnimationCache::addAnimation(Animation* animation, const std::string& name) {
+    if (animation == nullptr) return;
     _animations.insert(name, animation);
 }
 
@@ -64,7 +65,10 @@ void AnimationCache::addAnimationsWithDictionary(const ValueMap& dictionary, con
         const ValueMap& props = properties->second.asValueMap();
         format = valueOf(props, "format").asInt();
         for (const Value& sheet : valueOf(props, "spritesheets").asValueVector()) {
-            const std::string path = FileUtils::getInstance()->fullPathFromRelativeFile(sheet.asString(), plist);
+            // An entry that is not a name would name the animation file's own folder.
+            const std::string name = sheet.asString();
+            if (name.empty()) continue;
+            const std::string path = FileUtils::getInstance()->fullPathFromRelativeFile(name, plist);
             SpriteFrameCache::getInstance()->addSpriteFramesWithFile(path);
         }
     }

@@ -27,7 +27,7 @@ public:
 
     bool init() { return true; }
 
-    // Retains the animation; replaces any stored under that name.
+    // Retains the animation; replaces any stored under that name. Null: nothing.
     void addAnimation(Animation* animation, const std::string& name);
     // Nothing for an empty or unknown name.
     void removeAnimation(const std::string& name);

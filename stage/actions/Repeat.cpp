@@ -1,6 +1,7 @@
 #include "stage/actions/Repeat.h"
 
 #include "stage/actions/ActionInstant.h"
+#include "stage/actions/ActionSupport.h"
 
 #include <cmath>
 #include <new>
@@ -25,9 +26,7 @@ bool Repeat::initWithAction(FiniteTimeAction* action, unsigned int times) {
     if (!initWithDuration(action->getDuration() * static_cast<float>(times))) return false;
     _times = times;
     _timesGiven = times;
-    action->retain();
-    if (_innerAction) _innerAction->release();
-    _innerAction = action;
+    setRetained(_innerAction, action);
     _actionInstant = dynamic_cast<ActionInstant*>(action) != nullptr;
     // An instant action runs once fewer than asked; zero times stays zero.
     if (_actionInstant && _times > 0) --_times;
@@ -35,12 +34,7 @@ bool Repeat::initWithAction(FiniteTimeAction* action, unsigned int times) {
     return true;
 }
 
-void Repeat::setInnerAction(FiniteTimeAction* action) {
-    if (action == _innerAction) return;
-    if (action) action->retain();
-    if (_innerAction) _innerAction->release();
-    _innerAction = action;
-}
+void Repeat::setInnerAction(FiniteTimeAction* action) { setRetained(_innerAction, action); }
 
 Repeat* Repeat::clone() const { return Repeat::create(_innerAction->clone(), _timesGiven); }
 

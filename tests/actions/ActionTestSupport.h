@@ -1,5 +1,6 @@
 #pragma once
 
+#include "stage/actions/ActionInstant.h"
 #include "stage/actions/ActionInterval.h"
 #include "stage/actions/ActionManager.h"
 #include "stage/foundation/AutoreleasePool.h"
@@ -8,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace stage::test {
@@ -56,6 +59,43 @@ private:
     std::string _name;
     Log* _log = nullptr;
 };
+
+// An action that logs "<name>>" when started, "<name>(<t>)" for each update and
+// "<name>." when stopped; steps go through the base's clock unlogged. Its reverse is a
+// probe named "<name>'".
+template <class Base>
+class ProbeOf : public Base {
+public:
+    static ProbeOf* make(const std::string& name, Log* log, float duration = 1) {
+        auto* action = new ProbeOf();
+        if constexpr (std::is_base_of_v<ActionInterval, Base>) action->initWithDuration(duration);
+        action->_name = name;
+        action->_log = log;
+        action->autorelease();
+        return action;
+    }
+    void startWithTarget(Node* target) override {
+        _log->push_back(_name + ">");
+        Base::startWithTarget(target);
+    }
+    void update(float t) override {
+        char text[32];
+        std::snprintf(text, sizeof(text), "%g", t);
+        _log->push_back(_name + "(" + text + ")");
+    }
+    void stop() override {
+        _log->push_back(_name + ".");
+        Base::stop();
+    }
+    ProbeOf* clone() const override { return make(_name, _log, this->_duration); }
+    ProbeOf* reverse() const override { return make(_name + "'", _log, this->_duration); }
+
+private:
+    std::string _name;
+    Log* _log = nullptr;
+};
+using Probe = ProbeOf<ActionInterval>;
+using InstantProbe = ProbeOf<ActionInstant>;
 
 // A node that logs its destruction.
 class LoggedNode : public Node {

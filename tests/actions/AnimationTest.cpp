@@ -87,6 +87,8 @@ TEST_F(AnimationTest, CacheStoresReplacesAndRemoves) {
     Animation* second = Animation::create();
     cache->addAnimation(second, "x");
     EXPECT_EQ(cache->getAnimation("x"), second);
+    cache->addAnimation(nullptr, "x");
+    EXPECT_EQ(cache->getAnimation("x"), second);
     cache->removeAnimation("");
     cache->removeAnimation("x");
     EXPECT_EQ(cache->getAnimation("x"), nullptr);
@@ -166,6 +168,88 @@ TEST_F(AnimationTest, BothDictionaryFormats) {
     cache->addAnimationsWithDictionary(ValueMap(), "anims.plist");
     cache->addAnimationsWithFile("no_such_file.plist");
     EXPECT_EQ(cache->getAnimation("three"), nullptr);
+}
+
+}  // namespace
+}  // namespace stage
+
+namespace stage {
+namespace {
+
+// Property lists come from files: keys may be missing and values of any kind. The
+// loader adds what it can and skips the rest.
+TEST_F(AnimationTest, BadDictionariesAddWhatTheyCan) {
+    auto map = [](std::initializer_list<std::pair<const char*, Value>> entries) {
+        ValueMap m;
+        for (const auto& [key, value] : entries) m[key] = value;
+        return Value(m);
+    };
+    auto list = [](std::initializer_list<Value> items) { return Value(ValueVector(items)); };
+    const Value goodV1 = map({{"frames", list({Value("a"), Value("b")})}, {"delay", Value(0.5f)}});
+
+    struct Case {
+        const char* what;
+        Value dictionary;
+        std::map<std::string, int> stored;  // name -> frame count
+    };
+    const Case cases[] = {
+        {"no animations", map({{"properties", map({{"format", Value(1)}})}}), {}},
+        {"animations not a dictionary", map({{"animations", Value("walk")}}), {}},
+        {"properties not a dictionary", map({{"animations", map({{"x", goodV1}})}, {"properties", Value(3)}}), {}},
+        {"no format", map({{"animations", map({{"x", goodV1}})}, {"properties", map({})}}), {}},
+        {"unknown format", map({{"animations", map({{"x", goodV1}})}, {"properties", map({{"format", Value(9)}})}}),
+         {}},
+        {"format as text",
+         map({{"animations", map({{"x", goodV1}})}, {"properties", map({{"format", Value("1")}})}}),
+         {{"x", 2}}},
+        {"sheets of the wrong kind",
+         map({{"animations", map({{"x", goodV1}})},
+              {"properties", map({{"format", Value(1)}, {"spritesheets", list({map({}), Value(7)})}})}}),
+         {{"x", 2}}},
+        {"sheets not a list",
+         map({{"animations", map({{"x", goodV1}})},
+              {"properties", map({{"format", Value(1)}, {"spritesheets", Value("sheet.plist")}})}}),
+         {{"x", 2}}},
+        {"format 1 entries of the wrong kind",
+         map({{"animations",
+               map({{"x", goodV1},
+                    {"text", Value("not an animation")},
+                    {"no frames", map({{"delay", Value(1)}})},
+                    {"frames a dictionary", map({{"frames", map({{"a", Value("a")}})}})},
+                    {"no delay", map({{"frames", list({Value("c"), map({}), Value(4)})}})}})}}),
+         {{"x", 2}, {"no delay", 1}}},
+        {"format 2 entries of the wrong kind",
+         map({{"animations",
+               map({{"text", Value(12)},
+                    {"no frames", map({{"loops", Value(2)}})},
+                    {"odd frames",
+                     map({{"frames", list({Value("a"), map({{"spriteframe", Value("a")}, {"delayUnits", Value("x")}}),
+                                           map({{"spriteframe", list({})}})})},
+                          {"loops", Value("3")},
+                          {"delayPerUnit", map({})}})}})},
+              {"properties", map({{"format", Value(2)}})}}),
+         {{"odd frames", 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AnimationCache::destroyInstance();
+        AnimationCache* cache = AnimationCache::getInstance();
+        cache->addAnimationsWithDictionary(c.dictionary.asValueMap(), "anim/bad.plist");
+        for (const char* name : {"x", "text", "no frames", "frames a dictionary", "no delay", "odd frames"}) {
+            Animation* animation = cache->getAnimation(name);
+            auto expected = c.stored.find(name);
+            if (expected == c.stored.end()) {
+                EXPECT_EQ(animation, nullptr) << name;
+                continue;
+            }
+            ASSERT_NE(animation, nullptr) << name;
+            EXPECT_EQ(animation->getFrames().size(), expected->second) << name;
+        }
+    }
+    Animation* odd = AnimationCache::getInstance()->getAnimation("odd frames");
+    EXPECT_EQ(odd->getLoops(), 3u);
+    EXPECT_EQ(odd->getDelayPerUnit(), 0);
+    EXPECT_EQ(odd->getFrames().at(0)->getDelayUnits(), 0);
 }
 
 }  // namespace

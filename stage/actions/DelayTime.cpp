@@ -1,0 +1,20 @@
+#include "stage/actions/DelayTime.h"
+
+#include "stage/actions/ActionSupport.h"
+
+#include <new>
+
+namespace stage {
+
+DelayTime* DelayTime::create(float d) {
+    auto* action = new (std::nothrow) DelayTime();
+    return autoreleaseOrDelete(action, action && action->initWithDuration(d));
+}
+
+DelayTime* DelayTime::clone() const { return DelayTime::create(_duration); }
+
+DelayTime* DelayTime::reverse() const { return DelayTime::create(_duration); }
+
+void DelayTime::update(float) {}
+
+}  // namespace stage

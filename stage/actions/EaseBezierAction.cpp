@@ -1,0 +1,33 @@
+#include "stage/actions/EaseBezierAction.h"
+
+#include "stage/actions/TweenFunction.h"
+
+namespace stage {
+
+EaseBezierAction* EaseBezierAction::create(ActionInterval* action) {
+    auto* ease = new (std::nothrow) EaseBezierAction();
+    return autoreleaseOrDelete(ease, ease && ease->initWithAction(action));
+}
+
+void EaseBezierAction::setBezierParamer(float p0, float p1, float p2, float p3) {
+    _p0 = p0;
+    _p1 = p1;
+    _p2 = p2;
+    _p3 = p3;
+}
+
+EaseBezierAction* EaseBezierAction::clone() const {
+    EaseBezierAction* ease = create(_inner->clone());
+    if (ease) ease->setBezierParamer(_p0, _p1, _p2, _p3);
+    return ease;
+}
+
+EaseBezierAction* EaseBezierAction::reverse() const {
+    EaseBezierAction* ease = create(_inner->reverse());
+    if (ease) ease->setBezierParamer(_p3, _p2, _p1, _p0);
+    return ease;
+}
+
+void EaseBezierAction::update(float t) { _inner->update(tweenfunc::bezieratFunction(_p0, _p1, _p2, _p3, t)); }
+
+}  // namespace stage
