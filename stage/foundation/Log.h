@@ -16,4 +16,9 @@ void log(const char* format, ...)
 using LogForwarder = void (*)(const char* line);
 void setLogForwarder(LogForwarder forwarder);
 
+// Silences every log line (true) or lets them through again (false, the default). For
+// programs that feed the engine inputs by the thousand, such as fuzz targets, where the
+// lines cost more than the work and nobody reads them.
+void setLogMuted(bool muted);
+
 }  // namespace stage
