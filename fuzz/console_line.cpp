@@ -10,20 +10,18 @@
 
 #include "stage/foundation/AutoreleasePool.h"
 #include "stage/scene/Director.h"
-#include "stage/foundation/Log.h"
 #include "stage/foundation/Scheduler.h"
 #include "stage/platform/FileUtils.h"
 #include "stage/platform/linux/FileUtilsLinux.h"
 #include "stage/scene/Console.h"
+#include "ScratchFolder.h"
 
 namespace {
 
 stage::Console* console() {
     static stage::Console* instance = [] {
-        stage::setLogForwarder([](const char*) {});
-        char folder[] = "/tmp/stage-fuzz-console-XXXXXX";
-        if (::mkdtemp(folder))
-            stage::FileUtilsLinux::setWritableFolder(folder);
+        // Uploads land in the scratch folder.
+        stage::FileUtilsLinux::setWritableFolder(stage::fuzz::scratchFolder());
         auto* c = new stage::Console();
         // The director's own directives (end, start, stop) steer the host program, which
         // a fuzzer has none of; the parser is what is tested here.

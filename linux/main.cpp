@@ -13,6 +13,7 @@
 #include "stage/platform/linux/STEAGLView.h"
 #include "stage/scene/Director.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -62,9 +63,14 @@ int parse(int argc, char** argv, Options& options) {
             const char* v = value("--frames");
             if (!v) return 2;
             char* end = nullptr;
+            errno = 0;
             options.frames = std::strtoll(v, &end, 10);
             if (!*v || *end || options.frames < 0) {
                 std::fprintf(stderr, "stage-game: --frames wants a whole number, not \"%s\"\n", v);
+                return 2;
+            }
+            if (errno == ERANGE) {
+                std::fprintf(stderr, "stage-game: --frames %s is out of range\n", v);
                 return 2;
             }
         } else if (arg == "--screenshot") {
@@ -176,8 +182,9 @@ int main(int argc, char** argv) {
     }
     Director* director = Director::getInstance();
 
-    bool captured = false;
+    bool attempted = false, captured = false;
     auto capture = [&](const uint8_t* rgba, int width, int height) {
+        attempted = true;
         captured = savePng(options.screenshot, rgba, width, height);
         if (!captured) std::fprintf(stderr, "stage-game: cannot write %s\n", options.screenshot.c_str());
     };
@@ -192,7 +199,8 @@ int main(int argc, char** argv) {
     const long long frames = loop->run(options.frames);
 
     // A last frame that never reached the screen (or no frames at all): take what is there.
-    if (!options.screenshot.empty() && !captured) {
+    // A file that could not be written is not tried again.
+    if (!options.screenshot.empty() && !attempted) {
         if (GLView* view = director->getOpenGLView(); view && view->getEAGLView()) {
             std::vector<uint8_t> pixels;
             int width = 0, height = 0;

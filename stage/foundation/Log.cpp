@@ -11,12 +11,16 @@ namespace {
 constexpr int kMaxLogLength = 16 * 1024;
 std::atomic<LogForwarder> g_forwarder{nullptr};
 std::atomic<LogForwarder> g_console{nullptr};
+std::atomic<bool> g_muted{false};
 }  // namespace
 
 void setLogForwarder(LogForwarder forwarder) { g_forwarder.store(forwarder); }
 void setLogConsole(LogForwarder console) { g_console.store(console); }
 
+void setLogMuted(bool muted) { g_muted.store(muted); }
+
 void log(const char* format, ...) {
+    if (g_muted.load(std::memory_order_relaxed)) return;
     char buf[kMaxLogLength];
     va_list args;
     va_start(args, format);

@@ -19,4 +19,9 @@ void setLogForwarder(LogForwarder forwarder);
 // console it owns). Kept apart from the forwarder so that tests can capture lines too.
 void setLogConsole(LogForwarder console);
 
+// Silences every log line (true) or lets them through again (false, the default). For
+// programs that feed the engine inputs by the thousand, such as fuzz targets, where the
+// lines cost more than the work and nobody reads them.
+void setLogMuted(bool muted);
+
 }  // namespace stage

@@ -11,8 +11,7 @@ namespace stage {
 namespace {
 
 const unsigned long kHeaderSize = 18;
-// Widest or tallest image accepted: a few bytes of run-length data may otherwise claim
-// gigabytes of pixels.
+// Widest or tallest image accepted.
 const unsigned kMaxDimension = 16384;
 
 // Pixels start after the header, the identification field and the colour map.
@@ -28,6 +27,18 @@ unsigned long pixelDataOffset(const uint8_t* buffer) {
 
 size_t imageBytes(const sImageTGA* info) {
     return size_t(info->width) * size_t(info->height) * (info->pixelDepth / 8u);
+}
+
+// Whether the run-length data after the header could describe every pixel the header
+// claims. One run packet (a count byte and one pixel) describes up to 128 pixels, the
+// most any packet does; a packet cut short at the end is counted whole, so short streams
+// still load. Without this test a few bytes could claim a gigabyte of zeroed pixels.
+bool runLengthDataCanFill(const uint8_t* buffer, unsigned long bufSize, const sImageTGA* info) {
+    const unsigned long offset = pixelDataOffset(buffer);
+    const size_t available = offset < bufSize ? bufSize - offset : 0;
+    const size_t packetBytes = 1u + info->pixelDepth / 8u;
+    const size_t packets = (available + packetBytes - 1) / packetBytes;
+    return size_t(info->width) * size_t(info->height) <= packets * 128u;
 }
 
 void swapRedBlue(uint8_t* pixel, int bytesPerPixel) {
@@ -136,13 +147,17 @@ sImageTGA* tgaLoadBuffer(const uint8_t* buffer, int64_t size) {
         info->status = TGA_ERROR_COMPRESSED_FILE;
         return info;
     }
-    // Uncompressed pixels must all be there before anything is allocated for them.
+    // Uncompressed pixels must all be there before anything is allocated for them, and
+    // run-length data must be able to describe them.
     if (info->type != 10) {
         unsigned long offset = pixelDataOffset(buffer);
         if (offset > bufSize || bufSize - offset < imageBytes(info)) {
             info->status = TGA_ERROR_READING_FILE;
             return info;
         }
+    } else if (!runLengthDataCanFill(buffer, bufSize, info)) {
+        info->status = TGA_ERROR_READING_FILE;
+        return info;
     }
     // Zeroed, so that pixels a short run-length stream leaves out are transparent black.
     info->imageData = static_cast<uint8_t*>(std::calloc(imageBytes(info), 1));

@@ -34,7 +34,9 @@ bool tgaLoadRLEImageData(const uint8_t* buffer, unsigned long bufSize, sImageTGA
 void tgaFlipImage(sImageTGA* info);
 
 // Decodes a TGA file held in memory; null for null bytes, otherwise a record whose status
-// tells the outcome. Free it with tgaDestroy.
+// tells the outcome. Free it with tgaDestroy. Run-length data that ends early loads with
+// the rest zero, but data too short to describe every pixel even at the largest expansion
+// (128 pixels per packet of 1 + bytes-per-pixel bytes) is refused with status 2.
 sImageTGA* tgaLoadBuffer(const uint8_t* buffer, int64_t size);
 // Reads and decodes a file; null when it cannot be read.
 sImageTGA* tgaLoad(const char* fileName);

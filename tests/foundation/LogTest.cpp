@@ -39,5 +39,15 @@ TEST_F(LogTest, LongMessagesAreCutAndStillEndWithNewline) {
     EXPECT_EQ(g_forwarded.size(), 16381u);
 }
 
+TEST_F(LogTest, MutedLinesGoNowhereUntilUnmuted) {
+    testing::internal::CaptureStdout();
+    setLogMuted(true);
+    log("quiet %d", 1);
+    setLogMuted(false);
+    log("loud %d", 2);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "stage: loud 2\n");
+    EXPECT_EQ(g_forwarded, "loud 2\n");
+}
+
 }  // namespace
 }  // namespace stage

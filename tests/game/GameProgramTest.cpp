@@ -74,10 +74,24 @@ TEST_F(GameProgramTest, ScriptsEncipheredWithAnotherKeyDoNotRun) {
 }
 
 TEST_F(GameProgramTest, BadOptionsAreRefused) {
-    for (const char* bad : {"--frames", "--frames -3", "--frames x", "--no-such-option"}) {
+    for (const char* bad : {"--frames", "--frames -3", "--frames x", "--no-such-option",
+                            "--frames 99999999999999999999", "--frames 9223372036854775808"}) {
         GameRun run = runGame(bad);
         EXPECT_EQ(run.status, 2) << bad << "\n" << run.output;
     }
+    EXPECT_NE(runGame("--frames 99999999999999999999").output.find("out of range"), std::string::npos);
+}
+
+TEST_F(GameProgramTest, AScreenshotThatCannotBeWrittenIsReportedOnce) {
+    script("game/src/main.lua", "io.write('main ran\\n') io.flush()");
+    const std::string shot = dir.file("no-such-folder/shot.png");
+    GameRun run = runGame("--headless --frames 2 --game " + dir.file("game") + " --writable " + dir.file("writable") +
+                          " --screenshot " + shot);
+    EXPECT_EQ(run.status, 1) << run.output;
+    const std::string error = "stage-game: cannot write " + shot;
+    const size_t first = run.output.find(error);
+    ASSERT_NE(first, std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(error, first + 1), std::string::npos) << run.output;
 }
 
 }  // namespace

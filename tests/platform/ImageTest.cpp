@@ -146,6 +146,28 @@ TEST(Image, TgaDataDecodesAsTga) {
     EXPECT_EQ(test::imageBytes(image), (Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
 }
 
+TEST(Image, TruncatedRunLengthTgaLoadsWithItsMissingPixelsZero) {
+    test::TgaSpec spec;
+    spec.type = 10;
+    spec.width = 3;
+    spec.height = 2;
+    spec.bits = 32;
+    // A run of 2 (B, G, R, A = 3, 2, 1, 9), then a raw packet of 4 cut after its first pixel.
+    Image image;
+    ASSERT_TRUE(decode(image, test::tga(spec, {0x81, 3, 2, 1, 9, 0x03, 6, 5, 4, 8, 7})));
+    EXPECT_EQ(image.getFileType(), Image::Format::TGA);
+    EXPECT_EQ(image.getRenderFormat(), PixelFormat::RGBA8888);
+    Bytes expected = {1, 2, 3, 9, 1, 2, 3, 9, 4, 5, 6, 8};
+    expected.resize(3 * 2 * 4, 0);
+    EXPECT_EQ(test::imageBytes(image), expected);
+}
+
+TEST(Image, TinyTgaClaimingAGigabyteIsRefused) {
+    Image image;
+    EXPECT_FALSE(decode(image, fixtureBytes("rle-huge-claim.tga")));
+    EXPECT_EQ(image.getData(), nullptr);
+}
+
 TEST(Image, TgaDepthsChooseTheRenderFormat) {
     struct Case {
         uint8_t type, bits;

@@ -96,7 +96,6 @@ TEST(TGAReader, RunLengthDataEndingEarlySucceedsWithZeroedRest) {
         Bytes expected;
     };
     const Case cases[] = {
-        {"no packets", {}, Bytes(16, 0)},
         {"run without its pixel", {0x83, 1, 2}, Bytes(16, 0)},
         {"raw packet cut short", {0x03, 1, 2, 3, 4, 5, 6}, {3, 2, 1, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
     };
@@ -106,6 +105,46 @@ TEST(TGAReader, RunLengthDataEndingEarlySucceedsWithZeroedRest) {
         EXPECT_EQ(t->status, TGA_OK) << c.name;
         EXPECT_EQ(pixelsOf(*t), c.expected) << c.name;
     }
+}
+
+// One packet of 1 + bytes-per-pixel bytes describes at most 128 pixels: an image that
+// claims more than its data could describe is refused before its pixels are allocated.
+TEST(TGAReader, RunLengthImagesLargerThanTheirDataCouldDescribeAreRefused) {
+    struct Case {
+        const char* name;
+        uint16_t width, height;
+        uint8_t bits;
+        Bytes data;
+        int status;
+    };
+    const Case cases[] = {
+        {"one packet, 128 pixels", 128, 1, 32, {0xFF, 1, 2, 3, 4}, TGA_OK},
+        {"one packet, 129 pixels", 129, 1, 32, {0xFF, 1, 2, 3, 4}, TGA_ERROR_READING_FILE},
+        {"part of a second packet", 16, 16, 8, {0xFF, 1, 0xFF}, TGA_OK},
+        {"two 8-bit packets, 257 pixels", 257, 1, 8, {0xFF, 1, 0xFF, 2}, TGA_ERROR_READING_FILE},
+        {"no packets", 4, 1, 32, {}, TGA_ERROR_READING_FILE},
+    };
+    for (const Case& c : cases) {
+        TgaSpec spec;
+        spec.type = 10;
+        spec.width = c.width;
+        spec.height = c.height;
+        spec.bits = c.bits;
+        auto t = load(test::tga(spec, c.data));
+        ASSERT_TRUE(t) << c.name;
+        EXPECT_EQ(t->status, c.status) << c.name;
+        EXPECT_EQ(t->imageData != nullptr, c.status == TGA_OK) << c.name;
+    }
+}
+
+TEST(TGAReader, TinyFileClaimingAGigabyteIsRefusedWithoutItsPixels) {
+    Bytes bytes = test::fixtureBytes("rle-huge-claim.tga");  // 16384 x 16384 RGBA, one run packet
+    ASSERT_EQ(bytes.size(), 23u);
+    auto t = load(bytes);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->width, 16384);
+    EXPECT_EQ(t->status, TGA_ERROR_READING_FILE);
+    EXPECT_EQ(t->imageData, nullptr);
 }
 
 TEST(TGAReader, RunLengthPacketsLongerThanTheImageAreClipped) {

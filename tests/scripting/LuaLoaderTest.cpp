@@ -155,6 +155,37 @@ TEST_F(LuaLoaderTest, FilesThatDoNotDecipherAreLoadErrorsNamingTheFile) {
     EXPECT_NE(list[0].find("cannot decrypt 'wrongkey.lua'"), std::string::npos);
 }
 
+// Lua would run precompiled bytecode without verifying it; script files are text only.
+TEST_F(LuaLoaderTest, PrecompiledChunksAreLoadErrorsDecipheredOrNot) {
+    const std::string compiled = readFile(std::string(STAGE_FIXTURES_DIR) + "/scripting/precompiled.luac");
+    ASSERT_EQ(compiled.compare(0, 4, "\x1bLua"), 0);
+    write(dir, "plain.lua", compiled);
+    write(dir, "secret.luac", encipherScript(compiled, kKey));
+    searchIn({dir.path()});
+    const char* const refused = "': precompiled chunks are not accepted";
+
+    std::string result = requireResult("plain");  // no key: taken as it is
+    EXPECT_NE(result.find(std::string("cannot load 'plain.lua") + refused), std::string::npos) << result;
+    lua_State* L = this->L();
+    EXPECT_NE(stack->luaLoadBuffer(L, compiled.data(), static_cast<int>(compiled.size()), "direct"), 0);
+    EXPECT_EQ(std::string(lua_tostring(L, -1)), std::string("cannot load 'direct") + refused);
+    lua_settop(L, 0);
+
+    stack->setXXTEAKeyAndSign(kKey, sizeof(kKey) - 1, nullptr, 0);
+    result = requireResult("secret");
+    EXPECT_NE(result.find(std::string("cannot load 'secret.luac") + refused), std::string::npos) << result;
+    EXPECT_EQ(stack->executeScriptFile("secret"), 0);
+    auto list = errors();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_NE(list[0].find(std::string("cannot load 'secret.luac") + refused), std::string::npos) << list[0];
+
+    // Script text handed over by the engine: refused the same way (the text ends at its
+    // first zero byte, as every C string does).
+    EXPECT_EQ(stack->executeString(compiled.c_str()), 0);
+    EXPECT_EQ(loads("precompiled"), 0);
+    EXPECT_FALSE(globalBoolean("precompiledRan"));
+}
+
 TEST_F(LuaLoaderTest, SyntaxErrorsAreReportedByRequire) {
     write(dir, "broken.lua", "return = 1");
     searchIn({dir.path()});

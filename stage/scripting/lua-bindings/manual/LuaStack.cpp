@@ -29,6 +29,18 @@ const char kStackKey = 0;
 
 const char* const kTraceback = "__G__TRACKBACK__";
 
+// Compiles script text. Lua would take a chunk that starts with the first byte of its
+// precompiled signature (ESC "Lua") as bytecode, which it does not verify, so crafted
+// bytecode could corrupt memory; script files and script text are text only, and such a
+// chunk is a load error naming chunkName.
+int loadScriptText(lua_State* L, const char* chunk, size_t size, const char* chunkName) {
+    if (size > 0 && chunk[0] == LUA_SIGNATURE[0]) {
+        lua_pushfstring(L, "cannot load '%s': precompiled chunks are not accepted", chunkName ? chunkName : "?");
+        return LUA_ERRSYNTAX;
+    }
+    return luaL_loadbuffer(L, chunk, size, chunkName);
+}
+
 // A Lua string literal of the text in the given quotes (names are not code).
 std::string quoted(const char* text, char quote) {
     std::string literal(1, quote);
@@ -162,7 +174,8 @@ int LuaStack::reallocateScriptHandler(int handler) {
 
 int LuaStack::executeString(const char* code) {
     if (!code) return 0;
-    luaL_loadstring(_state, code);
+    // A load error is left on the stack, where executeFunction drops it.
+    loadScriptText(_state, code, std::strlen(code), code);
     return executeFunction(0);
 }
 
@@ -469,7 +482,7 @@ int LuaStack::luaLoadBuffer(lua_State* L, const char* chunk, int chunkSize, cons
         lua_pushfstring(L, "cannot load '%s': no data", chunkName ? chunkName : "?");
         return LUA_ERRSYNTAX;
     }
-    if (!_xxteaEnabled) return luaL_loadbuffer(L, chunk, static_cast<size_t>(chunkSize), chunkName);
+    if (!_xxteaEnabled) return loadScriptText(L, chunk, static_cast<size_t>(chunkSize), chunkName);
 
     unsigned int length = 0;
     unsigned char* text = xxtea_decrypt(reinterpret_cast<unsigned char*>(const_cast<char*>(chunk)),
@@ -482,7 +495,7 @@ int LuaStack::luaLoadBuffer(lua_State* L, const char* chunk, int chunkSize, cons
                         chunkName ? chunkName : "?");
         return LUA_ERRSYNTAX;
     }
-    int status = luaL_loadbuffer(L, reinterpret_cast<const char*>(text), length, chunkName);
+    int status = loadScriptText(L, reinterpret_cast<const char*>(text), length, chunkName);
     std::free(text);
     return status;
 }

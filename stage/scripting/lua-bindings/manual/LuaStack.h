@@ -44,7 +44,8 @@ public:
     // A new function id for the function of handler (left on the stack); -1 when none.
     virtual int reallocateScriptHandler(int handler);
 
-    // Compiles and runs the text; 0 when it does not compile or fails.
+    // Compiles and runs the text; 0 when it does not compile or fails. Precompiled
+    // chunks are refused (not compiled).
     virtual int executeString(const char* code);
     // Runs `require "filename"`: once per module name, result 0 in any case.
     virtual int executeScriptFile(const char* filename);
@@ -112,7 +113,8 @@ public:
 
     // Compiles a chunk (deciphering it first when a key is set) and pushes the function
     // or the error text; the result code of the compiler. A chunk that cannot be
-    // deciphered is a load error naming chunkName.
+    // deciphered, and a precompiled chunk (deciphered or not), is a load error naming
+    // chunkName.
     int luaLoadBuffer(lua_State* L, const char* chunk, int chunkSize, const char* chunkName);
 
 protected:

@@ -1,0 +1,1 @@
+return function() return ("x"):rep(3) .. [=[a]]b]=] end

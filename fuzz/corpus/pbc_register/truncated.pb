@@ -1,0 +1,6 @@
+
+ô	
+
+game.protogame"*
+Item
+id (
