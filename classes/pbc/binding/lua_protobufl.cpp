@@ -2,11 +2,14 @@
 //
 // Objects travel as light userdata. The module keeps the set of objects it handed out
 // that are still alive, so that a stale or foreign address is refused ("userdata %d is
-// nil") instead of being followed. Slices given as an address and a length must lie in a
-// buffer known to hold that many bytes: a full userdata, an encoding handed out by
-// _wmessage_buffer (valid until that write message changes or goes), a body during its
-// net callback, or a sub-message handed out by _pattern_unpack (valid until the next
-// unpack with that pattern or its deletion).
+// nil") instead of being followed. Slices given as a light userdata and a length name a
+// byte buffer by its token (classes/net/src/known_buffers.h), never by its address: an
+// encoding handed out by _wmessage_buffer (valid until that write message changes or
+// goes), a body during its net callback, or a sub-message handed out by _pattern_unpack
+// (valid until the next unpack with that pattern or its deletion). A token whose buffer
+// is gone names nothing, even when a new buffer took the old one's address, so stale,
+// foreign and made-up slices are refused ("userdata %d is nil") in every build. A full
+// userdata is a slice of its own bytes.
 //
 // Script errors unwind with longjmp, so the functions here check their arguments before
 // they allocate anything and keep no C++ objects with destructors on frames that raise.
@@ -42,13 +45,19 @@ std::map<void*, Live>& live() {
     return objects;
 }
 
-// Encodings handed out per write message, and sub-message copies per pattern.
+// The token of the encoding handed out per write message.
 std::map<void*, void*>& handedBuffers() {
     static std::map<void*, void*> buffers;
     return buffers;
 }
-std::map<void*, std::vector<std::string*>>& patternCopies() {
-    static std::map<void*, std::vector<std::string*>> copies;
+
+// A sub-message copy handed out by a pattern, with its token.
+struct Copy {
+    std::string* bytes;
+    void* token;
+};
+std::map<void*, std::vector<Copy>>& patternCopies() {
+    static std::map<void*, std::vector<Copy>> copies;
     return copies;
 }
 
@@ -62,9 +71,9 @@ void dropBuffer(void* w) {
 void dropCopies(void* p) {
     auto it = patternCopies().find(p);
     if (it == patternCopies().end()) return;
-    for (std::string* s : it->second) {
-        kb_remove(s->data());
-        delete s;
+    for (const Copy& c : it->second) {
+        kb_remove(c.token);
+        delete c.bytes;
     }
     patternCopies().erase(it);
 }
@@ -110,12 +119,14 @@ pbc_slice checkSlice(lua_State* L, int idx) {
         return s;
     }
     if (t != LUA_TUSERDATA && t != LUA_TLIGHTUSERDATA) luaL_error(L, "userdata %d is nil", idx);
-    void* p = lua_touserdata(L, idx);
+    const void* bytes = lua_touserdata(L, idx);
+    size_t available = 0;
+    if (t == LUA_TUSERDATA) available = lua_objlen(L, idx);
+    else if (!kb_find(bytes, &bytes, &available)) luaL_error(L, "userdata %d is nil", idx);
     lua_Integer len = luaL_checkinteger(L, idx + 1);
-    long long available = t == LUA_TUSERDATA ? static_cast<long long>(lua_objlen(L, idx)) : kb_extent(p);
-    if (available < 0 || len < 0 || len > available || len > 0x7fffffff)
+    if (len < 0 || static_cast<unsigned long long>(len) > available || len > 0x7fffffff)
         luaL_error(L, "slice of %d bytes at argument %d is out of range", static_cast<int>(len), idx);
-    s.buffer = p;
+    s.buffer = const_cast<void*>(bytes);
     s.len = static_cast<int>(len);
     return s;
 }
@@ -484,9 +495,9 @@ int l_wmessage_buffer(lua_State* L) {
     dropBuffer(w);
     pbc_slice s;
     pbc_wmessage_buffer(w, &s);
-    kb_add(s.buffer, static_cast<size_t>(s.len));
-    handedBuffers()[w] = s.buffer;
-    lua_pushlightuserdata(L, s.buffer);
+    void* token = kb_add(s.buffer, static_cast<size_t>(s.len));
+    handedBuffers()[w] = token;
+    lua_pushlightuserdata(L, token);
     lua_pushinteger(L, s.len);
     return 2;
 }
@@ -572,12 +583,14 @@ void checkValue(lua_State* L, char letter, int argIndex) {
         if (lua_type(L, -1) == LUA_TTABLE) {
             lua_rawgeti(L, -1, 1);
             lua_rawgeti(L, -2, 2);
-            void* ptr = lua_touserdata(L, -2);
+            const void* bytes;
+            size_t available = 0;
             bool ok = lua_islightuserdata(L, -2) && lua_isnumber(L, -1);
             lua_Integer len = lua_tointeger(L, -1);
-            long long available = ok ? kb_extent(ptr) : -1;
+            bool known = ok && kb_find(lua_touserdata(L, -2), &bytes, &available);
             lua_pop(L, 2);
-            if (ok && available >= 0 && len >= 0 && len <= available) break;
+            if (ok && !known) luaL_error(L, "userdata %d is nil", argIndex);
+            if (ok && len >= 0 && static_cast<unsigned long long>(len) <= available) break;
         }
         luaL_error(L, "Need a message slice for argument %d", argIndex);
         break;
@@ -588,9 +601,13 @@ void checkValue(lua_State* L, char letter, int argIndex) {
 pbc_slice sliceValue(lua_State* L) {
     pbc_slice s{nullptr, 0};
     if (lua_type(L, -1) == LUA_TTABLE) {
+        // Checked already: the token names a live buffer of at least that many bytes.
         lua_rawgeti(L, -1, 1);
         lua_rawgeti(L, -2, 2);
-        s.buffer = lua_touserdata(L, -2);
+        const void* bytes = nullptr;
+        size_t available;
+        kb_find(lua_touserdata(L, -2), &bytes, &available);
+        s.buffer = const_cast<void*>(bytes);
         s.len = static_cast<int>(lua_tointeger(L, -1));
         lua_pop(L, 2);
         return s;
@@ -722,10 +739,10 @@ int l_pattern_pack(lua_State* L) {
 void pushSubMessage(lua_State* L, pbc_pattern* p, const pbc_slice* s) {
     // A copy that stays readable until this pattern unpacks again or is deleted.
     std::string* copy = new std::string(static_cast<const char*>(s->buffer), static_cast<size_t>(s->len));
-    kb_add(copy->data(), copy->size());
-    patternCopies()[p].push_back(copy);
+    void* token = kb_add(copy->data(), copy->size());
+    patternCopies()[p].push_back(Copy{copy, token});
     lua_createtable(L, 2, 0);
-    lua_pushlightuserdata(L, const_cast<char*>(copy->data()));
+    lua_pushlightuserdata(L, token);
     lua_rawseti(L, -2, 1);
     lua_pushinteger(L, s->len);
     lua_rawseti(L, -2, 2);
