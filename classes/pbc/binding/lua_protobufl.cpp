@@ -1,7 +1,9 @@
 // The script module "protobufl" over the codec (classes/pbc/src/pbc.h).
 //
-// Objects travel as light userdata. The module keeps the set of objects it handed out
-// that are still alive, so that a stale or foreign address is refused ("userdata %d is
+// Objects travel as light userdata holding a token, never the object's address: each
+// object handed out gets a token that no later object gets again, even one the allocator
+// puts at a freed object's address. The module keeps the tokens of the objects that are
+// still alive, so that a stale, foreign or made-up value is refused ("userdata %d is
 // nil") instead of being followed. Slices given as a light userdata and a length name a
 // byte buffer by its token (classes/net/src/known_buffers.h), never by its address: an
 // encoding handed out by _wmessage_buffer (valid until that write message changes or
@@ -28,22 +30,33 @@ extern "C" {
 #include <cstring>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
 
 enum Kind { kEnv, kRMessage, kWMessage, kPattern };
 
+// A live object, keyed by its address.
 struct Live {
     int kind;
     pbc_env* env;
-    void* root;  // the root message of a nested one; itself for a root
+    void* root;   // the root message of a nested one; itself for a root
+    void* token;  // what scripts hold
 };
 
 std::map<void*, Live>& live() {
     static std::map<void*, Live> objects;
     return objects;
 }
+
+// Token -> address of the live objects. Tokens count up from 3 * 2^48, above every user
+// address and apart from the byte buffers' tokens.
+std::unordered_map<uintptr_t, void*>& tokens() {
+    static std::unordered_map<uintptr_t, void*> t;
+    return t;
+}
+uintptr_t g_nextToken = uintptr_t(3) << 48;
 
 // The token of the encoding handed out per write message.
 std::map<void*, void*>& handedBuffers() {
@@ -83,6 +96,7 @@ void forget(void* p) {
     if (it == live().end()) return;
     if (it->second.kind == kWMessage) dropBuffer(p);
     if (it->second.kind == kPattern) dropCopies(p);
+    tokens().erase(reinterpret_cast<uintptr_t>(it->second.token));
     live().erase(it);
 }
 
@@ -94,17 +108,32 @@ void forgetTree(void* p, bool isEnv) {
     for (void* d : doomed) forget(d);
 }
 
-void remember(void* p, int kind, pbc_env* env, void* root) { live()[p] = Live{kind, env, root ? root : p}; }
+// Records a live object (again: a nested message handed out twice keeps its token) and
+// returns its token.
+void* remember(void* p, int kind, pbc_env* env, void* root) {
+    auto it = live().find(p);
+    if (it != live().end()) return it->second.token;
+    void* token = reinterpret_cast<void*>(g_nextToken++);
+    live()[p] = Live{kind, env, root ? root : p, token};
+    tokens()[reinterpret_cast<uintptr_t>(token)] = p;
+    return token;
+}
 
 const Live* find(void* p, int kind) {
     auto it = live().find(p);
     return it != live().end() && it->second.kind == kind ? &it->second : nullptr;
 }
 
+// The live object of that kind that token names, or null.
+void* objectOf(const void* token, int kind) {
+    auto it = tokens().find(reinterpret_cast<uintptr_t>(token));
+    return it != tokens().end() && find(it->second, kind) ? it->second : nullptr;
+}
+
 void* checkObj(lua_State* L, int idx, int kind) {
     if (!lua_isuserdata(L, idx)) luaL_error(L, "userdata %d is nil", idx);
-    void* p = lua_touserdata(L, idx);
-    if (!find(p, kind)) luaL_error(L, "userdata %d is nil", idx);
+    void* p = objectOf(lua_touserdata(L, idx), kind);
+    if (!p) luaL_error(L, "userdata %d is nil", idx);
     return p;
 }
 
@@ -135,8 +164,7 @@ pbc_slice checkSlice(lua_State* L, int idx) {
 
 int l_env_new(lua_State* L) {
     pbc_env* env = pbc_new();
-    remember(env, kEnv, env, nullptr);
-    lua_pushlightuserdata(L, env);
+    lua_pushlightuserdata(L, remember(env, kEnv, env, nullptr));
     return 1;
 }
 
@@ -175,46 +203,48 @@ int l_last_error(lua_State* L) {
 
 const char kGcMarker = 0;  // metatable key (its address) that marks a gc object
 
+// Holds tokens: what was deleted meanwhile is passed over, and never confused with a
+// newer object at the same address.
 struct GcObj {
-    pbc_env* env;
+    void* env;
     int patternCap, patternNum;
-    pbc_pattern** patterns;
+    void** patterns;
     int messageCap, messageNum;
-    pbc_rmessage** messages;
+    void** messages;
 };
 
 int clearGcObj(lua_State* L) {
     GcObj* g = static_cast<GcObj*>(lua_touserdata(L, 1));
     if (!g || !g->env) return 0;
     for (int i = 0; i < g->patternNum; ++i)
-        if (find(g->patterns[i], kPattern)) {
-            forget(g->patterns[i]);
-            pbc_pattern_delete(g->patterns[i]);
+        if (void* p = objectOf(g->patterns[i], kPattern)) {
+            forget(p);
+            pbc_pattern_delete(static_cast<pbc_pattern*>(p));
         }
     for (int i = 0; i < g->messageNum; ++i)
-        if (find(g->messages[i], kRMessage)) {
-            forgetTree(g->messages[i], false);
-            pbc_rmessage_delete(g->messages[i]);
+        if (void* m = objectOf(g->messages[i], kRMessage)) {
+            forgetTree(m, false);
+            pbc_rmessage_delete(static_cast<pbc_rmessage*>(m));
         }
     std::free(g->patterns);
     std::free(g->messages);
-    if (find(g->env, kEnv)) {
-        forgetTree(g->env, true);
-        pbc_delete(g->env);
+    if (void* env = objectOf(g->env, kEnv)) {
+        forgetTree(env, true);
+        pbc_delete(static_cast<pbc_env*>(env));
     }
     std::memset(g, 0, sizeof *g);
     return 0;
 }
 
 int l_gc(lua_State* L) {
-    if (!lua_isuserdata(L, 1) || !find(lua_touserdata(L, 1), kEnv)) return luaL_error(L, "userdata %d is nil", 1);
+    if (!lua_isuserdata(L, 1) || !objectOf(lua_touserdata(L, 1), kEnv)) return luaL_error(L, "userdata %d is nil", 1);
     GcObj* g = static_cast<GcObj*>(lua_newuserdata(L, sizeof(GcObj)));
     std::memset(g, 0, sizeof *g);
-    g->patterns = static_cast<pbc_pattern**>(std::malloc(4 * sizeof(pbc_pattern*)));
-    g->messages = static_cast<pbc_rmessage**>(std::malloc(4 * sizeof(pbc_rmessage*)));
+    g->patterns = static_cast<void**>(std::malloc(4 * sizeof(void*)));
+    g->messages = static_cast<void**>(std::malloc(4 * sizeof(void*)));
     g->patternCap = g->patterns ? 4 : 0;
     g->messageCap = g->messages ? 4 : 0;
-    g->env = static_cast<pbc_env*>(lua_touserdata(L, 1));
+    g->env = lua_touserdata(L, 1);
     lua_createtable(L, 0, 2);
     lua_pushcfunction(L, clearGcObj);
     lua_setfield(L, -2, "__gc");
@@ -253,20 +283,18 @@ bool append(T**& list, int& cap, int& num, T* item) {
 
 int l_add_pattern(lua_State* L) {
     GcObj* g = checkGcObj(L);
-    void* p = lua_touserdata(L, 2);
-    if (!find(p, kPattern)) return luaL_error(L, "userdata %d is nil", 2);
-    if (!append(g->patterns, g->patternCap, g->patternNum, static_cast<pbc_pattern*>(p)))
-        return luaL_error(L, "out of memory");
+    void* token = lua_touserdata(L, 2);
+    if (!objectOf(token, kPattern)) return luaL_error(L, "userdata %d is nil", 2);
+    if (!append(g->patterns, g->patternCap, g->patternNum, token)) return luaL_error(L, "out of memory");
     return 0;
 }
 
 int l_add_rmessage(lua_State* L) {
     GcObj* g = checkGcObj(L);
-    void* m = lua_touserdata(L, 2);
-    const Live* l = find(m, kRMessage);
-    if (!l || l->root != m) return luaL_error(L, "userdata %d is nil", 2);
-    if (!append(g->messages, g->messageCap, g->messageNum, static_cast<pbc_rmessage*>(m)))
-        return luaL_error(L, "out of memory");
+    void* token = lua_touserdata(L, 2);
+    void* m = objectOf(token, kRMessage);
+    if (!m || live()[m].root != m) return luaL_error(L, "userdata %d is nil", 2);
+    if (!append(g->messages, g->messageCap, g->messageNum, token)) return luaL_error(L, "out of memory");
     return 0;
 }
 
@@ -278,8 +306,7 @@ int l_rmessage_new(lua_State* L) {
     pbc_slice s = checkSlice(L, 3);
     pbc_rmessage* m = pbc_rmessage_new(env, type, &s);
     if (!m) return 0;
-    remember(m, kRMessage, env, nullptr);
-    lua_pushlightuserdata(L, m);
+    lua_pushlightuserdata(L, remember(m, kRMessage, env, nullptr));
     return 1;
 }
 
@@ -361,8 +388,7 @@ int l_rmessage_message(lua_State* L) {
     pbc_rmessage* child = pbc_rmessage_message(m, key, index);
     if (!child) return 0;
     const Live& parent = live()[m];
-    remember(child, kRMessage, parent.env, parent.root);
-    lua_pushlightuserdata(L, child);
+    lua_pushlightuserdata(L, remember(child, kRMessage, parent.env, parent.root));
     return 1;
 }
 
@@ -378,15 +404,13 @@ int l_wmessage_new(lua_State* L) {
     pbc_env* env = static_cast<pbc_env*>(checkObj(L, 1, kEnv));
     pbc_wmessage* w = pbc_wmessage_new(env, luaL_checkstring(L, 2));
     if (!w) return 0;
-    remember(w, kWMessage, env, nullptr);
-    lua_pushlightuserdata(L, w);
+    lua_pushlightuserdata(L, remember(w, kWMessage, env, nullptr));
     return 1;
 }
 
 int l_wmessage_delete(lua_State* L) {
-    void* w = lua_touserdata(L, 1);
-    const Live* l = find(w, kWMessage);
-    if (!l || l->root != w) return 0;
+    void* w = objectOf(lua_touserdata(L, 1), kWMessage);
+    if (!w || live()[w].root != w) return 0;
     forgetTree(w, false);
     pbc_wmessage_delete(static_cast<pbc_wmessage*>(w));
     return 0;
@@ -438,8 +462,7 @@ int l_wmessage_message(lua_State* L) {
     pbc_wmessage* child = pbc_wmessage_message(w, key);
     if (!child) return 0;
     const Live& parent = live()[w];
-    remember(child, kWMessage, parent.env, parent.root);
-    lua_pushlightuserdata(L, child);
+    lua_pushlightuserdata(L, remember(child, kWMessage, parent.env, parent.root));
     return 1;
 }
 
@@ -519,14 +542,13 @@ int l_pattern_new(lua_State* L) {
     const char* format = luaL_checkstring(L, 3);
     pbc_pattern* p = pbc_pattern_new(env, type, format);
     if (!p) return luaL_error(L, "create patten %s (%s) failed", type, format);
-    remember(p, kPattern, env, nullptr);
-    lua_pushlightuserdata(L, p);
+    lua_pushlightuserdata(L, remember(p, kPattern, env, nullptr));
     return 1;
 }
 
 int l_pattern_delete(lua_State* L) {
-    void* p = lua_touserdata(L, 1);
-    if (!find(p, kPattern)) return 0;
+    void* p = objectOf(lua_touserdata(L, 1), kPattern);
+    if (!p) return 0;
     forget(p);
     pbc_pattern_delete(static_cast<pbc_pattern*>(p));
     return 0;

@@ -240,6 +240,31 @@ P._wmessage_delete(w)
 raises("userdata 1 is nil", P._wmessage_integer, w, "f_int32", 1)
 P._wmessage_delete(w)
 
+-- A deleted object stays refused even when a new one takes its address, and a gc object
+-- never deletes a newer object in place of one deleted already.
+local wOld = P._wmessage_new(env, "game.Item")
+P._wmessage_delete(wOld)
+local wNew = P._wmessage_new(env, "game.Item")
+check(wNew ~= wOld, "a new write message, a new handle")
+raises("userdata 1 is nil", P._wmessage_integer, wOld, "id", 1)
+P._wmessage_integer(wNew, "id", 4)
+eq(decode("game.Item", P._wmessage_buffer_string(wNew)).id, 4, "the new write message")
+P._wmessage_delete(wNew)
+local env2 = P._env_new()
+P._env_register(env2, readFile(arg[1]))
+local g2 = P._gc(env2)
+local pOld = P._pattern_new(env, "game.Item", "id %i")
+P._add_pattern(g2, pOld)
+P._pattern_delete(pOld)
+local pNew = P._pattern_new(env, "game.Item", "id %i")
+raises("userdata 1 is nil", P._pattern_pack, pOld, "i", 4, 1)
+g2 = nil
+collectgarbage("collect")
+collectgarbage("collect")
+raises("userdata 1 is nil", P._env_type, env2, "game.Item")
+eq(P._pattern_unpack(pNew, "i", 4, P._pattern_pack(pNew, "i", 4, 3)), 3, "the newer pattern outlives the gc object")
+P._pattern_delete(pNew)
+
 -- The gc object deletes what was registered with it, then the env.
 local g = P._gc(env)
 P._add_pattern(g, p)
