@@ -2,6 +2,7 @@
 # The tests: installs what is missing, builds the test tree with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs every test. Exits non-zero on any failure.
 # Extra arguments go to ctest (for example -L foundation or -R Scheduler).
+# .ci/run runs this, then the same tests again in a plain Release tree (build/release-test).
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps

@@ -1,6 +1,7 @@
 #include "stage/actions/ActionInstant.h"
 
 #include "stage/scene/Node.h"
+#include "stage/scene/Sprite.h"
 
 #include <new>
 
@@ -70,6 +71,44 @@ void RemoveSelf::update(float) {
 RemoveSelf* RemoveSelf::reverse() const { return RemoveSelf::create(_isNeedCleanUp); }
 
 RemoveSelf* RemoveSelf::clone() const { return RemoveSelf::create(_isNeedCleanUp); }
+
+FlipX* FlipX::create(bool x) {
+    FlipX* action = new (std::nothrow) FlipX();
+    if (action) action->initWithFlipX(x);
+    return autoreleased(action);
+}
+
+bool FlipX::initWithFlipX(bool x) {
+    _flipX = x;
+    return true;
+}
+
+void FlipX::update(float) {
+    if (auto* sprite = dynamic_cast<Sprite*>(_target)) sprite->setFlippedX(_flipX);
+}
+
+FlipX* FlipX::reverse() const { return FlipX::create(!_flipX); }
+
+FlipX* FlipX::clone() const { return FlipX::create(_flipX); }
+
+FlipY* FlipY::create(bool y) {
+    FlipY* action = new (std::nothrow) FlipY();
+    if (action) action->initWithFlipY(y);
+    return autoreleased(action);
+}
+
+bool FlipY::initWithFlipY(bool y) {
+    _flipY = y;
+    return true;
+}
+
+void FlipY::update(float) {
+    if (auto* sprite = dynamic_cast<Sprite*>(_target)) sprite->setFlippedY(_flipY);
+}
+
+FlipY* FlipY::reverse() const { return FlipY::create(!_flipY); }
+
+FlipY* FlipY::clone() const { return FlipY::create(_flipY); }
 
 Place* Place::create(const Vec2& pos) {
     Place* action = new (std::nothrow) Place();

@@ -77,6 +77,40 @@ protected:
     bool _isNeedCleanUp = true;
 };
 
+// Sets the horizontal flip of the target when it is a Sprite; other nodes are left as
+// they are.
+class FlipX : public ActionInstant {
+public:
+    static FlipX* create(bool x);
+    void update(float t) override;
+    FlipX* reverse() const override;  // a FlipX with the opposite flag
+    FlipX* clone() const override;
+
+    bool initWithFlipX(bool x);
+
+protected:
+    FlipX() = default;
+
+    bool _flipX = false;
+};
+
+// Sets the vertical flip of the target when it is a Sprite; other nodes are left as they
+// are.
+class FlipY : public ActionInstant {
+public:
+    static FlipY* create(bool y);
+    void update(float t) override;
+    FlipY* reverse() const override;  // a FlipY with the opposite flag
+    FlipY* clone() const override;
+
+    bool initWithFlipY(bool y);
+
+protected:
+    FlipY() = default;
+
+    bool _flipY = false;
+};
+
 // Moves the target to a position.
 class Place : public ActionInstant {
 public:

@@ -1,4 +1,5 @@
 #include "ActionTestSupport.h"
+#include "scene/SpriteTestSupport.h"
 
 #include "stage/actions/ActionInstant.h"
 #include "stage/actions/CallFunc.h"
@@ -47,7 +48,8 @@ TEST_F(InstantActions, UpdateActsEveryTimeAndStepIgnoresDt) {
 
 TEST_F(InstantActions, WithoutATargetNothingHappens) {
     for (ActionInstant* action : std::initializer_list<ActionInstant*>{
-             Show::create(), Hide::create(), ToggleVisibility::create(), RemoveSelf::create(), Place::create(Vec2(1, 2))})
+             Show::create(), Hide::create(), ToggleVisibility::create(), RemoveSelf::create(), Place::create(Vec2(1, 2)),
+             FlipX::create(true), FlipY::create(true)})
         action->update(1);
 }
 
@@ -62,6 +64,14 @@ TEST_F(InstantActions, PlaceAndItsReverse) {
     reversed->startWithTarget(other);
     reversed->update(1);
     EXPECT_EQ(other->getPosition(), Vec2(3, 4));
+}
+
+TEST_F(InstantActions, FlipsLeaveNodesThatAreNoSpritesAlone) {
+    Node* plain = node();
+    manager->addAction(FlipX::create(true), plain, false);
+    manager->addAction(FlipY::create(true), plain, false);
+    tick();
+    EXPECT_EQ(manager->getNumberOfRunningActionsInTarget(plain), 0);
 }
 
 TEST_F(InstantActions, RemoveSelfWithCleanupStopsTheNodesOtherActions) {
@@ -133,6 +143,67 @@ TEST_F(InstantActions, CallFuncNPassesTheNodeItRunsOn) {
     tick();
     EXPECT_EQ(seen, (std::vector<Node*>{first, second}));
     EXPECT_NE(dynamic_cast<CallFuncN*>(call->reverse()), nullptr);
+}
+
+// Flips act on sprites: the drawn texels swap sides.
+class FlipActions : public SpriteGLTest {
+protected:
+    void SetUp() override {
+        SpriteGLTest::SetUp();
+        manager = new ActionManager();
+        // Left column red, right column green; the top row (y 0) has more blue.
+        Texture2D* tex = texture(2, 2, [](int x, int y) {
+            return Color4B(x == 0 ? 200 : 0, x == 1 ? 200 : 0, y == 0 ? 200 : 50, 255);
+        });
+        tex->setAliasTexParameters();
+        sprite = Sprite::createWithTexture(tex);
+        sprite->setScale(4);
+        sprite->setPosition(8, 8);
+    }
+    void TearDown() override {
+        manager->removeAllActions();
+        manager->release();
+        SpriteGLTest::TearDown();
+    }
+    // Runs the action on the sprite for one pass of the manager, then draws it.
+    void runOnce(FiniteTimeAction* action) {
+        manager->addAction(action, sprite, false);
+        manager->update(0.25f);
+        EXPECT_EQ(manager->getNumberOfRunningActionsInTarget(sprite), 0);
+        drawFrame(sprite);
+    }
+    // The texels shown in the top-left and bottom-right quarters: column ('r' red left,
+    // 'g' green right) and row ('t' top, 'b' bottom) of each.
+    std::string seen() {
+        auto texel = [](Pixel p) {
+            return std::string(1, p[0] > 100 ? 'r' : p[1] > 100 ? 'g' : '?') + (p[2] > 100 ? 't' : 'b');
+        };
+        return texel(readPixel(6, 10)) + " " + texel(readPixel(10, 6));
+    }
+
+    ActionManager* manager = nullptr;
+    Sprite* sprite = nullptr;
+};
+
+TEST_F(FlipActions, FlipXAndFlipYOnASprite) {
+    drawFrame(sprite);
+    ASSERT_EQ(seen(), "rt gb");
+    runOnce(FlipX::create(true));
+    EXPECT_TRUE(sprite->isFlippedX());
+    EXPECT_EQ(seen(), "gt rb");
+    runOnce(FlipY::create(true));
+    EXPECT_TRUE(sprite->isFlippedY());
+    EXPECT_EQ(seen(), "gb rt");
+    // Reversed and cloned actions carry the flags they should.
+    runOnce(FlipX::create(true)->reverse());
+    EXPECT_FALSE(sprite->isFlippedX());
+    runOnce(FlipY::create(false)->clone());
+    EXPECT_FALSE(sprite->isFlippedY());
+    EXPECT_EQ(seen(), "rt gb");
+    runOnce(FlipY::create(false)->reverse()->clone());
+    EXPECT_TRUE(sprite->isFlippedY());
+    EXPECT_FALSE(sprite->isFlippedX());
+    EXPECT_EQ(seen(), "rb gt");
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 #include "LuaEngineFixture.h"
 
 #include "stage/scripting/lua-bindings/manual/LuaCallFunc.h"
+#include "stage/foundation/Log.h"
 #include "stage/scene/Node.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace stage::test {
 namespace {
@@ -26,6 +30,25 @@ LuaCallFunc* makeScriptCall() {
 
 TEST_F(LuaCallFuncTest, WithoutAScriptFunctionThereIsNoClone) {
     EXPECT_EQ(makeScriptCall()->clone(), nullptr);
+}
+
+std::vector<std::string> g_logLines;
+void captureLog(const char* line) { g_logLines.push_back(line); }
+
+TEST_F(LuaCallFuncTest, AFunctionIdThatFindsNothingGivesNoCloneAndALogLine) {
+    run("function onCall() end");
+    LuaCallFunc* action = makeScriptCall();
+    registerHandler(action, "onCall", HandlerType::CALL_FUNC);
+    // The id stays registered, but its function was released behind the registry's back.
+    int id = ScriptHandlerMgr::getInstance()->getObjectHandler(action, HandlerType::CALL_FUNC);
+    engine->removeScriptHandler(id);
+    g_logLines.clear();
+    setLogForwarder(captureLog);
+    LuaCallFunc* copy = action->clone();
+    setLogForwarder(nullptr);
+    EXPECT_EQ(copy, nullptr);
+    ASSERT_EQ(g_logLines.size(), 1u);
+    EXPECT_NE(g_logLines[0].find("cannot clone"), std::string::npos) << g_logLines[0];
 }
 
 TEST_F(LuaCallFuncTest, AClonesFunctionIdOutlivesTheOriginals) {

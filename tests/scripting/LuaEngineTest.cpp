@@ -4,6 +4,8 @@
 #include "stage/foundation/EventCustom.h"
 #include "stage/foundation/EventTouch.h"
 #include "stage/foundation/Touch.h"
+#include "stage/foundation/__Array.h"
+#include "stage/foundation/__NotificationCenter.h"
 #include "stage/scene/Node.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +122,26 @@ TEST_F(LuaEngineEvents, ScheduleAndCommonEventsCallTheirFunctionDirectly) {
     ScriptEvent bareEvent(kCommonEvent, &bare);
     engine->sendEvent(&bareEvent);
     EXPECT_EQ(calls(), "0.5|pressed st.Ref|pressed st.Node|alone");
+}
+
+TEST_F(LuaEngineEvents, NotificationsReachTheFirstObserversFunction) {
+    run("answer = 7 function other() calls[#calls + 1] = 'other' end");
+    auto* center = new __NotificationCenter();
+    EXPECT_EQ(engine->executeNotificationEvent(center, "go"), 0);  // no observers yet
+    center->observers = __Array::create();
+    center->observers->retain();
+    for (auto [name, function] : {std::pair{"stop", "other"}, {"go", "record"}, {"go", "other"}}) {
+        auto* observer = new NotificationObserver(name, refGlobalFunction(function));
+        center->observers->addObject(observer);
+        observer->release();
+    }
+    EXPECT_EQ(engine->executeNotificationEvent(center, "go"), 7);
+    EXPECT_EQ(engine->executeNotificationEvent(center, "none"), 0);
+    EXPECT_EQ(engine->executeNotificationEvent(center, nullptr), 0);
+    EXPECT_EQ(engine->executeNotificationEvent(nullptr, "go"), 0);
+    EXPECT_EQ(calls(), "go");
+    EXPECT_EQ(lua_gettop(L()), 0);
+    center->release();
 }
 
 TEST_F(LuaEngineEvents, LayerTouchEventsPassPhaseAndPoints) {

@@ -96,13 +96,18 @@ TEST_F(LuaLoaderTest, CompiledFileWinsEvenFromALaterFolder) {
     EXPECT_EQ(loads("source"), 0);
 }
 
-TEST_F(LuaLoaderTest, DottedNamesAreTriedAsWrittenThenAsFolders) {
-    write(dir, "a.b.lua", moduleText("literal"));
+TEST_F(LuaLoaderTest, DottedNamesAreFileNamesNotFolders) {
     write(dir, "a/b.lua", moduleText("folders"));
-    write(dir, "x/y/z.lua", moduleText("nested"));
+    write(dir, "x.y.lua", moduleText("literal"));
+    write(dir, "x/y.lua", moduleText("shadow"));
     searchIn({dir.path()});
-    EXPECT_EQ(requireResult("a.b"), "literal");
-    EXPECT_EQ(requireResult("x.y.z"), "nested");
+    // Only the folder layout: not found (Lua's own searchers do not look in dir either).
+    EXPECT_EQ(requireResult("a.b").rfind("error: module 'a.b' not found", 0), 0u);
+    EXPECT_EQ(loads("folders"), 0);
+    // The file named as written loads, and the folder file beside it does not.
+    EXPECT_EQ(requireResult("x.y"), "literal");
+    EXPECT_EQ(loads("shadow"), 0);
+    EXPECT_TRUE(errors().empty());
 }
 
 TEST_F(LuaLoaderTest, PackagePathEntriesGivePrefixes) {
@@ -125,7 +130,7 @@ TEST_F(LuaLoaderTest, AbsoluteEntriesNeedNoSearchPath) {
 TEST_F(LuaLoaderTest, EncipheredModulesLoadOnceTheKeyIsSet) {
     write(dir, "plain.lua", moduleText("plain"));
     write(dir, "secret.lua", encipherScript(moduleText("secret"), kKey));
-    write(dir, "pkg/inner.luac", encipherScript("return require('plain_too')", kKey));
+    write(dir, "pkg.inner.luac", encipherScript("return require('plain_too')", kKey));
     write(dir, "plain_too.lua", encipherScript(moduleText("plain_too"), kKey));
     searchIn({dir.path()});
     EXPECT_EQ(requireResult("plain"), "plain");  // before the key: compiled as it is

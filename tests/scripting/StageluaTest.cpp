@@ -61,7 +61,7 @@ TEST_F(StageluaTest, RunsChunksAndFilesWithArguments) {
 
 TEST_F(StageluaTest, RequiresPlainModulesFromSearchFolders) {
     write("game/src/main.lua", "local util = require('app.util') io.write('main ', util.name, '\\n')");
-    write("lib/app/util.lua", "return { name = 'util' }");
+    write("lib/app.util.lua", "return { name = 'util' }");
     Outcome run = stagelua({"--root", dir.file("game"), "--search", dir.file("lib"), "-r", "src/main"});
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output, "main util\n");
@@ -69,7 +69,7 @@ TEST_F(StageluaTest, RequiresPlainModulesFromSearchFolders) {
 
 TEST_F(StageluaTest, RequiresEncipheredModulesWithTheKey) {
     write("game/src/main.lua", encipherScript("io.write('main ', require('app.util').name, '\\n')", kKey));
-    write("game/app/util.lua", encipherScript("return { name = 'secret util' }", kKey));
+    write("game/app.util.lua", encipherScript("return { name = 'secret util' }", kKey));
     Outcome run = stagelua({"--key", kKey, "--root", dir.file("game"), "-r", "src/main.lua"});
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output, "main secret util\n");

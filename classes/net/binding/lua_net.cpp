@@ -111,11 +111,12 @@ void recvCb(conn_pack* pack, int code, void* ud) {
     cb_ctx* ctx = static_cast<cb_ctx*>(ud);
     lua_State* L = ctx->L;
     int top = lua_gettop(L);
+    void* body = nullptr;  // the body's token
     lua_rawgeti(L, LUA_REGISTRYINDEX, ctx->ref);
     if (pack) {
         // The body may be handed back to the modules (decoded, or sent on) during the call.
-        kb_add(pack->data, static_cast<size_t>(pack->len));
-        lua_pushlightuserdata(L, const_cast<void*>(pack->data));
+        body = kb_add(pack->data, static_cast<size_t>(pack->len));
+        lua_pushlightuserdata(L, body);
         lua_pushinteger(L, pack->len);
         lua_pushinteger(L, pack->proto);
         lua_pushnil(L);
@@ -131,7 +132,7 @@ void recvCb(conn_pack* pack, int code, void* ud) {
         lua_pop(L, 1);
     }
     std::fflush(stdout);
-    if (pack) kb_remove(pack->data);
+    if (body) kb_remove(body);
     lua_settop(L, top);
     // A reply function is called once; the connection drops a notify function after
     // telling it of a failure.
@@ -219,8 +220,12 @@ bool readBody(lua_State* L, conn_msg* m) {
         m->data = lua_touserdata(L, 2);
         available = static_cast<long long>(lua_objlen(L, 2));
     } else if (t == LUA_TLIGHTUSERDATA) {
-        m->data = lua_touserdata(L, 2);
-        available = kb_extent(m->data);
+        const void* bytes;
+        size_t size;
+        if (kb_find(lua_touserdata(L, 2), &bytes, &size)) {
+            m->data = bytes;
+            available = static_cast<long long>(size);
+        }
     }
     if (available < 0 || len < 0 || len > available || len > 0x7ffffff0) return false;
     m->len = static_cast<int>(len);

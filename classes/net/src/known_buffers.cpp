@@ -1,31 +1,40 @@
 #include "classes/net/src/known_buffers.h"
 
-#include <map>
+#include <cstdint>
+#include <unordered_map>
 
 namespace {
 
-// start address -> size; ranges do not overlap.
-std::map<const unsigned char*, size_t>& ranges() {
-    static std::map<const unsigned char*, size_t> r;
+struct Range {
+    const void* bytes;
+    size_t size;
+};
+
+static_assert(sizeof(void*) == 8, "tokens are taken from above the 48-bit user address space");
+
+// Tokens count up from 2^48: above every user-space address, so a token never equals the
+// address of a live object, and a 64-bit counter never wraps back to an old one.
+uintptr_t g_nextToken = uintptr_t(1) << 48;
+
+std::unordered_map<uintptr_t, Range>& ranges() {
+    static std::unordered_map<uintptr_t, Range> r;
     return r;
 }
 
 }  // namespace
 
-void kb_add(const void* p, size_t size) {
-    if (!p) return;
-    ranges()[static_cast<const unsigned char*>(p)] = size;
+void* kb_add(const void* p, size_t size) {
+    uintptr_t token = g_nextToken++;
+    ranges()[token] = Range{p, size};
+    return reinterpret_cast<void*>(token);
 }
 
-void kb_remove(const void* p) { ranges().erase(static_cast<const unsigned char*>(p)); }
+void kb_remove(const void* token) { ranges().erase(reinterpret_cast<uintptr_t>(token)); }
 
-long long kb_extent(const void* p) {
-    if (!p) return -1;
-    auto& r = ranges();
-    const unsigned char* q = static_cast<const unsigned char*>(p);
-    auto it = r.upper_bound(q);
-    if (it == r.begin()) return -1;
-    --it;
-    if (q >= it->first && q <= it->first + it->second) return static_cast<long long>(it->first + it->second - q);
-    return -1;
+bool kb_find(const void* token, const void** bytes, size_t* size) {
+    auto it = ranges().find(reinterpret_cast<uintptr_t>(token));
+    if (it == ranges().end()) return false;
+    *bytes = it->second.bytes;
+    *size = it->second.size;
+    return true;
 }

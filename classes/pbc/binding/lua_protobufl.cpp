@@ -1,12 +1,17 @@
 // The script module "protobufl" over the codec (classes/pbc/src/pbc.h).
 //
-// Objects travel as light userdata. The module keeps the set of objects it handed out
-// that are still alive, so that a stale or foreign address is refused ("userdata %d is
-// nil") instead of being followed. Slices given as an address and a length must lie in a
-// buffer known to hold that many bytes: a full userdata, an encoding handed out by
-// _wmessage_buffer (valid until that write message changes or goes), a body during its
-// net callback, or a sub-message handed out by _pattern_unpack (valid until the next
-// unpack with that pattern or its deletion).
+// Objects travel as light userdata holding a token, never the object's address: each
+// object handed out gets a token that no later object gets again, even one the allocator
+// puts at a freed object's address. The module keeps the tokens of the objects that are
+// still alive, so that a stale, foreign or made-up value is refused ("userdata %d is
+// nil") instead of being followed. Slices given as a light userdata and a length name a
+// byte buffer by its token (classes/net/src/known_buffers.h), never by its address: an
+// encoding handed out by _wmessage_buffer (valid until that write message changes or
+// goes), a body during its net callback, or a sub-message handed out by _pattern_unpack
+// (valid until the next unpack with that pattern or its deletion). A token whose buffer
+// is gone names nothing, even when a new buffer took the old one's address, so stale,
+// foreign and made-up slices are refused ("userdata %d is nil") in every build. A full
+// userdata is a slice of its own bytes.
 //
 // Script errors unwind with longjmp, so the functions here check their arguments before
 // they allocate anything and keep no C++ objects with destructors on frames that raise.
@@ -25,16 +30,19 @@ extern "C" {
 #include <cstring>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
 
 enum Kind { kEnv, kRMessage, kWMessage, kPattern };
 
+// A live object, keyed by its address.
 struct Live {
     int kind;
     pbc_env* env;
-    void* root;  // the root message of a nested one; itself for a root
+    void* root;   // the root message of a nested one; itself for a root
+    void* token;  // what scripts hold
 };
 
 std::map<void*, Live>& live() {
@@ -42,13 +50,27 @@ std::map<void*, Live>& live() {
     return objects;
 }
 
-// Encodings handed out per write message, and sub-message copies per pattern.
+// Token -> address of the live objects. Tokens count up from 3 * 2^48, above every user
+// address and apart from the byte buffers' tokens.
+std::unordered_map<uintptr_t, void*>& tokens() {
+    static std::unordered_map<uintptr_t, void*> t;
+    return t;
+}
+uintptr_t g_nextToken = uintptr_t(3) << 48;
+
+// The token of the encoding handed out per write message.
 std::map<void*, void*>& handedBuffers() {
     static std::map<void*, void*> buffers;
     return buffers;
 }
-std::map<void*, std::vector<std::string*>>& patternCopies() {
-    static std::map<void*, std::vector<std::string*>> copies;
+
+// A sub-message copy handed out by a pattern, with its token.
+struct Copy {
+    std::string* bytes;
+    void* token;
+};
+std::map<void*, std::vector<Copy>>& patternCopies() {
+    static std::map<void*, std::vector<Copy>> copies;
     return copies;
 }
 
@@ -62,9 +84,9 @@ void dropBuffer(void* w) {
 void dropCopies(void* p) {
     auto it = patternCopies().find(p);
     if (it == patternCopies().end()) return;
-    for (std::string* s : it->second) {
-        kb_remove(s->data());
-        delete s;
+    for (const Copy& c : it->second) {
+        kb_remove(c.token);
+        delete c.bytes;
     }
     patternCopies().erase(it);
 }
@@ -74,6 +96,7 @@ void forget(void* p) {
     if (it == live().end()) return;
     if (it->second.kind == kWMessage) dropBuffer(p);
     if (it->second.kind == kPattern) dropCopies(p);
+    tokens().erase(reinterpret_cast<uintptr_t>(it->second.token));
     live().erase(it);
 }
 
@@ -85,17 +108,32 @@ void forgetTree(void* p, bool isEnv) {
     for (void* d : doomed) forget(d);
 }
 
-void remember(void* p, int kind, pbc_env* env, void* root) { live()[p] = Live{kind, env, root ? root : p}; }
+// Records a live object (again: a nested message handed out twice keeps its token) and
+// returns its token.
+void* remember(void* p, int kind, pbc_env* env, void* root) {
+    auto it = live().find(p);
+    if (it != live().end()) return it->second.token;
+    void* token = reinterpret_cast<void*>(g_nextToken++);
+    live()[p] = Live{kind, env, root ? root : p, token};
+    tokens()[reinterpret_cast<uintptr_t>(token)] = p;
+    return token;
+}
 
 const Live* find(void* p, int kind) {
     auto it = live().find(p);
     return it != live().end() && it->second.kind == kind ? &it->second : nullptr;
 }
 
+// The live object of that kind that token names, or null.
+void* objectOf(const void* token, int kind) {
+    auto it = tokens().find(reinterpret_cast<uintptr_t>(token));
+    return it != tokens().end() && find(it->second, kind) ? it->second : nullptr;
+}
+
 void* checkObj(lua_State* L, int idx, int kind) {
     if (!lua_isuserdata(L, idx)) luaL_error(L, "userdata %d is nil", idx);
-    void* p = lua_touserdata(L, idx);
-    if (!find(p, kind)) luaL_error(L, "userdata %d is nil", idx);
+    void* p = objectOf(lua_touserdata(L, idx), kind);
+    if (!p) luaL_error(L, "userdata %d is nil", idx);
     return p;
 }
 
@@ -110,12 +148,14 @@ pbc_slice checkSlice(lua_State* L, int idx) {
         return s;
     }
     if (t != LUA_TUSERDATA && t != LUA_TLIGHTUSERDATA) luaL_error(L, "userdata %d is nil", idx);
-    void* p = lua_touserdata(L, idx);
+    const void* bytes = lua_touserdata(L, idx);
+    size_t available = 0;
+    if (t == LUA_TUSERDATA) available = lua_objlen(L, idx);
+    else if (!kb_find(bytes, &bytes, &available)) luaL_error(L, "userdata %d is nil", idx);
     lua_Integer len = luaL_checkinteger(L, idx + 1);
-    long long available = t == LUA_TUSERDATA ? static_cast<long long>(lua_objlen(L, idx)) : kb_extent(p);
-    if (available < 0 || len < 0 || len > available || len > 0x7fffffff)
+    if (len < 0 || static_cast<unsigned long long>(len) > available || len > 0x7fffffff)
         luaL_error(L, "slice of %d bytes at argument %d is out of range", static_cast<int>(len), idx);
-    s.buffer = p;
+    s.buffer = const_cast<void*>(bytes);
     s.len = static_cast<int>(len);
     return s;
 }
@@ -124,8 +164,7 @@ pbc_slice checkSlice(lua_State* L, int idx) {
 
 int l_env_new(lua_State* L) {
     pbc_env* env = pbc_new();
-    remember(env, kEnv, env, nullptr);
-    lua_pushlightuserdata(L, env);
+    lua_pushlightuserdata(L, remember(env, kEnv, env, nullptr));
     return 1;
 }
 
@@ -164,46 +203,48 @@ int l_last_error(lua_State* L) {
 
 const char kGcMarker = 0;  // metatable key (its address) that marks a gc object
 
+// Holds tokens: what was deleted meanwhile is passed over, and never confused with a
+// newer object at the same address.
 struct GcObj {
-    pbc_env* env;
+    void* env;
     int patternCap, patternNum;
-    pbc_pattern** patterns;
+    void** patterns;
     int messageCap, messageNum;
-    pbc_rmessage** messages;
+    void** messages;
 };
 
 int clearGcObj(lua_State* L) {
     GcObj* g = static_cast<GcObj*>(lua_touserdata(L, 1));
     if (!g || !g->env) return 0;
     for (int i = 0; i < g->patternNum; ++i)
-        if (find(g->patterns[i], kPattern)) {
-            forget(g->patterns[i]);
-            pbc_pattern_delete(g->patterns[i]);
+        if (void* p = objectOf(g->patterns[i], kPattern)) {
+            forget(p);
+            pbc_pattern_delete(static_cast<pbc_pattern*>(p));
         }
     for (int i = 0; i < g->messageNum; ++i)
-        if (find(g->messages[i], kRMessage)) {
-            forgetTree(g->messages[i], false);
-            pbc_rmessage_delete(g->messages[i]);
+        if (void* m = objectOf(g->messages[i], kRMessage)) {
+            forgetTree(m, false);
+            pbc_rmessage_delete(static_cast<pbc_rmessage*>(m));
         }
     std::free(g->patterns);
     std::free(g->messages);
-    if (find(g->env, kEnv)) {
-        forgetTree(g->env, true);
-        pbc_delete(g->env);
+    if (void* env = objectOf(g->env, kEnv)) {
+        forgetTree(env, true);
+        pbc_delete(static_cast<pbc_env*>(env));
     }
     std::memset(g, 0, sizeof *g);
     return 0;
 }
 
 int l_gc(lua_State* L) {
-    if (!lua_isuserdata(L, 1) || !find(lua_touserdata(L, 1), kEnv)) return luaL_error(L, "userdata %d is nil", 1);
+    if (!lua_isuserdata(L, 1) || !objectOf(lua_touserdata(L, 1), kEnv)) return luaL_error(L, "userdata %d is nil", 1);
     GcObj* g = static_cast<GcObj*>(lua_newuserdata(L, sizeof(GcObj)));
     std::memset(g, 0, sizeof *g);
-    g->patterns = static_cast<pbc_pattern**>(std::malloc(4 * sizeof(pbc_pattern*)));
-    g->messages = static_cast<pbc_rmessage**>(std::malloc(4 * sizeof(pbc_rmessage*)));
+    g->patterns = static_cast<void**>(std::malloc(4 * sizeof(void*)));
+    g->messages = static_cast<void**>(std::malloc(4 * sizeof(void*)));
     g->patternCap = g->patterns ? 4 : 0;
     g->messageCap = g->messages ? 4 : 0;
-    g->env = static_cast<pbc_env*>(lua_touserdata(L, 1));
+    g->env = lua_touserdata(L, 1);
     lua_createtable(L, 0, 2);
     lua_pushcfunction(L, clearGcObj);
     lua_setfield(L, -2, "__gc");
@@ -242,20 +283,18 @@ bool append(T**& list, int& cap, int& num, T* item) {
 
 int l_add_pattern(lua_State* L) {
     GcObj* g = checkGcObj(L);
-    void* p = lua_touserdata(L, 2);
-    if (!find(p, kPattern)) return luaL_error(L, "userdata %d is nil", 2);
-    if (!append(g->patterns, g->patternCap, g->patternNum, static_cast<pbc_pattern*>(p)))
-        return luaL_error(L, "out of memory");
+    void* token = lua_touserdata(L, 2);
+    if (!objectOf(token, kPattern)) return luaL_error(L, "userdata %d is nil", 2);
+    if (!append(g->patterns, g->patternCap, g->patternNum, token)) return luaL_error(L, "out of memory");
     return 0;
 }
 
 int l_add_rmessage(lua_State* L) {
     GcObj* g = checkGcObj(L);
-    void* m = lua_touserdata(L, 2);
-    const Live* l = find(m, kRMessage);
-    if (!l || l->root != m) return luaL_error(L, "userdata %d is nil", 2);
-    if (!append(g->messages, g->messageCap, g->messageNum, static_cast<pbc_rmessage*>(m)))
-        return luaL_error(L, "out of memory");
+    void* token = lua_touserdata(L, 2);
+    void* m = objectOf(token, kRMessage);
+    if (!m || live()[m].root != m) return luaL_error(L, "userdata %d is nil", 2);
+    if (!append(g->messages, g->messageCap, g->messageNum, token)) return luaL_error(L, "out of memory");
     return 0;
 }
 
@@ -267,8 +306,7 @@ int l_rmessage_new(lua_State* L) {
     pbc_slice s = checkSlice(L, 3);
     pbc_rmessage* m = pbc_rmessage_new(env, type, &s);
     if (!m) return 0;
-    remember(m, kRMessage, env, nullptr);
-    lua_pushlightuserdata(L, m);
+    lua_pushlightuserdata(L, remember(m, kRMessage, env, nullptr));
     return 1;
 }
 
@@ -350,8 +388,7 @@ int l_rmessage_message(lua_State* L) {
     pbc_rmessage* child = pbc_rmessage_message(m, key, index);
     if (!child) return 0;
     const Live& parent = live()[m];
-    remember(child, kRMessage, parent.env, parent.root);
-    lua_pushlightuserdata(L, child);
+    lua_pushlightuserdata(L, remember(child, kRMessage, parent.env, parent.root));
     return 1;
 }
 
@@ -367,15 +404,13 @@ int l_wmessage_new(lua_State* L) {
     pbc_env* env = static_cast<pbc_env*>(checkObj(L, 1, kEnv));
     pbc_wmessage* w = pbc_wmessage_new(env, luaL_checkstring(L, 2));
     if (!w) return 0;
-    remember(w, kWMessage, env, nullptr);
-    lua_pushlightuserdata(L, w);
+    lua_pushlightuserdata(L, remember(w, kWMessage, env, nullptr));
     return 1;
 }
 
 int l_wmessage_delete(lua_State* L) {
-    void* w = lua_touserdata(L, 1);
-    const Live* l = find(w, kWMessage);
-    if (!l || l->root != w) return 0;
+    void* w = objectOf(lua_touserdata(L, 1), kWMessage);
+    if (!w || live()[w].root != w) return 0;
     forgetTree(w, false);
     pbc_wmessage_delete(static_cast<pbc_wmessage*>(w));
     return 0;
@@ -427,8 +462,7 @@ int l_wmessage_message(lua_State* L) {
     pbc_wmessage* child = pbc_wmessage_message(w, key);
     if (!child) return 0;
     const Live& parent = live()[w];
-    remember(child, kWMessage, parent.env, parent.root);
-    lua_pushlightuserdata(L, child);
+    lua_pushlightuserdata(L, remember(child, kWMessage, parent.env, parent.root));
     return 1;
 }
 
@@ -484,9 +518,9 @@ int l_wmessage_buffer(lua_State* L) {
     dropBuffer(w);
     pbc_slice s;
     pbc_wmessage_buffer(w, &s);
-    kb_add(s.buffer, static_cast<size_t>(s.len));
-    handedBuffers()[w] = s.buffer;
-    lua_pushlightuserdata(L, s.buffer);
+    void* token = kb_add(s.buffer, static_cast<size_t>(s.len));
+    handedBuffers()[w] = token;
+    lua_pushlightuserdata(L, token);
     lua_pushinteger(L, s.len);
     return 2;
 }
@@ -508,14 +542,13 @@ int l_pattern_new(lua_State* L) {
     const char* format = luaL_checkstring(L, 3);
     pbc_pattern* p = pbc_pattern_new(env, type, format);
     if (!p) return luaL_error(L, "create patten %s (%s) failed", type, format);
-    remember(p, kPattern, env, nullptr);
-    lua_pushlightuserdata(L, p);
+    lua_pushlightuserdata(L, remember(p, kPattern, env, nullptr));
     return 1;
 }
 
 int l_pattern_delete(lua_State* L) {
-    void* p = lua_touserdata(L, 1);
-    if (!find(p, kPattern)) return 0;
+    void* p = objectOf(lua_touserdata(L, 1), kPattern);
+    if (!p) return 0;
     forget(p);
     pbc_pattern_delete(static_cast<pbc_pattern*>(p));
     return 0;
@@ -572,12 +605,14 @@ void checkValue(lua_State* L, char letter, int argIndex) {
         if (lua_type(L, -1) == LUA_TTABLE) {
             lua_rawgeti(L, -1, 1);
             lua_rawgeti(L, -2, 2);
-            void* ptr = lua_touserdata(L, -2);
+            const void* bytes;
+            size_t available = 0;
             bool ok = lua_islightuserdata(L, -2) && lua_isnumber(L, -1);
             lua_Integer len = lua_tointeger(L, -1);
-            long long available = ok ? kb_extent(ptr) : -1;
+            bool known = ok && kb_find(lua_touserdata(L, -2), &bytes, &available);
             lua_pop(L, 2);
-            if (ok && available >= 0 && len >= 0 && len <= available) break;
+            if (ok && !known) luaL_error(L, "userdata %d is nil", argIndex);
+            if (ok && len >= 0 && static_cast<unsigned long long>(len) <= available) break;
         }
         luaL_error(L, "Need a message slice for argument %d", argIndex);
         break;
@@ -588,9 +623,13 @@ void checkValue(lua_State* L, char letter, int argIndex) {
 pbc_slice sliceValue(lua_State* L) {
     pbc_slice s{nullptr, 0};
     if (lua_type(L, -1) == LUA_TTABLE) {
+        // Checked already: the token names a live buffer of at least that many bytes.
         lua_rawgeti(L, -1, 1);
         lua_rawgeti(L, -2, 2);
-        s.buffer = lua_touserdata(L, -2);
+        const void* bytes = nullptr;
+        size_t available;
+        kb_find(lua_touserdata(L, -2), &bytes, &available);
+        s.buffer = const_cast<void*>(bytes);
         s.len = static_cast<int>(lua_tointeger(L, -1));
         lua_pop(L, 2);
         return s;
@@ -722,10 +761,10 @@ int l_pattern_pack(lua_State* L) {
 void pushSubMessage(lua_State* L, pbc_pattern* p, const pbc_slice* s) {
     // A copy that stays readable until this pattern unpacks again or is deleted.
     std::string* copy = new std::string(static_cast<const char*>(s->buffer), static_cast<size_t>(s->len));
-    kb_add(copy->data(), copy->size());
-    patternCopies()[p].push_back(copy);
+    void* token = kb_add(copy->data(), copy->size());
+    patternCopies()[p].push_back(Copy{copy, token});
     lua_createtable(L, 2, 0);
-    lua_pushlightuserdata(L, const_cast<char*>(copy->data()));
+    lua_pushlightuserdata(L, token);
     lua_rawseti(L, -2, 1);
     lua_pushinteger(L, s->len);
     lua_rawseti(L, -2, 2);

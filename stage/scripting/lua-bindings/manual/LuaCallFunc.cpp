@@ -1,5 +1,6 @@
 #include "stage/scripting/lua-bindings/manual/LuaCallFunc.h"
 
+#include "stage/foundation/Log.h"
 #include "stage/foundation/ScriptEngine.h"
 #include "stage/scripting/lua-bindings/manual/ScriptHandlerMgr.h"
 
@@ -21,15 +22,21 @@ LuaCallFunc* LuaCallFunc::clone() const {
     auto* self = const_cast<LuaCallFunc*>(this);
     int handler = ScriptHandlerMgr::getInstance()->getObjectHandler(self, ScriptHandlerMgr::HandlerType::CALL_FUNC);
     if (handler == 0) return nullptr;
-    auto* copy = new (std::nothrow) LuaCallFunc();
-    if (!copy) return nullptr;
-    if (_functionLua) copy->initWithFunction(_functionLua);
-    copy->autorelease();
+    // A copy whose script function is gone would silently do nothing: refuse it instead.
     ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine();
     int newHandler = engine ? engine->reallocateScriptHandler(handler) : 0;
-    // A function id that no longer finds its function gives a copy without one.
-    if (newHandler > 0)
-        ScriptHandlerMgr::getInstance()->addObjectHandler(copy, newHandler, ScriptHandlerMgr::HandlerType::CALL_FUNC);
+    if (newHandler <= 0) {
+        log("LuaCallFunc: cannot clone, script function %d is gone", handler);
+        return nullptr;
+    }
+    auto* copy = new (std::nothrow) LuaCallFunc();
+    if (!copy) {
+        engine->removeScriptHandler(newHandler);
+        return nullptr;
+    }
+    if (_functionLua) copy->initWithFunction(_functionLua);
+    copy->autorelease();
+    ScriptHandlerMgr::getInstance()->addObjectHandler(copy, newHandler, ScriptHandlerMgr::HandlerType::CALL_FUNC);
     return copy;
 }
 

@@ -19,8 +19,8 @@ public:
     bool initWithFunction(const Function& func);
     // Calls the stored function with (this action, its target); without one, as CallFuncN.
     void execute() override;
-    // Null when this action has no script function. Otherwise a copy that calls the same
-    // script function under a function id of its own.
+    // A copy that calls the same script function under a function id of its own; null
+    // when this action has no script function, or (logged) when its id no longer finds one.
     LuaCallFunc* clone() const override;
 
 protected:

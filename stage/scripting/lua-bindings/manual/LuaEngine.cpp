@@ -5,6 +5,7 @@
 #include "stage/foundation/Event.h"
 #include "stage/foundation/EventCustom.h"
 #include "stage/foundation/Touch.h"
+#include "stage/foundation/__NotificationCenter.h"
 #include "stage/scene/Node.h"
 
 extern "C" {
@@ -138,6 +139,16 @@ int LuaEngine::reload(const char* moduleName) { return _stack->reload(moduleName
 int LuaEngine::executeNodeEvent(Node*, int) { return 0; }
 int LuaEngine::executeMenuItemEvent(Ref*) { return 0; }
 int LuaEngine::executeCallFuncActionEvent(Ref*, Ref*) { return 0; }
+
+int LuaEngine::executeNotificationEvent(__NotificationCenter* center, const char* name) {
+    if (!center || !name) return 0;
+    int handler = center->getObserverHandlerByName(name);
+    if (handler == 0) return 0;
+    _stack->pushString(name);
+    int ret = _stack->executeFunctionByHandler(handler, 1);
+    _stack->clean();
+    return ret;
+}
 int LuaEngine::executeLayerTouchesEvent(Ref*, int, const std::vector<Touch*>&) { return 0; }
 int LuaEngine::executeLayerTouchEvent(Ref*, int, Touch*) { return 0; }
 int LuaEngine::executeLayerKeypadEvent(Ref*, int) { return 0; }

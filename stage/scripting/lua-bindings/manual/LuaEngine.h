@@ -17,6 +17,7 @@ class Event;
 class EventCustom;
 class Node;
 class Touch;
+class __NotificationCenter;
 
 // Records of the events that bindings hand to LuaEngine::handleEvent. Each is built on
 // the sender's stack and read during the call; pointers are not retained.
@@ -110,6 +111,9 @@ public:
     // These events arrive through sendEvent; these entries do nothing and return 0.
     virtual int executeNodeEvent(Node* node, int action);
     virtual int executeMenuItemEvent(Ref* menuItem);
+    // Calls the script function that the centre's first observer of name carries, with
+    // the name; 0 without one (or without a centre or a name).
+    virtual int executeNotificationEvent(__NotificationCenter* center, const char* name);
     virtual int executeCallFuncActionEvent(Ref* action, Ref* target = nullptr);
     // Calls the function with dt; handler 0: nothing.
     virtual int executeSchedule(int handler, float dt, Node* node = nullptr);

@@ -37,26 +37,19 @@ std::vector<std::string> searchPrefixes(const std::string& path) {
 // when it cannot be read. Returns whether data was read.
 bool findModuleFile(std::string moduleName, const std::string& packagePath, std::string* chunkName,
                     std::string* data) {
+    // Dots stay dots: "a.b" names the file "a.b.lua", never "a/b.lua".
     size_t cut = moduleName.rfind(".lua");
     if (cut != std::string::npos) moduleName.erase(cut);
-    std::vector<std::string> forms{moduleName};
-    std::string asFolders = moduleName;
-    for (char& c : asFolders) {
-        if (c == '.') c = '/';
-    }
-    if (asFolders != moduleName) forms.push_back(asFolders);
 
     stage::FileUtils* files = stage::FileUtils::getInstance();
     if (!files) return false;
     for (const std::string& prefix : searchPrefixes(packagePath)) {
-        for (const std::string& form : forms) {
-            for (const char* suffix : kSuffixes) {
-                std::string candidate = prefix + form + suffix;
-                if (!files->isFileExist(candidate)) continue;
-                *chunkName = candidate;
-                *data = files->getDataForLua(candidate);
-                return !data->empty();
-            }
+        for (const char* suffix : kSuffixes) {
+            std::string candidate = prefix + moduleName + suffix;
+            if (!files->isFileExist(candidate)) continue;
+            *chunkName = candidate;
+            *data = files->getDataForLua(candidate);
+            return !data->empty();
         }
     }
     return false;

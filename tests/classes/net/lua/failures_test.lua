@@ -27,6 +27,11 @@ local counted
 check(c:reg_notifycb(function(_, len, proto) if proto == 9002 then counted = len end end) == nil)
 pump(n, function() return counted ~= nil end, "count")
 eq(counted, 3, "only the good request reached the server") -- "1 0"
+-- Nor while a later body, which may lie where the old one did, is being handled.
+local during
+check(c:send_req("yy", 2, 2, function() during = c:send_req(stale, 2, 3, noop) end) == nil)
+pump(n, function() return during ~= nil end, "second reply")
+eq(during, "send request failed. errcode : -1", "stale body during a later call")
 
 -- Closing with two awaiting requests: both fail with "-10", the notify function too.
 H.command(n, c, "silent", true)

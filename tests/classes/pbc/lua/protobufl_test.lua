@@ -195,25 +195,75 @@ local x1, m1 = P._pattern_unpack(px, "xm", 24, xp)
 eq(x1, "abcdefgh", "x round trip")
 eq(type(m1[1]), "userdata", "m slice")
 eq(m1[2], 2, "m length")
--- The sub-message slice can be decoded until the pattern unpacks again.
+-- The sub-message slice can be decoded until the pattern unpacks again. The next
+-- unpack's sub-message may well lie where the old one did: the old slice still names
+-- nothing, so it never reads the new bytes.
 eq(decode("game.Item", m1[1], m1[2]).id, 5, "decode m slice")
-P._pattern_unpack(px, "xm", 24, xp)
-raises("out of range", P._decode, env, decode, {}, "game.Item", m1[1], m1[2])
+local xp2 = P._pattern_pack(px, "xm", 24, "abcdefgh", "\8\6")
+local _, m2 = P._pattern_unpack(px, "xm", 24, xp2)
+eq(m2[2], 2, "second m length")
+raises("userdata 5 is nil", P._decode, env, decode, {}, "game.Item", m1[1], m1[2])
+raises("userdata 3 is nil", P._rmessage_new, env, "game.Item", m1[1], m1[2])
+raises("userdata 4 is nil", P._pattern_unpack, px, "xm", 24, m1[1], m1[2])
+raises("userdata 5 is nil", P._pattern_pack, px, "xm", 24, "abcdefgh", m1)
+raises("userdata 5 is nil", P._pattern_pack, px, "xm", 24, "abcdefgh", { m, 1 })  -- an object, no buffer
+eq(decode("game.Item", m2[1], m2[2]).id, 6, "decode the new m slice")
+-- A live sub-message slice packs into another message as it stands.
+local _, m3 = P._pattern_unpack(px, "xm", 24, P._pattern_pack(px, "xm", 24, "abcdefgh", m2))
+eq(decode("game.Item", m3[1], m3[2]).id, 6, "m slice packed again")
 P._pattern_delete(px)
 raises("userdata 1 is nil", P._pattern_unpack, px, "xm", 24, xp)
 P._pattern_delete(px)  -- again: nothing
 
--- Slices: a known buffer and no more than it holds.
+-- Slices: a buffer handed out for reading and no more than it holds. Objects that are no
+-- byte buffers, made-up addresses and buffers that are gone name nothing.
 raises("out of range", P._rmessage_new, env, "game.AllTypes", buf, len + 1)
 raises("out of range", P._rmessage_new, env, "game.AllTypes", buf, -1)
-raises("out of range", P._decode, env, decode, {}, "game.AllTypes", P._rmessage_int32(m, "f_fixed32", 0), 4)
+raises("userdata 5 is nil", P._decode, env, decode, {}, "game.AllTypes", P._rmessage_int32(m, "f_fixed32", 0), 4)
 raises("userdata 5 is nil", P._decode, env, decode, {}, "game.AllTypes", nil, 4)
+for _, other in ipairs({ w, m, env, p }) do
+  raises("userdata 3 is nil", P._rmessage_new, env, "game.AllTypes", other, 1)
+end
 check(P._rmessage_new(env, "game.AllTypes", buf, len), "buffer slice")
+local w2 = P._wmessage_new(env, "game.Item")
+P._wmessage_integer(w2, "id", 9)
+local buf2, len2 = P._wmessage_buffer(w2)
+check(buf2 ~= buf, "each buffer its own token")
+raises("out of range", P._rmessage_new, env, "game.AllTypes", buf2, len)  -- another buffer's length
 P._wmessage_integer(w, "f_int32", 5)  -- a change: the handed-out buffer is gone
-raises("out of range", P._rmessage_new, env, "game.AllTypes", buf, len)
+raises("userdata 3 is nil", P._rmessage_new, env, "game.AllTypes", buf, len)
+local buf3 = P._wmessage_buffer(w)
+check(buf3 ~= buf, "a new buffer of the same message gets a new token")
+P._wmessage_delete(w2)
+raises("userdata 3 is nil", P._rmessage_new, env, "game.Item", buf2, len2)
 P._wmessage_delete(w)
 raises("userdata 1 is nil", P._wmessage_integer, w, "f_int32", 1)
 P._wmessage_delete(w)
+
+-- A deleted object stays refused even when a new one takes its address, and a gc object
+-- never deletes a newer object in place of one deleted already.
+local wOld = P._wmessage_new(env, "game.Item")
+P._wmessage_delete(wOld)
+local wNew = P._wmessage_new(env, "game.Item")
+check(wNew ~= wOld, "a new write message, a new handle")
+raises("userdata 1 is nil", P._wmessage_integer, wOld, "id", 1)
+P._wmessage_integer(wNew, "id", 4)
+eq(decode("game.Item", P._wmessage_buffer_string(wNew)).id, 4, "the new write message")
+P._wmessage_delete(wNew)
+local env2 = P._env_new()
+P._env_register(env2, readFile(arg[1]))
+local g2 = P._gc(env2)
+local pOld = P._pattern_new(env, "game.Item", "id %i")
+P._add_pattern(g2, pOld)
+P._pattern_delete(pOld)
+local pNew = P._pattern_new(env, "game.Item", "id %i")
+raises("userdata 1 is nil", P._pattern_pack, pOld, "i", 4, 1)
+g2 = nil
+collectgarbage("collect")
+collectgarbage("collect")
+raises("userdata 1 is nil", P._env_type, env2, "game.Item")
+eq(P._pattern_unpack(pNew, "i", 4, P._pattern_pack(pNew, "i", 4, 3)), 3, "the newer pattern outlives the gc object")
+P._pattern_delete(pNew)
 
 -- The gc object deletes what was registered with it, then the env.
 local g = P._gc(env)
