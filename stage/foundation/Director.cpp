@@ -16,6 +16,7 @@
 #include "stage/platform/FileUtils.h"
 #include "stage/platform/GLView.h"
 #include "stage/renderer/DirectorLink.h"
+#include "stage/renderer/DrawPrimitives.h"
 #include "stage/renderer/GLDriverQuery.h"
 #include "stage/renderer/GLProgramCache.h"
 #include "stage/renderer/GLProgramStateCache.h"
@@ -70,6 +71,23 @@ float contentScaleOfTheDirector() { return s_sharedDirector ? s_sharedDirector->
 void resetMatrixStackOfTheDirector() {
     if (s_sharedDirector) s_sharedDirector->resetMatrixStack();
 }
+// What grids change below the scene: the matrix stacks and the projection.
+void pushMatrixOfTheDirector(int stack) {
+    if (s_sharedDirector) s_sharedDirector->pushMatrix(static_cast<MATRIX_STACK_TYPE>(stack));
+}
+void popMatrixOfTheDirector(int stack) {
+    if (s_sharedDirector) s_sharedDirector->popMatrix(static_cast<MATRIX_STACK_TYPE>(stack));
+}
+void loadMatrixOfTheDirector(int stack, const Mat4& matrix) {
+    if (s_sharedDirector) s_sharedDirector->loadMatrix(static_cast<MATRIX_STACK_TYPE>(stack), matrix);
+}
+int projectionKindOfTheDirector() {
+    return static_cast<int>(s_sharedDirector ? s_sharedDirector->getProjection() : Director::Projection::DEFAULT);
+}
+void setProjectionOfTheDirector(int kind) {
+    if (s_sharedDirector) s_sharedDirector->setProjection(static_cast<Director::Projection>(kind));
+}
+Size winSizeInPixelsOfTheDirector() { return s_sharedDirector ? s_sharedDirector->getWinSizeInPixels() : Size::ZERO; }
 
 bool isTransition(Scene* scene) { return dynamic_cast<TransitionScene*>(scene) != nullptr; }
 
@@ -149,6 +167,12 @@ bool Director::init() {
     link.animationInterval = animationIntervalOfTheDirector;
     link.contentScaleFactor = contentScaleOfTheDirector;
     link.resetMatrixStack = resetMatrixStackOfTheDirector;
+    link.pushMatrix = pushMatrixOfTheDirector;
+    link.popMatrix = popMatrixOfTheDirector;
+    link.loadMatrix = loadMatrixOfTheDirector;
+    link.projection = projectionKindOfTheDirector;
+    link.setProjection = setProjectionOfTheDirector;
+    link.winSizeInPixels = winSizeInPixelsOfTheDirector;
     setDirectorLink(link);
 
     DirectorHooks::setRunningSceneGetter(runningSceneOfTheDirector);
@@ -346,10 +370,11 @@ void Director::purgeDirector() {
 
     stopAnimation();
 
-    // The statistics labels are released here, and the font, drawing-primitive and
+    // The statistics labels are released here, and the font and
     // user-default caches destroyed, once they exist.
     AnimationCache::destroyInstance();
     SpriteFrameCache::destroyInstance();
+    DrawPrimitives::free();
     GLProgramCache::destroyInstance();
     GLProgramStateCache::destroyInstance();
     FileUtils::destroyInstance();
