@@ -53,7 +53,8 @@ void drawArrays(GLenum mode, const Vec2* vertices, GLsizei count, const Color4F&
     }
 }
 
-// Circle points 0 … segments, then the centre.
+}  // namespace
+
 std::vector<Vec2> circlePoints(const Vec2& center, float radius, float angle, unsigned int segments, float scaleX,
                                float scaleY) {
     std::vector<Vec2> points(segments + 2);
@@ -65,8 +66,6 @@ std::vector<Vec2> circlePoints(const Vec2& center, float radius, float angle, un
     points[segments + 1] = center;
     return points;
 }
-
-}  // namespace
 
 void free() {
     if (s_program) s_program->release();
@@ -134,8 +133,8 @@ void drawSolidCircle(const Vec2& center, float radius, float angle, unsigned int
     drawArrays(GL_TRIANGLE_FAN, points.data(), static_cast<GLsizei>(segments + 1), s_color, false);
 }
 
-void drawQuadBezier(const Vec2& origin, const Vec2& control, const Vec2& destination, unsigned int segments) {
-    if (segments == 0) return;
+std::vector<Vec2> quadBezierPoints(const Vec2& origin, const Vec2& control, const Vec2& destination,
+                                   unsigned int segments) {
     std::vector<Vec2> points(segments + 1);
     float t = 0.0f;
     for (unsigned int i = 0; i < segments; ++i) {
@@ -145,12 +144,11 @@ void drawQuadBezier(const Vec2& origin, const Vec2& control, const Vec2& destina
         t += 1.0f / static_cast<float>(segments);
     }
     points[segments] = destination;
-    drawArrays(GL_LINE_STRIP, points.data(), static_cast<GLsizei>(segments + 1), s_color, false);
+    return points;
 }
 
-void drawCubicBezier(const Vec2& origin, const Vec2& control1, const Vec2& control2, const Vec2& destination,
-                     unsigned int segments) {
-    if (segments == 0) return;
+std::vector<Vec2> cubicBezierPoints(const Vec2& origin, const Vec2& control1, const Vec2& control2,
+                                    const Vec2& destination, unsigned int segments) {
     std::vector<Vec2> points(segments + 1);
     float t = 0.0f;
     for (unsigned int i = 0; i < segments; ++i) {
@@ -161,7 +159,20 @@ void drawCubicBezier(const Vec2& origin, const Vec2& control1, const Vec2& contr
         t += 1.0f / static_cast<float>(segments);
     }
     points[segments] = destination;
-    drawArrays(GL_LINE_STRIP, points.data(), static_cast<GLsizei>(segments + 1), s_color, false);
+    return points;
+}
+
+void drawQuadBezier(const Vec2& origin, const Vec2& control, const Vec2& destination, unsigned int segments) {
+    if (segments == 0) return;
+    const std::vector<Vec2> points = quadBezierPoints(origin, control, destination, segments);
+    drawArrays(GL_LINE_STRIP, points.data(), static_cast<GLsizei>(points.size()), s_color, false);
+}
+
+void drawCubicBezier(const Vec2& origin, const Vec2& control1, const Vec2& control2, const Vec2& destination,
+                     unsigned int segments) {
+    if (segments == 0) return;
+    const std::vector<Vec2> points = cubicBezierPoints(origin, control1, control2, destination, segments);
+    drawArrays(GL_LINE_STRIP, points.data(), static_cast<GLsizei>(points.size()), s_color, false);
 }
 
 Vec2 cardinalSplineAt(const Vec2& p0, const Vec2& p1, const Vec2& p2, const Vec2& p3, float tension, float t) {
@@ -175,8 +186,8 @@ Vec2 cardinalSplineAt(const Vec2& p0, const Vec2& p1, const Vec2& p2, const Vec2
     return Vec2(p0.x * b1 + p1.x * b2 + p2.x * b3 + p3.x * b4, p0.y * b1 + p1.y * b2 + p2.y * b3 + p3.y * b4);
 }
 
-void drawCardinalSpline(const std::vector<Vec2>& config, float tension, unsigned int segments) {
-    if (config.empty() || segments == 0) return;
+std::vector<Vec2> cardinalSplinePoints(const std::vector<Vec2>& config, float tension, unsigned int segments) {
+    if (config.empty() || segments == 0) return {};
     const int64_t n = static_cast<int64_t>(config.size());
     auto cp = [&config, n](int64_t i) { return config[static_cast<size_t>(i < 0 ? 0 : (i >= n ? n - 1 : i))]; };
     const float deltaT = 1.0f / static_cast<float>(n);
@@ -194,7 +205,13 @@ void drawCardinalSpline(const std::vector<Vec2>& config, float tension, unsigned
         }
         points[i] = cardinalSplineAt(cp(p - 1), cp(p), cp(p + 1), cp(p + 2), tension, lt);
     }
-    drawArrays(GL_LINE_STRIP, points.data(), static_cast<GLsizei>(segments + 1), s_color, false);
+    return points;
+}
+
+void drawCardinalSpline(const std::vector<Vec2>& config, float tension, unsigned int segments) {
+    const std::vector<Vec2> points = cardinalSplinePoints(config, tension, segments);
+    if (points.empty()) return;
+    drawArrays(GL_LINE_STRIP, points.data(), static_cast<GLsizei>(points.size()), s_color, false);
 }
 
 void drawCatmullRom(const std::vector<Vec2>& points, unsigned int segments) {

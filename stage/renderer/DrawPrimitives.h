@@ -61,6 +61,17 @@ void drawCatmullRom(const PointList* points, unsigned int segments) {
     drawCardinalSpline(points, 0.5f, segments);
 }
 
+// The vertices the curve functions draw: circle points 0 … segments (the last repeating
+// the first) followed by the centre; segments + 1 curve points ending exactly on the
+// destination; segments + 1 spline points (none for an empty list or 0 segments).
+std::vector<Vec2> circlePoints(const Vec2& center, float radius, float angle, unsigned int segments, float scaleX,
+                               float scaleY);
+std::vector<Vec2> quadBezierPoints(const Vec2& origin, const Vec2& control, const Vec2& destination,
+                                   unsigned int segments);
+std::vector<Vec2> cubicBezierPoints(const Vec2& origin, const Vec2& control1, const Vec2& control2,
+                                    const Vec2& destination, unsigned int segments);
+std::vector<Vec2> cardinalSplinePoints(const std::vector<Vec2>& points, float tension, unsigned int segments);
+
 // The point at t (0 to 1) of the cardinal-spline segment from p1 to p2.
 Vec2 cardinalSplineAt(const Vec2& p0, const Vec2& p1, const Vec2& p2, const Vec2& p3, float tension, float t);
 

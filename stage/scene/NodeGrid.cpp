@@ -3,6 +3,7 @@
 #include "stage/foundation/Director.h"
 #include "stage/foundation/Macros.h"
 #include "stage/renderer/GridBase.h"
+#include "stage/renderer/Renderer.h"
 
 #include <new>
 
@@ -47,8 +48,11 @@ void NodeGrid::onGridEndDraw() {
 void NodeGrid::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
     if (!_visible) return;
 
-    // The subtree's commands go into a render group of this node's own once the renderer's
-    // groups exist.
+    _groupCommand.init(_globalZOrder);
+    if (renderer) {
+        renderer->addCommand(&_groupCommand);
+        renderer->pushGroup(_groupCommand.getRenderQueueID());
+    }
 
     const bool dirty = (parentFlags & FLAGS_TRANSFORM_DIRTY) || _transformUpdated;
     if (dirty) _modelViewTransform = parentTransform * getNodeToParentTransform();
@@ -66,7 +70,9 @@ void NodeGrid::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t p
         _nodeGrid->set2DProjection();
     }
 
-    // The grid-begin command (onGridBeginDraw) is queued here.
+    _gridBeginCommand.init(_globalZOrder);
+    _gridBeginCommand.func = [this] { onGridBeginDraw(); };
+    if (renderer) renderer->addCommand(&_gridBeginCommand);
 
     if (_gridTarget) _gridTarget->visit(renderer, _modelViewTransform, flags);
 
@@ -90,7 +96,12 @@ void NodeGrid::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t p
 
     if (gridActive) director->setProjection(beforeProjectionType);
 
-    // The grid-end command (onGridEndDraw) is queued and the render group closed here.
+    _gridEndCommand.init(_globalZOrder);
+    _gridEndCommand.func = [this] { onGridEndDraw(); };
+    if (renderer) {
+        renderer->addCommand(&_gridEndCommand);
+        renderer->popGroup();
+    }
 
     director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
 }

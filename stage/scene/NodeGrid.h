@@ -1,5 +1,7 @@
 #pragma once
 
+#include "stage/renderer/CustomCommand.h"
+#include "stage/renderer/GroupCommand.h"
 #include "stage/scene/Node.h"
 
 namespace stage {
@@ -33,8 +35,9 @@ public:
 protected:
     Node* _gridTarget = nullptr;
     GridBase* _nodeGrid = nullptr;
-    // The render-command group and the two custom commands that bracket the subtree join
-    // here with the renderer's commands.
+    GroupCommand _groupCommand;
+    CustomCommand _gridBeginCommand;
+    CustomCommand _gridEndCommand;
 };
 
 }  // namespace stage
