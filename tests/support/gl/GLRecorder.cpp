@@ -382,4 +382,10 @@ GL_APICALL void GL_APIENTRY glClear(GLbitfield mask) {
     real(mask);
 }
 
+GL_APICALL void GL_APIENTRY glBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage) {
+    STAGE_REAL(PFNGLBUFFERDATAPROC, "glBufferData");
+    GLRecorder::record("glBufferData", {static_cast<double>(target), static_cast<double>(size), static_cast<double>(usage)});
+    real(target, size, data, usage);
+}
+
 }  // extern "C"
