@@ -35,29 +35,18 @@ void Grid3D::setVertex(const Vec2& pos, const Vec3& vertex) {
     if (index >= 0) _vertices[static_cast<size_t>(index)] = vertex;
 }
 
-void Grid3D::blit() {
-    drawMesh(_vertices.data(), _texCoordinates.data(), _indices.data(), static_cast<int>(_indices.size()));
-}
+void Grid3D::blit() { blitMesh(); }
 
-void Grid3D::reuse() {
-    if (_reuseGrid <= 0) return;
-    _originalVertices = _vertices;
-    --_reuseGrid;
-}
+void Grid3D::reuse() { reuseMesh(); }
 
 void Grid3D::calculateVertexPoints() {
-    _texCoordinates.clear();
-    _vertices.clear();
-    _originalVertices.clear();
-    _indices.clear();
+    resizeMesh(0, 0);
     const int cells = cellCountFor(4, 1);
     if (cells == 0) return;
     const int w = static_cast<int>(_gridSize.width);
     const int h = static_cast<int>(_gridSize.height);
     const size_t count = static_cast<size_t>(w + 1) * static_cast<size_t>(h + 1);
-    _vertices.resize(count);
-    _texCoordinates.resize(count);
-    _indices.resize(static_cast<size_t>(cells) * 6);
+    resizeMesh(count, static_cast<size_t>(cells) * 6);
 
     for (int x = 0; x < w; ++x) {
         for (int y = 0; y < h; ++y) {
@@ -74,10 +63,7 @@ void Grid3D::calculateVertexPoints() {
 
             const uint16_t corners[4] = {a, b, c, d};
             const Vec3 positions[4] = {Vec3(x1, y1, 0), Vec3(x2, y1, 0), Vec3(x2, y2, 0), Vec3(x1, y2, 0)};
-            for (int k = 0; k < 4; ++k) {
-                _vertices[corners[k]] = positions[k];
-                _texCoordinates[corners[k]] = texCoordOf(positions[k].x, positions[k].y);
-            }
+            for (int k = 0; k < 4; ++k) setMeshVertex(corners[k], positions[k]);
         }
     }
     _originalVertices = _vertices;

@@ -2,9 +2,6 @@
 
 #include "stage/renderer/GridBase.h"
 
-#include <cstdint>
-#include <vector>
-
 namespace stage {
 
 // One continuous sheet of (w + 1) x (h + 1) vertices; vertex (i, j) is element
@@ -25,18 +22,10 @@ public:
     void reuse() override;
     void calculateVertexPoints() override;
 
-    const std::vector<Vec3>& getVertices() const { return _vertices; }
-    const std::vector<Vec2>& getTexCoordinates() const { return _texCoordinates; }
-    const std::vector<uint16_t>& getIndices() const { return _indices; }
 
 protected:
     // The element of (pos.x, pos.y), or -1 outside the sheet.
     long indexOf(const Vec2& pos) const;
-
-    std::vector<Vec2> _texCoordinates;
-    std::vector<Vec3> _vertices;
-    std::vector<Vec3> _originalVertices;
-    std::vector<uint16_t> _indices;
 };
 
 }  // namespace stage

@@ -140,18 +140,37 @@ int GridBase::cellCountFor(int verticesPerCell, int sharedExtra) const {
     return static_cast<int>(w * h);
 }
 
-void GridBase::drawMesh(const Vec3* vertices, const Vec2* texCoords, const uint16_t* indices, int indexCount) {
+void GridBase::resizeMesh(size_t vertexCount, size_t indexCount) {
+    _texCoordinates.assign(vertexCount, Vec2::ZERO);
+    _vertices.assign(vertexCount, Vec3::ZERO);
+    _originalVertices.clear();
+    _indices.assign(indexCount, 0);
+}
+
+void GridBase::setMeshVertex(size_t index, const Vec3& position) {
+    _vertices[index] = position;
+    _texCoordinates[index] = texCoordOf(position.x, position.y);
+}
+
+void GridBase::blitMesh() {
+    const auto indexCount = static_cast<GLsizei>(_indices.size());
     if (_shaderProgram == nullptr || indexCount <= 0) return;
     GL::enableVertexAttribs(VERTEX_ATTRIB_FLAG_POSITION | VERTEX_ATTRIB_FLAG_TEX_COORD);
     _shaderProgram->use();
     _shaderProgram->setUniformsForBuiltins();
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, 0, vertices);
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, 0, texCoords);
-    glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, indices);
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, 0, _vertices.data());
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, 0, _texCoordinates.data());
+    glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, _indices.data());
     if (Renderer* renderer = currentRenderer()) {
         renderer->addDrawnBatches(1);
         renderer->addDrawnVertices(indexCount);
     }
+}
+
+void GridBase::reuseMesh() {
+    if (_reuseGrid <= 0) return;
+    _originalVertices = _vertices;
+    --_reuseGrid;
 }
 
 }  // namespace stage

@@ -5,7 +5,9 @@
 #include "stage/foundation/math/Vec2.h"
 #include "stage/foundation/math/Vec3.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace stage {
 
@@ -61,14 +63,25 @@ public:
     virtual void reuse() {}
     virtual void calculateVertexPoints() {}
 
+    const std::vector<Vec3>& getVertices() const { return _vertices; }
+    const std::vector<Vec2>& getTexCoordinates() const { return _texCoordinates; }
+    const std::vector<uint16_t>& getIndices() const { return _indices; }
+
 protected:
     // Texture coordinates of a vertex at (x, y) points.
     Vec2 texCoordOf(float x, float y) const;
     // Cells across times cells up, or 0 when the grid size is not positive or the mesh
     // would need more vertices than 16-bit indices reach (logged).
     int cellCountFor(int verticesPerCell, int sharedExtra) const;
-    // The blit of both meshes: one indexed draw of `indexCount` from client arrays.
-    void drawMesh(const Vec3* vertices, const Vec2* texCoords, const uint16_t* indices, int indexCount);
+    // Empties the mesh and sizes it for `vertexCount` vertices and `indexCount` indices.
+    void resizeMesh(size_t vertexCount, size_t indexCount);
+    // The blit of both meshes: one indexed draw of the whole mesh from client arrays.
+    void blitMesh();
+    // The reuse of both meshes: the current vertices become the originals while the
+    // reuse count lasts.
+    void reuseMesh();
+    // The vertex and its texture coordinates at (x, y) points.
+    void setMeshVertex(size_t index, const Vec3& position);
 
     bool _active = false;
     int _reuseGrid = 0;
@@ -79,6 +92,13 @@ protected:
     bool _isTextureFlipped = false;
     GLProgram* _shaderProgram = nullptr;
     int _directorProjection = 1;
+
+    // The mesh of the grid kinds: positions, their originals, texture coordinates (one
+    // each a vertex) and 16-bit triangle indices.
+    std::vector<Vec2> _texCoordinates;
+    std::vector<Vec3> _vertices;
+    std::vector<Vec3> _originalVertices;
+    std::vector<uint16_t> _indices;
 };
 
 }  // namespace stage

@@ -47,28 +47,17 @@ void TiledGrid3D::setTile(const Vec2& pos, const Quad3& coords) {
     _vertices[k + 3] = coords.tr;
 }
 
-void TiledGrid3D::blit() {
-    drawMesh(_vertices.data(), _texCoordinates.data(), _indices.data(), static_cast<int>(_indices.size()));
-}
+void TiledGrid3D::blit() { blitMesh(); }
 
-void TiledGrid3D::reuse() {
-    if (_reuseGrid <= 0) return;
-    _originalVertices = _vertices;
-    --_reuseGrid;
-}
+void TiledGrid3D::reuse() { reuseMesh(); }
 
 void TiledGrid3D::calculateVertexPoints() {
-    _texCoordinates.clear();
-    _vertices.clear();
-    _originalVertices.clear();
-    _indices.clear();
+    resizeMesh(0, 0);
     const int tiles = cellCountFor(4, 0);
     if (tiles == 0) return;
     const int w = static_cast<int>(_gridSize.width);
     const int h = static_cast<int>(_gridSize.height);
-    _vertices.resize(static_cast<size_t>(tiles) * 4);
-    _texCoordinates.resize(static_cast<size_t>(tiles) * 4);
-    _indices.resize(static_cast<size_t>(tiles) * 6);
+    resizeMesh(static_cast<size_t>(tiles) * 4, static_cast<size_t>(tiles) * 6);
 
     for (int x = 0; x < w; ++x) {
         for (int y = 0; y < h; ++y) {
@@ -78,10 +67,7 @@ void TiledGrid3D::calculateVertexPoints() {
             const float y2 = y1 + _step.y;
             const size_t k = static_cast<size_t>(x * h + y) * 4;
             const Vec3 corners[4] = {Vec3(x1, y1, 0), Vec3(x2, y1, 0), Vec3(x1, y2, 0), Vec3(x2, y2, 0)};
-            for (size_t c = 0; c < 4; ++c) {
-                _vertices[k + c] = corners[c];
-                _texCoordinates[k + c] = texCoordOf(corners[c].x, corners[c].y);
-            }
+            for (size_t c = 0; c < 4; ++c) setMeshVertex(k + c, corners[c]);
         }
     }
     for (int tile = 0; tile < tiles; ++tile) {

@@ -3,9 +3,6 @@
 #include "stage/foundation/Types.h"
 #include "stage/renderer/GridBase.h"
 
-#include <cstdint>
-#include <vector>
-
 namespace stage {
 
 // w x h separate tiles of four vertices (bottom-left, bottom-right, top-left, top-right)
@@ -25,17 +22,10 @@ public:
     void reuse() override;
     void calculateVertexPoints() override;
 
-    const std::vector<Vec3>& getVertices() const { return _vertices; }
-    const std::vector<uint16_t>& getIndices() const { return _indices; }
 
 protected:
     // The tile number of (pos.x, pos.y), or -1 outside the grid.
     long tileOf(const Vec2& pos) const;
-
-    std::vector<Vec2> _texCoordinates;
-    std::vector<Vec3> _vertices;
-    std::vector<Vec3> _originalVertices;
-    std::vector<uint16_t> _indices;
 };
 
 }  // namespace stage

@@ -9,6 +9,7 @@
 #include "stage/renderer/GLProgramCache.h"
 #include "stage/renderer/GLProgramState.h"
 #include "stage/renderer/Renderer.h"
+#include "stage/scene/ChildrenVisit.h"
 
 #include <new>
 
@@ -153,21 +154,7 @@ void ClippingNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32
     _afterDrawStencilCmd.func = [this] { onAfterDrawStencil(); };
     if (renderer) renderer->addCommand(&_afterDrawStencilCmd);
 
-    if (!_children.empty()) {
-        sortAllChildren();
-        ssize_t i = 0;
-        for (; i < _children.size(); i++) {
-            Node* node = _children.at(i);
-            if (node && node->getLocalZOrder() < 0) node->visit(renderer, _modelViewTransform, flags);
-            else break;
-        }
-        draw(renderer, _modelViewTransform, flags);
-        for (; i < _children.size(); i++) {
-            if (Node* node = _children.at(i)) node->visit(renderer, _modelViewTransform, flags);
-        }
-    } else {
-        draw(renderer, _modelViewTransform, flags);
-    }
+    visitChildrenAroundDraw(this, renderer, _modelViewTransform, flags);
 
     _afterVisitCmd.init(_globalZOrder);
     _afterVisitCmd.func = [this] { onAfterVisit(); };

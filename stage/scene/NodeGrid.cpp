@@ -4,6 +4,7 @@
 #include "stage/foundation/Macros.h"
 #include "stage/renderer/GridBase.h"
 #include "stage/renderer/Renderer.h"
+#include "stage/scene/ChildrenVisit.h"
 
 #include <new>
 
@@ -76,21 +77,7 @@ void NodeGrid::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t p
 
     if (_gridTarget) _gridTarget->visit(renderer, _modelViewTransform, flags);
 
-    if (!_children.empty()) {
-        sortAllChildren();
-        ssize_t i = 0;
-        for (; i < _children.size(); i++) {
-            Node* node = _children.at(i);
-            if (node && node->getLocalZOrder() < 0) node->visit(renderer, _modelViewTransform, flags);
-            else break;
-        }
-        draw(renderer, _modelViewTransform, flags);
-        for (; i < _children.size(); i++) {
-            if (Node* node = _children.at(i)) node->visit(renderer, _modelViewTransform, flags);
-        }
-    } else {
-        draw(renderer, _modelViewTransform, flags);
-    }
+    visitChildrenAroundDraw(this, renderer, _modelViewTransform, flags);
 
     setOrderOfArrival(0);
 

@@ -221,22 +221,19 @@ void ProgressTimer::updateBar() {
     Vec2 min = _midpoint - alphaOffset;
     Vec2 max = _midpoint + alphaOffset;
 
-    if (min.x < 0.f) {
-        max.x += -min.x;
-        min.x = 0.f;
-    }
-    if (max.x > 1.f) {
-        min.x -= max.x - 1.f;
-        max.x = 1.f;
-    }
-    if (min.y < 0.f) {
-        max.y += -min.y;
-        min.y = 0.f;
-    }
-    if (max.y > 1.f) {
-        min.y -= max.y - 1.f;
-        max.y = 1.f;
-    }
+    // Shift the bar back into the unit square, one axis at a time.
+    auto shiftInside = [](float& low, float& high) {
+        if (low < 0.f) {
+            high += -low;
+            low = 0.f;
+        }
+        if (high > 1.f) {
+            low -= high - 1.f;
+            high = 1.f;
+        }
+    };
+    shiftInside(min.x, max.x);
+    shiftInside(min.y, max.y);
 
     if (!_reverseDirection) {
         if (_vertexData == nullptr || _vertexDataCount != 4) {

@@ -1,3 +1,6 @@
+#include "stage/renderer/DrawPrimitives.h"
+#include "stage/renderer/GLProgram.h"
+#include "stage/renderer/GLProgramCache.h"
 #include "stage/scene/DrawNode.h"
 #include "support/gl/GLRecorder.h"
 #include "DrawingTestSupport.h"
@@ -143,6 +146,26 @@ TEST_F(DrawNodeTest, AllShapesInOneDrawCallUploadedOnlyWhenChanged) {
     EXPECT_EQ(recorder.named("glDrawArrays").at(0).args[2], 0);
     EXPECT_EQ(recorder.count("glBufferData"), uploads);
     EXPECT_TRUE(PixelNear(readPixel(3, 3), kClear));
+}
+
+}  // namespace
+}  // namespace stage::test
+
+namespace stage::test {
+namespace {
+
+// The director's purge lets go of the primitives' program.
+TEST_F(DrawNodeTest, PurgingTheDirectorFreesThePrimitivesProgram) {
+    GLProgram* program = GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_U_COLOR);
+    program->retain();
+    const auto held = program->getReferenceCount();
+    DrawPrimitives::drawPoint(Vec2(1, 1));
+    EXPECT_EQ(program->getReferenceCount(), held + 1);
+    Director::getInstance()->end();
+    Director::getInstance()->mainLoop();
+    // Neither the primitives nor the destroyed program cache hold it any more.
+    EXPECT_EQ(program->getReferenceCount(), 1u);
+    program->release();
 }
 
 }  // namespace

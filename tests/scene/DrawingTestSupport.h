@@ -17,6 +17,7 @@
 #include "stage/scene/Node.h"
 #include "support/DirectorHarness.h"
 #include "support/gl/GLTest.h"
+#include "TestTexture.h"
 
 #include <GLES2/gl2.h>
 
@@ -69,26 +70,10 @@ protected:
     }
 
     // A w x h texture (first row = top of the image) coloured by `color(x, y)`.
-    Texture2D* texture(int w, int h, const std::function<Color4B(int, int)>& color) {
-        std::vector<unsigned char> pixels(static_cast<size_t>(w * h * 4));
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
-                const Color4B c = color(x, y);
-                unsigned char* p = &pixels[static_cast<size_t>((y * w + x) * 4)];
-                p[0] = c.r;
-                p[1] = c.g;
-                p[2] = c.b;
-                p[3] = c.a;
-            }
-        }
-        auto* image = new Image();
-        EXPECT_TRUE(image->initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), w, h, 8, false));
-        Texture2D* made =
-            Director::getInstance()->getTextureCache()->addImage(image, "drawing-test:" + std::to_string(++_keys));
-        image->release();
-        return made;
+    static Texture2D* texture(int w, int h, const std::function<Color4B(int, int)>& color) {
+        return makeTestTexture(w, h, color);
     }
-    Texture2D* solid(int w, int h, Color4B color) {
+    static Texture2D* solid(int w, int h, Color4B color) {
         return texture(w, h, [color](int, int) { return color; });
     }
 
@@ -102,9 +87,6 @@ protected:
     }
 
     DirectorHarness harness;
-
-private:
-    int _keys = 0;
 };
 
 }  // namespace stage::test

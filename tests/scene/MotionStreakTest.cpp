@@ -15,6 +15,14 @@ const Color3B kWhite(255, 255, 255);
 
 class MotionStreakTest : public DrawingTest {
 protected:
+    // Moves the head along y = 8 from x = 1 to 15, two points a frame.
+    static void sweepAcross(MotionStreak* s) {
+        for (int x = 1; x <= 15; x += 2) {
+            s->setPosition(Vec2(static_cast<float>(x), 8));
+            s->update(1 / 60.0f);
+        }
+    }
+
     MotionStreak* streak(float fade, float minSeg = -1, float stroke = 4) {
         return MotionStreak::create(fade, minSeg, stroke, kWhite, solid(2, 2, Color4B(255, 255, 255, 255)));
     }
@@ -77,10 +85,7 @@ TEST_F(MotionStreakTest, AStillHeadRecordsOnePointAndDrawsNothing) {
 
 TEST_F(MotionStreakTest, FollowsAMovingHeadAndFades) {
     MotionStreak* s = streak(0.5f, 1, 6);
-    for (int x = 1; x <= 15; x += 2) {
-        s->setPosition(Vec2(static_cast<float>(x), 8));
-        s->update(1 / 60.0f);
-    }
+    sweepAcross(s);
     EXPECT_EQ(s->getPointCount(), 8u);
     // Oldest first: positions in order, alphas rising towards the head.
     EXPECT_EQ(s->getPoints()[0], Vec2(1, 8));
@@ -126,10 +131,7 @@ TEST_F(MotionStreakTest, WithoutATextureNothingIsDrawn) {
     MotionStreak* s = MotionStreak::create(1.0f, 1, 4, kWhite, static_cast<Texture2D*>(nullptr));
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(MotionStreak::create(1.0f, 1, 4, kWhite, std::string("no-such-image.png"))->getTexture(), nullptr);
-    for (int x = 1; x <= 15; x += 2) {
-        s->setPosition(Vec2(static_cast<float>(x), 8));
-        s->update(1 / 60.0f);
-    }
+    sweepAcross(s);
     EXPECT_GT(s->getPointCount(), 1u);
     GLRecorder recorder;
     drawOn(s);
