@@ -73,7 +73,10 @@ void ClippingNode::setStencil(Node* stencil) {
     _stencil = stencil;
 }
 
-int ClippingNode::getStencilBits() { return s_stencilBits; }
+int ClippingNode::getStencilBits() {
+    if (s_stencilBits < 0) readStencilBits();
+    return s_stencilBits;
+}
 
 int ClippingNode::getStencilLayer() { return s_layer; }
 

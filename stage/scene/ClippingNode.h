@@ -52,7 +52,8 @@ public:
     void onExit() override;
     void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
 
-    // The stencil bits of the surface, read on the first init (or first drawing).
+    // The stencil bits of the surface, read on the first init (or first use); -1 while no
+    // GL context has been current to read them.
     static int getStencilBits();
     // -1 while no clipping node is drawing.
     static int getStencilLayer();
