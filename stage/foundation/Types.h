@@ -149,6 +149,14 @@ struct V2F_C4B_T2F_Triangle {
     V2F_C4B_T2F c;
 };
 
+// Four corners of a grid tile: bottom-left, bottom-right, top-left, top-right.
+struct Quad3 {
+    Vec3 bl;
+    Vec3 br;
+    Vec3 tl;
+    Vec3 tr;
+};
+
 // Returned by reference where there is no text.
 extern const std::string STD_STRING_EMPTY;
 

@@ -9,6 +9,10 @@ unsigned int noFrames() { return 0; }
 double sixtiethOfASecond() { return 1.0 / 60.0; }
 float unitScale() { return 1.0f; }
 void noReset() {}
+void noStackChange(int) {}
+void noLoad(int, const Mat4&) {}
+int threeDimensional() { return 1; }
+Size noWindow() { return Size::ZERO; }
 
 DirectorLink withDefaults(const DirectorLink& link) {
     DirectorLink result = link;
@@ -18,6 +22,12 @@ DirectorLink withDefaults(const DirectorLink& link) {
     if (result.animationInterval == nullptr) result.animationInterval = sixtiethOfASecond;
     if (result.contentScaleFactor == nullptr) result.contentScaleFactor = unitScale;
     if (result.resetMatrixStack == nullptr) result.resetMatrixStack = noReset;
+    if (result.pushMatrix == nullptr) result.pushMatrix = noStackChange;
+    if (result.popMatrix == nullptr) result.popMatrix = noStackChange;
+    if (result.loadMatrix == nullptr) result.loadMatrix = noLoad;
+    if (result.projection == nullptr) result.projection = threeDimensional;
+    if (result.setProjection == nullptr) result.setProjection = noStackChange;
+    if (result.winSizeInPixels == nullptr) result.winSizeInPixels = noWindow;
     return result;
 }
 

@@ -16,6 +16,7 @@
 #include "stage/platform/PlatformDirectorLink.h"
 #include "stage/platform/UserDefault.h"
 #include "stage/renderer/DirectorLink.h"
+#include "stage/renderer/DrawPrimitives.h"
 #include "stage/renderer/GLDriverQuery.h"
 #include "stage/renderer/GLProgramCache.h"
 #include "stage/renderer/GLProgramStateCache.h"
@@ -75,6 +76,23 @@ float contentScaleOfTheDirector() { return s_sharedDirector ? s_sharedDirector->
 void resetMatrixStackOfTheDirector() {
     if (s_sharedDirector) s_sharedDirector->resetMatrixStack();
 }
+// What grids change below the scene: the matrix stacks and the projection.
+void pushMatrixOfTheDirector(int stack) {
+    if (s_sharedDirector) s_sharedDirector->pushMatrix(static_cast<MATRIX_STACK_TYPE>(stack));
+}
+void popMatrixOfTheDirector(int stack) {
+    if (s_sharedDirector) s_sharedDirector->popMatrix(static_cast<MATRIX_STACK_TYPE>(stack));
+}
+void loadMatrixOfTheDirector(int stack, const Mat4& matrix) {
+    if (s_sharedDirector) s_sharedDirector->loadMatrix(static_cast<MATRIX_STACK_TYPE>(stack), matrix);
+}
+int projectionKindOfTheDirector() {
+    return static_cast<int>(s_sharedDirector ? s_sharedDirector->getProjection() : Director::Projection::DEFAULT);
+}
+void setProjectionOfTheDirector(int kind) {
+    if (s_sharedDirector) s_sharedDirector->setProjection(static_cast<Director::Projection>(kind));
+}
+Size winSizeInPixelsOfTheDirector() { return s_sharedDirector ? s_sharedDirector->getWinSizeInPixels() : Size::ZERO; }
 
 // What the platform layer calls. These reach the director through getInstance, so they
 // stay installed when it is destroyed and a later call makes a new one.
@@ -189,6 +207,12 @@ bool Director::init() {
     link.animationInterval = animationIntervalOfTheDirector;
     link.contentScaleFactor = contentScaleOfTheDirector;
     link.resetMatrixStack = resetMatrixStackOfTheDirector;
+    link.pushMatrix = pushMatrixOfTheDirector;
+    link.popMatrix = popMatrixOfTheDirector;
+    link.loadMatrix = loadMatrixOfTheDirector;
+    link.projection = projectionKindOfTheDirector;
+    link.setProjection = setProjectionOfTheDirector;
+    link.winSizeInPixels = winSizeInPixelsOfTheDirector;
     setDirectorLink(link);
 
     DirectorHooks::setRunningSceneGetter(runningSceneOfTheDirector);
@@ -419,12 +443,12 @@ void Director::purgeDirector() {
 
     stopAnimation();
 
-    // The statistics labels are released here, and the drawing-primitive caches destroyed,
-    // once they exist.
+    // The statistics labels are released here once they exist.
     for (const PurgeHooks& hooks : purgeHooks())
         if (hooks.director) hooks.director();
     AnimationCache::destroyInstance();
     SpriteFrameCache::destroyInstance();
+    DrawPrimitives::free();
     GLProgramCache::destroyInstance();
     GLProgramStateCache::destroyInstance();
     FileUtils::destroyInstance();

@@ -4,6 +4,7 @@
 #include "stage/renderer/GridBase.h"
 #include "stage/renderer/Renderer.h"
 #include "stage/scene/Director.h"
+#include "stage/scene/ChildrenVisit.h"
 
 #include <new>
 
@@ -53,10 +54,11 @@ void NodeGrid::onGridEndDraw() {
 void NodeGrid::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
     if (!_visible) return;
 
-    // Everything the subtree queues goes into this node's own group.
     _groupCommand.init(_globalZOrder);
-    renderer->addCommand(&_groupCommand);
-    renderer->pushGroup(_groupCommand.getRenderQueueID());
+    if (renderer) {
+        renderer->addCommand(&_groupCommand);
+        renderer->pushGroup(_groupCommand.getRenderQueueID());
+    }
 
     const bool dirty = (parentFlags & FLAGS_TRANSFORM_DIRTY) || _transformUpdated;
     if (dirty) _modelViewTransform = parentTransform * getNodeToParentTransform();
@@ -75,33 +77,22 @@ void NodeGrid::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t p
     }
 
     _gridBeginCommand.init(_globalZOrder);
-    renderer->addCommand(&_gridBeginCommand);
+    if (renderer) renderer->addCommand(&_gridBeginCommand);
 
     if (_gridTarget) _gridTarget->visit(renderer, _modelViewTransform, flags);
 
-    if (!_children.empty()) {
-        sortAllChildren();
-        ssize_t i = 0;
-        for (; i < _children.size(); i++) {
-            Node* node = _children.at(i);
-            if (node && node->getLocalZOrder() < 0) node->visit(renderer, _modelViewTransform, flags);
-            else break;
-        }
-        draw(renderer, _modelViewTransform, flags);
-        for (; i < _children.size(); i++) {
-            if (Node* node = _children.at(i)) node->visit(renderer, _modelViewTransform, flags);
-        }
-    } else {
-        draw(renderer, _modelViewTransform, flags);
-    }
+    visitChildrenAroundDraw(this, renderer, _modelViewTransform, flags);
 
     setOrderOfArrival(0);
 
     if (gridActive) director->setProjection(beforeProjectionType);
 
     _gridEndCommand.init(_globalZOrder);
-    renderer->addCommand(&_gridEndCommand);
-    renderer->popGroup();
+    if (renderer) {
+        renderer->addCommand(&_gridEndCommand);
+        renderer->popGroup();
+    }
+
     director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
 }
 

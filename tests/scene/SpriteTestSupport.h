@@ -16,6 +16,7 @@
 #include "stage/scene/Sprite.h"
 #include "stage/scene/SpriteBatchNode.h"
 #include "support/gl/GLTest.h"
+#include "TestTexture.h"
 
 #include <cstring>
 #include <functional>
@@ -66,22 +67,7 @@ protected:
 
     // A w x h texture (first row = top of the image) coloured by `color(x, y)`.
     Texture2D* texture(int w, int h, const std::function<Color4B(int, int)>& color, bool premultiplied = false) {
-        std::vector<unsigned char> pixels(static_cast<size_t>(w * h * 4));
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
-                const Color4B c = color(x, y);
-                unsigned char* p = &pixels[static_cast<size_t>((y * w + x) * 4)];
-                p[0] = c.r;
-                p[1] = c.g;
-                p[2] = c.b;
-                p[3] = c.a;
-            }
-        }
-        auto* image = new Image();
-        EXPECT_TRUE(image->initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), w, h, 8, premultiplied));
-        Texture2D* made = Director::getInstance()->getTextureCache()->addImage(image, "test:" + std::to_string(++_keys));
-        image->release();
-        return made;
+        return makeTestTexture(w, h, color, premultiplied);
     }
 
     Texture2D* solid(int w, int h, Color4B color, bool premultiplied = false) {
@@ -96,9 +82,6 @@ protected:
     }
 
     Renderer* renderer = nullptr;
-
-private:
-    int _keys = 0;
 };
 
 inline bool sameQuad(const V3F_C4B_T2F_Quad& a, const V3F_C4B_T2F_Quad& b) {

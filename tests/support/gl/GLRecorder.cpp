@@ -339,4 +339,53 @@ GL_APICALL void GL_APIENTRY glDrawElements(GLenum mode, GLsizei count, GLenum ty
     real(mode, count, type, indices);
 }
 
+GL_APICALL void GL_APIENTRY glStencilFunc(GLenum func, GLint ref, GLuint mask) {
+    STAGE_REAL(PFNGLSTENCILFUNCPROC, "glStencilFunc");
+    GLRecorder::record("glStencilFunc", {static_cast<double>(func), static_cast<double>(ref), static_cast<double>(mask)});
+    real(func, ref, mask);
+}
+
+GL_APICALL void GL_APIENTRY glStencilOp(GLenum fail, GLenum zfail, GLenum zpass) {
+    STAGE_REAL(PFNGLSTENCILOPPROC, "glStencilOp");
+    GLRecorder::record("glStencilOp", {static_cast<double>(fail), static_cast<double>(zfail), static_cast<double>(zpass)});
+    real(fail, zfail, zpass);
+}
+
+GL_APICALL void GL_APIENTRY glStencilMask(GLuint mask) {
+    STAGE_REAL(PFNGLSTENCILMASKPROC, "glStencilMask");
+    GLRecorder::record("glStencilMask", {static_cast<double>(mask)});
+    real(mask);
+}
+
+GL_APICALL void GL_APIENTRY glDepthMask(GLboolean flag) {
+    STAGE_REAL(PFNGLDEPTHMASKPROC, "glDepthMask");
+    GLRecorder::record("glDepthMask", {static_cast<double>(flag)});
+    real(flag);
+}
+
+GL_APICALL void GL_APIENTRY glBindFramebuffer(GLenum target, GLuint framebuffer) {
+    STAGE_REAL(PFNGLBINDFRAMEBUFFERPROC, "glBindFramebuffer");
+    GLRecorder::record("glBindFramebuffer", {static_cast<double>(target), static_cast<double>(framebuffer)});
+    real(target, framebuffer);
+}
+
+GL_APICALL void GL_APIENTRY glViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
+    STAGE_REAL(PFNGLVIEWPORTPROC, "glViewport");
+    GLRecorder::record("glViewport", {static_cast<double>(x), static_cast<double>(y), static_cast<double>(width),
+                                      static_cast<double>(height)});
+    real(x, y, width, height);
+}
+
+GL_APICALL void GL_APIENTRY glClear(GLbitfield mask) {
+    STAGE_REAL(PFNGLCLEARPROC, "glClear");
+    GLRecorder::record("glClear", {static_cast<double>(mask)});
+    real(mask);
+}
+
+GL_APICALL void GL_APIENTRY glBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage) {
+    STAGE_REAL(PFNGLBUFFERDATAPROC, "glBufferData");
+    GLRecorder::record("glBufferData", {static_cast<double>(target), static_cast<double>(size), static_cast<double>(usage)});
+    real(target, size, data, usage);
+}
+
 }  // extern "C"
