@@ -31,16 +31,16 @@ F next(const char* name) {
 // Adds the time of its scope to the driver's total.
 class DriverScope {
 public:
-    DriverScope() : _start(std::chrono::steady_clock::now()) {}
+    DriverScope() : _start(stage::bench::ThreadClock::now()) {}
     ~DriverScope() {
         s_driverMilliseconds +=
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - _start).count();
+            std::chrono::duration<double, std::milli>(stage::bench::ThreadClock::now() - _start).count();
     }
     DriverScope(const DriverScope&) = delete;
     DriverScope& operator=(const DriverScope&) = delete;
 
 private:
-    std::chrono::steady_clock::time_point _start;
+    stage::bench::ThreadClock::time_point _start;
 };
 
 PFNGLMAPBUFFEROESPROC s_realMapBufferOES = nullptr;

@@ -6,7 +6,8 @@
 //
 // The software rasterizer behind the headless context spends most of a full-size frame
 // filling blended pixels, which says nothing about the engine. So each frame is also cut
-// into phases with the director's own events (all in ms per frame):
+// into phases with the director's own events (ms per frame; CPU time of the main thread,
+// so that other programs on a shared machine do not count, except finish_ms):
 //   move_ms    the benchmark's position updates (the sprites' setters)
 //   visit_ms   the scene walk: transforms, quads, commands queued
 //   render_ms  the renderer: sorting, batching into the shared buffer, GL submission
@@ -17,6 +18,11 @@
 //              the figure to hold against other engines
 // and the "tiny" variants draw the same sprites scaled to one pixel, so that little
 // beyond the engine's part and the driver's per-vertex work is left in a frame.
+// engine_us_per_sprite is the median frame's engine part divided by the sprites: the
+// median keeps a frame in which the machine ran something else out of the figure.
+//
+// BM_SceneBuilding times adding N fresh sprites to one parent with the default colour
+// and opacity cascading, the way a game builds a level (CPU time of the adds only).
 #include "stage/foundation/AutoreleasePool.h"
 #include "stage/foundation/Clock.h"
 #include "stage/foundation/EventListenerCustom.h"
@@ -38,7 +44,9 @@
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -106,15 +114,21 @@ Texture2D* spriteTexture() {
     return texture;
 }
 
-using BenchClock = std::chrono::steady_clock;
+// The engine's phases are timed in the main thread's CPU time, so that cores taken by
+// other programs on a shared machine do not show; the wait for the rasterizer (finish)
+// is wall time.
+using BenchClock = bench::ThreadClock;
+using WallClock = std::chrono::steady_clock;
 
-double millisecondsBetween(BenchClock::time_point a, BenchClock::time_point b) {
+template <class TimePoint>
+double millisecondsBetween(TimePoint a, TimePoint b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
 // Time stamps of the director's phases in the frame being drawn.
 struct PhaseStamps {
     BenchClock::time_point afterUpdate, afterVisit, afterDraw;
+    WallClock::time_point afterDrawWall;
 };
 
 PhaseStamps g_stamps;
@@ -125,7 +139,12 @@ void listenToPhases(Director* d) {
         EventDispatcher* dispatcher = d->getEventDispatcher();
         auto stamp = [dispatcher](const char* name, BenchClock::time_point PhaseStamps::*field) {
             dispatcher->addEventListenerWithFixedPriority(
-                EventListenerCustom::create(name, [field](EventCustom*) { g_stamps.*field = BenchClock::now(); }), 1);
+                EventListenerCustom::create(name,
+                                            [field](EventCustom*) {
+                                                g_stamps.*field = BenchClock::now();
+                                                if (field == &PhaseStamps::afterDraw) g_stamps.afterDrawWall = WallClock::now();
+                                            }),
+                1);
         };
         stamp(Director::EVENT_AFTER_UPDATE, &PhaseStamps::afterUpdate);
         stamp(Director::EVENT_AFTER_VISIT, &PhaseStamps::afterVisit);
@@ -180,6 +199,7 @@ void BM_MovingSprites(benchmark::State& state) {
     d->getRunningScene()->addChild(layer);
 
     double moveMs = 0, visitMs = 0, renderMs = 0, finishMs = 0, driverMs = 0;
+    std::vector<double> engineMsPerFrame;
     auto frame = [&] {
         const BenchClock::time_point start = BenchClock::now();
         for (Mover& m : movers) {
@@ -193,15 +213,21 @@ void BM_MovingSprites(benchmark::State& state) {
         bench::resetDriverTime();
         d->mainLoop();
         glFinish();
-        const BenchClock::time_point finished = BenchClock::now();
-        moveMs += millisecondsBetween(start, moved);
-        visitMs += millisecondsBetween(g_stamps.afterUpdate, g_stamps.afterVisit);
-        renderMs += millisecondsBetween(g_stamps.afterVisit, g_stamps.afterDraw);
-        finishMs += millisecondsBetween(g_stamps.afterDraw, finished);
-        driverMs += bench::driverMilliseconds();
+        const WallClock::time_point finished = WallClock::now();
+        const double move = millisecondsBetween(start, moved);
+        const double visit = millisecondsBetween(g_stamps.afterUpdate, g_stamps.afterVisit);
+        const double render = millisecondsBetween(g_stamps.afterVisit, g_stamps.afterDraw);
+        const double driver = bench::driverMilliseconds();
+        moveMs += move;
+        visitMs += visit;
+        renderMs += render;
+        finishMs += millisecondsBetween(g_stamps.afterDrawWall, finished);
+        driverMs += driver;
+        engineMsPerFrame.push_back(move + visit + render - driver);
     };
     frame();  // warm-up: buffers grow to their size
     moveMs = visitMs = renderMs = finishMs = driverMs = 0;
+    engineMsPerFrame.clear();
 
     int64_t drawCalls = 0;
     int64_t frames = 0;
@@ -219,6 +245,11 @@ void BM_MovingSprites(benchmark::State& state) {
     state.counters["finish_ms"] = finishMs * perFrame;
     state.counters["driver_ms"] = driverMs * perFrame;
     state.counters["engine_ms"] = (moveMs + visitMs + renderMs - driverMs) * perFrame;
+    if (!engineMsPerFrame.empty()) {
+        auto middle = engineMsPerFrame.begin() + static_cast<std::ptrdiff_t>(engineMsPerFrame.size() / 2);
+        std::nth_element(engineMsPerFrame.begin(), middle, engineMsPerFrame.end());
+        state.counters["engine_us_per_sprite"] = *middle * 1000.0 / count;
+    }
     state.SetLabel(std::string(batched ? "batch node" : "plain") + (tiny ? ", tiny" : ""));
 
     layer->removeFromParent();
@@ -229,6 +260,43 @@ BENCHMARK(BM_MovingSprites)
     ->ArgNames({"n", "batched", "tiny"})
     ->ArgsProduct({{1000, 10000, 50000}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(0.5);
+    ->MinTime(3.0);
+
+void BM_SceneBuilding(benchmark::State& state) {
+    if (director() == nullptr) {
+        state.SkipWithError("no headless GL surface");
+        return;
+    }
+    const int count = static_cast<int>(state.range(0));
+    Texture2D* texture = spriteTexture();
+    std::vector<Sprite*> sprites;
+    sprites.reserve(static_cast<size_t>(count));
+    for (auto _ : state) {
+        Node* parent = Node::create();
+        parent->retain();
+        for (int i = 0; i < count; ++i) {
+            Sprite* sprite = Sprite::createWithTexture(texture);
+            sprite->retain();
+            sprites.push_back(sprite);
+        }
+        const BenchClock::time_point start = BenchClock::now();
+        for (Sprite* sprite : sprites) parent->addChild(sprite);
+        state.SetIterationTime(std::chrono::duration<double>(BenchClock::now() - start).count());
+        for (Sprite* sprite : sprites) sprite->release();
+        sprites.clear();
+        parent->release();
+        PoolManager::getInstance()->getCurrentPool()->clear();
+    }
+    state.counters["sprites"] = count;
+}
+
+BENCHMARK(BM_SceneBuilding)
+    ->ArgName("n")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 
 }  // namespace

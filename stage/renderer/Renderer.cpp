@@ -25,6 +25,15 @@ static_assert(sizeof(V3F_C4B_T2F_Quad) == 96, "quads are 4 vertices of 24 bytes"
 // Deeper nesting than this can only be a group that contains itself.
 constexpr int kMaxGroupDepth = 256;
 
+// Four floats worked on lane by lane (the compiler's vector extension).
+typedef float Float4 __attribute__((vector_size(16)));
+
+Float4 loadFloat4(const float* p) {
+    Float4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
 void setQuadAttribPointers() {
     const GLsizei stride = sizeof(V3F_C4B_T2F);
     glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, stride,
@@ -201,12 +210,18 @@ void Renderer::batchQuads(QuadCommand* command) {
     // A command longer than the buffer goes in buffer-sized pieces.
     ssize_t done = 0;
     const float* m = command->getModelView().m;
-    // The model-view's point transform, written out here: it runs for every vertex drawn.
-    auto toWorld = [m](Vec3& v) {
-        const float x = v.x, y = v.y, z = v.z;
-        v.x = x * m[0] + y * m[4] + z * m[8] + m[12];
-        v.y = x * m[1] + y * m[5] + z * m[9] + m[13];
-        v.z = x * m[2] + y * m[6] + z * m[10] + m[14];
+    // The model-view's point transform (x m[0] + y m[4] + z m[8] + m[12] for the first
+    // row, and so on), all rows at once on the matrix's columns: the same operations in the
+    // same order in each lane, so the same floats as row by row. It runs for every vertex
+    // drawn; each vertex goes from the command's quads to the shared buffer in one pass.
+    const Float4 c0 = loadFloat4(m), c1 = loadFloat4(m + 4), c2 = loadFloat4(m + 8), c3 = loadFloat4(m + 12);
+    auto toWorld = [&](const V3F_C4B_T2F& in, V3F_C4B_T2F& out) {
+        const Float4 p = c0 * in.vertices.x + c1 * in.vertices.y + c2 * in.vertices.z + c3;
+        out.vertices.x = p[0];
+        out.vertices.y = p[1];
+        out.vertices.z = p[2];
+        out.colors = in.colors;
+        out.texCoords = in.texCoords;
     };
     const uint32_t materialID = command->getMaterialID();
     while (done < total) {
@@ -220,12 +235,12 @@ void Renderer::batchQuads(QuadCommand* command) {
             _batchedQuadCommands.push_back(BatchedQuads{command, n});
         }
         V3F_C4B_T2F_Quad* out = &_quads[static_cast<size_t>(_numberQuads)];
-        std::memcpy(out, command->getQuads() + done, static_cast<size_t>(n) * sizeof(V3F_C4B_T2F_Quad));
+        const V3F_C4B_T2F_Quad* in = command->getQuads() + done;
         for (ssize_t i = 0; i < n; ++i) {
-            toWorld(out[i].tl.vertices);
-            toWorld(out[i].bl.vertices);
-            toWorld(out[i].tr.vertices);
-            toWorld(out[i].br.vertices);
+            toWorld(in[i].tl, out[i].tl);
+            toWorld(in[i].bl, out[i].bl);
+            toWorld(in[i].tr, out[i].tr);
+            toWorld(in[i].br, out[i].br);
         }
         _numberQuads += static_cast<int>(n);
         done += n;
@@ -307,11 +322,11 @@ bool Renderer::checkVisibility(const Mat4& transform, const Size& size) {
     const float halfH = winSize.height / 2;
     const float hx = size.width / 2;
     const float hy = size.height / 2;
-    Vec4 v4;
-    transform.transformVector(Vec4(hx, hy, 0, 1), &v4);
-    const float x = v4.x - halfW;
-    const float y = v4.y - halfH;
     const float* m = transform.m;
+    // The centre's x and y through the transform (Mat4::transformVector with z 0 and w 1,
+    // term by term; the other two rows are not needed).
+    const float x = (hx * m[0] + hy * m[4] + 0.0f * m[8] + 1.0f * m[12]) - halfW;
+    const float y = (hx * m[1] + hy * m[5] + 0.0f * m[9] + 1.0f * m[13]) - halfH;
     const float wshw = std::max(std::fabs(hx * m[0] + hy * m[4]), std::fabs(hx * m[0] - hy * m[4]));
     const float wshh = std::max(std::fabs(hx * m[1] + hy * m[5]), std::fabs(hx * m[1] - hy * m[5]));
     return std::fabs(x) - wshw < halfW && std::fabs(y) - wshh < halfH;

@@ -74,13 +74,6 @@ void forEachChildPresent(Node* parent, Vector<Node*>& children, Fn fn) {
     }
 }
 
-// The director's model-view stack, kept for drawing code that still reads it.
-void pushModelView(const Mat4& transform) {
-    Director::getInstance()->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, transform);
-}
-
-void popModelView() { Director::getInstance()->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW); }
-
 }  // namespace
 
 bool nodeComparisonLess(Node* n1, Node* n2) {
@@ -220,8 +213,7 @@ void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::stri
         if (_transitionFinished) child->onEnterTransitionDidFinish();
     }
 
-    if (_cascadeColorEnabled) updateCascadeColor();
-    if (_cascadeOpacityEnabled) updateCascadeOpacity();
+    cascadeToAddedChild(child);
 }
 
 Node* Node::getChildByTag(int tag) const {
@@ -242,6 +234,9 @@ Node* Node::getChildByName(const std::string& name) const {
 void Node::setParent(Node* parent) {
     _parent = parent;
     markTransformDirty();
+    // A tint handed down by the old parent stays until the new one re-runs a cascade.
+    if (_displayedColor != _realColor) _cascadeColorUnsettled = true;
+    if (_displayedOpacity != _realOpacity) _cascadeOpacityUnsettled = true;
 }
 
 Scene* Node::getScene() const { return _parent ? _parent->getScene() : nullptr; }
@@ -827,33 +822,35 @@ const Mat4& Node::getNodeToParentTransform() const {
     const Vec2 anchorPoint(_anchorPointInPoints.x * _scaleX, _anchorPointInPoints.y * _scaleY);
 
     // The anchor offset folds into the translation, rotated.
-    if (!needsSkewMatrix && !_anchorPointInPoints.equals(Vec2::ZERO)) {
+    const bool hasAnchor = _anchorPointInPoints.x != 0 || _anchorPointInPoints.y != 0;
+    if (!needsSkewMatrix && hasAnchor) {
         x += cy * -anchorPoint.x + -sx * -anchorPoint.y;
         y += sy * -anchorPoint.x + cx * -anchorPoint.y;
     }
 
-    const float mat[] = {cy * _scaleX, sy * _scaleX, 0, 0,   //
-                         -sx * _scaleY, cx * _scaleY, 0, 0,  //
-                         0, 0, _scaleZ, 0,                   //
-                         x, y, z, 1};
-    _transform.set(mat);
+    // Built in a local matrix, which the compiler can keep in registers, then stored once.
+    Mat4 t;
+    float* m = t.m;
+    m[0] = cy * _scaleX, m[1] = sy * _scaleX, m[2] = 0, m[3] = 0;
+    m[4] = -sx * _scaleY, m[5] = cx * _scaleY, m[6] = 0, m[7] = 0;
+    m[8] = 0, m[9] = 0, m[10] = _scaleZ, m[11] = 0;
+    m[12] = x, m[13] = y, m[14] = z, m[15] = 1;
 
-    // 3D rotations turn about the scaled anchor point. Without one, the move to the anchor
-    // and back cancels out and is skipped: most nodes take this way every time they move.
-    if (_rotationX || _rotationY) {
-        if (!_ignoreAnchorPointForPosition) _transform.translate(anchorPoint.x, anchorPoint.y, 0);
-        if (_rotationY) {
-            Mat4 rotY;
-            Mat4::createRotationY(_rotationY * kDegreesToRadians, &rotY);
-            _transform = _transform * rotY;
-        }
-        if (_rotationX) {
-            Mat4 rotX;
-            Mat4::createRotationX(_rotationX * kDegreesToRadians, &rotX);
-            _transform = _transform * rotX;
-        }
-        if (!_ignoreAnchorPointForPosition) _transform.translate(-anchorPoint.x, -anchorPoint.y, 0);
+    // 3D rotations turn about the scaled anchor point. The move there and back runs also
+    // without one: in floats it is not always a no-op, and the matrix must not depend on
+    // whether a rotation is set. Mat4::translate keeps it cheap.
+    if (!_ignoreAnchorPointForPosition) t.translate(anchorPoint.x, anchorPoint.y, 0);
+    if (_rotationY) {
+        Mat4 rotY;
+        Mat4::createRotationY(_rotationY * kDegreesToRadians, &rotY);
+        t.multiply(rotY);
     }
+    if (_rotationX) {
+        Mat4 rotX;
+        Mat4::createRotationX(_rotationX * kDegreesToRadians, &rotX);
+        t.multiply(rotX);
+    }
+    if (!_ignoreAnchorPointForPosition) t.translate(-anchorPoint.x, -anchorPoint.y, 0);
 
     if (needsSkewMatrix) {
         // Column-major: m[1] is tan(skew X), m[4] is tan(skew Y).
@@ -861,16 +858,16 @@ const Mat4& Node::getNodeToParentTransform() const {
                                       std::tan(_skewY * kDegreesToRadians), 1, 0, 0,  //
                                       0, 0, 1, 0,                                     //
                                       0, 0, 0, 1};
-        const Mat4 skewMatrix(skewMatArray);
-        _transform = _transform * skewMatrix;
+        t.multiply(Mat4(skewMatArray));
 
-        if (!_anchorPointInPoints.equals(Vec2::ZERO)) {
-            _transform.m[12] += _transform.m[0] * -_anchorPointInPoints.x + _transform.m[4] * -_anchorPointInPoints.y;
-            _transform.m[13] += _transform.m[1] * -_anchorPointInPoints.x + _transform.m[5] * -_anchorPointInPoints.y;
+        if (hasAnchor) {
+            m[12] += m[0] * -_anchorPointInPoints.x + m[4] * -_anchorPointInPoints.y;
+            m[13] += m[1] * -_anchorPointInPoints.x + m[5] * -_anchorPointInPoints.y;
         }
     }
 
-    if (_hasAdditionalTransform) _transform = _additionalTransform * _transform;
+    if (_hasAdditionalTransform) Mat4::multiply(_additionalTransform, t, &_transform);
+    else _transform = t;
 
     _transformDirty = false;
     return _transform;
@@ -966,7 +963,8 @@ uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFl
         markTransformDirty();
     }
 
-    if (flags & FLAGS_DIRTY_MASK) _modelViewTransform = this->transform(parentTransform);
+    // transform(parentTransform), written into place.
+    if (flags & FLAGS_DIRTY_MASK) Mat4::multiply(parentTransform, getNodeToParentTransform(), &_modelViewTransform);
 
     _transformUpdated = false;
     _contentSizeDirty = false;
@@ -978,7 +976,9 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
     if (!_visible) return;
 
     const uint32_t flags = processParentFlags(parentTransform, parentFlags);
-    pushModelView(_modelViewTransform);
+    // The director's model-view stack, kept for drawing code that still reads it.
+    Director* director = Director::getInstance();
+    director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelViewTransform);
 
     if (!_children.empty()) {
         sortAllChildren();
@@ -997,7 +997,7 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
         this->draw(renderer, _modelViewTransform, flags);
     }
 
-    popModelView();
+    director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
 }
 
 void Node::draw(Renderer*, const Mat4&, uint32_t) {}
@@ -1022,6 +1022,7 @@ void Node::setOpacity(uint8_t opacity) {
 }
 
 void Node::updateDisplayedOpacity(uint8_t parentOpacity) {
+    noteCascadedOpacity(parentOpacity);
     _displayedOpacity = static_cast<uint8_t>(_realOpacity * parentOpacity / 255.0);
     updateColor();
     if (_cascadeOpacityEnabled) {
@@ -1044,6 +1045,7 @@ void Node::updateCascadeOpacity() {
 
 void Node::disableCascadeOpacity() {
     _displayedOpacity = _realOpacity;
+    settleAfterDisablingOpacity();
     for (Node* child : _children) child->updateDisplayedOpacity(255);
 }
 
@@ -1055,6 +1057,7 @@ void Node::setColor(const Color3B& color) {
 }
 
 void Node::updateDisplayedColor(const Color3B& parentColor) {
+    noteCascadedColor(parentColor);
     _displayedColor.r = static_cast<uint8_t>(_realColor.r * parentColor.r / 255.0);
     _displayedColor.g = static_cast<uint8_t>(_realColor.g * parentColor.g / 255.0);
     _displayedColor.b = static_cast<uint8_t>(_realColor.b * parentColor.b / 255.0);
@@ -1079,6 +1082,51 @@ void Node::updateCascadeColor() {
 
 void Node::disableCascadeColor() {
     for (Node* child : _children) child->updateDisplayedColor(Color3B::WHITE);
+}
+
+// ---- settled cascades ----
+// Re-running a parent's cascades on every add recolours all its children: quadratic when
+// a scene is built. While nothing has left a displayed value apart from what its parent
+// hands down, the re-run would give every present node the value it has, so only the
+// new child needs computing.
+
+void Node::cascadeToAddedChild(Node* child) {
+    if (_cascadeColorEnabled) {
+        if (_cascadeColorUnsettled) updateCascadeColor();
+        else child->updateDisplayedColor(_displayedColor);
+    }
+    if (_cascadeOpacityEnabled) {
+        if (_cascadeOpacityUnsettled) updateCascadeOpacity();
+        else child->updateDisplayedOpacity(_displayedOpacity);
+    }
+}
+
+void Node::noteCascadedColor(const Color3B& parentColor) {
+    const bool handedDown = _parent != nullptr && _parent->isCascadeColorEnabled();
+    if (parentColor == (handedDown ? _parent->getDisplayedColor() : Color3B::WHITE)) _cascadeColorUnsettled = false;
+    else unsettleCascadeColor();
+}
+
+void Node::noteCascadedOpacity(uint8_t parentOpacity) {
+    const bool handedDown = _parent != nullptr && _parent->isCascadeOpacityEnabled();
+    if (parentOpacity == (handedDown ? _parent->getDisplayedOpacity() : 255)) _cascadeOpacityUnsettled = false;
+    else unsettleCascadeOpacity();
+}
+
+void Node::settleAfterDisablingOpacity() {
+    // The node's own opacity no longer takes the parent's: a re-run of the cascade above
+    // would give it another value when the parent hands down less than 255.
+    const bool handedDown = _parent != nullptr && _parent->isCascadeOpacityEnabled();
+    const uint8_t parentOpacity = handedDown ? _parent->getDisplayedOpacity() : 255;
+    if (static_cast<uint8_t>(_realOpacity * parentOpacity / 255.0) != _displayedOpacity) unsettleCascadeOpacity();
+}
+
+void Node::unsettleCascadeColor() {
+    for (Node* node = this; node != nullptr; node = node->_parent) node->_cascadeColorUnsettled = true;
+}
+
+void Node::unsettleCascadeOpacity() {
+    for (Node* node = this; node != nullptr; node = node->_parent) node->_cascadeOpacityUnsettled = true;
 }
 
 }  // namespace stage

@@ -401,6 +401,20 @@ protected:
     // The three physics hooks a scale change runs.
     void updatePhysicsBodiesAfterScale();
 
+    // The colour and opacity step of adding a child: the same values as re-running this
+    // node's cascades, but when they are settled only the new child is computed.
+    void cascadeToAddedChild(Node* child);
+    // Called by updateDisplayedColor / updateDisplayedOpacity with the value handed in:
+    // the node is settled when it is what the parent hands down, else it and its
+    // ancestors are marked unsettled.
+    void noteCascadedColor(const Color3B& parentColor);
+    void noteCascadedOpacity(uint8_t parentOpacity);
+    // After disableCascadeOpacity has set the displayed opacity to the real one.
+    void settleAfterDisablingOpacity();
+    // Marks this node and every ancestor.
+    void unsettleCascadeColor();
+    void unsettleCascadeOpacity();
+
     // Sets _transformUpdated, _transformDirty and _inverseDirty.
     void markTransformDirty() {
         _transformUpdated = true;
@@ -475,6 +489,11 @@ protected:
     Color3B _realColor = Color3B::WHITE;
     bool _cascadeColorEnabled = true;
     bool _cascadeOpacityEnabled = true;
+    // Set when this node's displayed colour (opacity), or one below it, may differ from
+    // what re-running its cascade gives; such a node and all its ancestors are marked.
+    // Cleared when the node's displayed value is recomputed from its parent's.
+    bool _cascadeColorUnsettled = false;
+    bool _cascadeOpacityUnsettled = false;
 
     std::function<void()> _onEnterCallback;
     std::function<void()> _onExitCallback;

@@ -76,8 +76,7 @@ void ProtectedNode::addProtectedChild(Node* child, int localZOrder, int tag) {
         if (_transitionFinished) child->onEnterTransitionDidFinish();
     }
 
-    if (_cascadeColorEnabled) updateCascadeColor();
-    if (_cascadeOpacityEnabled) updateCascadeOpacity();
+    cascadeToAddedChild(child);
 }
 
 Node* ProtectedNode::getProtectedChildByTag(int tag) {
@@ -199,6 +198,7 @@ void ProtectedNode::visit(Renderer* renderer, const Mat4& parentTransform, uint3
 }
 
 void ProtectedNode::updateDisplayedOpacity(uint8_t parentOpacity) {
+    noteCascadedOpacity(parentOpacity);
     _displayedOpacity = scaled(_realOpacity, parentOpacity);
     updateColor();
     if (_cascadeOpacityEnabled) {
@@ -208,6 +208,7 @@ void ProtectedNode::updateDisplayedOpacity(uint8_t parentOpacity) {
 }
 
 void ProtectedNode::updateDisplayedColor(const Color3B& parentColor) {
+    noteCascadedColor(parentColor);
     _displayedColor.r = scaled(_realColor.r, parentColor.r);
     _displayedColor.g = scaled(_realColor.g, parentColor.g);
     _displayedColor.b = scaled(_realColor.b, parentColor.b);
@@ -225,6 +226,7 @@ void ProtectedNode::disableCascadeColor() {
 
 void ProtectedNode::disableCascadeOpacity() {
     _displayedOpacity = _realOpacity;
+    settleAfterDisablingOpacity();
     for (Node* child : _children) child->updateDisplayedOpacity(255);
     for (Node* child : _protectedChildren) child->updateDisplayedOpacity(255);
 }

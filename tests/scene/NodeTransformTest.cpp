@@ -3,6 +3,8 @@
 #include "stage/foundation/Touch.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -188,6 +190,133 @@ TEST_F(NodeTransformTest, NodeToParentTransform) {
         expectNear(node->getNodeToParentTransform(), c.expected);
         // The inverse undoes it.
         expectNear(node->getParentToNodeTransform() * node->getNodeToParentTransform(), Mat4::IDENTITY);
+    }
+}
+
+// The node-to-parent transform built step by step with general matrix products: the
+// position, the rotation and scale, the move to the scaled anchor and back around the 3D
+// rotations, the skew with its anchor correction, then the additional transform.
+Mat4 stepByStep(const Node& n, const Mat4* additional) {
+    constexpr float kRadians = 0.01745329238f;
+    const Vec2& anchor = n.getAnchorPointInPoints();
+    const bool ignoreAnchor = n.isIgnoreAnchorPointForPosition();
+    float x = n.getPositionX(), y = n.getPositionY();
+    const float z = n.getPositionZ();
+    if (ignoreAnchor) {
+        x += anchor.x;
+        y += anchor.y;
+    }
+    float cx = 1, sx = 0, cy = 1, sy = 0;
+    if (n.getRotationSkewX() != 0 || n.getRotationSkewY() != 0) {
+        const float radiansX = -n.getRotationSkewX() * kRadians;
+        const float radiansY = -n.getRotationSkewY() * kRadians;
+        cx = std::cos(radiansX);
+        sx = std::sin(radiansX);
+        cy = std::cos(radiansY);
+        sy = std::sin(radiansY);
+    }
+    const bool skewed = n.getSkewX() != 0 || n.getSkewY() != 0;
+    const float ax = anchor.x * n.getScaleX(), ay = anchor.y * n.getScaleY();
+    const bool hasAnchor = !(anchor.x == 0 && anchor.y == 0);
+    if (!skewed && hasAnchor) {
+        x += cy * -ax + -sx * -ay;
+        y += sy * -ax + cx * -ay;
+    }
+    const float cols[] = {cy * n.getScaleX(), sy * n.getScaleX(), 0, 0, -sx * n.getScaleY(), cx * n.getScaleY(), 0, 0,
+                          0, 0, n.getScaleZ(), 0, x, y, z, 1};
+    Mat4 t(cols);
+    Mat4 step;
+    if (!ignoreAnchor) {
+        Mat4::createTranslation(ax, ay, 0, &step);
+        Mat4::multiply(t, step, &t);
+    }
+    const Vec3 rotation3D = n.getRotation3D();
+    if (rotation3D.y != 0) {
+        Mat4::createRotationY(rotation3D.y * kRadians, &step);
+        Mat4::multiply(t, step, &t);
+    }
+    if (rotation3D.x != 0) {
+        Mat4::createRotationX(rotation3D.x * kRadians, &step);
+        Mat4::multiply(t, step, &t);
+    }
+    if (!ignoreAnchor) {
+        Mat4::createTranslation(-ax, -ay, 0, &step);
+        Mat4::multiply(t, step, &t);
+    }
+    if (skewed) {
+        const float skew[] = {1, std::tan(n.getSkewX() * kRadians), 0, 0, std::tan(n.getSkewY() * kRadians), 1, 0, 0,
+                              0, 0, 1, 0, 0, 0, 0, 1};
+        Mat4::multiply(t, Mat4(skew), &t);
+        if (hasAnchor) {
+            t.m[12] += t.m[0] * -anchor.x + t.m[4] * -anchor.y;
+            t.m[13] += t.m[1] * -anchor.x + t.m[5] * -anchor.y;
+        }
+    }
+    if (additional != nullptr) Mat4::multiply(*additional, t, &t);
+    return t;
+}
+
+TEST_F(NodeTransformTest, SameBitsAsTheStepByStepProduct) {
+    struct Case {
+        const char* name;
+        Vec2 position;
+        float positionZ;
+        Size size;
+        Vec2 anchor;
+        float scaleX, scaleY, scaleZ;
+        float rotationSkewX, rotationSkewY;
+        float skewX, skewY;
+        Vec3 rotation3D;  // only x and y are used; z stays the 2D rotation
+        bool ignoreAnchor;
+        bool additional;
+    };
+    const float nan = std::nanf("");
+    const float inf = INFINITY;
+    const Case cases[] = {
+        {"plain sprite", {417.3f, 211.9f}, 0, {32, 32}, {0.5f, 0.5f}, 1, 1, 1, 0, 0, 0, 0, {}, false, false},
+        {"odd anchor, scale", {-13.7f, 0.1f}, 0, {33, 17}, {0.3f, 0.7f}, 1.37f, -0.61f, 1, 0, 0, 0, 0, {}, false, false},
+        {"rotation, anchor", {1e5f, -3e4f}, 2, {31, 9}, {0.1f, 0.9f}, 3.3f, 0.7f, 2, 33.3f, 33.3f, 0, 0, {}, false, false},
+        {"rotation skew apart", {7, 8}, 0, {13, 29}, {0.45f, 0.55f}, 0.9f, 1.1f, 1, 12.5f, -71, 0, 0, {}, false, false},
+        {"skew, anchor, scale", {12.25f, -8.5f}, 0, {20, 10}, {0.37f, 0.61f}, 1.7f, 0.3f, 1, 0, 0, 20, 10, {}, false, false},
+        {"skew, rotation", {3, 4}, 0, {50, 40}, {0.2f, 0.8f}, -2, 1.5f, 1, 200, 199, -15, 33, {}, false, false},
+        {"ignored anchor", {100, 50}, 0, {20, 10}, {0.5f, 0.5f}, 2, 3, 1, 45, 45, 5, 0, {}, true, false},
+        {"3D rotations", {50, 60}, -4, {20, 10}, {0.5f, 0.5f}, 1.2f, 0.8f, 3, 10, 10, 0, 0, {20, 35, 0}, false, false},
+        {"3D rotation, skew", {50, 60}, 0, {21, 11}, {0.3f, 0.6f}, 1, 1, 1, 0, 0, 7, 0, {0, 35, 0}, false, false},
+        {"additional transform", {4.4f, 5.5f}, 0, {16, 8}, {0.5f, 0.25f}, 1.5f, 1.5f, 1, 30, 30, 0, 0, {}, false, true},
+        {"zero anchor", {4.5f, -0.25f}, 0, {16, 8}, {0, 0}, 2, 2, 1, 0, 0, 0, 0, {}, false, false},
+        {"negative zeros", {-0.0f, -0.0f}, -0.0f, {16, 8}, {0.5f, 0.5f}, 0, -0.0f, -0.0f, 0, 0, 0, 0, {}, false, false},
+        {"zero scale, far away", {-1e30f, 3e38f}, 0, {16, 8}, {0.5f, 0.5f}, 0, 0, 1, 0, 0, 0, 0, {}, false, false},
+        {"infinite position", {inf, -inf}, 0, {16, 8}, {0.5f, 0.5f}, 1, 1, 1, 0, 0, 0, 0, {}, false, false},
+        {"NaN scale", {1, 2}, 0, {16, 8}, {0.5f, 0.5f}, nan, 1, 1, 0, 0, 0, 0, {}, false, false},
+        {"huge anchor", {1, 2}, 0, {3e38f, 3e38f}, {1, 1}, 10, 10, 1, 0, 0, 0, 0, {}, false, false},
+    };
+    const Mat4 additional(2, 0.5f, 0, 1.25f, -0.3f, 1.7f, 0, -2.5f, 0, 0, 1, 0, 0, 0, 0, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node* node = make();
+        node->setContentSize(c.size);
+        node->setAnchorPoint(c.anchor);
+        node->setPosition(c.position);
+        node->setPositionZ(c.positionZ);
+        node->setScaleX(c.scaleX);
+        node->setScaleY(c.scaleY);
+        node->setScaleZ(c.scaleZ);
+        node->setRotation3D(Vec3(c.rotation3D.x, c.rotation3D.y, c.rotationSkewX));
+        node->setRotationSkewY(c.rotationSkewY);
+        node->setSkewX(c.skewX);
+        node->setSkewY(c.skewY);
+        node->ignoreAnchorPointForPosition(c.ignoreAnchor);
+        Mat4 extra = additional;
+        if (c.additional) node->setAdditionalTransform(&extra);
+        const Mat4 expected = stepByStep(*node, c.additional ? &additional : nullptr);
+        const Mat4& actual = node->getNodeToParentTransform();
+        for (int i = 0; i < 16; ++i) {
+            if (std::isnan(actual.m[i]) && std::isnan(expected.m[i])) continue;  // which NaN is unspecified
+            uint32_t a, e;
+            std::memcpy(&a, &actual.m[i], sizeof a);
+            std::memcpy(&e, &expected.m[i], sizeof e);
+            EXPECT_EQ(a, e) << "element " << i << ": " << actual.m[i] << " against " << expected.m[i];
+        }
     }
 }
 

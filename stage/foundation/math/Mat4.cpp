@@ -266,12 +266,6 @@ void Mat4::scale(const Vec3& s) {
     }
 }
 
-void Mat4::translate(float x, float y, float z) {
-    Mat4 t;
-    createTranslation(x, y, z, &t);
-    multiply(*this, t, this);
-}
-
 void Mat4::transformVector(float x, float y, float z, float w, Vec3* dst) const {
     const float rx = x * m[0] + y * m[4] + z * m[8] + w * m[12];
     const float ry = x * m[1] + y * m[5] + z * m[9] + w * m[13];

@@ -62,8 +62,21 @@ public:
     // this = this x diagonal(s.x, s.y, s.z, 1).
     void scale(const Vec3& s);
     void scale(float xScale, float yScale, float zScale) { scale(Vec3(xScale, yScale, zScale)); }
-    // this = this x translation(x, y, z).
-    void translate(float x, float y, float z);
+    // this = this x translation(x, y, z): the general product written out with the
+    // translation's constant entries, term by term in the same order, so the result is
+    // the same to the bit (signed zeros, infinities and NaNs included) for less work.
+    // Inline: the node transform runs it twice for every moved node.
+    void translate(float x, float y, float z) {
+        float product[16];
+        for (int i = 0; i < 4; ++i) {
+            const float c0 = m[i], c1 = m[4 + i], c2 = m[8 + i], c3 = m[12 + i];
+            product[i] = c0 * 1.0f + c1 * 0.0f + c2 * 0.0f + c3 * 0.0f;
+            product[4 + i] = c0 * 0.0f + c1 * 1.0f + c2 * 0.0f + c3 * 0.0f;
+            product[8 + i] = c0 * 0.0f + c1 * 0.0f + c2 * 1.0f + c3 * 0.0f;
+            product[12 + i] = c0 * x + c1 * y + c2 * z + c3 * 1.0f;
+        }
+        for (int i = 0; i < 16; ++i) m[i] = product[i];
+    }
     void translate(const Vec3& t) { translate(t.x, t.y, t.z); }
 
     // dst = the first three rows of this x (x, y, z, w).

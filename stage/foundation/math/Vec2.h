@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cfloat>
 #include <cmath>
 
 namespace stage {
@@ -40,8 +41,10 @@ public:
     void normalize();
     Vec2 getNormalized() const;
 
-    // Equal within FLT_EPSILON per component (strict).
-    bool equals(const Vec2& v) const;
+    // Equal within FLT_EPSILON per component (strict). Inline: every position setter asks.
+    bool equals(const Vec2& v) const {
+        return std::fabs(x - v.x) < FLT_EPSILON && std::fabs(y - v.y) < FLT_EPSILON;
+    }
 
     // This point rotated by angle radians counter-clockwise about pivot.
     Vec2 rotateByAngle(const Vec2& pivot, float angle) const;

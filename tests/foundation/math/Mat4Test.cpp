@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace stage {
 namespace {
@@ -115,6 +117,45 @@ TEST(Mat4Test, SingularMatrixIsLeftAlone) {
         EXPECT_FALSE(m.inverse());
         EXPECT_EQ(m, c);
         EXPECT_EQ(c.getInversed(), c);
+    }
+}
+
+// Bits of each element, so that signed zeros and infinities compare as well. A NaN only
+// has to meet a NaN: which NaN an operation on two of them gives is up to the compiler's
+// choice of operand order, which C++ leaves open.
+void expectSameBits(const Mat4& actual, const Mat4& expected) {
+    for (int i = 0; i < 16; ++i) {
+        if (std::isnan(actual.m[i]) && std::isnan(expected.m[i])) continue;
+        uint32_t a, e;
+        std::memcpy(&a, &actual.m[i], sizeof a);
+        std::memcpy(&e, &expected.m[i], sizeof e);
+        EXPECT_EQ(a, e) << "m[" << i << "]: " << actual.m[i] << " against " << expected.m[i];
+    }
+}
+
+TEST(Mat4Test, TranslateIsTheGeneralProductToTheBit) {
+    const float inf = INFINITY;
+    const float nan = std::nanf("");
+    const Mat4 matrices[] = {
+        sample(2),
+        Mat4(1.1f, -2.3f, 0, 417.3f, 0.7f, 3.3f, 0, -12.9f, 0, 0, 1, 0, 0, 0, 0, 1),
+        Mat4(-0.0f, 0, -0.0f, -0.0f, 0, -0.0f, 0, -0.0f, -0.0f, 0, -0.0f, 0, 0, -0.0f, 0, 1),
+        Mat4(inf, 1, 0, 5, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1),
+        Mat4(1, 0, 0, nan, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1),
+        Mat4(3e38f, -3e38f, 1e-38f, 1, 1e-45f, 2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1),
+    };
+    const Vec3 offsets[] = {Vec3(1, 2, 3), Vec3(-16.5f, 8.25f, 0), Vec3(0, 0, 0), Vec3(-0.0f, -0.0f, -0.0f),
+                            Vec3(1e30f, -1e30f, 0), Vec3(inf, 0, 0), Vec3(nan, 1, 0)};
+    for (const Mat4& m : matrices) {
+        for (const Vec3& t : offsets) {
+            Mat4 translation;
+            Mat4::createTranslation(t, &translation);
+            Mat4 expected;
+            Mat4::multiply(m, translation, &expected);
+            Mat4 actual = m;
+            actual.translate(t);
+            expectSameBits(actual, expected);
+        }
     }
 }
 
