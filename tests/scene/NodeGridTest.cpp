@@ -123,9 +123,9 @@ TEST_F(NodeGridTest, TargetIsRetainedAndReplaced) {
 
 // The subtree's commands draw at the grid node's place among its siblings' commands: a
 // child with a higher global z still goes under a later sibling of the grid node.
-class NodeGridDrawTest : public LayerDrawTest {};
+class NodeGridGroupTest : public LayerDrawTest {};
 
-TEST_F(NodeGridDrawTest, SubtreeDrawsInTheGridNodesOwnGroup) {
+TEST_F(NodeGridGroupTest, SubtreeDrawsInTheGridNodesOwnGroup) {
     const Pixel kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255};
     struct Case {
         bool grid;
