@@ -2,6 +2,7 @@
 
 #include "classes/net/binding/lua_net.h"
 #include "classes/pbc/binding/lua_protobufl.h"
+#include "classes/utils/binding/lua_bridge.h"
 #include "classes/utils/binding/lua_utils.h"
 #include "stage/foundation/Log.h"
 
@@ -16,7 +17,7 @@ const GameModule kGameModules[] = {
     {"net", luaopen_net},
     {"utils", luaopen_utils},
     {"lfs", luaopen_lfs},
-    {"c_bridge", nullptr},  // luaopen_bridge
+    {"c_bridge", luaopen_bridge},
 };
 
 }  // namespace

@@ -24,6 +24,7 @@
 
 #include "classes/net/binding/lua_net.h"
 #include "classes/pbc/binding/lua_protobufl.h"
+#include "classes/utils/binding/lua_bridge.h"
 #include "classes/utils/binding/lua_utils.h"
 
 extern "C" {
@@ -151,6 +152,7 @@ int run(int argc, char** argv) {
     luaopen_protobufl(L);
     luaopen_net(L);
     luaopen_utils(L);
+    luaopen_bridge(L);
     lua_settop(L, 0);
 
     for (int i = 1; i < argc; ++i) {
