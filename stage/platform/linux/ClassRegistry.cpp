@@ -11,6 +11,15 @@ void ClassRegistry::add(const std::string& cls, const std::string& selector, Cla
     classes_[cls][selector] = std::move(method);
 }
 
+void ClassRegistry::addText(const std::string& cls, const std::string& selector, BridgeArgKind arg,
+                            std::function<std::string(const BridgeValue&)> body) {
+    ClassMethod method;
+    method.arg = arg;
+    method.result = BridgeResultKind::Object;
+    method.invoke = [body = std::move(body)](const BridgeValue& value) { return BridgeValue::ofString(body(value)); };
+    add(cls, selector, std::move(method));
+}
+
 void ClassRegistry::remove(const std::string& cls) { classes_.erase(cls); }
 
 bool ClassRegistry::hasClass(const std::string& cls) const { return classes_.count(cls) != 0; }

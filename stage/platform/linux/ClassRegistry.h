@@ -34,6 +34,9 @@ public:
 
     // Adds (or replaces) the class method `selector` of class `cls`.
     void add(const std::string& cls, const std::string& selector, ClassMethod method);
+    // Adds a method that returns a string object.
+    void addText(const std::string& cls, const std::string& selector, BridgeArgKind arg,
+                 std::function<std::string(const BridgeValue&)> body);
     // Forgets a whole class (tests).
     void remove(const std::string& cls);
 

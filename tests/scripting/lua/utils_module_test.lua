@@ -44,6 +44,7 @@ for _, case in ipairs(cases) do
 end
 check(utils.md5_file(write("empty.bin", "")) == "", "empty file gives the empty string")
 check(utils.md5_file(folder .. "/missing.bin") == "", "missing file gives the empty string")
+check(utils.md5_file(folder) == "", "a folder gives the empty string")
 
 -- A zip archive made here, one stored and one deflated member.
 write("member.txt", "hello from the archive\n")
