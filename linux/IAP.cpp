@@ -5,6 +5,12 @@
 
 namespace stage {
 
+namespace {
+
+std::string orUnknown(const std::string& text) { return text.empty() ? "unkown" : text; }
+
+}  // namespace
+
 void IAP::registerClass() {
     ClassRegistry& r = ClassRegistry::instance();
     r.addText("IAP", "init:", BridgeArgKind::StringMap, [](const BridgeValue& v) {
@@ -16,17 +22,13 @@ void IAP::registerClass() {
         return std::string("ok");
     });
     r.addText("IAP", "setDebugMode:", BridgeArgKind::Number, [](const BridgeValue& v) {
-        PluginIAP::getInstance()->setDebugMode(v.integer != 0 || v.number != 0.0f || v.boolean);
+        PluginIAP::getInstance()->setDebugMode(v.isTrue());
         return std::string("ok");
     });
-    r.addText("IAP", "getSDKVersion", BridgeArgKind::None, [](const BridgeValue&) {
-        const std::string text = PluginIAP::getInstance()->getSDKVersion();
-        return text.empty() ? std::string("unkown") : text;
-    });
-    r.addText("IAP", "getPluginVersion", BridgeArgKind::None, [](const BridgeValue&) {
-        const std::string text = PluginIAP::getInstance()->getPluginVersion();
-        return text.empty() ? std::string("unkown") : text;
-    });
+    r.addText("IAP", "getSDKVersion", BridgeArgKind::None,
+              [](const BridgeValue&) { return orUnknown(PluginIAP::getInstance()->getSDKVersion()); });
+    r.addText("IAP", "getPluginVersion", BridgeArgKind::None,
+              [](const BridgeValue&) { return orUnknown(PluginIAP::getInstance()->getPluginVersion()); });
 }
 
 }  // namespace stage

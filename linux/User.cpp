@@ -7,9 +7,6 @@ namespace stage {
 
 namespace {
 
-// A number argument as the platform's BOOL: NO for 0, YES otherwise.
-bool flagOf(const BridgeValue& v) { return v.integer != 0 || v.number != 0.0f || v.boolean; }
-
 std::string orUnknown(const std::string& text) { return text.empty() ? "unkown" : text; }
 
 }  // namespace
@@ -38,7 +35,7 @@ void User::registerClass() {
     r.addText("User", "getToken", BridgeArgKind::None,
               [](const BridgeValue&) { return PluginUser::getInstance()->getToken(); });
     r.addText("User", "setDebugMode:", BridgeArgKind::Number, [](const BridgeValue& v) {
-        PluginUser::getInstance()->setDebugMode(flagOf(v));
+        PluginUser::getInstance()->setDebugMode(v.isTrue());
         return std::string("ok");
     });
     r.addText("User", "getSDKVersion", BridgeArgKind::None,

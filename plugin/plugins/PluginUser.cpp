@@ -14,7 +14,7 @@ namespace {
 
 bool resultOf(const BridgeValue& userInfo) {
     const BridgeValue* result = userInfo.get("result");
-    return result && (result->boolean || result->integer != 0);
+    return result && result->isTrue();
 }
 
 }  // namespace

@@ -17,12 +17,6 @@ namespace custom_utils {
 
 namespace {
 
-// The module's messages go to standard output without a newline.
-void say(const char* text) {
-    std::fputs(text, stdout);
-    std::fflush(stdout);
-}
-
 // Index of the last byte of the character whose lead byte is c at i, or -1 for a byte
 // that cannot lead a character.
 long lastByteOf(unsigned char c, long i) {
@@ -53,7 +47,7 @@ int utils_create_dir(lua_State* L) {
     }
     char text[64];
     std::snprintf(text, sizeof text, "create dir fialed error : %d", error);
-    say(text);
+    printMessage(text);
     lua_pushstring(L, text);
     return 1;
 }
@@ -81,7 +75,7 @@ int utils_utf8_iter(lua_State* L) {
     }
     const long last = lastByteOf(static_cast<unsigned char>(s[i]), static_cast<long>(i));
     if (last < 0 || static_cast<size_t>(last) >= len) {
-        say("utf8_iter invalid utf-8 str.");
+        printMessage("utf8_iter invalid utf-8 str.");
         lua_pushnil(L);
         return 1;
     }

@@ -1,5 +1,6 @@
 #include "classes/utils/src/bridge.h"
 
+#include "classes/utils/src/custom_utils.h"
 #include "stage/platform/linux/ClassRegistry.h"
 
 extern "C" {
@@ -15,11 +16,6 @@ namespace {
 
 lua_State* s_state = nullptr;
 int s_ref = -1;  // -1: no function
-
-void say(const char* text) {
-    std::fputs(text, stdout);
-    std::fflush(stdout);
-}
 
 int invoke(const std::string& cls, const std::string& selector, const stage::BridgeValue& arg,
            std::string& result) {
@@ -73,13 +69,13 @@ int call_with_string_map(const std::string& cls, const std::string& method,
 void on_action(std::string cls, std::string method, std::string result) {
     lua_State* L = s_state;
     if (!L) {
-        say("lus state nil.");
+        custom_utils::printMessage("lus state nil.");
         return;
     }
     const int top = lua_gettop(L);
     lua_rawgeti(L, LUA_REGISTRYINDEX, s_ref);
     if (lua_isnil(L, -1)) {
-        say("call back func nil.");
+        custom_utils::printMessage("call back func nil.");
         lua_settop(L, top);
         return;
     }
@@ -87,7 +83,7 @@ void on_action(std::string cls, std::string method, std::string result) {
     lua_pushlstring(L, method.data(), method.size());
     lua_pushlstring(L, result.data(), result.size());
     if (lua_pcall(L, 3, 0, 0) != 0) {
-        say("on action err");
+        custom_utils::printMessage("on action err");
         lua_pop(L, 1);
     }
     lua_settop(L, top);

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 namespace custom_utils {
@@ -48,6 +49,11 @@ std::string md5File(const char* path) {
     if (data && size > 0) digest = hexDigest(data, static_cast<size_t>(size));
     std::free(data);
     return digest;
+}
+
+void printMessage(const char* text) {
+    std::fputs(text, stdout);
+    std::fflush(stdout);
 }
 
 int createDirectory(const char* path) {

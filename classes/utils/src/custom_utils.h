@@ -12,5 +12,7 @@ std::string md5File(const char* path);
 // Makes one directory level with mode 0777 under the process's own umask. Returns 0 on
 // success or when it already exists, otherwise the system error number.
 int createDirectory(const char* path);
+// Writes a module message to standard output as it is (no newline added) and flushes.
+void printMessage(const char* text);
 
 }  // namespace custom_utils

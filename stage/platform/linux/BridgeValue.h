@@ -33,6 +33,8 @@ struct BridgeValue {
     void set(const std::string& key, BridgeValue value);
     // The entry's value, or null when absent (or this is not a dictionary).
     const BridgeValue* get(const std::string& key) const;
+    // A number or boolean argument as the platform's BOOL: false for 0 (and for nil).
+    bool isTrue() const { return boolean || integer != 0 || number != 0.0f; }
     // A dictionary entry's text, or "" when absent or not a string.
     std::string textOf(const std::string& key) const;
 };
