@@ -11,6 +11,23 @@ utils.create_dir(base)
 local folder = base .. "/utils_" .. tostring(os.time()) .. "_" .. tostring(math.random(1e9))
 check(utils.create_dir(folder) == nil, "create a new folder")
 check(utils.create_dir(folder) == nil, "an existing folder counts as made")
+-- The folder is made under the process's own umask (not world-writable by force).
+do
+    local lfs = require("lfs")
+    local pipe = assert(io.popen("umask"))
+    local umask = tonumber(pipe:read("*l"), 8)
+    pipe:close()
+    local permissions, mode = lfs.attributes(folder, "permissions"), 0
+    for k = 1, 9 do
+        mode = mode * 2 + (permissions:sub(k, k) ~= "-" and 1 or 0)
+    end
+    local expected = 0
+    for bit = 8, 0, -1 do
+        local value = 2 ^ bit
+        if math.floor(umask / value) % 2 == 0 then expected = expected + value end
+    end
+    check(mode == expected, "folder mode " .. permissions .. " under umask " .. string.format("%o", umask))
+end
 check(utils.create_dir(folder .. "/no/parent") == "create dir fialed error : 2",
       "a parentless path gives the error text with ENOENT")
 
