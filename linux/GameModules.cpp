@@ -2,6 +2,8 @@
 
 #include "classes/net/binding/lua_net.h"
 #include "classes/pbc/binding/lua_protobufl.h"
+#include "classes/utils/binding/lua_bridge.h"
+#include "classes/utils/binding/lua_utils.h"
 #include "stage/foundation/Log.h"
 
 extern "C" int luaopen_lfs(lua_State* L);
@@ -13,9 +15,9 @@ namespace {
 const GameModule kGameModules[] = {
     {"protobufl", luaopen_protobufl},
     {"net", luaopen_net},
-    {"utils", nullptr},     // luaopen_utils
+    {"utils", luaopen_utils},
     {"lfs", luaopen_lfs},
-    {"c_bridge", nullptr},  // luaopen_bridge
+    {"c_bridge", luaopen_bridge},
 };
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include "GameStart.h"
 
+#include "Analytics.h"
 #include "GameModules.h"
+#include "IAP.h"
+#include "User.h"
+#include "Utils.h"
 
 #include "stage/ScriptKey.h"
 #include "stage/foundation/Log.h"
@@ -43,6 +47,11 @@ bool runGameStart(int targetPlatform) {
         log("start: ran %s", script);
     }
 
+    // The native classes scripts reach through c_bridge and LuaObjcBridge.
+    Utils::registerClass();
+    User::registerClass();
+    IAP::registerClass();
+    Analytics::registerClass();
     openGameModules(L);
 
     log("start: running %s", kGameStartScript);

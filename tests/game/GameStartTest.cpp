@@ -74,8 +74,8 @@ TEST_F(GameStartTest, ModulesAndScriptsStartInOrder) {
                            "start: script key set", "script DeprecatedEnum\n", "start: ran stage/DeprecatedEnum.lua",
                            "script DeprecatedClass\n", "start: ran stage/DeprecatedClass.lua", "script Deprecated\n",
                            "start: ran stage/Deprecated.lua", "start: opened module protobufl",
-                           "start: opened module net", "start: module utils is not built", "start: opened module lfs",
-                           "start: module c_bridge is not built", "start: running src/main.lua",
+                           "start: opened module net", "start: opened module utils", "start: opened module lfs",
+                           "start: opened module c_bridge", "start: running src/main.lua",
                            "main sees table table table"});
 }
 

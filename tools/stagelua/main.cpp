@@ -24,6 +24,8 @@
 
 #include "classes/net/binding/lua_net.h"
 #include "classes/pbc/binding/lua_protobufl.h"
+#include "classes/utils/binding/lua_bridge.h"
+#include "classes/utils/binding/lua_utils.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -149,6 +151,8 @@ int run(int argc, char** argv) {
     // The game's native modules, opened as the game host opens them.
     luaopen_protobufl(L);
     luaopen_net(L);
+    luaopen_utils(L);
+    luaopen_bridge(L);
     lua_settop(L, 0);
 
     for (int i = 1; i < argc; ++i) {

@@ -1,5 +1,6 @@
 #include "stage/scripting/lua-bindings/manual/LuaBindingModules.h"
 
+#include "stage/scripting/lua-bindings/manual/LuaObjcBridge.h"
 #include "stage/scripting/lua-bindings/manual/ScriptHandlerMgr.h"
 
 namespace stage {
@@ -30,7 +31,7 @@ const BindingModule kBindingModules[] = {
     {"register_glnode_manual", nullptr},                        // the script-drawn node
     {"register_all_stage_physics", nullptr},                    // physics classes
     {"register_all_stage_physics_manual", nullptr},             // hand-written physics overrides
-    {"LuaObjcBridge::luaopen_luaoc", nullptr},                  // global table "LuaObjcBridge"
+    {"LuaObjcBridge::luaopen_luaoc", LuaObjcBridge::luaopen_luaoc},  // global table "LuaObjcBridge"
     {"register_all_stage_experimental", nullptr},               // module "stexp"
     {"register_all_stage_experimental_manual", nullptr},        // its hand-written overrides
     {"register_all_stage_experimental_video", nullptr},         // video player class

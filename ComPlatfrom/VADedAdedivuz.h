@@ -1,0 +1,70 @@
+#pragma once
+// Stand-in for the account platform, as far as the account plugin uses it: init with an
+// application id and key, login, logout, the logged-in state, user id and token, and the
+// init/login/logout notifications on the platform notification centre. It has no
+// screens and no server: a login waits until a test (or a later real platform) calls
+// finishLogin with the outcome.
+#include <mutex>
+#include <string>
+
+namespace stage {
+
+extern const char* const YJPlatformInitNotification;
+extern const char* const YJPlatformLoginNotification;
+extern const char* const YJPlatformLogoutNotification;
+
+struct YJInitConfigure {
+    std::string appId;
+    std::string appKey;
+    int orientation = 0;
+    void setAppId(const std::string& id) { appId = id; }
+    void setAppKey(const std::string& key) { appKey = key; }
+    void setOrientation(int code) { orientation = code; }
+};
+
+class VADedAdedivuz {
+public:
+    static VADedAdedivuz* sharedVADedAdedivuz();
+
+    // Initialised exactly when both id and key are given; posts the init notification
+    // with {"result": initialised} before returning.
+    void initPlatform(const YJInitConfigure& config);
+    // Starts a login when initialised (its outcome arrives through finishLogin).
+    void loginPlatform();
+    // Marks the user logged out and posts the logout notification with {"result": true}.
+    void logoutPlatform();
+    bool getIsLogined() const { return logined_; }
+    const std::string& getUserUid() const { return uid_; }
+    const std::string& getGameToken() const { return token_; }
+    void setGameAutoRotate(bool rotate) { autoRotate_ = rotate; }
+    void setGameDebugMode(bool debug) { debugMode_ = debug; }
+    void setGameSC(const std::string& code) { channelCode_ = code; }
+
+    // The login outcome (tests): sets the user and posts the login notification with
+    // {"result", and on success "isLogin", "uid", "token"}.
+    void finishLogin(bool success, const std::string& uid, const std::string& token);
+    // What tests look at.
+    bool isInitialised() const { return initialised_; }
+    int loginRequests() const { return loginRequests_; }
+    int initRequests() const { return initRequests_; }
+    bool autoRotate() const { return autoRotate_; }
+    bool debugMode() const { return debugMode_; }
+    const std::string& channelCode() const { return channelCode_; }
+    const YJInitConfigure& configuration() const { return config_; }
+    // Back to the state of a fresh start (tests).
+    void reset();
+
+private:
+    bool initialised_ = false;
+    bool logined_ = false;
+    bool autoRotate_ = false;
+    bool debugMode_ = false;
+    int loginRequests_ = 0;
+    int initRequests_ = 0;
+    std::string channelCode_;
+    std::string uid_;
+    std::string token_;
+    YJInitConfigure config_;
+};
+
+}  // namespace stage

@@ -1,0 +1,223 @@
+// The native classes scripts reach through c_bridge: Utils (alerts, bundle information,
+// memory, web pages), User and IAP over the plugins and the account platform stand-in,
+// and Analytics.
+#include "ComPlatfrom/VADedAdedivuz.h"
+#include "classes/utils/binding/lua_bridge.h"
+#include "classes/utils/src/bridge.h"
+#include "linux/Analytics.h"
+#include "linux/IAP.h"
+#include "linux/PlatformAlerts.h"
+#include "linux/User.h"
+#include "linux/Utils.h"
+#include "plugin/plugins/PluginUser.h"
+#include "support/TempDir.h"
+#include "stage/platform/FileUtils.h"
+#include "stage/platform/linux/FileUtilsLinux.h"
+
+extern "C" {
+#include <lauxlib.h>
+#include <lualib.h>
+}
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+namespace stage::test {
+namespace {
+
+class GlueClassesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FileUtils::destroyInstance();
+        FileUtilsLinux::setResourceRoot(dir.path());
+        FileUtilsLinux::setWritableFolder(dir.file("writable"));
+        Utils::registerClass();
+        User::registerClass();
+        IAP::registerClass();
+        Analytics::registerClass();
+        Utils::setUseSystemOpener(false);
+        Utils::openedPages().clear();
+        PlatformAlerts::clear();
+        VADedAdedivuz::sharedVADedAdedivuz()->reset();
+        PluginUser::resetForTests();
+        L = luaL_newstate();
+        luaL_openlibs(L);
+        luaopen_bridge(L);
+        lua_settop(L, 0);
+        ASSERT_EQ(run("events = {} c_bridge.reg_action_cb(function(c, m, r) "
+                      "events[#events + 1] = c .. '.' .. m .. '=' .. r end)"),
+                  "");
+    }
+    void TearDown() override {
+        custom_utils::unregister_action_cb(L);
+        lua_close(L);
+        bridge::set_action_state(nullptr);
+        FileUtils::destroyInstance();
+    }
+
+    // Runs a chunk; "" when it ran, else its error.
+    std::string run(const std::string& chunk) {
+        if (luaL_dostring(L, chunk.c_str()) == 0) return "";
+        std::string error = lua_tostring(L, -1);
+        lua_pop(L, 1);
+        return error;
+    }
+    // The second result of c_bridge.call(args), which must succeed.
+    std::string call(const std::string& args) {
+        const std::string error = run("local a, b = c_bridge.call(" + args + ") assert(a == nil, a) last = b");
+        EXPECT_EQ(error, "") << args;
+        lua_getglobal(L, "last");
+        std::string text = lua_isstring(L, -1) ? lua_tostring(L, -1) : "<none>";
+        lua_pop(L, 1);
+        return text;
+    }
+    // The events received so far, joined with ",", then forgotten.
+    std::string events() {
+        run("joined = table.concat(events, ',') events = {}");
+        lua_getglobal(L, "joined");
+        std::string text = lua_tostring(L, -1);
+        lua_pop(L, 1);
+        return text;
+    }
+
+    TempDir dir;
+    lua_State* L = nullptr;
+};
+
+TEST_F(GlueClassesTest, UserLoginLogoutAndToolBarSendTheirEvents) {
+    VADedAdedivuz* platform = VADedAdedivuz::sharedVADedAdedivuz();
+    EXPECT_EQ(call("'User', 'isLogined'"), "0");
+    // Before a successful init a login fails and retries the init with what it kept.
+    EXPECT_EQ(call("'User', 'login'"), "ok");
+    EXPECT_EQ(events(), "User.login=login_fail");
+    EXPECT_EQ(platform->initRequests(), 1);
+
+    EXPECT_EQ(call("'User', 'init', {appid = '1001', appkey = 'secret'}"), "ok");
+    EXPECT_TRUE(platform->isInitialised());
+    EXPECT_EQ(platform->configuration().appId, "1001");
+    EXPECT_EQ(platform->configuration().appKey, "secret");
+    EXPECT_EQ(platform->configuration().orientation, 4);
+    EXPECT_TRUE(platform->autoRotate());
+    EXPECT_FALSE(platform->debugMode());
+    EXPECT_EQ(platform->channelCode(), "");
+    EXPECT_EQ(call("'User', 'init', {appid = 'other', appkey = 'other'}"), "ok");  // changes nothing
+    EXPECT_EQ(platform->configuration().appId, "1001");
+    EXPECT_EQ(platform->initRequests(), 2);
+
+    // Login through the platform: the outcome comes from the hook, both ways.
+    EXPECT_EQ(call("'User', 'login'"), "ok");
+    EXPECT_EQ(platform->loginRequests(), 1);
+    EXPECT_EQ(events(), "");
+    platform->finishLogin(false, "", "");
+    EXPECT_EQ(events(), "User.login=login_fail");
+    platform->finishLogin(true, "u42", "tok");
+    EXPECT_EQ(events(), "User.login=login_success");
+    EXPECT_EQ(call("'User', 'isLogined'"), "1");
+    EXPECT_EQ(call("'User', 'getUin'"), "u42");
+    EXPECT_EQ(call("'User', 'getToken'"), "tok");
+    // Already logged in: success at once, no new login request.
+    EXPECT_EQ(call("'User', 'login'"), "ok");
+    EXPECT_EQ(events(), "User.login=login_success");
+    EXPECT_EQ(platform->loginRequests(), 1);
+
+    // One logout, one event.
+    EXPECT_EQ(call("'User', 'logout'"), "ok");
+    EXPECT_EQ(events(), "User.logout=logout_success");
+    EXPECT_EQ(call("'User', 'isLogined'"), "0");
+
+    for (const char* method : {"showToolBar", "hideToolBar", "enterPlatform", "switchAccount"}) {
+        EXPECT_EQ(call(std::string("'User', '") + method + "'"), "ok");
+        EXPECT_EQ(events(), std::string("User.") + method + "=deafault");
+    }
+    EXPECT_EQ(call("'User', 'setDebugMode', 1"), "ok");
+    EXPECT_TRUE(platform->debugMode());
+    EXPECT_EQ(call("'User', 'setDebugMode', 0"), "ok");
+    EXPECT_FALSE(platform->debugMode());
+    EXPECT_EQ(call("'User', 'getSDKVersion'"), "0.9.0.4");
+    EXPECT_EQ(call("'User', 'getPluginVersion'"), "0.0.0.2");
+    EXPECT_EQ(call("'User', 'submitLoginGameRole', {role = 'r'}"), "ok");
+}
+
+TEST_F(GlueClassesTest, IapPaySendsNothing) {
+    EXPECT_EQ(call("'IAP', 'init', {appid = '1'}"), "ok");
+    EXPECT_EQ(call("'IAP', 'pay', {price = '6'}"), "ok");
+    EXPECT_EQ(events(), "");
+    EXPECT_EQ(call("'IAP', 'getSDKVersion'"), "0.9.0.4");
+    EXPECT_EQ(call("'IAP', 'getPluginVersion'"), "0.0.0.2");
+    EXPECT_EQ(call("'IAP', 'setDebugMode', 1"), "ok");
+    EXPECT_TRUE(VADedAdedivuz::sharedVADedAdedivuz()->debugMode());
+}
+
+TEST_F(GlueClassesTest, BundleInformationComesFromInfoPlist) {
+    EXPECT_EQ(call("'Utils', 'versionName'"), "");  // no Info.plist
+    ASSERT_TRUE(writeFile(dir.file("Info.plist"), "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
+                                                  "<key>CFBundleShortVersionString</key><string>1.2.3</string>"
+                                                  "<key>ios.app.chan</key><string>desk</string>"
+                                                  "</dict></plist>"));
+    FileUtils::getInstance()->purgeCachedEntries();
+    EXPECT_EQ(call("'Utils', 'versionName'"), "1.2.3");
+    EXPECT_EQ(call("'Utils', 'channelName'"), "desk");
+    EXPECT_EQ(call("'Utils', 'metaData', 'ios.app.chan'"), "desk");
+    EXPECT_EQ(call("'Utils', 'metaData', 'absent'"), "");
+    ASSERT_TRUE(writeFile(dir.file("Info.plist"), "<plist><dict><key>x</key>"));
+    FileUtils::getInstance()->purgeCachedEntries();
+    EXPECT_EQ(call("'Utils', 'versionName'"), "");
+}
+
+TEST_F(GlueClassesTest, MemoryWebPagesAndAlerts) {
+    const long long memory = std::stoll(call("'Utils', 'memorySize'"));
+    EXPECT_GT(memory, 0);
+    EXPECT_LE(memory, INT_MAX);
+
+    EXPECT_EQ(call("'Utils', 'openWebpage', 'https://example.org/a b'"), "ok");
+    EXPECT_EQ(call("'Utils', 'openWebpage', ''"), "fail");
+    ASSERT_EQ(Utils::openedPages().size(), 1u);
+    EXPECT_EQ(Utils::openedPages()[0], "https://example.org/a b");
+
+    EXPECT_EQ(call("'Utils', 'messageBox', {title = 'T', message = 'M'}"), "");
+    ASSERT_EQ(PlatformAlerts::shown().size(), 1u);
+    EXPECT_EQ(PlatformAlerts::shown()[0].title, "T");
+    EXPECT_EQ(PlatformAlerts::shown()[0].buttons, std::vector<std::string>{"确定"});
+    EXPECT_TRUE(PlatformAlerts::pressButton(0));
+
+    // Forced update: one button, opens nothing.
+    EXPECT_EQ(call("'Utils', 'updatePkg', ''"), "ok");
+    EXPECT_EQ(call("'Utils', 'updatePkg'"), "ok");
+    ASSERT_EQ(PlatformAlerts::shown().size(), 2u);
+    EXPECT_EQ(PlatformAlerts::shown()[0].tag, 10001);
+    EXPECT_EQ(PlatformAlerts::shown()[0].message, "最新版本上线了，请更新版本后继续游戏。");
+    EXPECT_TRUE(PlatformAlerts::pressButton(0));
+    EXPECT_TRUE(PlatformAlerts::pressButton(0));
+
+    // Optional update: "取消" opens nothing, "更新" opens the address once.
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(call("'Utils', 'updatePkg', 'https://example.org/new'"), "ok");
+    EXPECT_EQ(PlatformAlerts::shown().back().tag, 10000);
+    EXPECT_EQ(PlatformAlerts::shown().back().buttons, (std::vector<std::string>{"取消", "更新"}));
+    EXPECT_TRUE(PlatformAlerts::pressButton(0));
+    EXPECT_EQ(Utils::openedPages().size(), 1u);
+    EXPECT_EQ(call("'Utils', 'updatePkg', 'https://example.org/new'"), "ok");
+    EXPECT_FALSE(PlatformAlerts::pressButton(2));
+    EXPECT_TRUE(PlatformAlerts::pressButton(1));
+    const std::string log = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(Utils::openedPages().size(), 2u);
+    EXPECT_EQ(Utils::openedPages()[1], "https://example.org/new");
+    EXPECT_NE(log.find("clickButtonAtIndex:0"), std::string::npos) << log;
+    EXPECT_NE(log.find("clickButtonAtIndex:1"), std::string::npos) << log;
+}
+
+TEST_F(GlueClassesTest, AnalyticsReportsToTheLog) {
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(call("'Analytics', 'init', {key = 'k1', channel = 'c1'}"), "ok");
+    EXPECT_EQ(call("'Analytics', 'onEvent', 'opened'"), "ok");
+    EXPECT_EQ(call("'Analytics', 'onEventEx', {event = 'bought', item = 'sword'}"), "ok");
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("analytics: start key=k1 policy=1 channel=c1"), std::string::npos) << log;
+    EXPECT_NE(log.find("analytics: event opened"), std::string::npos) << log;
+    EXPECT_NE(log.find("analytics: event bought with event=bought item=sword"), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace stage::test
