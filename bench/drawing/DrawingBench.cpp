@@ -16,6 +16,8 @@
 #include "stage/scene/Scene.h"
 #include "stage/scene/Sprite.h"
 
+#include "bench/support/HeadlessDirector.h"
+
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
 
@@ -30,44 +32,14 @@ using namespace stage;
 constexpr float kWidth = 256;
 constexpr float kHeight = 256;
 
-ClockTime g_now{1000, 0};
-
-void advanceClock() {
-    g_now.microseconds += 16667;
-    if (g_now.microseconds >= 1000000) {
-        g_now.microseconds -= 1000000;
-        g_now.seconds += 1;
-    }
-}
-
 Director* director() {
-    static Director* made = [] {
         setenv("LP_NUM_THREADS", "2", 0);
-        Clock::setSource([](ClockTime& t) {
-            t = g_now;
-            return true;
-        });
-        STEAGLLayer::setDefaultKind(STEAGLLayer::Kind::Headless);
-        GLView* view = GLView::createWithRect("drawing", Rect(0, 0, kWidth, kHeight));
-        if (view == nullptr) {
-            std::fprintf(stderr, "bench_drawing: no headless GL surface\n");
-            return static_cast<Director*>(nullptr);
-        }
-        Director* d = Director::getInstance();
-        d->setOpenGLView(view);
-        d->runWithScene(Scene::create());
-        for (int i = 0; i < 2; ++i) {
-            advanceClock();
-            d->mainLoop();
-        }
-        return d;
-    }();
-    return made;
+    return stage::bench::headlessDirector("bench_drawing", kWidth, kHeight);
 }
 
 // One frame of the director; the draw calls it made.
 int64_t frame(Director* d) {
-    advanceClock();
+    stage::bench::advanceClock();
     d->mainLoop();
     glFinish();
     return d->getRenderer()->getDrawnBatches();

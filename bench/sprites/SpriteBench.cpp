@@ -41,6 +41,8 @@
 
 #include "DriverTime.h"
 
+#include "bench/support/HeadlessDirector.h"
+
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
 
@@ -59,41 +61,8 @@ using namespace stage;
 constexpr float kWidth = 960;
 constexpr float kHeight = 640;
 
-// Simulated time: every frame is 1/60 s after the one before.
-ClockTime g_now{1000, 0};
-
-void advanceClock() {
-    g_now.microseconds += 16667;
-    if (g_now.microseconds >= 1000000) {
-        g_now.microseconds -= 1000000;
-        g_now.seconds += 1;
-    }
-}
-
-// The director with a headless view, made once for the whole run; null without GL.
 Director* director() {
-    static Director* made = [] {
-        Clock::setSource([](ClockTime& t) {
-            t = g_now;
-            return true;
-        });
-        STEAGLLayer::setDefaultKind(STEAGLLayer::Kind::Headless);
-        GLView* view = GLView::createWithRect("sprites", Rect(0, 0, kWidth, kHeight));
-        if (view == nullptr) {
-            std::fprintf(stderr, "bench_sprites: no headless GL surface\n");
-            return static_cast<Director*>(nullptr);
-        }
-        Director* d = Director::getInstance();
-        d->setOpenGLView(view);
-        d->runWithScene(Scene::create());
-        // The first pass has no time; the second enters the scene.
-        for (int i = 0; i < 2; ++i) {
-            advanceClock();
-            d->mainLoop();
-        }
-        return d;
-    }();
-    return made;
+    return stage::bench::headlessDirector("bench_sprites", kWidth, kHeight);
 }
 
 Texture2D* spriteTexture() {
@@ -209,7 +178,7 @@ void BM_MovingSprites(benchmark::State& state) {
             m.sprite->setPosition(p);
         }
         const BenchClock::time_point moved = BenchClock::now();
-        advanceClock();
+        stage::bench::advanceClock();
         bench::resetDriverTime();
         d->mainLoop();
         glFinish();
