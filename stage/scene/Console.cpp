@@ -426,6 +426,11 @@ void Console::replyLater(const Client& client, const std::string& bytes) {
     }
 }
 
+void Console::reportFromMainThread(int fd, std::string (*report)()) {
+    const Client client = clientFor(fd);
+    post([this, client, report] { replyLater(client, report() + std::string(kPrompt, 3)); });
+}
+
 void Console::post(std::function<void()> fn) {
     director()->getScheduler()->performFunctionInMainThread(fn);
 }
@@ -531,10 +536,8 @@ void Console::registerBuiltins() {
         _commands[name] = Command{name, help, std::move(callback)};
     };
     add("config", "Print the Configuration object", [this](int fd, const std::string&) {
-        const Client client = clientFor(fd);
-        post([this, client] {
-            replyLater(client, format("%s", Configuration::getInstance()->getInfo().c_str()) +
-                                   std::string(kPrompt, 3));
+        reportFromMainThread(fd, [] {
+            return format("%s", Configuration::getInstance()->getInfo().c_str());
         });
     });
     add("debugmsg",
@@ -566,14 +569,13 @@ void Console::registerBuiltins() {
         "Change or print the window resolution. Args: [width height resolution_policy | ]",
         [this](int fd, const std::string& args) { commandResolution(fd, args); });
     add("scenegraph", "Print the scene graph", [this](int fd, const std::string&) {
-        const Client client = clientFor(fd);
-        post([this, client] {
+        reportFromMainThread(fd, [] {
             std::string text = "\n";
             int count = 0;
             if (Scene* scene = director()->getRunningScene())
                 dumpNode(scene, 0, &text, &count);
             text += format("Total Nodes: %d\n", count);
-            replyLater(client, text + std::string(kPrompt, 3));
+            return text;
         });
     });
     add("texture", "Flush or print the TextureCache info. Args: [flush | ] ",
@@ -626,8 +628,7 @@ void Console::commandFileUtils(int fd, const std::string& args) {
         if (FileUtils* files = FileUtils::getInstance())
             files->purgeCachedEntries();
     } else if (args.empty()) {
-        const Client client = clientFor(fd);
-        post([this, client] { replyLater(client, fileUtilsReport() + std::string(kPrompt, 3)); });
+        reportFromMainThread(fd, fileUtilsReport);
     } else {
         sendFormatted(fd, kUnsupportedFlush, args.c_str());
     }
@@ -640,11 +641,10 @@ void Console::commandTexture(int fd, const std::string& args) {
                 cache->removeAllTextures();
         });
     } else if (args.empty()) {
-        const Client client = clientFor(fd);
-        post([this, client] {
+        reportFromMainThread(fd, [] {
             TextureCache* cache = director()->getTextureCache();
             const std::string info = cache ? cache->getCachedTextureInfo() : std::string();
-            replyLater(client, format("%s", info.c_str()) + std::string(kPrompt, 3));
+            return format("%s", info.c_str());
         });
     } else {
         sendFormatted(fd, kUnsupportedFlush, args.c_str());

@@ -77,6 +77,9 @@ private:
     Client clientFor(int fd);
     // Sends bytes to the client from the main thread, unless it has left meanwhile.
     void replyLater(const Client& client, const std::string& bytes);
+    // Builds a report on the main thread and sends it, then a prompt, to the client that
+    // asked (unless it has left meanwhile).
+    void reportFromMainThread(int fd, std::string (*report)());
     // Runs fn on the main thread.
     void post(std::function<void()> fn);
 
