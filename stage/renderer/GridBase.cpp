@@ -133,7 +133,7 @@ int GridBase::cellCountFor(int verticesPerCell, int sharedExtra) const {
     if (w <= 0 || h <= 0) return 0;
     // Grid3D shares vertices: (w + 1) x (h + 1); tiles have four each.
     const double vertices = sharedExtra ? (w + 1) * (h + 1) : w * h * verticesPerCell;
-    if (vertices > 65536.0) {
+    if (vertices > MAX_VERTICES) {
         log("GridBase: a grid of %g x %g needs %g vertices, more than 65536\n", w, h, vertices);
         return 0;
     }

@@ -28,6 +28,9 @@ public:
     // `texture` is retained; flipped: its rows run top down.
     static GridBase* create(const Size& gridSize, Texture2D* texture, bool flipped);
 
+    // The most vertices a grid mesh holds: its triangles index them in 16 bits.
+    static constexpr double MAX_VERTICES = 65536;
+
     GridBase() = default;
     ~GridBase() override;
     GridBase(const GridBase&) = delete;

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "stage/actions/GridAction.h"
+
+namespace stage {
+
+// Lifts the vertices toward the viewer in waves running across the grid diagonally.
+class Waves3D : public Grid3DAction {
+public:
+    // Null when the grid size or duration is refused or the amplitude is not finite.
+    static Waves3D* create(float duration, const Size& gridSize, unsigned int waves, float amplitude);
+
+    bool initWithDuration(float duration, const Size& gridSize, unsigned int waves, float amplitude);
+
+    float getAmplitude() const { return _amplitude; }
+    void setAmplitude(float amplitude) { _amplitude = amplitude; }
+    float getAmplitudeRate() const { return _amplitudeRate; }
+    void setAmplitudeRate(float amplitudeRate) { _amplitudeRate = amplitudeRate; }
+
+    // Same parameters; amplitude rate 1.
+    Waves3D* clone() const override;
+    void update(float t) override;
+
+protected:
+    Waves3D() = default;
+
+    unsigned int _waves = 0;
+    float _amplitude = 0;
+    float _amplitudeRate = 1;
+};
+
+}  // namespace stage
