@@ -20,13 +20,13 @@ bool sameSize(const Size& a, const Size& b) { return a.width == b.width && a.hei
 
 bool GridAction::initWithDuration(float duration, const Size& gridSize) {
     if (std::isnan(duration)) {
-        log("GridAction: the duration is not a number\n");
+        log("GridAction: the duration is not a number");
         return false;
     }
     const bool whole = isWholeAndPositive(gridSize.width) && isWholeAndPositive(gridSize.height);
     const double vertices = whole ? vertexCountFor(gridSize) : 0;
     if (vertices <= 0 || vertices > GridBase::MAX_VERTICES) {
-        log("GridAction: no grid of %g x %g cells can be made\n", gridSize.width, gridSize.height);
+        log("GridAction: no grid of %g x %g cells can be made", gridSize.width, gridSize.height);
         return false;
     }
     if (!ActionInterval::initWithDuration(duration)) return false;
@@ -47,7 +47,7 @@ void GridAction::startWithTarget(Node* target) {
     _driving = false;
     _gridNodeTarget = dynamic_cast<NodeGrid*>(target);
     if (_gridNodeTarget == nullptr) {
-        log("GridAction: the target is not a grid node; the effect does nothing\n");
+        log("GridAction: the target is not a grid node; the effect does nothing");
         return;
     }
     GridBase* current = _gridNodeTarget->getGrid();
@@ -61,7 +61,7 @@ void GridAction::startWithTarget(Node* target) {
     }
     GridBase* made = getGrid();
     if (made == nullptr) {
-        log("GridAction: no grid of %g x %g cells could be made; the effect does nothing\n", _gridSize.width,
+        log("GridAction: no grid of %g x %g cells could be made; the effect does nothing", _gridSize.width,
             _gridSize.height);
         return;
     }
