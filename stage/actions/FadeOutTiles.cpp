@@ -18,10 +18,24 @@ Kind* initFadeOut(Kind* action, float duration, const Size& gridSize) {
     return autoreleaseOrDelete(action, action && action->initWithDuration(duration, gridSize));
 }
 
-// Half a cell times how far the tile has shrunk.
-Vec2 shrinkOf(TiledGrid3D* grid, float distance) {
+// Writes the tile at pos shrunk toward its middle by half a cell times 1 - distance:
+// vertically, and sideways too when asked.
+void shrinkTile(TiledGrid3D* grid, const Vec2& pos, float distance, bool sideways) {
+    Quad3 quad = grid->getOriginalTile(pos);
     const Vec2 step = grid->getStep();
-    return Vec2(step.x * 0.5f * (1.0f - distance), step.y * 0.5f * (1.0f - distance));
+    const float hx = step.x * 0.5f * (1.0f - distance);
+    const float hy = step.y * 0.5f * (1.0f - distance);
+    if (sideways) {
+        quad.bl.x += hx;
+        quad.br.x -= hx;
+        quad.tl.x += hx;
+        quad.tr.x -= hx;
+    }
+    quad.bl.y += hy;
+    quad.br.y += hy;
+    quad.tl.y -= hy;
+    quad.tr.y -= hy;
+    grid->setTile(pos, quad);
 }
 
 }  // namespace
@@ -39,19 +53,7 @@ float FadeOutTRTiles::testFunc(const Size& pos, float time) {
 }
 
 void FadeOutTRTiles::transformTile(const Vec2& pos, float distance) {
-    TiledGrid3D* grid = tileGrid();
-    if (grid == nullptr) return;
-    Quad3 quad = grid->getOriginalTile(pos);
-    const Vec2 h = shrinkOf(grid, distance);
-    quad.bl.x += h.x;
-    quad.bl.y += h.y;
-    quad.br.x -= h.x;
-    quad.br.y += h.y;
-    quad.tl.x += h.x;
-    quad.tl.y -= h.y;
-    quad.tr.x -= h.x;
-    quad.tr.y -= h.y;
-    grid->setTile(pos, quad);
+    if (TiledGrid3D* grid = tileGrid()) shrinkTile(grid, pos, distance, true);
 }
 
 void FadeOutTRTiles::update(float t) {
@@ -95,15 +97,7 @@ float FadeOutUpTiles::testFunc(const Size& pos, float time) {
 }
 
 void FadeOutUpTiles::transformTile(const Vec2& pos, float distance) {
-    TiledGrid3D* grid = tileGrid();
-    if (grid == nullptr) return;
-    Quad3 quad = grid->getOriginalTile(pos);
-    const Vec2 h = shrinkOf(grid, distance);
-    quad.bl.y += h.y;
-    quad.br.y += h.y;
-    quad.tl.y -= h.y;
-    quad.tr.y -= h.y;
-    grid->setTile(pos, quad);
+    if (TiledGrid3D* grid = tileGrid()) shrinkTile(grid, pos, distance, false);
 }
 
 FadeOutDownTiles* FadeOutDownTiles::create(float duration, const Size& gridSize) {

@@ -12,11 +12,36 @@ using namespace grideffect;
 
 namespace {
 
-// The flip's angle terms at time t: sin(pi t) and cos(pi t / 2).
-void flipTerms(float t, float* mz, float* m) {
+// Turns the 1 x 1 sheet about its middle along `axis` (0: x, 1: y) at time t. The four
+// corners, named a, b, c, d, are `normal` while vertex (1, 1) lies beyond vertex (0, 0)
+// on that axis, else `mirrored`; the `raised` ones take the coordinate d and come dz
+// toward the viewer, the others go back by d and dz away. Written in the order a, b, c, d.
+void turnSheet(Grid3D* grid, float t, int axis, const Vec2 (&normal)[4], const Vec2 (&mirrored)[4],
+               const bool (&raised)[4]) {
     const float angle = kPi * t;
-    *mz = std::sin(angle);
-    *m = std::cos(angle * 0.5f);
+    const float mz = std::sin(angle);
+    const float m = std::cos(angle * 0.5f);
+    const Vec3 p11 = grid->getOriginalVertex(Vec2(1, 1));
+    const Vec3 p00 = grid->getOriginalVertex(Vec2(0, 0));
+    const float upper = axis == 0 ? p11.x : p11.y;
+    const float lower = axis == 0 ? p00.x : p00.y;
+    const bool isNormal = upper > lower;
+    const Vec2(&corners)[4] = isNormal ? normal : mirrored;
+    const float edge = isNormal ? upper : lower;
+    const float d = edge - m * edge;
+    const float dz = std::fabs(std::floor(mz * edge * 0.25f));
+    for (int k = 0; k < 4; ++k) {
+        Vec3 v = grid->getOriginalVertex(corners[k]);
+        float& coordinate = axis == 0 ? v.x : v.y;
+        if (raised[k]) {
+            coordinate = d;
+            v.z += dz;
+        } else {
+            coordinate -= d;
+            v.z -= dz;
+        }
+        grid->setVertex(corners[k], v);
+    }
 }
 
 }  // namespace
@@ -36,33 +61,10 @@ FlipX3D* FlipX3D::clone() const { return create(_duration); }
 void FlipX3D::update(float t) {
     Grid3D* grid = vertexGrid();
     if (grid == nullptr) return;
-    float mz = 0, mx = 0;
-    flipTerms(t, &mz, &mx);
-    const Vec3 p11 = grid->getOriginalVertex(Vec2(1, 1));
-    const Vec3 p00 = grid->getOriginalVertex(Vec2(0, 0));
-    Vec2 a(0, 0), b(0, 1), c(1, 0), d(1, 1);
-    float x = p11.x;
-    if (!(p11.x > p00.x)) {  // mirrored
-        a = Vec2(1, 0);
-        b = Vec2(1, 1);
-        c = Vec2(0, 0);
-        d = Vec2(0, 1);
-        x = p00.x;
-    }
-    const float dx = x - mx * x;
-    const float dz = std::fabs(std::floor(mz * x * 0.25f));
-    for (const Vec2& pos : {a, b}) {
-        Vec3 v = grid->getOriginalVertex(pos);
-        v.x = dx;
-        v.z += dz;
-        grid->setVertex(pos, v);
-    }
-    for (const Vec2& pos : {c, d}) {
-        Vec3 v = grid->getOriginalVertex(pos);
-        v.x -= dx;
-        v.z -= dz;
-        grid->setVertex(pos, v);
-    }
+    static const Vec2 normal[4] = {Vec2(0, 0), Vec2(0, 1), Vec2(1, 0), Vec2(1, 1)};
+    static const Vec2 mirrored[4] = {Vec2(1, 0), Vec2(1, 1), Vec2(0, 0), Vec2(0, 1)};
+    static const bool raised[4] = {true, true, false, false};
+    turnSheet(grid, t, 0, normal, mirrored, raised);
 }
 
 FlipY3D* FlipY3D::create(float duration) {
@@ -75,34 +77,10 @@ FlipY3D* FlipY3D::clone() const { return create(_duration); }
 void FlipY3D::update(float t) {
     Grid3D* grid = vertexGrid();
     if (grid == nullptr) return;
-    float mz = 0, my = 0;
-    flipTerms(t, &mz, &my);
-    const Vec3 p11 = grid->getOriginalVertex(Vec2(1, 1));
-    const Vec3 p00 = grid->getOriginalVertex(Vec2(0, 0));
-    Vec2 a(0, 0), b(0, 1), c(1, 0), d(1, 1);
-    float y = p11.y;
-    if (!(p11.y > p00.y)) {  // mirrored
-        b = Vec2(0, 0);
-        a = Vec2(0, 1);
-        d = Vec2(1, 0);
-        c = Vec2(1, 1);
-        y = p00.y;
-    }
-    const float dy = y - my * y;
-    const float dz = std::fabs(std::floor(mz * y * 0.25f));
-    // Written a, b, c, d: a and c go up to dy and toward the viewer, b and d come down.
-    const Vec2 order[4] = {a, b, c, d};
-    for (int k = 0; k < 4; ++k) {
-        Vec3 v = grid->getOriginalVertex(order[k]);
-        if (k % 2 == 0) {
-            v.y = dy;
-            v.z += dz;
-        } else {
-            v.y -= dy;
-            v.z -= dz;
-        }
-        grid->setVertex(order[k], v);
-    }
+    static const Vec2 normal[4] = {Vec2(0, 0), Vec2(0, 1), Vec2(1, 0), Vec2(1, 1)};
+    static const Vec2 mirrored[4] = {Vec2(0, 1), Vec2(0, 0), Vec2(1, 1), Vec2(1, 0)};
+    static const bool raised[4] = {true, false, true, false};
+    turnSheet(grid, t, 1, normal, mirrored, raised);
 }
 
 }  // namespace stage

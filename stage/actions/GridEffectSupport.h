@@ -13,6 +13,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <initializer_list>
+#include <numeric>
+#include <vector>
 
 namespace stage::grideffect {
 
@@ -82,6 +84,30 @@ inline void shuffleOrder(unsigned int* array, unsigned int length) {
         const unsigned int value = array[k];
         array[k] = array[r];
         array[r] = value;
+    }
+}
+
+// The start of the shuffling kinds: reseeds the generator with `seed` unless it is
+// 0xFFFFFFFF and fills `order` with the cell numbers 0 to w h - 1, for the kind's shuffle
+// to mix. Returns the cell count. The grid size is whole and small (checked at creation).
+inline unsigned int seededCellOrder(unsigned int seed, const Size& gridSize, std::vector<unsigned int>* order) {
+    if (seed != 0xFFFFFFFFu) std::srand(seed);
+    const auto count = static_cast<unsigned int>(gridSize.width * gridSize.height);
+    order->assign(count, 0);
+    std::iota(order->begin(), order->end(), 0u);
+    return count;
+}
+
+// Slides rows (a grid one tile wide: each row moves along x) or columns (one tile high:
+// each moves along y) apart: tile k moves by -shift when k is even, by +shift when odd.
+inline void slideApart(TiledGrid3D* grid, const Size& gridSize, bool rows, float shift) {
+    const float count = rows ? gridSize.height : gridSize.width;
+    for (int k = 0; static_cast<float>(k) < count; ++k) {
+        const Vec2 pos = rows ? Vec2(0, static_cast<float>(k)) : Vec2(static_cast<float>(k), 0);
+        Quad3 quad = grid->getOriginalTile(pos);
+        const float move = (k % 2 == 0 ? -1.0f : 1.0f) * shift;
+        for (Vec3* corner : {&quad.bl, &quad.br, &quad.tl, &quad.tr}) (rows ? corner->x : corner->y) += move;
+        grid->setTile(pos, quad);
     }
 }
 

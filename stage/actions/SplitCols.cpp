@@ -30,14 +30,7 @@ void SplitCols::startWithTarget(Node* target) {
 void SplitCols::update(float t) {
     TiledGrid3D* grid = tileGrid();
     if (grid == nullptr) return;
-    for (int i = 0; static_cast<float>(i) < _gridSize.width; ++i) {
-        const Vec2 pos(static_cast<float>(i), 0);
-        Quad3 quad = grid->getOriginalTile(pos);
-        const float direction = i % 2 == 0 ? -1.0f : 1.0f;
-        const float shift = direction * _winSize.height * t;
-        for (Vec3* corner : {&quad.bl, &quad.br, &quad.tl, &quad.tr}) corner->y += shift;
-        grid->setTile(pos, quad);
-    }
+    slideApart(grid, _gridSize, false, _winSize.height * t);
 }
 
 }  // namespace stage

@@ -30,14 +30,7 @@ void SplitRows::startWithTarget(Node* target) {
 void SplitRows::update(float t) {
     TiledGrid3D* grid = tileGrid();
     if (grid == nullptr) return;
-    for (int j = 0; static_cast<float>(j) < _gridSize.height; ++j) {
-        const Vec2 pos(0, static_cast<float>(j));
-        Quad3 quad = grid->getOriginalTile(pos);
-        const float direction = j % 2 == 0 ? -1.0f : 1.0f;
-        const float shift = direction * _winSize.width * t;
-        for (Vec3* corner : {&quad.bl, &quad.br, &quad.tl, &quad.tr}) corner->x += shift;
-        grid->setTile(pos, quad);
-    }
+    slideApart(grid, _gridSize, true, _winSize.width * t);
 }
 
 }  // namespace stage

@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <new>
-#include <numeric>
 
 namespace stage {
 
@@ -30,11 +29,7 @@ void TurnOffTiles::shuffle(unsigned int* array, unsigned int length) { shuffleOr
 
 void TurnOffTiles::startWithTarget(Node* target) {
     TiledGrid3DAction::startWithTarget(target);
-    if (_seed != 0xFFFFFFFFu) std::srand(_seed);
-    // The grid size is whole and the count fits a grid's vertices (checked at creation).
-    _tilesCount = static_cast<unsigned int>(_gridSize.width * _gridSize.height);
-    _tilesOrder.assign(_tilesCount, 0);
-    std::iota(_tilesOrder.begin(), _tilesOrder.end(), 0u);
+    _tilesCount = seededCellOrder(_seed, _gridSize, &_tilesOrder);
     shuffle(_tilesOrder.data(), _tilesCount);
 }
 

@@ -3,7 +3,6 @@
 #include "stage/actions/Sequence.h"
 #include "stage/actions/SplitCols.h"
 #include "stage/actions/StopGrid.h"
-#include "stage/scene/Sprite.h"
 #include "GridTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -23,22 +22,10 @@ const Pixel kNothing{0, 0, 0, 0};
 // and green on top, blue and yellow below.
 class GridEffectDrawTest : public GridTest {
 protected:
-    NodeGrid* quadrantsNode() {
-        auto* sprite = Sprite::createWithTexture(texture(16, 16, [](int x, int y) {
-            if (y < 8) return x < 8 ? Color4B(255, 0, 0, 255) : Color4B(0, 255, 0, 255);
-            return x < 8 ? Color4B(0, 0, 255, 255) : Color4B(255, 255, 0, 255);
-        }));
-        sprite->setPosition(Vec2(8, 8));
+    static NodeGrid* quadrantsNode() {
         auto* node = NodeGrid::create();
-        node->addChild(sprite);
+        node->addChild(quadrantsSprite());
         return node;
-    }
-
-    static std::vector<Pixel> surface() {
-        std::vector<Pixel> pixels;
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) pixels.push_back(readPixel(x, y));
-        return pixels;
     }
 
     // The middles of the quadrants: bottom left, bottom right, top left, top right.

@@ -15,6 +15,7 @@
 #include "stage/renderer/Texture2D.h"
 #include "stage/renderer/TextureCache.h"
 #include "stage/scene/Node.h"
+#include "stage/scene/Sprite.h"
 #include "support/DirectorHarness.h"
 #include "support/gl/GLTest.h"
 #include "TestTexture.h"
@@ -75,6 +76,25 @@ protected:
     }
     static Texture2D* solid(int w, int h, Color4B color) {
         return texture(w, h, [color](int, int) { return color; });
+    }
+
+    // A sprite of four coloured quadrants filling the surface: red and green on top, blue
+    // and yellow below.
+    static Sprite* quadrantsSprite() {
+        auto* sprite = Sprite::createWithTexture(texture(16, 16, [](int x, int y) {
+            if (y < 8) return x < 8 ? Color4B(255, 0, 0, 255) : Color4B(0, 255, 0, 255);
+            return x < 8 ? Color4B(0, 0, 255, 255) : Color4B(255, 255, 0, 255);
+        }));
+        sprite->setPosition(Vec2(8, 8));
+        return sprite;
+    }
+
+    // Every pixel of the surface, rows from the bottom.
+    static std::vector<Pixel> surface() {
+        std::vector<Pixel> pixels;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) pixels.push_back(readPixel(x, y));
+        return pixels;
     }
 
     // Counts the pixels of the surface whose colour is near `color`.

@@ -12,35 +12,16 @@
 namespace stage::test {
 namespace {
 
-class NodeGridDrawTest : public DrawingTest {
-protected:
-    // A sprite of four coloured quadrants filling the surface: red and green on top, blue
-    // and yellow below.
-    Sprite* quadrants() {
-        auto* sprite = Sprite::createWithTexture(texture(16, 16, [](int x, int y) {
-            if (y < 8) return x < 8 ? Color4B(255, 0, 0, 255) : Color4B(0, 255, 0, 255);
-            return x < 8 ? Color4B(0, 0, 255, 255) : Color4B(255, 255, 0, 255);
-        }));
-        sprite->setPosition(Vec2(8, 8));
-        return sprite;
-    }
-
-    static std::vector<Pixel> surface() {
-        std::vector<Pixel> pixels;
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) pixels.push_back(readPixel(x, y));
-        return pixels;
-    }
-};
+using NodeGridDrawTest = DrawingTest;
 
 TEST_F(NodeGridDrawTest, ActiveGridsDrawTheirCaptureUnchanged) {
-    Sprite* plain = quadrants();
+    Sprite* plain = quadrantsSprite();
     drawOn(plain);
     const std::vector<Pixel> expected = surface();
 
     for (bool tiled : {false, true}) {
         auto* node = NodeGrid::create();
-        node->addChild(quadrants());
+        node->addChild(quadrantsSprite());
         GridBase* grid = tiled ? static_cast<GridBase*>(TiledGrid3D::create(Size(4, 4)))
                                : static_cast<GridBase*>(Grid3D::create(Size(4, 4)));
         ASSERT_NE(grid, nullptr);
@@ -67,7 +48,7 @@ TEST_F(NodeGridDrawTest, ActiveGridsDrawTheirCaptureUnchanged) {
 
 TEST_F(NodeGridDrawTest, MovedVerticesMoveTheCapture) {
     auto* node = NodeGrid::create();
-    node->addChild(quadrants());
+    node->addChild(quadrantsSprite());
     Grid3D* grid = Grid3D::create(Size(1, 1));
     grid->setActive(true);
     node->setGrid(grid);
@@ -82,7 +63,7 @@ TEST_F(NodeGridDrawTest, MovedVerticesMoveTheCapture) {
 
 TEST_F(NodeGridDrawTest, InactiveGridDrawsTheSubtreeDirectly) {
     auto* node = NodeGrid::create();
-    node->addChild(quadrants());
+    node->addChild(quadrantsSprite());
     node->setGrid(Grid3D::create(Size(2, 2)));
     GLRecorder recorder;
     drawOn(node);
