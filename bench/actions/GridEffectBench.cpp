@@ -35,25 +35,19 @@ Director* director() {
     return stage::bench::headlessDirector("bench_actions", kWidth, kHeight);
 }
 
-void frame(Director* d) {
-    stage::bench::advanceClock();
-    d->mainLoop();
-    glFinish();
-}
-
 // A grid node in the running scene over a full-window gradient-free colour layer.
 NodeGrid* fullScreenNode(Director* d) {
     NodeGrid* node = NodeGrid::create();
     node->addChild(LayerColor::create(Color4B(40, 120, 200, 255), kWidth, kHeight));
     d->getRunningScene()->addChild(node);
-    frame(d);  // enters the node
+    bench::finishedFrame(d);  // enters the node
     return node;
 }
 
 void removeNode(Director* d, NodeGrid* node) {
     node->stopAllActions();
     node->removeFromParent();
-    frame(d);
+    bench::finishedFrame(d);
 }
 
 void setPerVertex(benchmark::State& state, double vertices) {
@@ -92,8 +86,8 @@ void BM_Waves3DFrame(benchmark::State& state) {
     }
     NodeGrid* node = fullScreenNode(d);
     node->runAction(RepeatForever::create(Waves3D::create(2, Size(64, 48), 4, 20)));
-    frame(d);
-    for (auto _ : state) frame(d);
+    bench::finishedFrame(d);
+    for (auto _ : state) bench::finishedFrame(d);
     state.counters["draw_calls"] = static_cast<double>(d->getRenderer()->getDrawnBatches());
     removeNode(d, node);
 }
@@ -133,8 +127,8 @@ void BM_ShatteredTiles3DFrame(benchmark::State& state) {
     }
     NodeGrid* node = fullScreenNode(d);
     node->runAction(RepeatForever::create(ShatteredTiles3D::create(2, Size(32, 24), 8, true)));
-    frame(d);
-    for (auto _ : state) frame(d);
+    bench::finishedFrame(d);
+    for (auto _ : state) bench::finishedFrame(d);
     state.counters["draw_calls"] = static_cast<double>(d->getRenderer()->getDrawnBatches());
     removeNode(d, node);
 }

@@ -37,14 +37,6 @@ Director* director() {
     return stage::bench::headlessDirector("bench_drawing", kWidth, kHeight);
 }
 
-// One frame of the director; the draw calls it made.
-int64_t frame(Director* d) {
-    stage::bench::advanceClock();
-    d->mainLoop();
-    glFinish();
-    return d->getRenderer()->getDrawnBatches();
-}
-
 void addShapes(DrawNode* node, int count) {
     std::srand(7);
     for (int i = 0; i < count; ++i) {
@@ -82,13 +74,13 @@ void BM_DrawNodeFrame(benchmark::State& state) {
     DrawNode* node = DrawNode::create();
     addShapes(node, static_cast<int>(state.range(0)));
     d->getRunningScene()->addChild(node);
-    frame(d);  // enters the node
+    bench::finishedFrame(d);  // enters the node
     int64_t calls = 0;
-    for (auto _ : state) calls = frame(d);
+    for (auto _ : state) calls = bench::finishedFrame(d);
     state.counters["draw_calls"] = static_cast<double>(calls);
     state.counters["vertices"] = node->getVertexCount();
     node->removeFromParent();
-    frame(d);
+    bench::finishedFrame(d);
 }
 BENCHMARK(BM_DrawNodeFrame)->Arg(10000)->Unit(benchmark::kMillisecond);
 
@@ -122,18 +114,18 @@ void BM_RenderTexture(benchmark::State& state) {
         sprites.push_back(sprite);
     }
     d->getRunningScene()->addChild(target);
-    frame(d);
+    bench::finishedFrame(d);
     int64_t calls = 0;
     int tick = 0;
     for (auto _ : state) {
         const float step = (++tick % 2) ? 1.0f : -1.0f;
         for (Sprite* sprite : sprites) sprite->setPosition(sprite->getPosition() + Vec2(step, 0));
-        calls = frame(d);
+        calls = bench::finishedFrame(d);
     }
     state.counters["draw_calls"] = static_cast<double>(calls);
     state.counters["sprites"] = count;
     target->removeFromParent();
-    frame(d);
+    bench::finishedFrame(d);
 }
 BENCHMARK(BM_RenderTexture)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 

@@ -3,11 +3,15 @@
 // The director of the frame benchmarks: a headless GL view of a fixed size and a
 // simulated clock, so every frame is 1/60 s after the one before.
 
+#include <GLES2/gl2.h>
+
+#include <cstdint>
 #include <cstdio>
 
 #include "stage/foundation/Clock.h"
 #include "stage/platform/GLView.h"
 #include "stage/platform/linux/STEAGLLayer.h"
+#include "stage/renderer/Renderer.h"
 #include "stage/scene/Director.h"
 #include "stage/scene/Scene.h"
 
@@ -52,6 +56,15 @@ inline Director* headlessDirector(const char* program, float width, float height
         return d;
     }();
     return made;
+}
+
+// One frame of the director 1/60 s after the last, waited for until GL has drawn it;
+// the draw calls it made.
+inline int64_t finishedFrame(Director* d) {
+    advanceClock();
+    d->mainLoop();
+    glFinish();
+    return d->getRenderer()->getDrawnBatches();
 }
 
 }  // namespace stage::bench
