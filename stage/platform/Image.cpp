@@ -205,6 +205,32 @@ void tiffUnmapProc(thandle_t, void*, toff_t) {}
 
 int tiffQuietHandler(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
+// The most bytes one byte of the file can decode to under a compression scheme. Schemes
+// whose worst case has no small bound (fax, JPEG, the modern dictionary coders) are held
+// to 4096, which only degenerate pictures (a page of one colour) come near.
+uint64_t tiffLargestExpansion(uint16_t compression) {
+    switch (compression) {
+    case COMPRESSION_NONE: return 1;
+    case COMPRESSION_PACKBITS: return 64;  // a 2-byte run packet gives 128 bytes
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE: return 1032;  // the deflate format's largest ratio
+    default: return 4096;                   // LZW: a code of 9 bits or more gives at most 4096 bytes
+    }
+}
+
+// Whether the file could describe every pixel its directory claims: the decoded samples
+// (rows of width × bits per pixel) are at most the file's bytes at its compression's
+// largest expansion. Without this test a few bytes could claim a gigabyte of pixels.
+bool tiffDataCanFill(TIFF* tif, uint64_t dataLen, uint32_t width, uint32_t height) {
+    uint16_t bitsPerSample = 1, samplesPerPixel = 1, compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bitsPerSample);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samplesPerPixel);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    const uint64_t bitsPerPixel = uint64_t(bitsPerSample ? bitsPerSample : 1) * (samplesPerPixel ? samplesPerPixel : 1);
+    const uint64_t rowBytes = (uint64_t(width) * bitsPerPixel + 7) / 8;
+    return rowBytes * height <= dataLen * tiffLargestExpansion(compression);
+}
+
 // ---- Saving -------------------------------------------------------------------------
 
 // Writes to a temporary file beside the target, then renames it into place.
@@ -554,6 +580,7 @@ bool Image::initWithTiffData(const unsigned char* data, ssize_t dataLen) {
     TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
     bool ok = width > 0 && height > 0 && width <= kMaxDimension && height <= kMaxDimension &&
+              tiffDataCanFill(tif, uint64_t(dataLen), width, height) &&
               allocateData(size_t(width) * height * 4, true);
     // The library delivers RGBA with associated (premultiplied) alpha.
     if (ok)
