@@ -218,6 +218,16 @@ uint64_t tiffLargestExpansion(uint16_t compression) {
     }
 }
 
+// The largest single allocation the library may make for a file of dataLen bytes: its
+// strip tables and one strip's decoded samples, both bounded by what the file could
+// describe (see tiffDataCanFill), never less than 1 MiB nor more than 256 MiB. A directory
+// claiming millions of strips in a few bytes is then refused before its tables are filled.
+tmsize_t tiffAllocationLimit(uint64_t dataLen) {
+    const uint64_t floor = uint64_t(1) << 20, ceiling = uint64_t(256) << 20;
+    const uint64_t limit = dataLen > ceiling / 4096 ? ceiling : std::max(floor, dataLen * 4096);
+    return tmsize_t(limit);
+}
+
 // Whether the file could describe every pixel its directory claims: the decoded samples
 // (rows of width × bits per pixel) are at most the file's bytes at its compression's
 // largest expansion. Without this test a few bytes could claim a gigabyte of pixels.
@@ -569,8 +579,11 @@ bool Image::initWithTiffData(const unsigned char* data, ssize_t dataLen) {
     if (!options) return false;
     TIFFOpenOptionsSetErrorHandlerExtR(options, tiffQuietHandler, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options, tiffQuietHandler, nullptr);
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options, 256 * 1024 * 1024);
-    TIFF* tif = TIFFClientOpenExt("file.tif", "r", &source, tiffReadProc, tiffWriteProc,
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, tiffAllocationLimit(uint64_t(dataLen)));
+    // "c": no chopping of one large uncompressed strip into many small ones; the library
+    // would build tables of the chopped strips from the declared height at open, before
+    // the size checks below can refuse a claim the data cannot back.
+    TIFF* tif = TIFFClientOpenExt("file.tif", "rc", &source, tiffReadProc, tiffWriteProc,
                                   tiffSeekProc, tiffCloseProc, tiffSizeProc, tiffMapProc,
                                   tiffUnmapProc, options);
     TIFFOpenOptionsFree(options);
