@@ -2,6 +2,7 @@
 #include "ImageFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    stage::fuzz::decodeImage(data, size, &stage::Image::initWithJpgData);
+    stage::fuzz::decodeImage(data, size, &stage::Image::initWithJpgData, stage::Image::Format::JPG,
+                             stage::fuzz::GpuDependence::NONE);
     return 0;
 }

@@ -2,6 +2,7 @@
 #include "ImageFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    stage::fuzz::decodeImage(data, size, &stage::Image::initWithPVRData);
+    stage::fuzz::decodeImage(data, size, &stage::Image::initWithPVRData, stage::Image::Format::PVR,
+                             stage::fuzz::GpuDependence::DECODES_PER_GPU);
     return 0;
 }

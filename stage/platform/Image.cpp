@@ -205,6 +205,42 @@ void tiffUnmapProc(thandle_t, void*, toff_t) {}
 
 int tiffQuietHandler(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
+// The most bytes one byte of the file can decode to under a compression scheme. Schemes
+// whose worst case has no small bound (fax, JPEG, the modern dictionary coders) are held
+// to 4096, which only degenerate pictures (a page of one colour) come near.
+uint64_t tiffLargestExpansion(uint16_t compression) {
+    switch (compression) {
+    case COMPRESSION_NONE: return 1;
+    case COMPRESSION_PACKBITS: return 64;  // a 2-byte run packet gives 128 bytes
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE: return 1032;  // the deflate format's largest ratio
+    default: return 4096;                   // LZW: a code of 9 bits or more gives at most 4096 bytes
+    }
+}
+
+// The largest single allocation the library may make for a file of dataLen bytes: its
+// strip tables and one strip's decoded samples, both bounded by what the file could
+// describe (see tiffDataCanFill), never less than 1 MiB nor more than 256 MiB. A directory
+// claiming millions of strips in a few bytes is then refused before its tables are filled.
+tmsize_t tiffAllocationLimit(uint64_t dataLen) {
+    const uint64_t floor = uint64_t(1) << 20, ceiling = uint64_t(256) << 20;
+    const uint64_t limit = dataLen > ceiling / 4096 ? ceiling : std::max(floor, dataLen * 4096);
+    return tmsize_t(limit);
+}
+
+// Whether the file could describe every pixel its directory claims: the decoded samples
+// (rows of width × bits per pixel) are at most the file's bytes at its compression's
+// largest expansion. Without this test a few bytes could claim a gigabyte of pixels.
+bool tiffDataCanFill(TIFF* tif, uint64_t dataLen, uint32_t width, uint32_t height) {
+    uint16_t bitsPerSample = 1, samplesPerPixel = 1, compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bitsPerSample);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samplesPerPixel);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    const uint64_t bitsPerPixel = uint64_t(bitsPerSample ? bitsPerSample : 1) * (samplesPerPixel ? samplesPerPixel : 1);
+    const uint64_t rowBytes = (uint64_t(width) * bitsPerPixel + 7) / 8;
+    return rowBytes * height <= dataLen * tiffLargestExpansion(compression);
+}
+
 // ---- Saving -------------------------------------------------------------------------
 
 // Writes to a temporary file beside the target, then renames it into place.
@@ -543,8 +579,11 @@ bool Image::initWithTiffData(const unsigned char* data, ssize_t dataLen) {
     if (!options) return false;
     TIFFOpenOptionsSetErrorHandlerExtR(options, tiffQuietHandler, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options, tiffQuietHandler, nullptr);
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options, 256 * 1024 * 1024);
-    TIFF* tif = TIFFClientOpenExt("file.tif", "r", &source, tiffReadProc, tiffWriteProc,
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, tiffAllocationLimit(uint64_t(dataLen)));
+    // "c": no chopping of one large uncompressed strip into many small ones; the library
+    // would build tables of the chopped strips from the declared height at open, before
+    // the size checks below can refuse a claim the data cannot back.
+    TIFF* tif = TIFFClientOpenExt("file.tif", "rc", &source, tiffReadProc, tiffWriteProc,
                                   tiffSeekProc, tiffCloseProc, tiffSizeProc, tiffMapProc,
                                   tiffUnmapProc, options);
     TIFFOpenOptionsFree(options);
@@ -554,6 +593,7 @@ bool Image::initWithTiffData(const unsigned char* data, ssize_t dataLen) {
     TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
     bool ok = width > 0 && height > 0 && width <= kMaxDimension && height <= kMaxDimension &&
+              tiffDataCanFill(tif, uint64_t(dataLen), width, height) &&
               allocateData(size_t(width) * height * 4, true);
     // The library delivers RGBA with associated (premultiplied) alpha.
     if (ok)
@@ -579,19 +619,21 @@ bool Image::initWithWebpData(const unsigned char* data, ssize_t dataLen) {
     if (uint64_t(config.input.width) > kMaxDimension || uint64_t(config.input.height) > kMaxDimension)
         return false;
 
-    size_t stride = size_t(config.input.width) * 4;
-    if (!allocateData(stride * size_t(config.input.height))) return false;
+    // The library allocates the pixels only once the headers and entropy codes check out,
+    // so data that fails early never costs a buffer of the declared size; the result is
+    // copied into the image's own buffer.
     config.output.colorspace = MODE_RGBA;
-    config.output.is_external_memory = 1;
-    config.output.u.RGBA.rgba = _data;
-    config.output.u.RGBA.stride = int(stride);
-    config.output.u.RGBA.size = size_t(_dataLen);
     if (WebPDecode(data, size_t(dataLen), &config) != VP8_STATUS_OK) {
         WebPFreeDecBuffer(&config.output);
-        allocateData(0);
         return false;
     }
+    const WebPRGBABuffer& rgba = config.output.u.RGBA;
+    const size_t stride = size_t(config.input.width) * 4;
+    bool ok = allocateData(stride * size_t(config.input.height));
+    for (int y = 0; ok && y < config.input.height; ++y)
+        std::memcpy(_data + stride * size_t(y), rgba.rgba + size_t(rgba.stride) * size_t(y), stride);
     WebPFreeDecBuffer(&config.output);
+    if (!ok) return false;
     _renderFormat = PixelFormat::RGBA8888;
     _width = config.input.width;
     _height = config.input.height;

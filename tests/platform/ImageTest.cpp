@@ -271,6 +271,34 @@ TEST(Image, TiffWhosePixelsCannotBeReadFails) {
     EXPECT_FALSE(decode(image, tif));
 }
 
+TEST(Image, SmallTiffsDecode) {
+    Image image;
+    ASSERT_TRUE(decode(image, test::tiff(2, 2, 1, {0, 85, 170, 255})));
+    EXPECT_EQ(image.getFileType(), Image::Format::TIFF);
+    EXPECT_EQ(image.getWidth(), 2);
+    EXPECT_EQ(image.getHeight(), 2);
+    EXPECT_EQ(test::imageBytes(image),
+              (Bytes{0, 0, 0, 255, 85, 85, 85, 255, 170, 170, 170, 255, 255, 255, 255, 255}));
+
+    // Run-length packets of 128 bytes: 8 bytes describe 512 pixels, well within the bound.
+    ASSERT_TRUE(decode(image, test::tiff(256, 2, 32773, {0x81, 7, 0x81, 7, 0x81, 7, 0x81, 7})));
+    const Bytes pixels = test::imageBytes(image);
+    ASSERT_EQ(pixels.size(), 256u * 2 * 4);
+    EXPECT_EQ(pixels[4 * 300], 7);
+    EXPECT_EQ(pixels[4 * 511 + 3], 255);
+}
+
+// A few bytes cannot describe more pixels than the compression's largest expansion
+// allows: such files are refused before their pixels are allocated.
+TEST(Image, TinyTiffsClaimingAGigabyteAreRefused) {
+    for (uint16_t compression : {1, 5, 8, 32773}) {
+        SCOPED_TRACE(compression);
+        Image image;
+        EXPECT_FALSE(decode(image, test::tiff(16384, 16384, compression, {0x81, 7, 0x81, 7})));
+        EXPECT_EQ(image.getData(), nullptr);
+    }
+}
+
 Bytes pngWithSize(uint32_t width, uint32_t height) {
     Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
     for (uint32_t v : {width, height}) png.insert(png.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});

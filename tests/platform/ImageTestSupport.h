@@ -3,6 +3,7 @@
 // Helpers of the image tests: fixture reading, GPU capability overrides and writers of
 // the small texture containers (PVR, DDS, KTX, PKM, TGA) that the tests build in memory.
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,38 @@ inline Bytes tga(const TgaSpec& spec, const Bytes& pixels) {
     append(b, spec.id);
     b.resize(b.size() + size_t(spec.colorMapEntries) * ((spec.colorMapEntryBits + 7u) / 8u), 0xEE);
     append(b, pixels);
+    return b;
+}
+
+// TIFF: a little-endian grey image with 8 bits per sample in one strip holding `strip`
+// (placed right after the 8-byte header), then the directory. `compression` is the
+// TIFF code (1 none, 5 LZW, 8 deflate, 32773 PackBits).
+inline Bytes tiff(uint32_t width, uint32_t height, uint16_t compression, const Bytes& strip) {
+    Bytes b = {'I', 'I', 42, 0};
+    const uint32_t ifd = uint32_t(8 + strip.size() + (strip.size() & 1));
+    putLE32(b, 4, ifd);
+    append(b, strip);
+    b.resize(ifd, 0);
+    struct Entry {
+        uint16_t tag, type;
+        uint32_t value;
+    };
+    const Entry entries[] = {
+        {256, 4, width},       {257, 4, height},          {258, 3, 8},  {259, 3, compression},
+        {262, 3, 1},           {273, 4, 8},               {277, 3, 1},  {278, 4, height},
+        {279, 4, uint32_t(strip.size())},
+    };
+    putLE16(b, ifd, uint32_t(std::size(entries)));
+    size_t at = ifd + 2;
+    for (const Entry& e : entries) {
+        putLE16(b, at, e.tag);
+        putLE16(b, at + 2, e.type);
+        putLE32(b, at + 4, 1);
+        if (e.type == 3) putLE16(b, at + 8, e.value), putLE16(b, at + 10, 0);
+        else putLE32(b, at + 8, e.value);
+        at += 12;
+    }
+    putLE32(b, at, 0);  // no next directory
     return b;
 }
 
