@@ -310,11 +310,14 @@ void Layout::setClippingType(ClippingType type) {
 
 void Layout::setStencilClippingSize(const Size&) {
     if (!(_clippingEnabled && _clippingType == ClippingType::STENCIL && _clippingStencil)) return;
-    const Vec2 rect[] = {Vec2::ZERO, Vec2(_contentSize.width, 0), Vec2(_contentSize.width, _contentSize.height),
-                         Vec2(0, _contentSize.height)};
+    // Two triangles rather than a polygon: a polygon's smoothed edge would mark the
+    // stencil half a point beyond the content rectangle.
+    const Vec2 corners[] = {Vec2::ZERO, Vec2(_contentSize.width, 0), Vec2(_contentSize.width, _contentSize.height),
+                            Vec2(0, _contentSize.height)};
     const Color4F green(0, 1, 0, 1);
     _clippingStencil->clear();
-    _clippingStencil->drawPolygon(rect, 4, green, 0, green);
+    _clippingStencil->drawTriangle(corners[0], corners[1], corners[2], green);
+    _clippingStencil->drawTriangle(corners[0], corners[2], corners[3], green);
 }
 
 const Rect& Layout::getClippingRect() {
