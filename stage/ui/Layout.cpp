@@ -1,5 +1,6 @@
 #include "stage/ui/Layout.h"
 
+#include "stage/extension/Scale9Sprite.h"
 #include "stage/foundation/Log.h"
 #include "stage/foundation/Macros.h"
 #include "stage/platform/GLView.h"
@@ -158,7 +159,11 @@ void Layout::onSizeChanged() {
     setStencilClippingSize(_contentSize);
     _doLayoutDirty = true;
     _clippingRectDirty = true;
-    if (_backGroundImage) _backGroundImage->setPosition(Vec2(_contentSize.width / 2.0f, _contentSize.height / 2.0f));
+    if (_backGroundImage) {
+        _backGroundImage->setPosition(Vec2(_contentSize.width / 2.0f, _contentSize.height / 2.0f));
+        if (_backGroundScale9Enabled)
+            static_cast<extension::Scale9Sprite*>(_backGroundImage)->setPreferredSize(_contentSize);
+    }
     if (_colorRender) _colorRender->setContentSize(_contentSize);
     if (_gradientRender) _gradientRender->setContentSize(_contentSize);
 }
@@ -228,7 +233,13 @@ void Layout::setBackGroundColorVector(const Vec2& vector) {
 // --- background image
 
 void Layout::addBackGroundImage() {
-    _backGroundImage = Sprite::create();
+    if (_backGroundScale9Enabled) {
+        auto* nineSlice = extension::Scale9Sprite::create();
+        nineSlice->setPreferredSize(_contentSize);
+        _backGroundImage = nineSlice;
+    } else {
+        _backGroundImage = Sprite::create();
+    }
     addProtectedChild(_backGroundImage, kBackGroundImageZ, kBackGroundTag);
     _backGroundImage->setPosition(Vec2(_contentSize.width / 2.0f, _contentSize.height / 2.0f));
 }
@@ -238,11 +249,21 @@ void Layout::setBackGroundImage(const std::string& fileName, TextureResType texT
     if (!_backGroundImage) addBackGroundImage();
     _backGroundImageFileName = fileName;
     _bgImageTexType = texType;
-    auto* sprite = static_cast<Sprite*>(_backGroundImage);
-    switch (texType) {
-        case TextureResType::LOCAL: sprite->setTexture(fileName); break;
-        case TextureResType::PLIST: sprite->setSpriteFrame(fileName); break;
-        default: break;
+    if (_backGroundScale9Enabled) {
+        auto* nineSlice = static_cast<extension::Scale9Sprite*>(_backGroundImage);
+        switch (texType) {
+            case TextureResType::LOCAL: nineSlice->initWithFile(fileName); break;
+            case TextureResType::PLIST: nineSlice->initWithSpriteFrameName(fileName); break;
+            default: break;
+        }
+        nineSlice->setPreferredSize(_contentSize);
+    } else {
+        auto* sprite = static_cast<Sprite*>(_backGroundImage);
+        switch (texType) {
+            case TextureResType::LOCAL: sprite->setTexture(fileName); break;
+            case TextureResType::PLIST: sprite->setSpriteFrame(fileName); break;
+            default: break;
+        }
     }
     _backGroundImageTextureSize = _backGroundImage->getContentSize();
     _backGroundImage->setPosition(Vec2(_contentSize.width / 2.0f, _contentSize.height / 2.0f));
@@ -262,7 +283,11 @@ void Layout::setBackGroundImageScale9Enabled(bool enabled) {
     setBackGroundImageCapInsets(_backGroundImageCapInsets);
 }
 
-void Layout::setBackGroundImageCapInsets(const Rect& capInsets) { _backGroundImageCapInsets = capInsets; }
+void Layout::setBackGroundImageCapInsets(const Rect& capInsets) {
+    _backGroundImageCapInsets = capInsets;
+    if (_backGroundScale9Enabled && _backGroundImage)
+        static_cast<extension::Scale9Sprite*>(_backGroundImage)->setCapInsets(capInsets);
+}
 
 void Layout::removeBackGroundImage() {
     if (!_backGroundImage) return;

@@ -21,9 +21,10 @@ namespace stage::ui {
 
 // The container widget. Gives widget children the layout parameter its layout type
 // needs and arranges them through a layout manager once per change, during the next
-// visit. Paints an optional background (solid colour or gradient, and an image) behind
-// its children and can clip its content, through one stencil bit per nesting level or
-// through the scissor box (cut by the nearest clipping ancestor layout's box).
+// visit. Paints an optional background (solid colour or gradient, and an image that may
+// be a nine-slice image) behind its children and can clip its content, through one
+// stencil bit per nesting level or through the scissor box (cut by the nearest clipping
+// ancestor layout's box).
 //
 // Stencil clipping deeper than the surface has stencil bits clips with the scissor box
 // instead (logged once). Both clippings put back the stencil, depth-mask and scissor
@@ -77,7 +78,7 @@ public:
     void setBackGroundImageOpacity(uint8_t opacity);
     uint8_t getBackGroundImageOpacity() const { return _backGroundImageOpacity; }
     const Size& getBackGroundImageTextureSize() const { return _backGroundImageTextureSize; }
-    // The image renderer (a sprite), or null.
+    // The image renderer (a sprite, or a nine-slice sprite while nine-slice is on), or null.
     Node* getBackGroundImageRenderer() const { return _backGroundImage; }
 
     // --- background colour

@@ -1,3 +1,4 @@
+#include "stage/extension/Scale9Sprite.h"
 #include "stage/foundation/Log.h"
 #include "stage/scene/LayerColor.h"
 #include "stage/scene/Sprite.h"
@@ -76,6 +77,24 @@ GLClipState clipState() {
     glGetIntegerv(GL_STENCIL_PASS_DEPTH_PASS, &s.depthPass);
     glGetIntegerv(GL_SCISSOR_BOX, s.box);
     return s;
+}
+
+// Writes a w x h PNG coloured by `color(x, y)` (y = 0 is the top row).
+void writePng(const std::string& file, int w, int h, const std::function<Color4B(int, int)>& color) {
+    std::vector<unsigned char> pixels(static_cast<size_t>(w * h * 4));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const Color4B c = color(x, y);
+            unsigned char* p = &pixels[static_cast<size_t>((y * w + x) * 4)];
+            p[0] = c.r;
+            p[1] = c.g;
+            p[2] = c.b;
+            p[3] = c.a;
+        }
+    auto* image = new Image();
+    ASSERT_TRUE(image->initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), w, h, 8, false));
+    ASSERT_TRUE(image->saveToFile(file, false));
+    image->release();
 }
 
 class LayoutTest : public DrawingTest {
@@ -192,19 +211,8 @@ TEST_F(LayoutTest, SolidAndGradientBackgroundsPaintTheContentRectangle) {
 TEST_F(LayoutTest, BackgroundImageFromAFileOrASpriteFrameSitsInTheCentre) {
     TempDir dir;
     // An 8 x 8 image: red on the left half, blue on the right.
-    std::vector<unsigned char> pixels(8 * 8 * 4);
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x) {
-            unsigned char* p = &pixels[static_cast<size_t>((y * 8 + x) * 4)];
-            p[0] = x < 4 ? 255 : 0;
-            p[2] = x < 4 ? 0 : 255;
-            p[3] = 255;
-        }
-    auto* image = new Image();
-    ASSERT_TRUE(image->initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), 8, 8, 8, false));
     const std::string file = dir.file("background.png");
-    ASSERT_TRUE(image->saveToFile(file, false));
-    image->release();
+    writePng(file, 8, 8, [](int x, int) { return x < 4 ? Color4B(255, 0, 0, 255) : Color4B(0, 0, 255, 255); });
 
     Layout* l = layoutAt(Vec2(0, 0), Size(12, 12));
     l->setBackGroundImage(file);
@@ -235,6 +243,46 @@ TEST_F(LayoutTest, BackgroundImageFromAFileOrASpriteFrameSitsInTheCentre) {
     EXPECT_EQ(l->getBackGroundImageRenderer(), nullptr);
     EXPECT_TRUE(l->getBackGroundImageTextureSize().equals(Size::ZERO));
     SpriteFrameCache::getInstance()->removeSpriteFrameByName("ui-test-frame");
+}
+
+TEST_F(LayoutTest, NineSliceBackgroundKeepsItsCornersAndFollowsTheSize) {
+    TempDir dir;
+    // 6 x 6: 2 x 2 red corners, blue elsewhere.
+    const std::string file = dir.file("panel.png");
+    writePng(file, 6, 6, [](int x, int y) {
+        const bool corner = (x < 2 || x >= 4) && (y < 2 || y >= 4);
+        return corner ? Color4B(255, 0, 0, 255) : Color4B(0, 0, 255, 255);
+    });
+    Layout* l = layoutAt(Vec2(2, 2), Size(12, 12));
+    // Set as a plain image first: switching nine-slice on reloads it with the stored insets.
+    l->setBackGroundImage(file);
+    l->setBackGroundImageCapInsets(Rect(2, 2, 2, 2));
+    drawOn(l);
+    EXPECT_EQ(countNear(kRed), 16);  // unstretched plain image, centred
+    l->setBackGroundImageScale9Enabled(true);
+    ASSERT_NE(dynamic_cast<extension::Scale9Sprite*>(l->getBackGroundImageRenderer()), nullptr);
+    EXPECT_TRUE(l->getBackGroundImageRenderer()->getContentSize().equals(Size(12, 12)));
+    drawOn(l);
+    // Four fixed 2 x 2 corners at the layout's corners, blue between them.
+    EXPECT_EQ(redInsideOutside(2, 2, 14, 14), std::make_pair(16, 0));
+    for (const auto& [x, y] : {std::pair{2, 2}, {13, 2}, {2, 13}, {13, 13}})
+        EXPECT_TRUE(PixelNear(readPixel(x, y), kRed)) << x << "," << y;
+    EXPECT_TRUE(PixelNear(readPixel(8, 8), kBlue));
+    EXPECT_TRUE(PixelNear(readPixel(4, 8), kBlue));
+    // Every pixel of the layout is painted (stretched edges blend their texels).
+    EXPECT_EQ(countNear(kClear), kWidth * kHeight - 144);
+
+    // A size change reaches the nine-slice renderer.
+    l->setContentSize(Size(8, 8));
+    drawOn(l);
+    EXPECT_EQ(redInsideOutside(2, 2, 10, 10), std::make_pair(16, 0));
+    EXPECT_EQ(countNear(kClear), kWidth * kHeight - 64);
+
+    // Insets larger than the image and a file that does not load: no crash.
+    l->setBackGroundImageCapInsets(Rect(0, 0, 50, 50));
+    drawOn(l);
+    l->setBackGroundImage(dir.file("missing.png"));
+    drawOn(l);
 }
 
 TEST_F(LayoutTest, StencilClippingKeepsTheContentInsideAndPutsTheStateBack) {
