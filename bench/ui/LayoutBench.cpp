@@ -142,11 +142,11 @@ void BM_ScreenFrame(benchmark::State& state) {
     const int background = static_cast<int>(state.range(1));  // 0 none, 1 plain image, 2 nine-slice
     Layout* screen = Layout::create();
     screen->setContentSize(Size(kWidth, kHeight));
-    const int columns = 20;
+    const int columns = 19;
     for (int i = 0; i < count; ++i) {
         Layout* panel = Layout::create();
         panel->setContentSize(Size(44, 30));
-        panel->setPosition(Vec2(static_cast<float>(i % columns) * 48.0f, static_cast<float>(i / columns) * 34.0f));
+        panel->setPosition(Vec2(static_cast<float>(i % columns) * 50.0f, static_cast<float>(i / columns) * 50.0f));
         if (background == 2) panel->setBackGroundImageScale9Enabled(true);
         if (background > 0) {
             panel->setBackGroundImage(panelFrame(), Widget::TextureResType::PLIST);

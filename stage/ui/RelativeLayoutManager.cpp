@@ -38,17 +38,12 @@ Vector<Widget*> RelativeLayoutManager::getAllWidgets(LayoutProtocol* layout) {
 
 Widget* RelativeLayoutManager::getRelativeWidget(Widget* widget) {
     _relativeWidgetLP = nullptr;
-    RelativeLayoutParameter* parameter = relativeParameter(widget);
-    const std::string& name = parameter->getRelativeToWidgetName();
+    const std::string& name = relativeParameter(widget)->getRelativeToWidgetName();
     if (name.empty()) return nullptr;
-    for (Widget* sibling : _widgetChildren) {
-        RelativeLayoutParameter* siblingParameter = relativeParameter(sibling);
-        if (siblingParameter && siblingParameter->getRelativeName() == name) {
-            _relativeWidgetLP = siblingParameter;
-            return sibling;
-        }
-    }
-    return nullptr;
+    auto found = _widgetsByRelativeName.find(name);
+    if (found == _widgetsByRelativeName.end()) return nullptr;
+    _relativeWidgetLP = relativeParameter(found->second);
+    return found->second;
 }
 
 bool RelativeLayoutManager::caculateFinalPositionWithRelativeWidget(LayoutProtocol* layout) {
@@ -139,7 +134,15 @@ void RelativeLayoutManager::caculateFinalPositionWithRelativeAlign() {
 void RelativeLayoutManager::doLayout(LayoutProtocol* layout) {
     _unlayoutChildCount = 0;
     _widgetChildren = getAllWidgets(layout);
+    // The first widget child with a relative parameter of each relative name.
+    for (Widget* child : _widgetChildren) {
+        if (RelativeLayoutParameter* parameter = relativeParameter(child))
+            _widgetsByRelativeName.emplace(parameter->getRelativeName(), child);
+    }
+    // At most one pass per widget child. A pass that places nothing leaves the state as
+    // it found it, so the passes after it would place nothing either: stop there.
     while (_unlayoutChildCount > 0) {
+        int placed = 0;
         for (Widget* child : _widgetChildren) {
             _widget = child;
             RelativeLayoutParameter* parameter = relativeParameter(child);
@@ -148,10 +151,13 @@ void RelativeLayoutManager::doLayout(LayoutProtocol* layout) {
             caculateFinalPositionWithRelativeAlign();
             _widget->setPosition(Vec2(_finalPositionX, _finalPositionY));
             parameter->setPut(true);
+            placed++;
         }
         _unlayoutChildCount--;
+        if (placed == 0) break;
     }
     _widgetChildren.clear();
+    _widgetsByRelativeName.clear();
     _widget = nullptr;
     _relativeWidgetLP = nullptr;
 }

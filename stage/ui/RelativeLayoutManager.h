@@ -3,6 +3,9 @@
 #include "stage/foundation/Vector.h"
 #include "stage/ui/LayoutManager.h"
 
+#include <string>
+#include <unordered_map>
+
 namespace stage::ui {
 
 class RelativeLayoutParameter;
@@ -29,6 +32,7 @@ private:
 
     ssize_t _unlayoutChildCount = 0;
     Vector<Widget*> _widgetChildren;
+    std::unordered_map<std::string, Widget*> _widgetsByRelativeName;  // for this pass, not retained
     Widget* _widget = nullptr;
     float _finalPositionX = 0;
     float _finalPositionY = 0;
