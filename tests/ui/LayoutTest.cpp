@@ -335,8 +335,18 @@ TEST_F(LayoutTest, NestedClippingShowsOnlyTheIntersection) {
             content->setPosition(Vec2(-10, -10));
             inner->addChild(content);
             outer->onEnter();
+            GLRecorder recorder;
             drawOn(outer);
             outer->onExit();
+            if (outerType == Layout::ClippingType::SCISSOR && innerType == Layout::ClippingType::SCISSOR) {
+                // Outer box, inner box (cut by the outer), the outer box back, then the
+                // box found before; the test goes off last.
+                std::vector<std::vector<double>> boxes;
+                for (const GLCall& call : recorder.named("glScissor")) boxes.push_back(call.args);
+                const std::vector<double> found(before.box, before.box + 4);
+                EXPECT_EQ(boxes, (std::vector<std::vector<double>>{{0, 0, 8, 16}, {0, 0, 8, 8}, {0, 0, 8, 16}, found}));
+                EXPECT_EQ(recorder.named("glDisable").back().args, (std::vector<double>{GL_SCISSOR_TEST}));
+            }
             EXPECT_EQ(redInsideOutside(0, 0, 8, 8), std::make_pair(64, 0));
             EXPECT_EQ(countNear(kBlue), 8 * 4);
             EXPECT_TRUE(PixelNear(readPixel(12, 14), kClear));
