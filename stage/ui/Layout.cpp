@@ -4,7 +4,6 @@
 #include "stage/foundation/Log.h"
 #include "stage/foundation/Macros.h"
 #include "stage/platform/GLView.h"
-#include "stage/renderer/DrawPrimitives.h"
 #include "stage/renderer/Renderer.h"
 #include "stage/scene/ClippingNode.h"
 #include "stage/scene/Director.h"
@@ -12,6 +11,7 @@
 #include "stage/scene/LayerColor.h"
 #include "stage/scene/LayerGradient.h"
 #include "stage/scene/Sprite.h"
+#include "stage/scene/StencilState.h"
 #include "stage/ui/LinearHorizontalLayoutManager.h"
 #include "stage/ui/LinearLayoutParameter.h"
 #include "stage/ui/LinearVerticalLayoutManager.h"
@@ -451,22 +451,7 @@ void Layout::onBeforeVisitStencil() {
     // A level without a stencil bit of its own would shift past the buffer (or past 31).
     _stencilOverflowed = s_layer >= std::min(bits, 31);
 
-    glGetBooleanv(GL_STENCIL_TEST, &_currentStencilEnabled);
-    GLint value = 0;
-    glGetIntegerv(GL_STENCIL_WRITEMASK, &value);
-    _currentStencilWriteMask = static_cast<GLuint>(value);
-    glGetIntegerv(GL_STENCIL_FUNC, &value);
-    _currentStencilFunc = static_cast<GLenum>(value);
-    glGetIntegerv(GL_STENCIL_REF, &_currentStencilRef);
-    glGetIntegerv(GL_STENCIL_VALUE_MASK, &value);
-    _currentStencilValueMask = static_cast<GLuint>(value);
-    glGetIntegerv(GL_STENCIL_FAIL, &value);
-    _currentStencilFail = static_cast<GLenum>(value);
-    glGetIntegerv(GL_STENCIL_PASS_DEPTH_FAIL, &value);
-    _currentStencilPassDepthFail = static_cast<GLenum>(value);
-    glGetIntegerv(GL_STENCIL_PASS_DEPTH_PASS, &value);
-    _currentStencilPassDepthPass = static_cast<GLenum>(value);
-    glGetBooleanv(GL_DEPTH_WRITEMASK, &_currentDepthWriteMask);
+    _savedStencil.read();
 
     if (_stencilOverflowed) {
         if (!s_stencilOverflowLogged) {
@@ -509,13 +494,10 @@ void Layout::onBeforeVisitStencil() {
 }
 
 void Layout::onAfterDrawStencil() {
-    glDepthMask(_currentDepthWriteMask);
+    glDepthMask(_savedStencil.depthWriteMask);
     if (_stencilOverflowed) {
         // Back to the enclosing levels' test (or none).
-        glStencilMask(_currentStencilWriteMask);
-        glStencilFunc(_currentStencilFunc, _currentStencilRef, _currentStencilValueMask);
-        glStencilOp(_currentStencilFail, _currentStencilPassDepthFail, _currentStencilPassDepthPass);
-        if (!_currentStencilEnabled) glDisable(GL_STENCIL_TEST);
+        _savedStencil.restoreStencil();
         return;
     }
     glStencilFunc(GL_EQUAL, _mask_layer_le, static_cast<GLuint>(_mask_layer_le));
@@ -523,24 +505,12 @@ void Layout::onAfterDrawStencil() {
 }
 
 void Layout::onAfterVisitStencil() {
-    glStencilFunc(_currentStencilFunc, _currentStencilRef, _currentStencilValueMask);
-    glStencilOp(_currentStencilFail, _currentStencilPassDepthFail, _currentStencilPassDepthPass);
-    glStencilMask(_currentStencilWriteMask);
-    if (!_currentStencilEnabled) glDisable(GL_STENCIL_TEST);
+    _savedStencil.restoreStencil();
     if (_stencilOverflowed) restoreScissorState();
     --s_layer;
 }
 
-void Layout::drawFullScreenQuadClearStencil() {
-    Director* director = Director::getInstance();
-    director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
-    director->loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
-    director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
-    director->loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
-    DrawPrimitives::drawSolidRect(Vec2(-1, -1), Vec2(1, 1), Color4F(1, 1, 1, 1));
-    director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
-    director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
-}
+void Layout::drawFullScreenQuadClearStencil() { StencilState::drawFullScreenQuad(); }
 
 void Layout::scissorClippingVisit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
     _beforeVisitCmdScissor.init(_globalZOrder);

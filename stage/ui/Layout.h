@@ -4,6 +4,7 @@
 #include "stage/foundation/Types.h"
 #include "stage/renderer/CustomCommand.h"
 #include "stage/renderer/GroupCommand.h"
+#include "stage/scene/StencilState.h"
 #include "stage/ui/LayoutProtocol.h"
 #include "stage/ui/Widget.h"
 
@@ -152,15 +153,7 @@ protected:
     bool _clippingRectDirty = true;
 
     // GL state found before this layout's clipping, put back after it.
-    GLboolean _currentStencilEnabled = GL_FALSE;
-    GLuint _currentStencilWriteMask = ~0u;
-    GLenum _currentStencilFunc = GL_ALWAYS;
-    GLint _currentStencilRef = 0;
-    GLuint _currentStencilValueMask = ~0u;
-    GLenum _currentStencilFail = GL_KEEP;
-    GLenum _currentStencilPassDepthFail = GL_KEEP;
-    GLenum _currentStencilPassDepthPass = GL_KEEP;
-    GLboolean _currentDepthWriteMask = GL_TRUE;
+    StencilState _savedStencil;
     GLboolean _currentScissorEnabled = GL_FALSE;
     GLint _currentScissorBox[4] = {0, 0, 0, 0};
 

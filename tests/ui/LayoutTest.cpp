@@ -5,6 +5,7 @@
 #include "stage/scene/SpriteFrame.h"
 #include "stage/scene/SpriteFrameCache.h"
 #include "stage/scene/ClippingNode.h"
+#include "stage/scene/StencilState.h"
 #include "stage/ui/HBox.h"
 #include "stage/ui/Layout.h"
 #include "stage/ui/LinearLayoutParameter.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -51,49 +53,29 @@ Layout* clipping(Layout* l, Layout::ClippingType type) {
     return l;
 }
 
+// The stencil, depth-write and scissor state that clipping must put back.
 struct GLClipState {
-    GLboolean stencil, scissor, depthMask;
-    GLint func, ref, valueMask, writeMask, fail, depthFail, depthPass;
+    StencilState stencil;
+    GLboolean scissor;
     GLint box[4];
     bool operator==(const GLClipState& o) const {
-        return stencil == o.stencil && scissor == o.scissor && depthMask == o.depthMask && func == o.func &&
-               ref == o.ref && valueMask == o.valueMask && writeMask == o.writeMask && fail == o.fail &&
-               depthFail == o.depthFail && depthPass == o.depthPass && box[0] == o.box[0] && box[1] == o.box[1] &&
-               box[2] == o.box[2] && box[3] == o.box[3];
+        return stencil == o.stencil && scissor == o.scissor && std::equal(box, box + 4, o.box);
     }
 };
 
 GLClipState clipState() {
     GLClipState s{};
-    s.stencil = glIsEnabled(GL_STENCIL_TEST);
+    s.stencil.read();
     s.scissor = glIsEnabled(GL_SCISSOR_TEST);
-    glGetBooleanv(GL_DEPTH_WRITEMASK, &s.depthMask);
-    glGetIntegerv(GL_STENCIL_FUNC, &s.func);
-    glGetIntegerv(GL_STENCIL_REF, &s.ref);
-    glGetIntegerv(GL_STENCIL_VALUE_MASK, &s.valueMask);
-    glGetIntegerv(GL_STENCIL_WRITEMASK, &s.writeMask);
-    glGetIntegerv(GL_STENCIL_FAIL, &s.fail);
-    glGetIntegerv(GL_STENCIL_PASS_DEPTH_FAIL, &s.depthFail);
-    glGetIntegerv(GL_STENCIL_PASS_DEPTH_PASS, &s.depthPass);
     glGetIntegerv(GL_SCISSOR_BOX, s.box);
     return s;
 }
 
 // Writes a w x h PNG coloured by `color(x, y)` (y = 0 is the top row).
 void writePng(const std::string& file, int w, int h, const std::function<Color4B(int, int)>& color) {
-    std::vector<unsigned char> pixels(static_cast<size_t>(w * h * 4));
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const Color4B c = color(x, y);
-            unsigned char* p = &pixels[static_cast<size_t>((y * w + x) * 4)];
-            p[0] = c.r;
-            p[1] = c.g;
-            p[2] = c.b;
-            p[3] = c.a;
-        }
-    auto* image = new Image();
-    ASSERT_TRUE(image->initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), w, h, 8, false));
-    ASSERT_TRUE(image->saveToFile(file, false));
+    Image* image = makeTestImage(w, h, color);
+    ASSERT_NE(image, nullptr);
+    EXPECT_TRUE(image->saveToFile(file, false));
     image->release();
 }
 
