@@ -4,12 +4,12 @@
 #include "stage/foundation/Log.h"
 #include "stage/foundation/Macros.h"
 #include "stage/foundation/ScriptEngine.h"
-#include "stage/renderer/DrawPrimitives.h"
 #include "stage/renderer/GLProgram.h"
 #include "stage/renderer/GLProgramCache.h"
 #include "stage/renderer/GLProgramState.h"
 #include "stage/renderer/Renderer.h"
 #include "stage/scene/ChildrenVisit.h"
+#include "stage/scene/StencilState.h"
 
 #include <new>
 
@@ -173,22 +173,7 @@ void ClippingNode::onBeforeVisit() {
     ++s_layer;
     _overflowed = s_layer >= s_stencilBits;
 
-    glGetBooleanv(GL_STENCIL_TEST, &_currentStencilEnabled);
-    GLint value = 0;
-    glGetIntegerv(GL_STENCIL_WRITEMASK, &value);
-    _currentStencilWriteMask = static_cast<GLuint>(value);
-    glGetIntegerv(GL_STENCIL_FUNC, &value);
-    _currentStencilFunc = static_cast<GLenum>(value);
-    glGetIntegerv(GL_STENCIL_REF, &_currentStencilRef);
-    glGetIntegerv(GL_STENCIL_VALUE_MASK, &value);
-    _currentStencilValueMask = static_cast<GLuint>(value);
-    glGetIntegerv(GL_STENCIL_FAIL, &value);
-    _currentStencilFail = static_cast<GLenum>(value);
-    glGetIntegerv(GL_STENCIL_PASS_DEPTH_FAIL, &value);
-    _currentStencilPassDepthFail = static_cast<GLenum>(value);
-    glGetIntegerv(GL_STENCIL_PASS_DEPTH_PASS, &value);
-    _currentStencilPassDepthPass = static_cast<GLenum>(value);
-    glGetBooleanv(GL_DEPTH_WRITEMASK, &_currentDepthWriteMask);
+    _savedStencil.read();
 
     glEnable(GL_STENCIL_TEST);
     glDepthMask(GL_FALSE);
@@ -228,28 +213,16 @@ void ClippingNode::onBeforeVisit() {
 
 void ClippingNode::onAfterDrawStencil() {
     giveProgramsBack();
-    glDepthMask(_currentDepthWriteMask);
+    glDepthMask(_savedStencil.depthWriteMask);
     glStencilFunc(GL_EQUAL, _mask_layer_le, static_cast<GLuint>(_mask_layer_le));
     glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
 }
 
 void ClippingNode::onAfterVisit() {
-    glStencilFunc(_currentStencilFunc, _currentStencilRef, _currentStencilValueMask);
-    glStencilOp(_currentStencilFail, _currentStencilPassDepthFail, _currentStencilPassDepthPass);
-    glStencilMask(_currentStencilWriteMask);
-    if (!_currentStencilEnabled) glDisable(GL_STENCIL_TEST);
+    _savedStencil.restoreStencil();
     --s_layer;
 }
 
-void ClippingNode::drawFullScreenQuadClearStencil() {
-    Director* director = Director::getInstance();
-    director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
-    director->loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
-    director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
-    director->loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
-    DrawPrimitives::drawSolidRect(Vec2(-1, -1), Vec2(1, 1), Color4F(1, 1, 1, 1));
-    director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
-    director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
-}
+void ClippingNode::drawFullScreenQuadClearStencil() { StencilState::drawFullScreenQuad(); }
 
 }  // namespace stage

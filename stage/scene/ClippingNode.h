@@ -3,6 +3,7 @@
 #include "stage/renderer/CustomCommand.h"
 #include "stage/renderer/GroupCommand.h"
 #include "stage/scene/Node.h"
+#include "stage/scene/StencilState.h"
 
 #include <GLES2/gl2.h>
 
@@ -72,15 +73,7 @@ protected:
     float _alphaThreshold = 0.0f;
     bool _inverted = false;
 
-    GLboolean _currentStencilEnabled = GL_FALSE;
-    GLuint _currentStencilWriteMask = ~0u;
-    GLenum _currentStencilFunc = GL_ALWAYS;
-    GLint _currentStencilRef = 0;
-    GLuint _currentStencilValueMask = ~0u;
-    GLenum _currentStencilFail = GL_KEEP;
-    GLenum _currentStencilPassDepthFail = GL_KEEP;
-    GLenum _currentStencilPassDepthPass = GL_KEEP;
-    GLboolean _currentDepthWriteMask = GL_TRUE;
+    StencilState _savedStencil;
     GLint _mask_layer_le = 0;
     // This frame's level had no stencil bit left.
     bool _overflowed = false;

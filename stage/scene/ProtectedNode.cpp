@@ -169,6 +169,12 @@ void ProtectedNode::visit(Renderer* renderer, const Mat4& parentTransform, uint3
     director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
     director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelViewTransform);
 
+    visitChildrenAndSelf(renderer, flags);
+
+    director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+}
+
+void ProtectedNode::visitChildrenAndSelf(Renderer* renderer, uint32_t flags) {
     sortAllChildren();
     sortAllProtectedChildren();
 
@@ -193,8 +199,6 @@ void ProtectedNode::visit(Renderer* renderer, const Mat4& parentTransform, uint3
     for (; i < _children.size(); i++) {
         if (Node* node = _children.at(i)) node->visit(renderer, _modelViewTransform, flags);
     }
-
-    director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
 }
 
 void ProtectedNode::updateDisplayedOpacity(uint8_t parentOpacity) {

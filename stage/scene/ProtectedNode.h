@@ -50,6 +50,9 @@ public:
     void disableCascadeOpacity() override;
 
 protected:
+    // The painter's order of visit() with this node's current model-view transform and
+    // `flags`, for subclasses that bracket it with commands of their own.
+    void visitChildrenAndSelf(Renderer* renderer, uint32_t flags);
     // Exit, physics and cleanup steps of removing one protected child (the list is left).
     void detachProtectedChild(Node* child, bool cleanup);
 

@@ -357,6 +357,13 @@ GL_APICALL void GL_APIENTRY glStencilMask(GLuint mask) {
     real(mask);
 }
 
+GL_APICALL void GL_APIENTRY glScissor(GLint x, GLint y, GLsizei width, GLsizei height) {
+    STAGE_REAL(PFNGLSCISSORPROC, "glScissor");
+    GLRecorder::record("glScissor", {static_cast<double>(x), static_cast<double>(y), static_cast<double>(width),
+                                     static_cast<double>(height)});
+    real(x, y, width, height);
+}
+
 GL_APICALL void GL_APIENTRY glDepthMask(GLboolean flag) {
     STAGE_REAL(PFNGLDEPTHMASKPROC, "glDepthMask");
     GLRecorder::record("glDepthMask", {static_cast<double>(flag)});
