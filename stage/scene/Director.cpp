@@ -10,9 +10,11 @@
 #include "stage/foundation/Log.h"
 #include "stage/foundation/Macros.h"
 #include "stage/foundation/Scheduler.h"
+#include "stage/foundation/StringUtils.h"
 #include "stage/foundation/math/Vec4.h"
 #include "stage/platform/FileUtils.h"
 #include "stage/platform/GLView.h"
+#include "stage/platform/Image.h"
 #include "stage/platform/PlatformDirectorLink.h"
 #include "stage/platform/UserDefault.h"
 #include "stage/renderer/DirectorLink.h"
@@ -30,6 +32,7 @@
 #include "stage/scene/EventDispatcher.h"
 #include "stage/scene/Scene.h"
 #include "stage/scene/SpriteFrameCache.h"
+#include "stage/scene/StatsGlyphs.h"
 
 #include <GLES2/gl2.h>
 
@@ -229,7 +232,7 @@ bool Director::init() {
 }
 
 Director::~Director() {
-    // The statistics labels are released here once they exist.
+    releaseStatsLabels();
     STAGE_SAFE_RELEASE(_runningScene);
     STAGE_SAFE_RELEASE(_notificationNode);
     STAGE_SAFE_RELEASE(_scheduler);
@@ -443,7 +446,7 @@ void Director::purgeDirector() {
 
     stopAnimation();
 
-    // The statistics labels are released here once they exist.
+    releaseStatsLabels();
     for (const PurgeHooks& hooks : purgeHooks())
         if (hooks.director) hooks.director();
     AnimationCache::destroyInstance();
@@ -591,14 +594,110 @@ void Director::setContentScaleFactor(float scaleFactor) {
 
 // ---- statistics ----
 
+namespace {
+
+const char* kStatsImageKey = "/st_fps_images";
+
+Director::StatsLabelHooks& statsLabelHooks() {
+    static Director::StatsLabelHooks hooks;
+    return hooks;
+}
+
+// The counts the statistics last showed, process-wide. New labels show placeholders, so
+// making them forgets these (no count equals kNotShown) and the next frame writes both.
+constexpr unsigned long kNotShown = ~0ul;
+unsigned long s_prevCalls = 0;
+unsigned long s_prevVerts = 0;
+
+}  // namespace
+
+void Director::setStatsLabelHooks(const StatsLabelHooks& hooks) {
+    StatsLabelHooks& current = statsLabelHooks();
+    if (current.create == hooks.create && current.setString == hooks.setString) return;
+    current = hooks;
+    if (s_sharedDirector && s_sharedDirector->_openGLView) s_sharedDirector->createStatsLabel();
+}
+
+const Director::StatsLabelHooks& Director::getStatsLabelHooks() { return statsLabelHooks(); }
+
+void Director::releaseStatsLabels() {
+    STAGE_SAFE_RELEASE_NULL(_FPSLabel);
+    STAGE_SAFE_RELEASE_NULL(_drawnBatchesLabel);
+    STAGE_SAFE_RELEASE_NULL(_drawnVerticesLabel);
+}
+
 void Director::createStatsLabel() {
-    // The three statistics labels are built here once character-map labels exist.
+    if (_FPSLabel || _drawnBatchesLabel || _drawnVerticesLabel) {
+        releaseStatsLabels();
+        if (_textureCache) _textureCache->removeTextureForKey(kStatsImageKey);
+        FileUtils::getInstance()->purgeCachedEntries();
+    }
+    // The labels live from the first view on, and need the text area's hooks.
+    const StatsLabelHooks& hooks = statsLabelHooks();
+    if (!_openGLView || !_textureCache || !hooks.create || !hooks.setString) return;
+
+    const Texture2D::PixelFormat format = Texture2D::getDefaultAlphaPixelFormat();
+    Texture2D::setDefaultAlphaPixelFormat(Texture2D::PixelFormat::RGBA4444);
+    Texture2D* texture = nullptr;
+    auto* image = new Image();
+    if (image->initWithImageData(st_fps_images_png, static_cast<ssize_t>(st_fps_images_len())))
+        texture = _textureCache->addImage(image, kStatsImageKey);
+    image->release();
+
+    const float scale = 1.0f / _contentScaleFactor;
+    auto make = [&](const char* text) -> Node* {
+        Node* label = texture ? hooks.create(text, texture) : nullptr;
+        if (label) {
+            label->retain();
+            label->setScale(scale);
+        }
+        return label;
+    };
+    _FPSLabel = make("00.0");
+    _drawnBatchesLabel = make("000");
+    _drawnVerticesLabel = make("00000");
+    Texture2D::setDefaultAlphaPixelFormat(format);
+    if (!_FPSLabel || !_drawnBatchesLabel || !_drawnVerticesLabel) {
+        log("Director: the statistics labels could not be made");
+        releaseStatsLabels();
+        return;
+    }
+
+    s_prevCalls = s_prevVerts = kNotShown;
+
+    const float spacing = static_cast<float>(static_cast<int>(22.0f / _contentScaleFactor));
+    const Vec2 origin = getVisibleOrigin();
+    _drawnVerticesLabel->setPosition(Vec2(0, 2 * spacing) + origin);
+    _drawnBatchesLabel->setPosition(Vec2(0, spacing) + origin);
+    _FPSLabel->setPosition(origin);
 }
 
 void Director::showStats() {
     _frames++;
     _accumDt += _deltaTime;
-    // The labels are refreshed and visited here once they exist.
+    if (!_displayStats || !_FPSLabel || !_drawnBatchesLabel || !_drawnVerticesLabel || !_renderer) return;
+    const StatsLabelHooks& hooks = statsLabelHooks();
+
+    if (_accumDt > 0.1f) {
+        _frameRate = static_cast<float>(_frames) / _accumDt;
+        _frames = 0;
+        _accumDt = 0;
+        hooks.setString(_FPSLabel, StringUtils::format("%.1f / %.3f", _frameRate, _secondsPerFrame));
+    }
+    // What the renderer drew in the last frame (its counters restart when it renders).
+    const auto calls = static_cast<unsigned long>(_renderer->getDrawnBatches());
+    const auto verts = static_cast<unsigned long>(_renderer->getDrawnVertices());
+    if (calls != s_prevCalls) {
+        hooks.setString(_drawnBatchesLabel, StringUtils::format("GL calls:%6lu", calls));
+        s_prevCalls = calls;
+    }
+    if (verts != s_prevVerts) {
+        hooks.setString(_drawnVerticesLabel, StringUtils::format("GL verts:%6lu", verts));
+        s_prevVerts = verts;
+    }
+    _drawnVerticesLabel->visit(_renderer, Mat4::IDENTITY, 0);
+    _drawnBatchesLabel->visit(_renderer, Mat4::IDENTITY, 0);
+    _FPSLabel->visit(_renderer, Mat4::IDENTITY, 0);
 }
 
 void Director::calculateMPF() {

@@ -17,11 +17,11 @@ class Console;
 class EventCustom;
 class EventDispatcher;
 class GLView;
-class LabelAtlas;
 class Node;
 class Renderer;
 class Scene;
 class Scheduler;
+class Texture2D;
 class TextureCache;
 
 // The three matrix stacks of the director.
@@ -138,6 +138,21 @@ public:
     float getFrameRate() const { return _frameRate; }
     float getSecondsPerFrame() const { return _secondsPerFrame; }
 
+    // The statistics labels are character-map labels of the text area, above the
+    // director; the text area installs how to make them (StatsLabels::install). Without
+    // them the display counts frames but shows nothing.
+    struct StatsLabelHooks {
+        // An autoreleased label of `text` over the glyph texture, in cells of 12 x 32
+        // pixels from "." (counted in pixels whatever the content scale); null on failure.
+        Node* (*create)(const std::string& text, Texture2D* glyphs) = nullptr;
+        // Replaces the text of a label made by `create`.
+        void (*setString)(Node* label, const std::string& text) = nullptr;
+    };
+    // Process-wide. New hooks rebuild the labels of a director that has a view; the
+    // hooks already installed change nothing.
+    static void setStatsLabelHooks(const StatsLabelHooks& hooks);
+    static const StatsLabelHooks& getStatsLabelHooks();
+
     // ---- projection and GL defaults ----
     Projection getProjection() const { return _projection; }
     void setProjection(Projection projection);
@@ -179,6 +194,7 @@ protected:
     void purgeDirector();
     void setNextScene();
     void showStats();
+    void releaseStatsLabels();
     void calculateMPF();
     void calculateDeltaTime();
     void initMatrixStack();
@@ -209,9 +225,10 @@ protected:
     bool _displayStats = false;
     float _accumDt = 0;
     float _frameRate = 0;
-    LabelAtlas* _FPSLabel = nullptr;
-    LabelAtlas* _drawnBatchesLabel = nullptr;
-    LabelAtlas* _drawnVerticesLabel = nullptr;
+    // Character-map labels made through the installed StatsLabelHooks (retained).
+    Node* _FPSLabel = nullptr;
+    Node* _drawnBatchesLabel = nullptr;
+    Node* _drawnVerticesLabel = nullptr;
 
     bool _paused = false;
     unsigned int _totalFrames = 0;

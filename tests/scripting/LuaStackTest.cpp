@@ -3,6 +3,8 @@
 #include "stage/foundation/__Bool.h"
 #include "stage/foundation/__Double.h"
 #include "stage/foundation/__String.h"
+#include "stage/foundation/AutoreleasePool.h"
+#include "stage/scene/Director.h"
 #include "stage/scripting/lua-bindings/manual/ToluaFix.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,17 @@ namespace stage::test {
 namespace {
 
 using LuaStackTest = ScriptingTest;
+
+// Every script host starts a stack: from then on the director can make its statistics
+// labels, whatever turns the display on (configuration, console, scripts).
+TEST(LuaStackStartTest, InstallsTheStatisticsLabels) {
+    Director::setStatsLabelHooks(Director::StatsLabelHooks());
+    LuaStack* started = LuaStack::create();
+    ASSERT_NE(started, nullptr);
+    EXPECT_NE(Director::getStatsLabelHooks().create, nullptr);
+    EXPECT_NE(Director::getStatsLabelHooks().setString, nullptr);
+    PoolManager::getInstance()->getCurrentPool()->clear();
+}
 
 TEST_F(LuaStackTest, HandlerResultsBecomeIntegers) {
     struct Case {

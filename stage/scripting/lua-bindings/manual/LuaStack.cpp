@@ -9,6 +9,7 @@
 #include "stage/scripting/lua-bindings/manual/LuaLoader.h"
 #include "stage/scripting/lua-bindings/manual/ToluaFix.h"
 #include "stage/scripting/lua-bindings/manual/Xxtea.h"
+#include "stage/text/StatsLabels.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -91,6 +92,8 @@ LuaStack::~LuaStack() {
 }
 
 bool LuaStack::init() {
+    // Every script host starts here: from now on the director can show its statistics.
+    StatsLabels::install();
     _state = luaL_newstate();
     if (!_state) return false;
     luaL_openlibs(_state);
