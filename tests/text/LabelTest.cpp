@@ -5,6 +5,7 @@
 #include "stage/renderer/GLProgramState.h"
 #include "stage/renderer/TextureCache.h"
 #include "stage/scene/Director.h"
+#include "stage/scene/EventDispatcher.h"
 #include "stage/scene/Sprite.h"
 #include "stage/text/FontAtlas.h"
 #include "stage/text/FontAtlasCache.h"
@@ -339,6 +340,72 @@ TEST_F(LabelTest, DistanceFieldScaleIsHiddenBehindGetScale) {
     label->setScale(0.25f);
     drawFrame(label);
     EXPECT_TRUE(isTransparent(readPixel(12, 12)));
+}
+
+}  // namespace
+}  // namespace stage
+
+namespace stage {
+namespace {
+
+// A TrueType label whose atlas needs more than one page.
+Label* multiPageLabel() {
+    std::string text;
+    for (char c = 'A'; c <= 'Z'; ++c) text += c;
+    for (char c = 'a'; c <= 'z'; ++c) text += c;
+    for (char c = '0'; c <= '9'; ++c) text += c;
+    return Label::createWithTTF(text, test::dejaVuSans(), 90);
+}
+
+TEST_F(LabelTest, PurgeOfAMultiPageAtlasRebuildsRunningLabels) {
+    Director::getInstance()->getEventDispatcher()->setEnabled(true);
+    Label* label = multiPageLabel();
+    ASSERT_NE(label, nullptr);
+    label->getContentSize();
+    FontAtlas* before = label->getFontAtlas();
+    ASSERT_GT(before->getTextures().size(), 1u);
+    EXPECT_GT(label->getChildrenCount(), 0);  // the batches of pages 1 and up
+    label->onEnter();
+
+    Director::getInstance()->purgeCachedData();
+    EXPECT_NE(label->getFontAtlas(), nullptr);
+    EXPECT_NE(label->getFontAtlas(), before);
+    EXPECT_EQ(label->getLabelKind(), LabelKind::TRUETYPE);
+    // The layout is rebuilt on the new atlas: every letter has its quad on some page.
+    label->getContentSize();
+    ssize_t quads = label->getTextureAtlas()->getTotalQuads();
+    for (Node* child : label->getChildren())
+        if (auto* page = dynamic_cast<SpriteBatchNode*>(child)) quads += page->getTextureAtlas()->getTotalQuads();
+    EXPECT_EQ(quads, 62);
+    label->onExit();
+}
+
+TEST_F(LabelTest, LabelOutOfTheSceneKeepsItsAtlasThroughAPurge) {
+    Director::getInstance()->getEventDispatcher()->setEnabled(true);
+    Label* label = multiPageLabel();
+    ASSERT_NE(label, nullptr);
+    label->getContentSize();
+    FontAtlas* before = label->getFontAtlas();
+    Director::getInstance()->purgeCachedData();
+    EXPECT_EQ(label->getFontAtlas(), before);
+}
+
+TEST_F(LabelTest, ClipMarginTrimsTheLineBox) {
+    Label* label = Label::createWithTTF("ace", test::dejaVuSans(), 12);
+    ASSERT_NE(label, nullptr);
+    const Size full = label->getContentSize();
+    label->setClipMarginEnabled(true);
+    label->setString("acex");  // a new layout reads the flag
+    label->setString("ace");
+    const Size clipped = label->getContentSize();
+    EXPECT_EQ(clipped.width, full.width);
+    EXPECT_LT(clipped.height, full.height);
+
+    // Only TrueType labels clip.
+    Label* bitmap = Label::createWithBMFont("fonts/layout.fnt", "ab");
+    ASSERT_NE(bitmap, nullptr);
+    bitmap->setClipMarginEnabled(true);
+    EXPECT_EQ(bitmap->getContentSize().height, 20);
 }
 
 }  // namespace
