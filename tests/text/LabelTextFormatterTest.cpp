@@ -166,3 +166,43 @@ TEST_F(LabelFormatterTest, ContentScaleDividesPixelsIntoPoints) {
 
 }  // namespace
 }  // namespace stage
+
+namespace stage {
+namespace {
+
+// Many texts of the font's letters, missing letters, spaces and line feeds under random
+// widths, heights and alignments: the layout stays within its text (the sanitizers watch
+// the indices) and gives every placed letter one quad.
+TEST_F(LabelFormatterTest, RandomTextsKeepLettersAndQuadsInStep) {
+    const std::vector<std::string> pieces = {"a", "b", " ", "\n", "W", u8"\u4E00", "z", "  ", "\n\n"};
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % bound;
+    };
+    Label* label = Label::createWithBMFont("fonts/layout.fnt", "");
+    ASSERT_NE(label, nullptr);
+    // The missing letters' log lines are expected here.
+    setLogForwarder([](const char*) {});
+    for (int round = 0; round < 400; ++round) {
+        std::string text;
+        const uint32_t length = next(24);
+        for (uint32_t i = 0; i < length; ++i) text += pieces[next(static_cast<uint32_t>(pieces.size()))];
+        label->setDimensions(next(3) == 0 ? next(80) : 0, next(3) == 0 ? next(80) : 0);
+        label->setMaxLineWidth(next(70));
+        label->setLineBreakWithoutSpace(next(2) == 1);
+        label->setAlignment(static_cast<TextHAlignment>(next(3)), static_cast<TextVAlignment>(next(3)));
+        label->setString(text);
+        label->getContentSize();
+
+        ASSERT_LE(label->getLetterCount(), label->getStringLength()) << text;
+        int valid = 0;
+        for (int i = 0; i < label->getLetterCount(); ++i)
+            if (label->getLettersInfo()[i].definition.isValid) ++valid;
+        ASSERT_EQ(label->getTextureAtlas()->getTotalQuads(), valid) << text;
+    }
+    setLogForwarder(nullptr);
+}
+
+}  // namespace
+}  // namespace stage
