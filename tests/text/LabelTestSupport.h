@@ -6,13 +6,13 @@
 
 #include "TextTestSupport.h"
 
-#include "stage/renderer/DirectorLink.h"
 #include "stage/renderer/Renderer.h"
-#include "stage/renderer/RendererServices.h"
 #include "stage/renderer/TextureAtlas.h"
 #include "stage/scene/Node.h"
 #include "stage/text/FontAtlasCache.h"
 #include "stage/text/FontFNT.h"
+#include "support/TestImage.h"
+#include "support/gl/SurfaceDirectorLink.h"
 
 #include <functional>
 
@@ -20,20 +20,9 @@ namespace stage::test {
 
 // Writes a w x h PNG coloured by `color(x, y)` (y = 0 is the top row).
 inline bool writeColorPNG(const std::string& path, int w, int h, const std::function<Color4B(int, int)>& color) {
-    std::vector<unsigned char> pixels(static_cast<size_t>(w * h * 4));
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const Color4B c = color(x, y);
-            unsigned char* p = &pixels[static_cast<size_t>((y * w + x) * 4)];
-            p[0] = c.r;
-            p[1] = c.g;
-            p[2] = c.b;
-            p[3] = c.a;
-        }
-    auto* image = new Image();
-    const bool ok = image->initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), w, h, 8) &&
-                    image->saveToFile(path, false);
-    image->release();
+    Image* image = makeTestImage(w, h, color);
+    const bool ok = image != nullptr && image->saveToFile(path, false);
+    if (image != nullptr) image->release();
     return ok;
 }
 
@@ -66,20 +55,7 @@ class LabelGLTest : public TextGLTest {
 protected:
     void SetUp() override {
         TextGLTest::SetUp();
-        RendererServices services;
-        services.renderer = [] { return Director::getInstance()->getRenderer(); };
-        services.textureCache = [] { return Director::getInstance()->getTextureCache(); };
-        services.scheduler = [] { return Director::getInstance()->getScheduler(); };
-        services.winSize = [] { return Size(kWidth, kHeight); };
-        setRendererServices(services);
-        DirectorLink link;
-        link.projectionMatrix = [] {
-            Mat4 ortho;
-            Mat4::createOrthographicOffCenter(0, kWidth, 0, kHeight, -1024, 1024, &ortho);
-            return ortho;
-        };
-        link.contentScaleFactor = [] { return Director::getInstance()->getContentScaleFactor(); };
-        setDirectorLink(link);
+        linkDirectorToSurface([] { return Director::getInstance()->getContentScaleFactor(); });
         renderer = Director::getInstance()->getRenderer();
         renderer->initGLView();
 

@@ -29,6 +29,8 @@ struct LayoutCase {
     int lines;
 };
 
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+
 void noSettings(Label*) {}
 
 // Letters of the layout font (LabelTestSupport.h): a = advance 10, x offset 1; b = 12,
