@@ -4,7 +4,7 @@
 
 namespace stage {
 
-// Nodes that show a text expose it through this interface.
+// Nodes that show a string: labels and the legacy text nodes.
 class LabelProtocol {
 public:
     virtual ~LabelProtocol() = default;

@@ -16,6 +16,7 @@
 #include "stage/scene/Sprite.h"
 #include "stage/scene/SpriteBatchNode.h"
 #include "support/gl/GLTest.h"
+#include "support/gl/SurfaceDirectorLink.h"
 #include "TestTexture.h"
 
 #include <cstring>
@@ -37,20 +38,7 @@ protected:
         // An earlier director took the driver facts with it when it went.
         Configuration::getInstance()->gatherGPUInfo();
         // The director's renderer and texture cache, with a window the size of the surface.
-        RendererServices services;
-        services.renderer = [] { return Director::getInstance()->getRenderer(); };
-        services.textureCache = [] { return Director::getInstance()->getTextureCache(); };
-        services.scheduler = [] { return Director::getInstance()->getScheduler(); };
-        services.winSize = [] { return Size(kWidth, kHeight); };
-        setRendererServices(services);
-        DirectorLink link;
-        link.projectionMatrix = [] {
-            Mat4 ortho;
-            Mat4::createOrthographicOffCenter(0, kWidth, 0, kHeight, -1024, 1024, &ortho);
-            return ortho;
-        };
-        link.contentScaleFactor = [] { return s_contentScale; };
-        setDirectorLink(link);
+        linkDirectorToSurface([] { return s_contentScale; });
         renderer = director->getRenderer();
         renderer->initGLView();
     }
