@@ -8,7 +8,7 @@
 #include "stage/scripting/lua-bindings/manual/LuaBindingConventions.h"
 #include "stage/scripting/lua-bindings/manual/LuaStageSelf.h"
 
-namespace stage {
+using namespace stage;
 
 int lua_stage_Touch_setTouchInfo(lua_State* L) {
     auto* self = luaLiveSelf<Touch>(L, "st.Touch");
@@ -48,4 +48,3 @@ int lua_stage_EventKeyboard_constructor(lua_State* L) {
     return 1;
 }
 
-}  // namespace stage

@@ -13,11 +13,17 @@ extern "C" {
 
 namespace stage {
 
+// The two stores are no reference-counted objects: a script may keep their userdata
+// across destroyInstance, so every wrapper of theirs takes self through these.
 // Self of a wrapper of "st.FileUtils": the live shared instance when argument 1 holds it;
 // null for anything else, a store kept across destroyInstance included.
 FileUtils* luaLiveFileUtils(lua_State* L);
 // Self of a wrapper of "st.UserDefault", as luaLiveFileUtils.
 UserDefault* luaLiveUserDefault(lua_State* L);
+
+}  // namespace stage
+
+// The wrappers, in the global namespace as the generated ones are.
 
 // Events and touches.
 // id, x, y: all three are converted; only when all convert is the touch moved there.
@@ -28,10 +34,7 @@ int lua_stage_EventDispatcher_addCustomEventListener(lua_State* L);
 // "new" with (key code, pressed); nothing for any other count or a failed conversion.
 int lua_stage_EventKeyboard_constructor(lua_State* L);
 
-// The director, file utilities and user defaults. The two stores are no reference-counted
-// objects: their userdata outlives destroyInstance, so every wrapper of theirs checks self
-// against the live instance (see luaLiveFileUtils and luaLiveUserDefault).
-int lua_stage_Director_getInstance(lua_State* L);
+// The shared file utilities, pushed without a reference count.
 int lua_stage_FileUtils_getInstance(lua_State* L);
 
 // Scenes and layer multiplexers.
@@ -42,4 +45,3 @@ int lua_stage_Scene_getPhysicsWorld(lua_State* L);
 int lua_stage_LayerMultiplex_switchTo(lua_State* L);
 int lua_stage_LayerMultiplex_switchToAndReleaseMe(lua_State* L);
 
-}  // namespace stage

@@ -6,7 +6,7 @@
 #include "stage/scripting/lua-bindings/manual/LuaBindingConventions.h"
 #include "stage/scripting/lua-bindings/manual/LuaStageSelf.h"
 
-namespace stage {
+using namespace stage;
 
 namespace {
 
@@ -39,4 +39,3 @@ int lua_stage_LayerMultiplex_switchToAndReleaseMe(lua_State* L) {
     return 0;
 }
 
-}  // namespace stage

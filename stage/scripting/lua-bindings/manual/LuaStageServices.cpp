@@ -1,29 +1,19 @@
-// Hand-written wrappers of the director, file-utility and user-default script types.
+// Hand-written parts of the file-utility and user-default script types.
 #include "stage/scripting/lua-bindings/manual/LuaStageHandWritten.h"
 
-#include "stage/scene/Director.h"
 #include "stage/scripting/lua-bindings/manual/LuaBindingConventions.h"
 #include "stage/scripting/lua-bindings/manual/LuaStageSelf.h"
 
-namespace stage {
+using namespace stage;
 
-FileUtils* luaLiveFileUtils(lua_State* L) {
+FileUtils* stage::luaLiveFileUtils(lua_State* L) {
     FileUtils* live = FileUtils::existingInstance();
     return live && lua_touserdata(L, 1) && tolua_tousertype(L, 1, nullptr) == live ? live : nullptr;
 }
 
-UserDefault* luaLiveUserDefault(lua_State* L) {
+UserDefault* stage::luaLiveUserDefault(lua_State* L) {
     UserDefault* live = UserDefault::existingInstance();
     return live && lua_touserdata(L, 1) && tolua_tousertype(L, 1, nullptr) == live ? live : nullptr;
-}
-
-int lua_stage_Director_getInstance(lua_State* L) {
-    if (luaArgumentCount(L) != 0) return 0;
-    Director* director = Director::getInstance();
-    if (!director) return 0;
-    // Always "st.Director": the concrete director has no script type of its own.
-    toluafix_pushusertype_stobject(L, static_cast<int>(director->_ID), &director->_luaID, director, "st.Director");
-    return 1;
 }
 
 int lua_stage_FileUtils_getInstance(lua_State* L) {
@@ -33,4 +23,3 @@ int lua_stage_FileUtils_getInstance(lua_State* L) {
     return 1;
 }
 
-}  // namespace stage
