@@ -51,7 +51,6 @@ local function sprites(n, frames, warmup)
     local scriptTime, frameTime, batches = 0, 0, 0
     local countBatches = stagelua and stagelua.drawnBatches
     for frame = 1, warmup + frames do
-        if frame == warmup + 1 and countBatches then batches = countBatches() end
         local t0 = gettime()
         for i = 1, n do
             local x, y = xs[i] + vxs[i], ys[i] + vys[i]
@@ -80,9 +79,10 @@ local function sprites(n, frames, warmup)
         if frame > warmup then
             scriptTime = scriptTime + (t1 - t0)
             frameTime = frameTime + (t2 - t0)
+            if countBatches then batches = batches + countBatches() end
         end
     end
-    local drawCalls = countBatches and string.format("%.1f", (countBatches() - batches) / frames) or "n/a"
+    local drawCalls = countBatches and string.format("%.1f", batches / frames) or "n/a"
     report(string.format("bunnymark sprites=%d frames=%d fps=%.1f script_share=%.1f%% draw_calls_per_frame=%s", n,
                          frames, frames / frameTime, 100 * scriptTime / frameTime, drawCalls))
 end

@@ -10,7 +10,7 @@
 //     -r MODULE      run a module the way the engine runs script files (require)
 //     --view WxH     give the director a headless GL view of W by H pixels, so scripts can
 //                    run scenes and drive frames (st.Director's mainLoop); adds the table
-//                    stagelua with drawnBatches(), the draw calls made since the view opened
+//                    stagelua with drawnBatches(), the draw calls of the last frame drawn
 //     FILE           run the file (deciphered when a key is set), with ARGS in `arg`
 //
 // The game's native modules protobufl and net are open, as in the game host.
