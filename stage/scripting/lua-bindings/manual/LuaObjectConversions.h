@@ -112,9 +112,10 @@ bool luaval_to_stvector(lua_State* L, int lo, stage::Vector<T>* out, const char*
     const int length = static_cast<int>(lua_objlen(L, lo));
     for (int i = 1; i <= length; ++i) {
         lua_rawgeti(L, lo, i);
+        const int element = lua_gettop(L);  // tolua++ needs absolute positions
         tolua_Error err;
-        if (lua_type(L, -1) == LUA_TUSERDATA && tolua_isusertype(L, -1, type, 0, &err)) {
-            if (void* address = tolua_tousertype(L, -1, nullptr))
+        if (lua_type(L, element) == LUA_TUSERDATA && tolua_isusertype(L, element, type, 0, &err)) {
+            if (void* address = tolua_tousertype(L, element, nullptr))
                 out->pushBack(stage::lua_words::fromUserdataAddress<Element>(address));
         }
         lua_pop(L, 1);
