@@ -65,3 +65,12 @@ n:setName("a\0b")
 check(n:getName() == "a\0b", "a name keeps its zero byte")
 n:setName(12)
 check(n:getName() == "12", "a number is its text")
+
+-- Fields a script stores on a node live in its own peer table and come first; methods
+-- are still found through the class chain.
+local p = st.Node:create()
+p.score = 3
+check(p.score == 3 and p:getTag() == -1, "a field beside the methods")
+p.getTag = function() return "own" end
+check(p:getTag() == "own" and st.Node:create():getTag() == -1, "an own field hides the method for this node only")
+check(p.missing == nil, "an absent key is nil")
