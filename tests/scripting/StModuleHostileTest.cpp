@@ -20,7 +20,7 @@ namespace {
 // Functions a script can use to break the reference counts (over-release, leak) or to
 // stop the process; the wrappers pass them on faithfully, so they are left out.
 const char* const kHostileScript = R"(
-local skip = { release = true, retain = true, autorelease = true, end_ = true }
+local skip = { release = true, retain = true, autorelease = true, ["end"] = true }
 local destroyed = ...
 local node = st.Node:create()
 local other = st.Node:create()

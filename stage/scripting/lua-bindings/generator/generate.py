@@ -533,7 +533,7 @@ def emit_function(registry, module, block, fn):
 
 def registration_call(module, t, methods):
     runtime = "typeid(%s).name()" % t.engine if t.header else "nullptr"
-    return ('    stage::luaRegisterClass(L, "%s", "%s", "%s", %s, %s);\n    return 1;'
+    return ('    stage::lua_words::registerClass(L, "%s", "%s", "%s", %s, %s);\n    return 1;'
             % (t.short, t.name, t.base, runtime, methods))
 
 

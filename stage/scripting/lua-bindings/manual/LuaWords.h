@@ -44,6 +44,12 @@ T* self(lua_State* L, const char* type) {
     return address ? fromUserdataAddress<T>(address) : nullptr;
 }
 
+// Registers a class of a generated module (as luaRegisterClass does) with its functions
+// bound to the class table, which is what makes self tests cheap, and with a method
+// lookup that finds functions in the class chain without leaving C.
+void registerClass(lua_State* L, const char* className, const char* type, const char* baseType,
+                   const char* runtimeName, const luaL_Reg* functions);
+
 // ---- argument words ----
 
 // An integer that also reaches enumeration parameters (engine enumerations travel as int).
