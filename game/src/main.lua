@@ -1,4 +1,6 @@
--- The bundled game's start script: shows that the host runs scripts.
+-- The bundled game's start script: reports what the host offers, then builds and runs
+-- its scene through module "st": an evening sky with stars over a strip of grass, and
+-- the hero standing on it.
 
 -- Errors of every call into scripts end up here.
 function __G__TRACKBACK__(message)
@@ -11,6 +13,62 @@ local function say(...)
     io.write("main.lua: ", ...)
     io.write("\n")
     io.flush()
+end
+
+-- The scene, or nil and the reason when module "st" cannot build one.
+local function buildScene()
+    if type(st) ~= "table" or not (st.Scene and st.Scene.create and st.Sprite and st.Sprite.create) then
+        return nil, 'module "st" has no scenes or sprites'
+    end
+    local director = st.Director:getInstance()
+    local size = director:getVisibleSize()
+    local origin = director:getVisibleOrigin()
+    local scene = st.Scene:create()
+
+    -- Sprites are centred on their positions: the 4x64 gradient fills the view when scaled.
+    local sky = st.Sprite:create("res/sky.png")
+    if not sky then return nil, "cannot load res/sky.png" end
+    sky:setScale(size.width / 4, size.height / 64)
+    sky:setPosition(origin.x + size.width / 2, origin.y + size.height / 2)
+    scene:addChild(sky, -1)
+
+    -- Stars at fixed places (the same picture every run), dimmer the lower they are.
+    math.randomseed(7)
+    local starTexture = nil
+    for i = 1, 40 do
+        local star = starTexture and st.Sprite:createWithTexture(starTexture) or st.Sprite:create("res/star.png")
+        if not star then break end
+        starTexture = star:getTexture()
+        local y = origin.y + size.height * (0.35 + 0.6 * math.random())
+        star:setPosition(origin.x + size.width * math.random(), y)
+        star:setScale(0.5 + math.random())
+        star:setRotation(math.random() * 90)
+        star:setOpacity(math.floor(120 + 135 * (y - origin.y) / size.height))
+        star:setName("star" .. i)
+        scene:addChild(star)
+    end
+
+    -- The ground: a row of 32x32 tiles along the bottom edge.
+    local ground = st.Node:create()
+    scene:addChild(ground, 1)
+    local tile = st.Sprite:create("res/ground.png")
+    if tile then
+        local texture = tile:getTexture()
+        for x = 0, math.ceil(size.width / 32) do
+            local piece = x == 0 and tile or st.Sprite:createWithTexture(texture)
+            piece:setPosition(origin.x + 16 + 32 * x, origin.y + 16)
+            ground:addChild(piece)
+        end
+    end
+
+    local hero = st.Sprite:create("res/hero.png")
+    if hero then
+        hero:setScale(2)
+        hero:setPosition(origin.x + size.width / 2, origin.y + 32 + 32)
+        hero:setName("hero")
+        scene:addChild(hero, 2)
+    end
+    return scene
 end
 
 local function main()
@@ -28,6 +86,20 @@ local function main()
     if lfs then
         say("working folder: ", lfs.currentdir())
     end
+
+    local scene, why = buildScene()
+    if not scene then
+        say("no scene: ", why)
+        return
+    end
+    local director = st.Director:getInstance()
+    if director:getRunningScene() then
+        say("a scene is already running; the game's scene replaces it")
+        director:replaceScene(scene)
+    else
+        director:runWithScene(scene)
+    end
+    say("scene running")
 end
 
 -- This call's own errors reach the handler too.

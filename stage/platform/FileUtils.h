@@ -25,6 +25,9 @@ public:
     static FileUtils* getInstance();
     // Deletes the shared instance; the next getInstance() builds a fresh one.
     static void destroyInstance();
+    // The shared instance if it exists now, else null; never creates one. Lets holders of
+    // an old pointer (scripts) tell whether it is still the live instance.
+    static FileUtils* existingInstance() { return s_sharedFileUtils; }
 
     virtual ~FileUtils();
 

@@ -45,6 +45,9 @@ public:
     static UserDefault* getInstance();
     // Writes pending changes and deletes the instance.
     static void destroyInstance();
+    // The instance if it exists now, else null; never creates one. Lets holders of an old
+    // pointer (scripts) tell whether it is still the live instance.
+    static UserDefault* existingInstance() { return _userDefault; }
     static const std::string& getXMLFilePath();
     // True when the legacy file can be opened for reading.
     static bool isXMLFileExist();

@@ -145,7 +145,7 @@ Director* Director::getInstance() {
     return s_sharedDirector;
 }
 
-bool Director::init() {
+void Director::setDefaultValues() {
     Configuration* conf = Configuration::getInstance();
     _animationInterval = 1.0 / conf->getValue("stage.fps", Value(60)).asDouble();
     _oldAnimationInterval = _animationInterval;
@@ -155,6 +155,10 @@ bool Director::init() {
     else if (projection == "2d") _projection = Projection::_2D;
     else if (projection == "custom") _projection = Projection::CUSTOM;
     applyTextureSettings(*conf);
+}
+
+bool Director::init() {
+    setDefaultValues();
 
     _runningScene = nullptr;
     _nextScene = nullptr;

@@ -62,6 +62,9 @@ public:
 
     ~Director() override;
     virtual bool init();
+    // Takes the frame interval, the statistics flag, the projection and the texture
+    // settings from the configuration (init does this first).
+    void setDefaultValues();
 
     // ---- services ----
     Scheduler* getScheduler() const { return _scheduler; }

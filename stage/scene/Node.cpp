@@ -3,6 +3,7 @@
 #include "stage/actions/ActionManager.h"
 #include "stage/foundation/Component.h"
 #include "stage/foundation/ComponentContainer.h"
+#include "stage/foundation/Log.h"
 #include "stage/foundation/ScriptEngine.h"
 #include "stage/foundation/StringUtils.h"
 #include "stage/foundation/Touch.h"
@@ -178,9 +179,20 @@ void Node::setGLProgram(GLProgram* program) {
 
 // ---- hierarchy ----
 
-void Node::addChild(Node* child) { addChild(child, child->getLocalZOrder(), child->_name); }
+void Node::addChild(Node* child) {
+    if (canAdopt(child)) addChild(child, child->getLocalZOrder(), child->_name);
+}
 
-void Node::addChild(Node* child, int localZOrder) { addChild(child, localZOrder, child->_name); }
+void Node::addChild(Node* child, int localZOrder) {
+    if (canAdopt(child)) addChild(child, localZOrder, child->_name);
+}
+
+bool Node::canAdopt(const Node* child) const {
+    if (!child || child->_parent) return false;
+    for (const Node* node = this; node; node = node->_parent)
+        if (node == child) return false;
+    return true;
+}
 
 void Node::addChild(Node* child, int localZOrder, int tag) {
     addChildHelper(child, localZOrder, tag, "", true);
@@ -191,6 +203,10 @@ void Node::addChild(Node* child, int localZOrder, const std::string& name) {
 }
 
 void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag) {
+    if (!canAdopt(child)) {
+        log("Node: refused to add a null child, one that has a parent, or this node or one of its parents");
+        return;
+    }
     if (_children.empty()) _children.reserve(4);
 
     _transformUpdated = true;
@@ -232,6 +248,9 @@ Node* Node::getChildByName(const std::string& name) const {
 }
 
 void Node::setParent(Node* parent) {
+    // A parent below this node (or the node itself) would close a loop in the graph.
+    for (const Node* node = parent; node; node = node->_parent)
+        if (node == this) return;
     _parent = parent;
     markTransformDirty();
     // A tint handed down by the old parent stays until the new one re-runs a cascade.
@@ -307,6 +326,7 @@ void Node::detachChild(Node* child, ssize_t childIndex, bool doCleanup) {
 }
 
 void Node::reorderChild(Node* child, int localZOrder) {
+    if (!child) return;
     _reorderChildDirty = true;
     child->setOrderOfArrival(s_globalOrderOfArrival++);
     child->_setLocalZOrder(localZOrder);

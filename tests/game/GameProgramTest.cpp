@@ -3,11 +3,13 @@
 #include "support/TempDir.h"
 
 #include "stage/ScriptKey.h"
+#include "stage/platform/Image.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
+#include <array>
 #include <cstdio>
 #include <string>
 
@@ -92,6 +94,36 @@ TEST_F(GameProgramTest, AScreenshotThatCannotBeWrittenIsReportedOnce) {
     const size_t first = run.output.find(error);
     ASSERT_NE(first, std::string::npos) << run.output;
     EXPECT_EQ(run.output.find(error, first + 1), std::string::npos) << run.output;
+}
+
+// The host runs no scene of its own: the start script finds none and runs its own.
+TEST_F(GameProgramTest, TheStartScriptFindsNoSceneRunning) {
+    script("game/src/main.lua",
+           "local d = st.Director:getInstance() "
+           "io.write('running at start: ', tostring(d:getRunningScene()), '\\n') io.flush() "
+           "local s = st.Scene:create() s:setName('from the script') d:runWithScene(s)");
+    GameRun run = runGame(arguments(3));
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("running at start: nil"), std::string::npos) << run.output;
+}
+
+// The bundled game draws its scene through module "st": a sky over a strip of ground.
+TEST_F(GameProgramTest, TheBundledGameShowsItsScene) {
+    GameRun run = runGame("--headless --frames 3 --writable " + dir.file("writable") + " --screenshot " +
+                          dir.file("shot.png"));
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("main.lua: scene running"), std::string::npos) << run.output;
+    Image shot;
+    ASSERT_TRUE(shot.initWithImageFile(dir.file("shot.png"))) << run.output;
+    ASSERT_EQ(shot.getWidth(), 960);
+    auto pixel = [&](int x, int y) {
+        const unsigned char* p = shot.getData() + (static_cast<size_t>(y) * shot.getWidth() + x) * 4;
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    const auto sky = pixel(300, 450), ground = pixel(5, 630);
+    EXPECT_GT(sky[2], sky[0] + 40) << "blue sky above";
+    EXPECT_GT(ground[1], ground[0] + 20) << "green ground below";
+    EXPECT_GT(ground[1], ground[2] + 20) << "green ground below";
 }
 
 }  // namespace

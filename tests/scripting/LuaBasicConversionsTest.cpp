@@ -56,16 +56,18 @@ void checkScalars(LuaConversionTest& test, const std::vector<ScalarCase<T>>& cas
     }
 }
 
-TEST_F(LuaConversionTest, IntegersTruncateClampAndNeverOverflow) {
+TEST_F(LuaConversionTest, IntegersTruncateThenKeepTheLowBits) {
     checkScalars<int>(*this,
                       {{"3.9", true, 3},
                        {"-3.9", true, -3},
                        {"'12'", true, 12},
                        {"' 0x10 '", true, 16},
-                       {"2^40", true, INT_MAX},
-                       {"-2^40", true, INT_MIN},
-                       {"1/0", true, INT_MAX},
-                       {"-1/0", true, INT_MIN},
+                       {"2^31", true, INT_MIN},  // the highest flag bit of an enumeration
+                       {"4294967295", true, -1},
+                       {"2^40 + 5", true, 5},
+                       {"-2^40", true, 0},
+                       {"1/0", true, -1},  // clamped to the 64-bit range first
+                       {"-1/0", true, 0},
                        {"0/0", true, 0},
                        {"'abc'", false, 0},
                        {"nil", false, 0},
@@ -75,9 +77,9 @@ TEST_F(LuaConversionTest, IntegersTruncateClampAndNeverOverflow) {
                       luaval_to_int32, -77);
     checkScalars<unsigned int>(*this,
                                {{"3.7", true, 3u},
-                                {"-5", true, 0u},
+                                {"-5", true, 4294967291u},
                                 {"4294967295", true, UINT_MAX},
-                                {"2^33", true, UINT_MAX},
+                                {"2^33 + 1", true, 1u},
                                 {"0/0", true, 0u},
                                 {"'x'", false, 0u}},
                                luaval_to_uint32, 77u);
@@ -396,9 +398,9 @@ TEST_F(LuaConversionTest, StandardVectors) {
     EXPECT_EQ(strings, (std::vector<std::string>{"kept", "a", "1", "b"}));
 
     std::vector<int> ints;
-    ASSERT_TRUE(convert("{1.9, '2', 'x', -3.5, 2^40}",
+    ASSERT_TRUE(convert("{1.9, '2', 'x', -3.5, 2^40 + 7}",
                         [&](lua_State* L, int lo) { return luaval_to_std_vector_int(L, lo, &ints); }));
-    EXPECT_EQ(ints, (std::vector<int>{1, 2, -3, INT_MAX}));
+    EXPECT_EQ(ints, (std::vector<int>{1, 2, -3, 7}));
 
     std::vector<float> floats;
     ASSERT_TRUE(convert("{0.5, '0.25', false}",

@@ -15,6 +15,10 @@ namespace {
 
 using HandlerType = ScriptHandlerMgr::HandlerType;
 
+// A node of a class that no module registers: it reaches scripts under the type name
+// the engine passes (the stand-in classes' names), not as "st.Node".
+class UnregisteredNode : public Node {};
+
 // A plain engine object for the records that take any object.
 class Probe : public Ref {
 public:
@@ -79,7 +83,7 @@ TEST_F(LuaEngineEvents, ScriptHandlersOfANodeReceiveEnterAndExit) {
 }
 
 TEST_F(LuaEngineEvents, MenuTapPassesTagItemAndText) {
-    auto* item = new Node();
+    auto* item = new UnregisteredNode();
     item->setTag(12);
     registerHandler(item, "record", HandlerType::MENU_ITEM_TAP);
     char text[] = "clicked";
@@ -282,14 +286,14 @@ TEST_F(LuaEngineEvents, ListenerEventsPassTheirRecords) {
         const char* expected;
     };
     const Case cases[] = {
-        {HandlerType::LISTENER_ACCELERATION, &accData, "st.Event 1 2 3 4"},
+        {HandlerType::LISTENER_ACCELERATION, &accData, "st.EventTouch 1 2 3 4"},
         {HandlerType::LISTENER_CUSTOM, &custom, "st.EventCustom"},
-        {HandlerType::LISTENER_KEY_PRESSED, &keyData, "35 st.Event"},
-        {HandlerType::LISTENER_KEY_RELEASED, &keyData, "35 st.Event"},
-        {HandlerType::LISTENER_TOUCH_BEGAN, &touchData, "st.Touch st.Event"},
-        {HandlerType::LISTENER_TOUCH_CANCELLED, &touchData, "st.Touch st.Event"},
-        {HandlerType::LISTENER_TOUCHES_MOVED, &touchesData, "{st.Touch,st.Touch} st.Event"},
-        {HandlerType::LISTENER_MOUSE_SCROLL, &mouseData, "st.Event"},
+        {HandlerType::LISTENER_KEY_PRESSED, &keyData, "35 st.EventTouch"},
+        {HandlerType::LISTENER_KEY_RELEASED, &keyData, "35 st.EventTouch"},
+        {HandlerType::LISTENER_TOUCH_BEGAN, &touchData, "st.Touch st.EventTouch"},
+        {HandlerType::LISTENER_TOUCH_CANCELLED, &touchData, "st.Touch st.EventTouch"},
+        {HandlerType::LISTENER_TOUCHES_MOVED, &touchesData, "{st.Touch,st.Touch} st.EventTouch"},
+        {HandlerType::LISTENER_MOUSE_SCROLL, &mouseData, "st.EventTouch"},
     };
     for (const Case& c : cases) {
         clearCalls();
@@ -304,8 +308,8 @@ TEST_F(LuaEngineEvents, ListenerEventsPassTheirRecords) {
 
 TEST_F(LuaEngineEvents, ArmatureEventsAlwaysAnswerZero) {
     Probe armatureOwner;
-    auto* armature = new Node();
-    auto* bone = new Node();
+    auto* armature = new UnregisteredNode();
+    auto* bone = new UnregisteredNode();
     run("answer = 1");
     registerHandler(&armatureOwner, "record", HandlerType::ARMATURE_EVENT);
     ArmatureMovementEventData movement{armature, 2, "walk"};
@@ -326,7 +330,7 @@ TEST_F(LuaEngineEvents, ArmatureEventsAlwaysAnswerZero) {
 }
 
 TEST_F(LuaEngineEvents, TableViewDataSourceAsksForItsResults) {
-    auto* view = new Node();
+    auto* view = new UnregisteredNode();
     run("function sizeFor(view, index) record(view, index) return 40, 80 end\n"
         "function cellAt(view, index) record(view, index) return 5 end\n"
         "function count(view) record(view) return 12 end\n");
@@ -363,8 +367,8 @@ TEST_F(LuaEngineEvents, TableViewDataSourceAsksForItsResults) {
 }
 
 TEST_F(LuaEngineEvents, TableViewDelegateAndAssetEvents) {
-    auto* view = new Node();
-    auto* cell = new Node();
+    auto* view = new UnregisteredNode();
+    auto* cell = new UnregisteredNode();
     registerHandler(view, "record", HandlerType::SCROLL_VIEW_SCROLL);
     registerHandler(view, "record", HandlerType::TABLE_CELL_TOUCHED);
     registerHandler(view, "record", HandlerType::ASSETS_MANAGER_PROGRESS);

@@ -105,6 +105,19 @@ TEST_F(StageluaTest, FilesThatDoNotDecipherFailNamingTheFile) {
     EXPECT_EQ(run.output.find(kKey), std::string::npos);
 }
 
+TEST_F(StageluaTest, AViewLetsScriptsDriveFramesAndCountDrawCalls) {
+    // One sprite-less scene: the frame draws nothing, so the last frame's count is 0.
+    Outcome run = stagelua({"--view", "64x48", "-e",
+                            "local d = st.Director:getInstance() d:runWithScene(st.Scene:create()) "
+                            "d:mainLoop() d:mainLoop() local s = d:getWinSize() "
+                            "io.write(s.width, 'x', s.height, ' ', stagelua.drawnBatches(), ' ', d:getTotalFrames(), '\\n')"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("64x48 0 1"), std::string::npos) << run.output;
+    for (const char* size : {"64", "0x48", "64x-1", "64x48x2", "99999x2"})
+        EXPECT_EQ(stagelua({"--view", size, "-e", "io.write('ran')"}).status, 2) << size;
+    EXPECT_EQ(stagelua({"-e", "if stagelua ~= nil then error('no view, no table') end"}).status, 0);
+}
+
 TEST_F(StageluaTest, BadCommandLinesAndErrors) {
     EXPECT_EQ(stagelua({"--key"}).status, 2);
     EXPECT_EQ(stagelua({"--no-such-option"}).status, 2);

@@ -8,6 +8,9 @@
 //     --path DIR     append "DIR/?.lua" to package.path
 //     -e CHUNK       run CHUNK
 //     -r MODULE      run a module the way the engine runs script files (require)
+//     --view WxH     give the director a headless GL view of W by H pixels, so scripts can
+//                    run scenes and drive frames (st.Director's mainLoop); adds the table
+//                    stagelua with drawnBatches(), the draw calls of the last frame drawn
 //     FILE           run the file (deciphered when a key is set), with ARGS in `arg`
 //
 // The game's native modules protobufl and net are open, as in the game host.
@@ -20,7 +23,11 @@
 #include "stage/foundation/ScriptEngine.h"
 #include "stage/scripting/lua-bindings/manual/LuaStack.h"
 #include "stage/platform/FileUtils.h"
+#include "stage/platform/GLView.h"
 #include "stage/platform/linux/FileUtilsLinux.h"
+#include "stage/platform/linux/STEAGLLayer.h"
+#include "stage/renderer/Renderer.h"
+#include "stage/scene/Director.h"
 
 #include "classes/net/binding/lua_net.h"
 #include "classes/pbc/binding/lua_protobufl.h"
@@ -42,6 +49,7 @@ extern "C" {
 namespace {
 
 bool g_failed = false;
+bool g_viewOpen = false;
 
 // The engine's view of the stack, so that engine objects pushed to scripts are emptied
 // in scripts when they are destroyed.
@@ -83,8 +91,8 @@ int defaultTraceback(lua_State* L) {
 int usage(const char* problem) {
     std::fprintf(stderr,
                  "stagelua: %s\n"
-                 "usage: stagelua [--root DIR] [--search DIR] [--key KEY | --build-key] [--path DIR] [-e CHUNK] "
-                 "[-r MODULE] [FILE [ARGS...]]\n",
+                 "usage: stagelua [--root DIR] [--search DIR] [--key KEY | --build-key] [--path DIR] [--view WxH] "
+                 "[-e CHUNK] [-r MODULE] [FILE [ARGS...]]\n",
                  problem);
     return 2;
 }
@@ -127,7 +135,33 @@ void setArgTable(lua_State* L, const std::string& script, const std::vector<std:
 
 bool takesValue(const std::string& option) {
     return option == "--root" || option == "--search" || option == "--key" || option == "--path" || option == "-e" ||
-           option == "-r";
+           option == "-r" || option == "--view";
+}
+
+int drawnBatches(lua_State* L) {
+    stage::Renderer* renderer = stage::Director::getInstance()->getRenderer();
+    lua_pushnumber(L, renderer ? static_cast<lua_Number>(renderer->getDrawnBatches()) : 0);
+    return 1;
+}
+
+// Opens the headless view of "WxH" for the director; false when the size does not read
+// or no GL surface can be made.
+bool openView(lua_State* L, const std::string& size) {
+    int width = 0, height = 0;
+    char rest = 0;
+    if (std::sscanf(size.c_str(), "%dx%d%c", &width, &height, &rest) != 2 || width <= 0 || height <= 0 ||
+        width > 8192 || height > 8192)
+        return false;
+    stage::STEAGLLayer::setDefaultKind(stage::STEAGLLayer::Kind::Headless);
+    stage::GLView* view = stage::GLView::createWithRect("stagelua", stage::Rect(0, 0, width, height));
+    if (!view) return false;
+    stage::Director::getInstance()->setOpenGLView(view);
+    g_viewOpen = true;
+
+    static const luaL_Reg kHostFunctions[] = {{"drawnBatches", drawnBatches}, {nullptr, nullptr}};
+    luaL_register(L, "stagelua", kHostFunctions);
+    lua_pop(L, 1);
+    return true;
 }
 
 int run(int argc, char** argv) {
@@ -169,6 +203,11 @@ int run(int argc, char** argv) {
                 stack->setXXTEAKeyAndSign(value.data(), static_cast<int>(value.size()), nullptr, 0);
             } else if (option == "--path") {
                 stack->addSearchPath(value.c_str());
+            } else if (option == "--view") {
+                if (!openView(L, value)) {
+                    std::fprintf(stderr, "stagelua: cannot open a headless view of %s\n", value.c_str());
+                    return 2;
+                }
             } else if (option == "-e") {
                 runChunk(stack, value, "=(command line)", {});
             } else {
@@ -198,6 +237,12 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     int status = run(argc, argv);
+    if (g_viewOpen) {
+        // The director's next pass purges it and ends the view.
+        stage::Director* director = stage::Director::getInstance();
+        director->end();
+        director->mainLoop();
+    }
     stage::PoolManager::getInstance()->getCurrentPool()->clear();
     stage::ScriptEngineManager::destroyInstance();
     stage::FileUtils::destroyInstance();

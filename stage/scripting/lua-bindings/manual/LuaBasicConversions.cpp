@@ -38,18 +38,15 @@ int64_t truncateToInt64(double number) {
     return static_cast<int64_t>(number);
 }
 
+// 32-bit and narrower targets keep the low bits of the 64-bit value (wrapping, as a
+// two's-complement narrowing does): 2^31 reads as INT_MIN, so the highest flag bit of an
+// enumeration survives the trip.
 int toInt(double number) {
-    int64_t value = truncateToInt64(number);
-    if (value > INT_MAX) return INT_MAX;
-    if (value < INT_MIN) return INT_MIN;
-    return static_cast<int>(value);
+    return static_cast<int>(static_cast<uint32_t>(static_cast<uint64_t>(truncateToInt64(number))));
 }
 
 unsigned int toUint(double number) {
-    int64_t value = truncateToInt64(number);
-    if (value < 0) return 0;
-    if (value > static_cast<int64_t>(UINT_MAX)) return UINT_MAX;
-    return static_cast<unsigned int>(value);
+    return static_cast<unsigned int>(static_cast<uint64_t>(truncateToInt64(number)));
 }
 
 // The low bits of the truncated value (wrapping, as for any unsigned narrowing).

@@ -8,9 +8,9 @@
 // error, logs or runs script code (table fields are read raw, without metamethods), and
 // each leaves the Lua stack as it found it. A null L or out gives false.
 //
-// Numbers reach integer targets truncated toward zero through a 64-bit step: values out
-// of the target's range clamp to its limits (NaN gives 0); byte and 16-bit targets keep
-// the low bits. Float targets are clamped to the float range.
+// Numbers reach integer targets truncated toward zero through a 64-bit step (clamped to
+// the 64-bit range, NaN as 0); 32-bit, 16-bit and byte targets then keep the low bits.
+// Float targets are clamped to the float range.
 //
 // To scripts (`*_to_luaval`): each pushes exactly one value, a new table unless stated
 // otherwise; a null L pushes nothing.

@@ -1,5 +1,7 @@
 #include "stage/scripting/lua-bindings/manual/LuaBindingModules.h"
 
+#include "stage/scripting/lua-bindings/generated/st/register.h"
+
 #include "stage/scripting/lua-bindings/manual/LuaObjcBridge.h"
 #include "stage/scripting/lua-bindings/manual/ScriptHandlerMgr.h"
 
@@ -15,7 +17,7 @@ struct BindingModule {
 // The registration order. A module that joins the build puts its function in its own
 // row; rows stay where they are.
 const BindingModule kBindingModules[] = {
-    {"register_all_stage", nullptr},                            // module "st"
+    {"register_all_stage", register_all_stage},                 // module "st"
     {"register_all_stage_extension", nullptr},                  // extension classes
     {"register_stage_extension_SBProxy", nullptr},              // builder reader proxy
     {"tolua_opengl_open", nullptr},                             // module "gl"

@@ -1,0 +1,138 @@
+-- What a script pays to drive the engine through module "st".
+--
+--   stagelua --view 960x640 --root bench/lua-bunnymark bunnymark.lua sprites N [FRAMES [WARMUP]]
+--     N sprites of one 32x32 texture fall under gravity and bounce off the view's edges;
+--     each frame the script moves every sprite (setPosition) and then runs one pass of
+--     the director's main loop. After WARMUP frames it measures FRAMES frames and prints
+--     frames per second, the script's share of a frame and draw calls per frame.
+--   stagelua --view 960x640 --root bench/lua-bunnymark bunnymark.lua calls [ITERATIONS]
+--     the cost of one script-to-engine call (a getter, setPosition, st.Director's
+--     getInstance), net of an empty loop of the same length.
+--
+-- Times are wall-clock (LuaSocket's gettime): the renderer's threads would inflate CPU time.
+
+local gettime = require("socket").gettime
+
+local WIDTH, HEIGHT = 960, 640
+local GRAVITY = 0.5
+
+local function report(...)
+    io.write(...)
+    io.write("\n")
+    io.flush()
+end
+
+local function fail(message)
+    error("bunnymark: " .. message, 2)
+end
+
+local function sprites(n, frames, warmup)
+    math.randomseed(20261216)
+    local director = st.Director:getInstance()
+    local scene = st.Scene:create()
+    director:runWithScene(scene)
+
+    local first = st.Sprite:create("bunny.png")
+    if not first then fail("cannot load bunny.png") end
+    local texture = first:getTexture()
+
+    -- Parallel arrays: the script's own state costs as little as Lua allows.
+    local nodes, xs, ys, vxs, vys = {}, {}, {}, {}, {}
+    for i = 1, n do
+        local sprite = i == 1 and first or st.Sprite:createWithTexture(texture)
+        scene:addChild(sprite)
+        nodes[i] = sprite
+        xs[i] = math.random() * WIDTH
+        ys[i] = math.random() * HEIGHT
+        vxs[i] = math.random() * 10 - 5
+        vys[i] = math.random() * 10 - 5
+    end
+
+    local scriptTime, frameTime, batches = 0, 0, 0
+    local countBatches = stagelua and stagelua.drawnBatches
+    for frame = 1, warmup + frames do
+        local t0 = gettime()
+        for i = 1, n do
+            local x, y = xs[i] + vxs[i], ys[i] + vys[i]
+            local vy = vys[i] - GRAVITY
+            if x > WIDTH then
+                x = WIDTH
+                vxs[i] = -vxs[i]
+            elseif x < 0 then
+                x = 0
+                vxs[i] = -vxs[i]
+            end
+            if y < 0 then
+                y = 0
+                vy = -vy * 0.85
+                if math.random() > 0.5 then vy = vy + math.random() * 6 end
+            elseif y > HEIGHT then
+                y = HEIGHT
+                vy = 0
+            end
+            xs[i], ys[i], vys[i] = x, y, vy
+            nodes[i]:setPosition(x, y)
+        end
+        local t1 = gettime()
+        director:mainLoop()
+        local t2 = gettime()
+        if frame > warmup then
+            scriptTime = scriptTime + (t1 - t0)
+            frameTime = frameTime + (t2 - t0)
+            if countBatches then batches = batches + countBatches() end
+        end
+    end
+    local drawCalls = countBatches and string.format("%.1f", batches / frames) or "n/a"
+    report(string.format("bunnymark sprites=%d frames=%d fps=%.1f script_share=%.1f%% draw_calls_per_frame=%s", n,
+                         frames, frames / frameTime, 100 * scriptTime / frameTime, drawCalls))
+end
+
+-- Seconds per iteration of body over count iterations (best of three runs).
+local function timeLoop(count, body)
+    local best = math.huge
+    for _ = 1, 3 do
+        local t0 = gettime()
+        body(count)
+        best = math.min(best, gettime() - t0)
+    end
+    return best / count
+end
+
+local function calls(iterations)
+    local node = st.Node:create()
+    if not node then fail("st.Node:create gave nothing") end
+    node:retain()
+    local Director = st.Director
+
+    local empty = timeLoop(iterations, function(count)
+        for _ = 1, count do end
+    end)
+    local cases = {
+        { "getPositionX", function(count)
+            for _ = 1, count do node:getPositionX() end
+        end },
+        { "setPosition", function(count)
+            for i = 1, count do node:setPosition(i, 2) end
+        end },
+        { "st.Director:getInstance", function(count)
+            for _ = 1, count do Director:getInstance() end
+        end },
+    }
+    report(string.format("bunnymark call=empty-loop iterations=%d ns_per_iteration=%.1f", iterations, empty * 1e9))
+    for _, case in ipairs(cases) do
+        local each = timeLoop(iterations, case[2])
+        report(string.format("bunnymark call=%s iterations=%d ns_per_call=%.1f", case[1], iterations,
+                             (each - empty) * 1e9))
+    end
+    node:release()
+end
+
+local mode = arg and arg[1] or "sprites"
+if type(st) ~= "table" then fail('module "st" is not registered') end
+if mode == "sprites" then
+    sprites(tonumber(arg[2]) or 1000, tonumber(arg[3]) or 120, tonumber(arg[4]) or 30)
+elseif mode == "calls" then
+    calls(tonumber(arg[2]) or 2000000)
+else
+    fail("unknown mode " .. tostring(mode) .. " (sprites or calls)")
+end

@@ -1,0 +1,667 @@
+#!/usr/bin/env python3
+"""Emits the C++ of the script binding modules from their tables.
+
+Standard library only; CMake runs it at build time (see LuaBindings.cmake and README.md).
+
+  generate.py --tables DIR --module st --check
+      reads and checks every table of the module; exit status 1 with "table:line: message"
+  generate.py --tables DIR --module st --table node --out FILE.cpp
+      the wrappers and registration functions of the classes in tables/st/node.txt
+  generate.py --tables DIR --module st --register --out FILE.cpp --header FILE.h
+      the module's entry point and the registrations of its types without a class table
+
+Only files whose text changed are written, so a table edit rebuilds only its own source.
+"""
+
+import argparse
+import os
+import re
+import string
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+class TableError(Exception):
+    pass
+
+
+def fail(path, line, message):
+    raise TableError("%s:%s: %s" % (path, line, message))
+
+
+# ---- words ----
+
+# Argument words: the holder in LuaWords.h that converts the script value.
+ARG_WORDS = {
+    "int": "lw::Int",
+    "uint": "lw::Uint",
+    "ushort": "lw::Ushort",
+    "ssize": "lw::Ssize",
+    "number": "lw::Number",
+    "bool": "lw::Bool",
+    "string": "lw::String",
+    "Vec2": "lw::Vec2",
+    "Vec3": "lw::Vec3",
+    "Vec4": "lw::Vec4",
+    "Size": "lw::Size",
+    "Rect": "lw::Rect",
+    "Color3B": "lw::Color3B",
+    "Color4B": "lw::Color4B",
+    "Color4F": "lw::Color4F",
+    "AffineTransform": "lw::AffineTransform",
+    "Mat4": "lw::Mat4",
+    "FontDefinition": "lw::FontDefinition",
+    "TTFConfig": "lw::TTFConfig",
+    "ValueMap": "lw::ValueMap",
+    "ValueMapIntKey": "lw::ValueMapIntKey",
+    "ValueVector": "lw::ValueVector",
+    "string[]": "lw::StringVector",
+    "function": "lw::Callback",
+    "value": "lw::Unread",
+}
+
+# Result words: the push (a function taking the script state and the engine's result).
+RESULT_WORDS = {
+    "int": "lw::pushNumber",
+    "uint": "lw::pushNumber",
+    "ushort": "lw::pushNumber",
+    "ssize": "lw::pushNumber",
+    "number": "lw::pushNumber",
+    "bool": "lw::pushBool",
+    "string": "lw::pushString",
+    "Vec2": "vec2_to_luaval",
+    "Vec3": "vec3_to_luaval",
+    "Size": "size_to_luaval",
+    "Rect": "rect_to_luaval",
+    "Color3B": "color3b_to_luaval",
+    "Color4B": "color4b_to_luaval",
+    "Color4F": "color4f_to_luaval",
+    "AffineTransform": "affinetransform_to_luaval",
+    "Mat4": "mat4_to_luaval",
+    "TTFConfig": "ttfconfig_to_luaval",
+    "Value": "stvalue_to_luaval",
+    "ValueMap": "stvaluemap_to_luaval",
+    "ValueMapIntKey": "stvaluemapintkey_to_luaval",
+    "ValueVector": "stvaluevector_to_luaval",
+    "string[]": "stvector_std_string_to_luaval",
+    "blendfunc": "blendfunc_to_luaval",
+    "mesh_vertex_attrib": "mesh_vertex_attrib_to_luaval",
+}
+
+OBJECT_WORD = re.compile(r"^([a-z]+\.[A-Za-z_][A-Za-z0-9_]*)(\[\])?(!)?$")
+
+
+# ---- tables ----
+
+class ScriptType:
+    def __init__(self, name, base, engine, header, line, extern=False):
+        self.name = name  # "st.Node"
+        self.short = name.split(".", 1)[1]
+        self.base = base  # "" for none
+        self.engine = engine  # "stage::Node"
+        self.header = header  # None while the engine class is not built
+        self.line = line
+        self.extern = extern  # passed and returned, registered by no module
+
+
+class Module:
+    def __init__(self, name, path):
+        self.name = name
+        self.path = path
+        self.register = None
+        self.wrapper = None
+        self.registration = None
+        self.types = []  # registration order
+        self.externs = []
+
+
+class Form:
+    def __init__(self, words):
+        self.words = words  # argument words in order
+
+
+class Function:
+    def __init__(self, name, line):
+        self.name = name
+        self.line = line
+        self.kind = "member"  # member, static, constructor
+        self.groups = []  # lists of Forms of one count, in the table's order
+        self.result = "none"
+        self.note = ""
+        self.calls = None  # engine method per count group (None: the script name)
+        self.defaults = []  # C++ expressions for trailing parameters of shorter forms
+        self.field = None  # ("get" | "set", member)
+        self.manual = False
+
+
+class ClassBlock:
+    def __init__(self, type_name, engine, base, count, line):
+        self.type_name = type_name
+        self.engine = engine
+        self.base = base
+        self.count = count
+        self.line = line
+        self.functions = []
+
+
+class ClassTable:
+    def __init__(self, path):
+        self.path = path
+        self.stem = os.path.splitext(os.path.basename(path))[0]
+        self.includes = []
+        self.classes = []
+
+
+def read_lines(path):
+    with open(path, encoding="utf-8") as f:
+        for number, text in enumerate(f, 1):
+            text = text.rstrip("\n")
+            stripped = text.strip()
+            if not stripped or stripped.startswith("#"):
+                continue
+            yield number, stripped
+
+
+def read_types(path):
+    module = Module(None, path)
+    seen = {}
+    for number, text in read_lines(path):
+        words = text.split()
+        key = words[0]
+        if key in ("module", "register", "wrapper", "registration"):
+            if len(words) != 2:
+                fail(path, number, "'%s' takes one value" % key)
+            setattr(module, "name" if key == "module" else key, words[1])
+            continue
+        extern = key == "extern"
+        if extern:
+            words = words[1:]
+            if len(words) != 3:
+                fail(path, number, "an extern line is: extern <script type> <engine class> <header or ->")
+            name, engine, header = words
+            base = "-"
+        else:
+            if len(words) != 4:
+                fail(path, number, "a type line is: <script type> <base or -> <engine class> <header or ->")
+            name, base, engine, header = words
+        if not OBJECT_WORD.match(name) or name.endswith("[]") or name.endswith("!"):
+            fail(path, number, "'%s' is not a script type name" % name)
+        if name in seen:
+            fail(path, number, "script type %s repeats (first on line %d)" % (name, seen[name].line))
+        t = ScriptType(name, "" if base == "-" else base, engine, None if header == "-" else header, number, extern)
+        seen[name] = t
+        (module.externs if extern else module.types).append(t)
+    for key in ("name", "register", "wrapper", "registration"):
+        if not getattr(module, key):
+            fail(path, 1, "the module's '%s' line is missing" % ("module" if key == "name" else key))
+    return module
+
+
+def check_base_order(module):
+    # A clearer message when a base is registered, but further down.
+    position = {t.name: i for i, t in enumerate(module.types)}
+    for i, t in enumerate(module.types):
+        if t.base and t.base not in position:
+            fail(module.path, t.line, "the base %s of %s is no type of the module" % (t.base, t.name))
+        if t.base and position[t.base] > i:
+            fail(module.path, t.line, "the base %s of %s stands below it (line %d): a base must come first"
+                 % (t.base, t.name, module.types[position[t.base]].line))
+
+
+HEADER = re.compile(
+    r"^-?\s*\*\*(?P<type>[a-z]+\.\w+)\*\*: engine class `(?P<engine>[^`]+)`, "
+    r"(?:base `(?P<base>[^`]+)`|no base), "
+    r"(?:(?P<count>\d+) functions?|no functions of its own)\.?(?:\s*:\s*(?P<rest>.*))?$")
+FUNCTION = re.compile(r"^-?\s*`?(?P<name>[A-Za-z_]\w*)`?\s+(?P<body>.*)$")
+
+
+def split_directives(text):
+    parts = text.split(" @")
+    return parts[0], [p.strip() for p in parts[1:]]
+
+
+def split_top(text, separator):
+    """Splits at the separator outside brackets."""
+    parts, depth, current = [], 0, ""
+    for ch in text:
+        depth += ch == "("
+        depth -= ch == ")"
+        if ch == separator and depth == 0:
+            parts.append(current)
+            current = ""
+        else:
+            current += ch
+    parts.append(current)
+    return parts
+
+
+def parse_forms(path, number, text):
+    """'(a, b) | (c) / (d)' -> list of groups of Forms (one group per '|').
+
+    Same-count overloads are separated by '/' between forms, or inside one form between
+    the words of one argument ('(AffineTransform / st.Mat4)'); either way in trial order.
+    """
+    groups = []
+    for group_text in split_top(text, "|"):
+        group = []
+        for form_text in split_top(group_text, "/"):
+            form_text = form_text.strip()
+            if not (form_text.startswith("(") and form_text.endswith(")")):
+                fail(path, number, "a form is an argument list in brackets: '%s'" % form_text)
+            inner = form_text[1:-1].strip()
+            alternatives = [[]]
+            for word in (inner.split(",") if inner else []):
+                choices = [w.strip() for w in word.split("/")]
+                alternatives = [a + [c] for a in alternatives for c in choices]
+            group.extend(Form(words) for words in alternatives)
+        counts = {len(f.words) for f in group}
+        if len(counts) != 1:
+            fail(path, number, "overloads separated by '/' must have the same count: '%s'" % group_text.strip())
+        groups.append(group)
+    counts = [len(g[0].words) for g in groups]
+    if len(set(counts)) != len(counts):
+        fail(path, number, "two form groups have the same count; separate same-count overloads with '/'")
+    return groups
+
+
+def parse_function(path, number, text, shapes):
+    m = FUNCTION.match(text)
+    if not m:
+        fail(path, number, "cannot read the function line")
+    fn = Function(m.group("name"), number)
+    body, directives = split_directives(m.group("body"))
+    if " -> " not in body and not body.rstrip().endswith("->"):
+        fail(path, number, "the function line lacks '-> result'")
+    forms_text, result_text = body.split("->", 1)
+    forms_text = forms_text.strip()
+    for kind in ("static", "constructor"):
+        if forms_text.startswith(kind + " ") or forms_text.startswith(kind + "("):
+            fn.kind = kind
+            forms_text = forms_text[len(kind):].strip()
+    fn.groups = parse_forms(path, number, forms_text)
+    result_text = result_text.strip()
+    # The result word ends at the note (': ...', ' (...)' or '; ...').
+    rm = re.match(r"^([A-Za-z_][\w.]*(?:\[\])?)\s*(.*)$", result_text)
+    if not rm:
+        fail(path, number, "cannot read the result word")
+    fn.result = rm.group(1)
+    fn.note = rm.group(2).lstrip(":; ").strip()
+    for d in directives:
+        key, _, value = d.partition(" ")
+        value = value.strip()
+        if key == "calls":
+            fn.calls = [v.strip() for v in value.split("|")]
+            if len(fn.calls) not in (1, len(fn.groups)):
+                fail(path, number, "@calls names one method, or one per form count (%d)" % len(fn.groups))
+        elif key == "defaults":
+            fn.defaults = [v.strip() for v in value.split(",")]
+        elif key in ("get", "set"):
+            fn.field = (key, value)
+        elif key == "manual":
+            fn.manual = True
+        else:
+            fail(path, number, "unknown directive '@%s'" % key)
+    if fn.kind == "constructor" and fn.name != "new":
+        fail(path, number, "a constructor is bound under the name 'new'")
+    return fn
+
+
+def read_class_table(path):
+    table = ClassTable(path)
+    block = None
+    shapes = {}
+    shape = None
+    for number, text in read_lines(path):
+        if text.startswith("include "):
+            table.includes.append(text.split(None, 1)[1].strip().strip('"'))
+            continue
+        if text.startswith("shape "):
+            name = text.split(None, 1)[1].strip()
+            if name in shapes:
+                fail(path, number, "shape %s repeats" % name)
+            shape = shapes[name] = []
+            continue
+        if text == "end":
+            shape = None
+            continue
+        if text.startswith("use "):
+            if shape is not None or block is None:
+                fail(path, number, "'use' stands inside a class block")
+            name = text.split(None, 1)[1].strip()
+            if name not in shapes:
+                fail(path, number, "unknown shape %s" % name)
+            for shape_number, shape_text in shapes[name]:
+                block.functions.append(parse_function(path, shape_number, shape_text.replace("self", block.type_name), shapes))
+            continue
+        if shape is not None:
+            shape.append((number, text))
+            continue
+        h = HEADER.match(text)
+        if h:
+            count = int(h.group("count")) if h.group("count") else 0
+            block = ClassBlock(h.group("type"), h.group("engine"), h.group("base") or "", count, number)
+            table.classes.append(block)
+            if h.group("rest"):
+                block.functions.append(parse_function(path, number, h.group("rest"), shapes))
+            continue
+        if block is None:
+            fail(path, number, "a function line before the first class block")
+        block.functions.append(parse_function(path, number, text, shapes))
+    return table
+
+
+class Registry:
+    """Every module's types (object words may name types of other modules)."""
+
+    def __init__(self, tables_dir):
+        self.modules = {}
+        self.types = {}
+        for entry in sorted(os.listdir(tables_dir)):
+            path = os.path.join(tables_dir, entry, "types.txt")
+            if os.path.isfile(path):
+                module = read_types(path)
+                self.modules[module.name] = (module, os.path.join(tables_dir, entry))
+                for t in module.types + module.externs:
+                    self.types.setdefault(t.name, t)
+
+
+def check_module(registry, module_name):
+    if module_name not in registry.modules:
+        raise TableError("no types.txt declares module %s" % module_name)
+    module, directory = registry.modules[module_name]
+    check_base_order(module)
+    tables = []
+    for entry in sorted(os.listdir(directory)):
+        if entry.endswith(".txt") and entry != "types.txt":
+            tables.append(read_class_table(os.path.join(directory, entry)))
+    own = {t.name: t for t in module.types}
+    where = {}
+    for table in tables:
+        for block in table.classes:
+            t = own.get(block.type_name)
+            if t is None:
+                fail(table.path, block.line, "%s is not a type of module %s (types.txt)" % (block.type_name, module.name))
+            if block.type_name in where:
+                fail(table.path, block.line, "class %s repeats (first in %s)" % (block.type_name, where[block.type_name]))
+            where[block.type_name] = "%s:%d" % (table.path, block.line)
+            if block.base != t.base:
+                fail(table.path, block.line, "the base of %s is %s here but %s in types.txt"
+                     % (block.type_name, block.base or "none", t.base or "none"))
+            if block.engine != t.engine:
+                fail(table.path, block.line, "the engine class of %s is %s here but %s in types.txt"
+                     % (block.type_name, block.engine, t.engine))
+            if t.header is None:
+                fail(table.path, block.line, "the engine class of %s has no header in types.txt" % block.type_name)
+            if len(block.functions) != block.count:
+                fail(table.path, block.line, "%s lists %d functions but its header says %d"
+                     % (block.type_name, len(block.functions), block.count))
+            names = {}
+            for fn in block.functions:
+                if fn.name in names:
+                    fail(table.path, fn.line, "function %s of %s repeats (first on line %d)"
+                         % (fn.name, block.type_name, names[fn.name]))
+                names[fn.name] = fn.line
+                check_function(registry, table.path, block, fn)
+    return module, tables
+
+
+def check_word(registry, path, line, word, arg):
+    words = ARG_WORDS if arg else RESULT_WORDS
+    if word in words:
+        return
+    m = OBJECT_WORD.match(word)
+    if m:
+        if m.group(1) not in registry.types:
+            fail(path, line, "%s is no script type of any module's types.txt" % m.group(1))
+        if m.group(3) and (not arg or m.group(2)):
+            fail(path, line, "'!' marks an object argument the engine needs: %s" % word)
+        return
+    fail(path, line, "unknown %s word '%s'" % ("argument" if arg else "result", word))
+
+
+def check_function(registry, path, block, fn):
+    if fn.result != "none":
+        check_word(registry, path, fn.line, fn.result, False)
+    longest = max(len(g[0].words) for g in fn.groups)
+    for group in fn.groups:
+        for form in group:
+            for word in form.words:
+                check_word(registry, path, fn.line, word, True)
+        missing = longest - len(group[0].words)
+        if missing > len(fn.defaults) and fn.defaults:
+            fail(path, fn.line, "the %d-argument form needs %d defaults, @defaults gives %d"
+                 % (len(group[0].words), missing, len(fn.defaults)))
+    if fn.field and (fn.kind != "member" or len(fn.groups) != 1):
+        fail(path, fn.line, "a field access is a member function with one form")
+
+
+# ---- emission ----
+
+def template(name):
+    with open(os.path.join(HERE, "templates", name), encoding="utf-8") as f:
+        return string.Template(f.read())
+
+
+def wrapper_name(module, block_short, fn):
+    suffix = "constructor" if fn.kind == "constructor" else fn.name
+    return "%s%s_%s" % (module.wrapper, block_short, suffix)
+
+
+def holder(registry, word):
+    if word in ARG_WORDS:
+        return ARG_WORDS[word], None
+    m = OBJECT_WORD.match(word)
+    t = registry.types[m.group(1)]
+    if m.group(2):
+        return "lw::Objects<%s>" % t.engine, '"%s"' % t.name
+    cls = "lw::Object<%s>" % t.engine if t.header or not t.extern else "lw::Opaque<%s>" % t.engine
+    if m.group(3):
+        cls = "lw::Needed<%s>" % cls
+    return cls, '"%s"' % t.name
+
+
+def push_statement(registry, fn, expression):
+    word = fn.result
+    if word == "none":
+        return "%s; return 0;" % expression
+    if word in RESULT_WORDS:
+        return "%s(L, %s); return 1;" % (RESULT_WORDS[word], expression)
+    m = OBJECT_WORD.match(word)
+    t = registry.types[m.group(1)]
+    if m.group(2):
+        return "stvector_to_luaval(L, %s); return 1;" % expression
+    if t.header is None and t.extern:
+        # No engine class to push: the result stays nil.
+        return "(void)%s; lua_pushnil(L); return 1;" % expression
+    return 'object_to_luaval(L, "%s", %s); return 1;' % (t.name, expression)
+
+
+def emit_function(registry, module, block, fn):
+    short = block.type_name.split(".", 1)[1]
+    name = wrapper_name(module, short, fn)
+    out = ["int %s(lua_State* L) {" % name]
+    if fn.note:
+        out.insert(0, "// %s" % fn.note)
+    if fn.kind == "member":
+        out.append('    auto* self = lw::self<%s>(L, "%s");' % (block.engine, block.type_name))
+        out.append("    if (!self) return 0;")
+    out.append("    switch (lua_gettop(L) - 1) {")
+    longest = max(len(g[0].words) for g in fn.groups)
+    for index, group in enumerate(fn.groups):
+        count = len(group[0].words)
+        method = fn.name
+        if fn.calls:
+            method = fn.calls[0] if len(fn.calls) == 1 else fn.calls[index]
+        out.append("    case %d:" % count)
+        for form in group:
+            decls = []
+            reads = []
+            args = []
+            for i, word in enumerate(form.words):
+                cls, type_arg = holder(registry, word)
+                var = "a%d" % (i + 2)
+                decls.append("%s %s;" % (cls, var))
+                reads.append("%s.read(L, %d%s)" % (var, i + 2, ", " + type_arg if type_arg else ""))
+                args.append("%s.get()" % var)
+            missing = longest - count
+            if missing and fn.defaults:
+                args += fn.defaults[len(fn.defaults) - missing:]
+            call_args = ", ".join(args)
+            if fn.field:
+                if fn.field[0] == "get":
+                    expression = "self->%s" % fn.field[1]
+                else:
+                    expression = "self->%s = %s" % (fn.field[1], call_args)
+            elif fn.kind == "member":
+                expression = "self->%s(%s)" % (method, call_args)
+            elif fn.kind == "static":
+                expression = "%s::%s(%s)" % (block.engine, method, call_args)
+            else:
+                expression = "lw::construct<%s>(%s)" % (block.engine, call_args)
+            condition = " && ".join(reads) if reads else "true"
+            body = "        { %s if (%s) { %s } }" % (" ".join(decls), condition, push_statement(registry, fn, expression))
+            if not decls:
+                body = "        { %s }" % push_statement(registry, fn, expression)
+            out.append(body)
+        out.append("        break;")
+    out.append("    }")
+    out.append("    return 0;")
+    out.append("}")
+    return name, "\n".join(out)
+
+
+def registration_call(module, t, methods):
+    runtime = "typeid(%s).name()" % t.engine if t.header else "nullptr"
+    return ('    stage::lua_words::registerClass(L, "%s", "%s", "%s", %s, %s);\n    return 1;'
+            % (t.short, t.name, t.base, runtime, methods))
+
+
+def emit_table(registry, module, table):
+    own = {t.name: t for t in module.types}
+    includes = list(table.includes)
+    wrappers = []
+    declarations = []
+    registrations = []
+    object_types = set()
+    for block in table.classes:
+        t = own[block.type_name]
+        if t.header not in includes:
+            includes.append(t.header)
+        entries = []
+        for fn in block.functions:
+            short = t.short
+            for group in fn.groups:
+                for form in group:
+                    for word in form.words + [fn.result]:
+                        m = OBJECT_WORD.match(word)
+                        if m and registry.types[m.group(1)].header:
+                            object_types.add(registry.types[m.group(1)].header)
+            if fn.manual:
+                name = wrapper_name(module, short, fn)
+                declarations.append("int %s(lua_State* L);  // hand-written" % name)
+            else:
+                name, code = emit_function(registry, module, block, fn)
+                wrappers.append(code)
+            entries.append('        {"%s", %s},' % (fn.name, name))
+        entries.append("        {nullptr, nullptr},")
+        registrations.append(
+            "int %s%s(lua_State* L) {\n    static const luaL_Reg functions[] = {\n%s\n    };\n%s\n}"
+            % (module.registration, t.short, "\n".join(entries), registration_call(module, t, "functions")))
+    for header in sorted(object_types):
+        if header not in includes:
+            includes.append(header)
+    forward = sorted({registry.types[m.group(1)].engine
+                      for block in table.classes for fn in block.functions
+                      for g in fn.groups for f in g for m in [OBJECT_WORD.match(w) for w in f.words + [fn.result]]
+                      if m and not registry.types[m.group(1)].header})
+    return template("table.cpp.in").substitute(
+        source=os.path.relpath(table.path, os.path.dirname(HERE)),
+        includes="\n".join('#include "%s"' % h for h in includes),
+        forward="\n".join(forward_declaration(e) for e in forward),
+        declarations="\n".join(declarations),
+        wrappers="\n\n".join(wrappers),
+        registrations="\n\n".join(registrations))
+
+
+def forward_declaration(engine):
+    parts = engine.split("::")
+    text = "class %s;" % parts[-1]
+    for ns in reversed(parts[:-1]):
+        text = "namespace %s { %s }" % (ns, text)
+    return text
+
+
+def emit_register(module, tables):
+    tabled = {block.type_name for table in tables for block in table.classes}
+    declarations = []
+    definitions = []
+    includes = []
+    calls = []
+    for t in module.types:
+        fn = "%s%s" % (module.registration, t.short)
+        calls.append("        %s," % fn)
+        if t.name in tabled:
+            declarations.append("int %s(lua_State* L);" % fn)
+            continue
+        if t.header and t.header not in includes:
+            includes.append(t.header)
+        definitions.append("int %s(lua_State* L) {\n%s\n}" % (fn, registration_call(module, t, "nullptr")))
+    return template("register.cpp.in").substitute(
+        source=os.path.relpath(module.path, os.path.dirname(HERE)),
+        module=module.name,
+        register=module.register,
+        includes="\n".join('#include "%s"' % h for h in includes),
+        declarations="\n".join(declarations),
+        definitions="\n\n".join(definitions),
+        calls="\n".join(calls))
+
+
+def emit_header(module):
+    return template("register.h.in").substitute(module=module.name, register=module.register)
+
+
+def write_if_changed(path, text):
+    try:
+        with open(path, encoding="utf-8") as f:
+            if f.read() == text:
+                return
+    except OSError:
+        pass
+    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--tables", required=True, help="the tables folder (one subfolder per module)")
+    parser.add_argument("--module", required=True, help="module name, as in its types.txt")
+    parser.add_argument("--check", action="store_true", help="only read and check the tables")
+    parser.add_argument("--table", help="stem of the class table to emit")
+    parser.add_argument("--register", action="store_true", help="emit the module's entry point")
+    parser.add_argument("--out", help="the C++ source to write")
+    parser.add_argument("--header", help="the header of the entry point to write (with --register)")
+    args = parser.parse_args(argv)
+    try:
+        registry = Registry(args.tables)
+        module, tables = check_module(registry, args.module)
+        if args.check:
+            return 0
+        if args.register:
+            write_if_changed(args.out, emit_register(module, tables))
+            if args.header:
+                write_if_changed(args.header, emit_header(module))
+        elif args.table:
+            found = [t for t in tables if t.stem == args.table]
+            if not found:
+                raise TableError("module %s has no table %s.txt" % (args.module, args.table))
+            write_if_changed(args.out, emit_table(registry, module, found[0]))
+        return 0
+    except TableError as error:
+        sys.stderr.write("binding generator: error: %s\n" % error)
+        return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

@@ -1,0 +1,144 @@
+#pragma once
+
+// Engine objects, and vectors of them, between scripts and the engine: one instance of
+// each template per engine type that a generated wrapper passes or returns.
+//
+// A userdata of a reference-counted object holds the object's stage::Ref address (so
+// that a class with several bases reads back right); other objects are held as
+// themselves.
+
+#include "stage/foundation/Log.h"
+#include "stage/foundation/Ref.h"
+#include "stage/foundation/Vector.h"
+#include "stage/scripting/lua-bindings/manual/LuaBasicConversions.h"
+#include "stage/scripting/lua-bindings/manual/ToluaFix.h"
+
+extern "C" {
+#include <lua.h>
+}
+
+#include <tolua++.h>
+
+#include <type_traits>
+#include <typeinfo>
+
+namespace stage::lua_words {
+
+template <class T>
+void* toUserdataAddress(T* object) {
+    if constexpr (std::is_base_of_v<Ref, T>)
+        return static_cast<Ref*>(const_cast<std::remove_const_t<T>*>(object));
+    else
+        return const_cast<std::remove_const_t<T>*>(object);
+}
+
+// The object a userdata address stands for; the caller has tested the userdata's type.
+template <class T>
+T* fromUserdataAddress(void* address) {
+    if constexpr (std::is_base_of_v<Ref, T>)
+        return static_cast<T*>(static_cast<Ref*>(address));
+    else
+        return static_cast<T*>(address);
+}
+
+// The script type registered for the engine class T itself, or null.
+template <class T>
+const char* registeredTypeOf() {
+    auto found = g_luaType.find(typeid(T).name());
+    return found != g_luaType.end() ? found->second.c_str() : nullptr;
+}
+
+// Pushes a reference-counted object under its most derived registered type (else type);
+// nil when neither is registered.
+inline void pushRef(lua_State* L, Ref* object, const char* type) {
+    toluafix_pushusertype_stobject(L, static_cast<int>(object->_ID), &object->_luaID, object, type);
+}
+
+}  // namespace stage::lua_words
+
+// Pushes one value: nil for a null object, else the object under the script type of its
+// most derived registered class, falling back to type; nil when no script type is
+// registered under either name.
+template <class T>
+void object_to_luaval(lua_State* L, const char* type, T* object) {
+    using namespace stage::lua_words;
+    if (!L) return;
+    if (!object) {
+        lua_pushnil(L);
+        return;
+    }
+    using Plain = std::remove_const_t<T>;
+    Plain* plain = const_cast<Plain*>(object);
+    if constexpr (std::is_base_of_v<stage::Ref, Plain>) {
+        pushRef(L, plain, type);
+    } else {
+        if constexpr (std::is_polymorphic_v<Plain>) {
+            if (auto* ref = dynamic_cast<stage::Ref*>(plain)) {
+                pushRef(L, ref, type);
+                return;
+            }
+        }
+        // Not reference-counted: a plain push, kept out of the value root.
+        tolua_pushusertype_internal(L, plain, getLuaTypeName(plain, type), 0);
+    }
+}
+
+// True when the value at lo is nil or an object of type (or of a type derived from it);
+// *out then holds the object, null for nil and for an object already destroyed (which is
+// logged). False, with *out unchanged, for anything else.
+template <class T>
+bool luaval_to_object(lua_State* L, int lo, const char* type, T** out) {
+    if (!L || !out || lo > lua_gettop(L)) return false;
+    if (!luaval_is_usertype(L, lo, type, 0)) return false;
+    *out = stage::lua_words::fromUserdataAddress<T>(tolua_tousertype(L, lo, nullptr));
+    if (!*out) {
+        stage::log("lua: ERROR: File %s: Line: %d, Function: %s", __FILE__, __LINE__, "luaval_to_object");
+        stage::log("Invalid Native Object");
+    }
+    return true;
+}
+
+// Appends the objects of the array at lo (elements 1 to its length) that are live
+// objects of type, or of the element class's registered type when type is null, and
+// skips every other element. False when the value is not a table.
+template <class T>
+bool luaval_to_stvector(lua_State* L, int lo, stage::Vector<T>* out, const char* type = nullptr) {
+    static_assert(std::is_pointer_v<T>, "a vector of engine objects");
+    using Element = std::remove_pointer_t<T>;
+    if (!L || !out || !lua_istable(L, lo)) return false;
+    if (lo < 0 && lo > LUA_REGISTRYINDEX) lo = lua_gettop(L) + lo + 1;
+    if (!type) type = stage::lua_words::registeredTypeOf<Element>();
+    if (!type) return true;
+    const int length = static_cast<int>(lua_objlen(L, lo));
+    for (int i = 1; i <= length; ++i) {
+        lua_rawgeti(L, lo, i);
+        const int element = lua_gettop(L);  // tolua++ needs absolute positions
+        tolua_Error err;
+        if (lua_type(L, element) == LUA_TUSERDATA && tolua_isusertype(L, element, type, 0, &err)) {
+            if (void* address = tolua_tousertype(L, element, nullptr))
+                out->pushBack(stage::lua_words::fromUserdataAddress<Element>(address));
+        }
+        lua_pop(L, 1);
+    }
+    return true;
+}
+
+// Pushes a new array of the vector's objects that have a registered class, in order and
+// without holes.
+template <class T>
+void stvector_to_luaval(lua_State* L, const stage::Vector<T>& objects) {
+    if (!L) return;
+    lua_newtable(L);
+    int index = 1;
+    for (T object : objects) {
+        if (!object) continue;
+        auto found = g_luaType.find(typeid(*object).name());
+        if (found == g_luaType.end()) continue;
+        stage::Ref* ref = object;
+        if (toluafix_pushusertype_stobject(L, static_cast<int>(ref->_ID), &ref->_luaID, ref, found->second.c_str()) != 0) {
+            lua_pop(L, 1);
+            continue;
+        }
+        lua_rawseti(L, -2, index++);
+    }
+}

@@ -1,0 +1,187 @@
+#pragma once
+
+// What the generated wrappers are made of: one small holder per argument word, which
+// converts one script value (read) and hands it to the engine (get), and one push per
+// result word. The generator (lua-bindings/generator) writes wrappers such as
+//
+//   int lua_stage_Node_setPosition(lua_State* L) {
+//       auto* self = lw::self<stage::Node>(L, "st.Node");
+//       if (!self) return 0;
+//       switch (lua_gettop(L) - 1) {
+//       case 1:
+//           { lw::Vec2 a2; if (a2.read(L, 2)) { self->setPosition(a2.get()); return 0; } }
+//           break;
+//       ...
+//
+// Holders never raise script errors: a value they do not accept makes read false, and
+// the wrapper tries its next form or returns no results.
+
+#include "stage/foundation/AutoreleasePool.h"
+#include "stage/scripting/lua-bindings/manual/LuaBasicConversions.h"
+#include "stage/scripting/lua-bindings/manual/LuaBindingConventions.h"
+#include "stage/scripting/lua-bindings/manual/LuaObjectConversions.h"
+
+extern "C" {
+#include <lua.h>
+}
+
+#include <new>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace stage::lua_words {
+
+// ---- self ----
+
+// The engine address in argument 1 when it is a live object of type or of a type
+// derived from it; null for anything else (another value, a foreign or destroyed object).
+void* selfAddress(lua_State* L, const char* type);
+
+template <class T>
+T* self(lua_State* L, const char* type) {
+    void* address = selfAddress(L, type);
+    return address ? fromUserdataAddress<T>(address) : nullptr;
+}
+
+// Registers a class of a generated module (as luaRegisterClass does) with its functions
+// bound to the class table, which is what makes self tests cheap, and with a method
+// lookup that finds functions in the class chain without leaving C.
+void registerClass(lua_State* L, const char* className, const char* type, const char* baseType,
+                   const char* runtimeName, const luaL_Reg* functions);
+
+// ---- argument words ----
+
+// An integer that also reaches enumeration parameters (engine enumerations travel as int).
+template <class I>
+struct Integer {
+    I value;
+    operator I() const { return value; }
+    template <class E, std::enable_if_t<std::is_enum_v<E>, int> = 0>
+    operator E() const {
+        return static_cast<E>(value);
+    }
+};
+
+template <class T, bool (*Read)(lua_State*, int, T*)>
+struct ValueWord {
+    T v{};
+    bool read(lua_State* L, int lo) { return Read(L, lo, &v); }
+    T& get() { return v; }
+};
+
+template <class I, bool (*Read)(lua_State*, int, I*)>
+struct IntegerWord {
+    I v{};
+    bool read(lua_State* L, int lo) { return Read(L, lo, &v); }
+    Integer<I> get() const { return {v}; }
+};
+
+using Int = IntegerWord<int, luaval_to_int32>;
+using Uint = IntegerWord<unsigned int, luaval_to_uint32>;
+// A one-byte parameter (an opacity) takes the low 8 bits when the call narrows it.
+using Ushort = IntegerWord<unsigned short, luaval_to_uint16>;
+using Ssize = IntegerWord<ssize_t, luaval_to_ssize>;
+using Number = ValueWord<double, luaval_to_number>;
+using Bool = ValueWord<bool, luaval_to_boolean>;
+using Vec2 = ValueWord<stage::Vec2, luaval_to_vec2>;
+using Vec3 = ValueWord<stage::Vec3, luaval_to_vec3>;
+using Vec4 = ValueWord<stage::Vec4, luaval_to_vec4>;
+using Size = ValueWord<stage::Size, luaval_to_size>;
+using Rect = ValueWord<stage::Rect, luaval_to_rect>;
+using Color3B = ValueWord<stage::Color3B, luaval_to_color3b>;
+using Color4B = ValueWord<stage::Color4B, luaval_to_color4b>;
+using Color4F = ValueWord<stage::Color4F, luaval_to_color4f>;
+using AffineTransform = ValueWord<stage::AffineTransform, luaval_to_affinetransform>;
+using Mat4 = ValueWord<stage::Mat4, luaval_to_mat4>;  // starts as the identity
+using FontDefinition = ValueWord<stage::FontDefinition, luaval_to_fontdefinition>;
+using TTFConfig = ValueWord<stage::_ttfConfig, luaval_to_ttfconfig>;
+using ValueMap = ValueWord<stage::ValueMap, luaval_to_stvaluemap>;
+using ValueMapIntKey = ValueWord<stage::ValueMapIntKey, luaval_to_stvaluemapintkey>;
+using ValueVector = ValueWord<stage::ValueVector, luaval_to_stvaluevector>;
+using StringVector = ValueWord<std::vector<std::string>, luaval_to_std_vector_string>;
+
+// A text for std::string and for C-string parameters alike.
+struct String {
+    std::string v;
+    struct Text {
+        const std::string& text;
+        operator const std::string&() const { return text; }
+        operator const char*() const { return text.c_str(); }
+    };
+    bool read(lua_State* L, int lo) { return luaval_to_std_string(L, lo, &v); }
+    Text get() const { return {v}; }
+};
+
+// An empty value of whatever the parameter is: an empty callback, a default blend function.
+struct Empty {
+    template <class T>
+    operator T() const {
+        return T();
+    }
+};
+
+// `function` and `value`: any script value is counted, none is read.
+struct Callback {
+    bool read(lua_State*, int) { return true; }
+    Empty get() const { return {}; }
+};
+using Unread = Callback;
+
+// `st.T`: nil (a null pointer) or an object of the type or a derived one.
+template <class T>
+struct Object {
+    T* v = nullptr;
+    bool read(lua_State* L, int lo, const char* type) { return luaval_to_object<T>(L, lo, type, &v); }
+    T* get() const { return v; }
+};
+
+// An object of a class that is not built: only nil is accepted.
+template <class T>
+struct Opaque {
+    T* v = nullptr;
+    bool read(lua_State* L, int lo, const char*) { return lua_isnil(L, lo); }
+    T* get() const { return v; }
+};
+
+// `st.T!`: an object the engine needs; nil is refused.
+template <class Holder>
+struct Needed : Holder {
+    bool read(lua_State* L, int lo, const char* type) { return Holder::read(L, lo, type) && this->v; }
+};
+
+// `st.T[]`: the array's objects of the type; other elements are skipped.
+template <class T>
+struct Objects {
+    stage::Vector<T*> v;
+    bool read(lua_State* L, int lo, const char* type) { return luaval_to_stvector(L, lo, &v, type); }
+    stage::Vector<T*>& get() { return v; }
+};
+
+// ---- results ----
+
+// A number; enumerations as signed 32-bit integers.
+template <class N>
+void pushNumber(lua_State* L, N n) {
+    if constexpr (std::is_enum_v<N>)
+        lua_pushnumber(L, static_cast<lua_Number>(static_cast<int32_t>(n)));
+    else
+        lua_pushnumber(L, static_cast<lua_Number>(n));
+}
+
+inline void pushBool(lua_State* L, bool b) { lua_pushboolean(L, b); }
+// The whole text, zero bytes included.
+inline void pushString(lua_State* L, const std::string& s) { lua_pushlstring(L, s.data(), s.size()); }
+inline void pushString(lua_State* L, const char* s) { lua_pushstring(L, s); }
+
+// ---- constructors ----
+
+// A new autoreleased T, or null when it cannot be made.
+template <class T, class... Args>
+T* construct(Args&&... args) {
+    T* object = new (std::nothrow) T(std::forward<Args>(args)...);
+    if (object) object->autorelease();
+    return object;
+}
+
+}  // namespace stage::lua_words
