@@ -4,6 +4,7 @@
 #include "stage/foundation/StringUtils.h"
 #include "stage/renderer/Texture2D.h"
 #include "stage/text/FontAtlas.h"
+#include "stage/text/FontCharMap.h"
 #include "stage/text/FontFNT.h"
 #include "stage/text/FontFreeType.h"
 
@@ -130,6 +131,39 @@ FontAtlas* FontAtlasCache::getFontAtlasFNT(const std::string& fontFileName, cons
     FontFNT* font = FontFNT::create(fontFileName, imageOffset);
     if (!font) return nullptr;
     FontAtlas* atlas = font->createFontAtlas();
+    store(key, atlas);
+    return atlas;
+}
+
+namespace {
+
+// The atlas of a font just made (null stays null), stored under `key`.
+FontAtlas* atlasOf(Font* font) { return font ? font->createFontAtlas() : nullptr; }
+
+}  // namespace
+
+FontAtlas* FontAtlasCache::getFontAtlasCharMap(const std::string& plistFile) {
+    const std::string key = keyForCharMap(plistFile);
+    if (FontAtlas* atlas = cached(key)) return atlas;
+    FontAtlas* atlas = atlasOf(FontCharMap::create(plistFile));
+    store(key, atlas);
+    return atlas;
+}
+
+FontAtlas* FontAtlasCache::getFontAtlasCharMap(const std::string& charMapFile, int itemWidth, int itemHeight,
+                                               int startCharMap) {
+    const std::string key = keyForCharMap(charMapFile, itemWidth, itemHeight, startCharMap);
+    if (FontAtlas* atlas = cached(key)) return atlas;
+    FontAtlas* atlas = atlasOf(FontCharMap::create(charMapFile, itemWidth, itemHeight, startCharMap));
+    store(key, atlas);
+    return atlas;
+}
+
+FontAtlas* FontAtlasCache::getFontAtlasCharMap(Texture2D* texture, int itemWidth, int itemHeight,
+                                               int startCharMap) {
+    const std::string key = keyForCharMap(texture, itemWidth, itemHeight, startCharMap);
+    if (FontAtlas* atlas = cached(key)) return atlas;
+    FontAtlas* atlas = atlasOf(FontCharMap::create(texture, itemWidth, itemHeight, startCharMap));
     store(key, atlas);
     return atlas;
 }

@@ -24,6 +24,12 @@ public:
     static FontAtlas* getFontAtlasTTF(const _ttfConfig& config);
     // `imageOffset` in points: where the font's glyphs start within its page image.
     static FontAtlas* getFontAtlasFNT(const std::string& fontFileName, const Vec2& imageOffset = Vec2::ZERO);
+    // Character maps: from a description (property list), an image file or a texture.
+    // Item sizes in the texture's points; `startCharMap` is the code of the first cell.
+    static FontAtlas* getFontAtlasCharMap(const std::string& plistFile);
+    static FontAtlas* getFontAtlasCharMap(const std::string& charMapFile, int itemWidth, int itemHeight,
+                                          int startCharMap);
+    static FontAtlas* getFontAtlasCharMap(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap);
 
     // file + "_DYNAMIC_" / "_NEHE_" / "_ASCII_" / "_CUSTOM_" + ("df" when distance field)
     // + size.
