@@ -179,19 +179,27 @@ void Node::setGLProgram(GLProgram* program) {
 
 // ---- hierarchy ----
 
+namespace {
+
+// False, with a log line, for a null child, one that already has a parent, and the parent
+// itself or one of its ancestors (which would close a loop): addChild leaves the graph
+// unchanged then.
+bool canAdopt(const Node* parent, const Node* child) {
+    bool loop = false;
+    for (const Node* node = parent; node && child && !loop; node = node->getParent()) loop = node == child;
+    if (child && !child->getParent() && !loop) return true;
+    log("Node: refused to add a null child, one that has a parent, or this node or one of its parents");
+    return false;
+}
+
+}  // namespace
+
 void Node::addChild(Node* child) {
-    if (canAdopt(child)) addChild(child, child->getLocalZOrder(), child->_name);
+    if (canAdopt(this, child)) addChild(child, child->getLocalZOrder(), child->_name);
 }
 
 void Node::addChild(Node* child, int localZOrder) {
-    if (canAdopt(child)) addChild(child, localZOrder, child->_name);
-}
-
-bool Node::canAdopt(const Node* child) const {
-    if (!child || child->_parent) return false;
-    for (const Node* node = this; node; node = node->_parent)
-        if (node == child) return false;
-    return true;
+    if (canAdopt(this, child)) addChild(child, localZOrder, child->_name);
 }
 
 void Node::addChild(Node* child, int localZOrder, int tag) {
@@ -203,10 +211,7 @@ void Node::addChild(Node* child, int localZOrder, const std::string& name) {
 }
 
 void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag) {
-    if (!canAdopt(child)) {
-        log("Node: refused to add a null child, one that has a parent, or this node or one of its parents");
-        return;
-    }
+    if (!canAdopt(this, child)) return;
     if (_children.empty()) _children.reserve(4);
 
     _transformUpdated = true;

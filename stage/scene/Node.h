@@ -292,9 +292,6 @@ public:
     // ---- non-virtual members ----
     // Appends the child and sets its z order, then either its tag or its name.
     void addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag);
-    // False for a null child, one that already has a parent, and this node or one of its
-    // parents (which would close a loop): addChild leaves the graph unchanged then.
-    bool canAdopt(const Node* child) const;
     // Exits (when running), cleans up (on request) and erases the child at `index`.
     void detachChild(Node* child, ssize_t index, bool doCleanup);
     int getOrderOfArrival() const { return _orderOfArrival; }

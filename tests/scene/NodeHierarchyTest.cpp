@@ -220,6 +220,35 @@ TEST_F(NodeHierarchyTest, RemoveFromParentWithoutParentDoesNothing) {
     EXPECT_EQ(lonely->getParent(), nullptr);
 }
 
+// A graph with a loop or a node under two parents would hang or corrupt every later
+// walk; such children, and null, are refused and the graph stays as it was.
+TEST_F(NodeHierarchyTest, RefusesNullSecondParentsAndLoops) {
+    Node* root = make("root");
+    Node* mid = make("mid");
+    Node* leaf = make("leaf");
+    root->addChild(mid);
+    mid->addChild(leaf);
+    Node* other = make("other");
+    const std::vector<std::pair<Node*, Node*>> refused = {
+        {root, nullptr}, {root, root}, {mid, root}, {leaf, root}, {other, leaf}};
+    for (auto [parent, child] : refused) {
+        parent->addChild(child);
+        parent->addChild(child, 1);
+        parent->addChild(child, 1, 5);
+        parent->addChild(child, 1, std::string("n"));
+    }
+    EXPECT_EQ(order(root), "mid");
+    EXPECT_EQ(order(mid), "leaf");
+    EXPECT_EQ(leaf->getChildrenCount(), 0);
+    EXPECT_EQ(other->getChildrenCount(), 0);
+    EXPECT_EQ(leaf->getParent(), mid);
+    // setParent refuses a parent below the node, or the node itself.
+    root->setParent(leaf);
+    root->setParent(root);
+    EXPECT_EQ(root->getParent(), nullptr);
+    root->reorderChild(nullptr, 3);  // ignored
+}
+
 TEST_F(NodeHierarchyTest, ChildrenAreRetainedUntilRemoved) {
     Node* parent = make("p");
     Node* child = make("a");
