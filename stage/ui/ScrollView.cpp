@@ -723,6 +723,8 @@ void ScrollView::copySpecialProperties(Widget* widget) {
     auto* view = dynamic_cast<ScrollView*>(widget);
     if (!view) return;
     Layout::copySpecialProperties(widget);
+    // The layout type lives on the inner container, which the base copy does not see.
+    setLayoutType(view->getLayoutType());
     setInnerContainerSize(view->getInnerContainerSize());
     setDirection(view->_direction);
     _bounceEnabled = view->_bounceEnabled;
