@@ -21,6 +21,8 @@ constexpr float kInertiaMinPressTime = 0.016f;
 constexpr double kInertiaMaxSpeed = 1000.0;
 constexpr float kInertiaAcceleration = -1000.0f;
 
+using Ev = ScrollView::EventType;
+
 bool finite(const Vec2& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
 Vec2 normalisedOrZero(const Vec2& v) {
@@ -168,112 +170,55 @@ bool ScrollView::scrollChildren(float dx, float dy) {
     return true;
 }
 
+bool ScrollView::clampEdge(float edge, float step, float limit, bool rising, EventType event, float* real) {
+    if (rising ? edge + step < limit : edge + step > limit) return false;
+    *real = limit - edge;
+    emitEvent(event);
+    return true;
+}
+
 bool ScrollView::scrollChildrenVertical(float, float dy) {
     const float bottomLimit = _bounceEnabled ? _bounceBottomBoundary : _bottomBoundary;
     const float topLimit = _bounceEnabled ? _bounceTopBoundary : _topBoundary;
-    const float bottom = _innerContainer->getBottomBoundary();
-    const float top = _innerContainer->getTopBoundary();
-    float realOffset = dy;
-    bool scrollEnabled = true;
-    if (bottom + dy >= bottomLimit) {
-        realOffset = bottomLimit - bottom;
-        emitEvent(EventType::SCROLL_TO_BOTTOM);
-        scrollEnabled = false;
-    }
-    // Tested with the unclamped step, as the bottom test did.
-    if (top + dy <= topLimit) {
-        realOffset = topLimit - top;
-        emitEvent(EventType::SCROLL_TO_TOP);
-        scrollEnabled = false;
-    }
-    moveChildren(0.0f, realOffset);
-    return scrollEnabled;
+    float realY = dy;
+    // Both edges are tested with the unclamped step.
+    bool clamped = clampEdge(_innerContainer->getBottomBoundary(), dy, bottomLimit, true, Ev::SCROLL_TO_BOTTOM, &realY);
+    clamped |= clampEdge(_innerContainer->getTopBoundary(), dy, topLimit, false, Ev::SCROLL_TO_TOP, &realY);
+    moveChildren(0.0f, realY);
+    return !clamped;
 }
 
 bool ScrollView::scrollChildrenHorizontal(float dx, float) {
     const float rightLimit = _bounceEnabled ? _bounceRightBoundary : _rightBoundary;
     const float leftLimit = _bounceEnabled ? _bounceLeftBoundary : _leftBoundary;
-    const float right = _innerContainer->getRightBoundary();
-    const float left = _innerContainer->getLeftBoundary();
-    float realOffset = dx;
-    bool scrollEnabled = true;
-    if (right + dx <= rightLimit) {
-        realOffset = rightLimit - right;
-        emitEvent(EventType::SCROLL_TO_RIGHT);
-        scrollEnabled = false;
-    }
-    if (left + dx >= leftLimit) {
-        realOffset = leftLimit - left;
-        emitEvent(EventType::SCROLL_TO_LEFT);
-        scrollEnabled = false;
-    }
-    moveChildren(realOffset, 0.0f);
-    return scrollEnabled;
+    float realX = dx;
+    bool clamped = clampEdge(_innerContainer->getRightBoundary(), dx, rightLimit, false, Ev::SCROLL_TO_RIGHT, &realX);
+    clamped |= clampEdge(_innerContainer->getLeftBoundary(), dx, leftLimit, true, Ev::SCROLL_TO_LEFT, &realX);
+    moveChildren(realX, 0.0f);
+    return !clamped;
 }
 
+// Only the edges facing the step are tested, the x edge first.
 bool ScrollView::scrollChildrenBoth(float dx, float dy) {
     const float leftLimit = _bounceEnabled ? _bounceLeftBoundary : _leftBoundary;
     const float rightLimit = _bounceEnabled ? _bounceRightBoundary : _rightBoundary;
     const float bottomLimit = _bounceEnabled ? _bounceBottomBoundary : _bottomBoundary;
     const float topLimit = _bounceEnabled ? _bounceTopBoundary : _topBoundary;
-    bool scrollEnabled = true;
     float realX = dx;
     float realY = dy;
-    auto testLeft = [&] {
-        const float left = _innerContainer->getLeftBoundary();
-        if (left + dx >= leftLimit) {
-            realX = leftLimit - left;
-            emitEvent(EventType::SCROLL_TO_LEFT);
-            scrollEnabled = false;
-        }
-    };
-    auto testRight = [&] {
-        const float right = _innerContainer->getRightBoundary();
-        if (right + dx <= rightLimit) {
-            realX = rightLimit - right;
-            emitEvent(EventType::SCROLL_TO_RIGHT);
-            scrollEnabled = false;
-        }
-    };
-    auto testBottom = [&] {
-        const float bottom = _innerContainer->getBottomBoundary();
-        if (bottom + dy >= bottomLimit) {
-            realY = bottomLimit - bottom;
-            emitEvent(EventType::SCROLL_TO_BOTTOM);
-            scrollEnabled = false;
-        }
-    };
-    auto testTop = [&] {
-        const float top = _innerContainer->getTopBoundary();
-        if (top + dy <= topLimit) {
-            realY = topLimit - top;
-            emitEvent(EventType::SCROLL_TO_TOP);
-            scrollEnabled = false;
-        }
-    };
-    if (dx > 0 && dy > 0) {
-        testLeft();
-        testBottom();
-    } else if (dx < 0 && dy > 0) {
-        testRight();
-        testBottom();
-    } else if (dx < 0 && dy < 0) {
-        testRight();
-        testTop();
-    } else if (dx > 0 && dy < 0) {
-        testLeft();
-        testTop();
-    } else if (dx == 0 && dy > 0) {
-        testBottom();
-    } else if (dx < 0 && dy == 0) {
-        testRight();
-    } else if (dx == 0 && dy < 0) {
-        testTop();
-    } else if (dx > 0 && dy == 0) {
-        testLeft();
+    bool clamped = false;
+    if (dx > 0) {
+        clamped |= clampEdge(_innerContainer->getLeftBoundary(), dx, leftLimit, true, Ev::SCROLL_TO_LEFT, &realX);
+    } else if (dx < 0) {
+        clamped |= clampEdge(_innerContainer->getRightBoundary(), dx, rightLimit, false, Ev::SCROLL_TO_RIGHT, &realX);
+    }
+    if (dy > 0) {
+        clamped |= clampEdge(_innerContainer->getBottomBoundary(), dy, bottomLimit, true, Ev::SCROLL_TO_BOTTOM, &realY);
+    } else if (dy < 0) {
+        clamped |= clampEdge(_innerContainer->getTopBoundary(), dy, topLimit, false, Ev::SCROLL_TO_TOP, &realY);
     }
     moveChildren(realX, realY);
-    return scrollEnabled;
+    return !clamped;
 }
 
 // --- bounce
@@ -340,66 +285,25 @@ void ScrollView::bounceChildren(float dt) {
     if (!bounceScrollChildren(_bounceDir.x * step, _bounceDir.y * step)) stopBounceChildren();
 }
 
+// Back towards the plain boundaries: only the edges facing the step, the x edge first.
 bool ScrollView::bounceScrollChildren(float dx, float dy) {
     emitEvent(EventType::SCROLLING);
-    bool scrollEnabled = true;
     float realX = dx;
     float realY = dy;
-    auto testRight = [&] {
-        const float right = _innerContainer->getRightBoundary();
-        if (right + dx >= _rightBoundary) {
-            realX = _rightBoundary - right;
-            emitEvent(EventType::BOUNCE_RIGHT);
-            scrollEnabled = false;
-        }
-    };
-    auto testLeft = [&] {
-        const float left = _innerContainer->getLeftBoundary();
-        if (left + dx <= _leftBoundary) {
-            realX = _leftBoundary - left;
-            emitEvent(EventType::BOUNCE_LEFT);
-            scrollEnabled = false;
-        }
-    };
-    auto testTop = [&] {
-        const float top = _innerContainer->getTopBoundary();
-        if (top + dy >= _topBoundary) {
-            realY = _topBoundary - top;
-            emitEvent(EventType::BOUNCE_TOP);
-            scrollEnabled = false;
-        }
-    };
-    auto testBottom = [&] {
+    bool clamped = false;
+    if (dx > 0) {
+        clamped |= clampEdge(_innerContainer->getRightBoundary(), dx, _rightBoundary, true, Ev::BOUNCE_RIGHT, &realX);
+    } else if (dx < 0) {
+        clamped |= clampEdge(_innerContainer->getLeftBoundary(), dx, _leftBoundary, false, Ev::BOUNCE_LEFT, &realX);
+    }
+    if (dy > 0) {
+        clamped |= clampEdge(_innerContainer->getTopBoundary(), dy, _topBoundary, true, Ev::BOUNCE_TOP, &realY);
+    } else if (dy < 0) {
         const float bottom = _innerContainer->getBottomBoundary();
-        if (bottom + dy <= _bottomBoundary) {
-            realY = _bottomBoundary - bottom;
-            emitEvent(EventType::BOUNCE_BOTTOM);
-            scrollEnabled = false;
-        }
-    };
-    if (dx > 0 && dy > 0) {
-        testRight();
-        testTop();
-    } else if (dx < 0 && dy > 0) {
-        testLeft();
-        testTop();
-    } else if (dx < 0 && dy < 0) {
-        testLeft();
-        testBottom();
-    } else if (dx > 0 && dy < 0) {
-        testRight();
-        testBottom();
-    } else if (dx == 0 && dy > 0) {
-        testTop();
-    } else if (dx < 0 && dy == 0) {
-        testLeft();
-    } else if (dx == 0 && dy < 0) {
-        testBottom();
-    } else if (dx > 0 && dy == 0) {
-        testRight();
+        clamped |= clampEdge(bottom, dy, _bottomBoundary, false, Ev::BOUNCE_BOTTOM, &realY);
     }
     moveChildren(realX, realY);
-    return scrollEnabled;
+    return !clamped;
 }
 
 // --- auto-scroll

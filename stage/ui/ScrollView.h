@@ -130,6 +130,9 @@ protected:
     virtual void handleReleaseLogic(Touch* touch);
 
     void moveChildren(float dx, float dy);
+    // Clamps a step of the edge at `edge` so that it stops on `limit`, reached moving up
+    // or right (`rising`) or down or left; raises `event` and returns true when it clamps.
+    bool clampEdge(float edge, float step, float limit, bool rising, EventType event, float* real);
     bool scrollChildrenVertical(float dx, float dy);
     bool scrollChildrenHorizontal(float dx, float dy);
     bool scrollChildrenBoth(float dx, float dy);
