@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace stage::test {
@@ -193,6 +194,25 @@ TEST_F(ListViewTest, SelectionCallbackMayRemoveTheItemOrTheList) {
     touch.began(Vec2(100, 250));
     touch.ended(Vec2(100, 250));
     EXPECT_EQ(scene->getChildrenCount(), 0);
+}
+
+TEST_F(ListViewTest, RemovingTheItemBeingDraggedLeavesTheListUsable) {
+    ListView* l = list();
+    for (int i = 0; i < 6; ++i) l->pushBackCustomItem(item(Size(200, 100)));
+    DirectorHarness::frame();
+    touch.began(Vec2(100, 150));
+    touch.moved(Vec2(100, 170));  // the list takes the drag
+    l->removeItem(1);
+    touch.moved(Vec2(100, 190));
+    touch.ended(Vec2(100, 190));
+    for (int i = 0; i < 5; ++i) DirectorHarness::frame();
+    EXPECT_EQ(l->getItems().size(), 5);
+    EXPECT_TRUE(std::isfinite(l->getInnerContainer()->getPosition().y));
+
+    selections.clear();
+    touch.began(Vec2(100, 150));
+    touch.ended(Vec2(100, 150));
+    EXPECT_EQ(selections, (std::vector<int>{0, 1}));
 }
 
 TEST_F(ListViewTest, CloneCopiesItemsMarginAndGravity) {
