@@ -20,6 +20,7 @@
 #include "stage/ui/Widget.h"
 
 #include "bench/support/HeadlessDirector.h"
+#include "PanelFrame.h"
 
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
@@ -107,31 +108,6 @@ void BM_RelativeLayout(benchmark::State& state) {
 }
 BENCHMARK(BM_RelativeLayout)->ArgNames({"n", "reversed"})->ArgsProduct({{200}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
-// A 48 x 48 panel image with 12-point borders, as a sprite frame.
-const char* panelFrame() {
-    static const char* name = [] {
-        const int size = 48;
-        std::vector<unsigned char> pixels(static_cast<size_t>(size * size * 4));
-        for (int y = 0; y < size; ++y)
-            for (int x = 0; x < size; ++x) {
-                const bool border = x < 12 || x >= 36 || y < 12 || y >= 36;
-                unsigned char* p = &pixels[static_cast<size_t>((y * size + x) * 4)];
-                p[0] = border ? 200 : 40;
-                p[1] = border ? 160 : 40;
-                p[2] = border ? 60 : 90;
-                p[3] = 255;
-            }
-        auto* image = new Image();
-        image->initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), size, size, 8, false);
-        Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(image, "bench:ui-panel");
-        image->release();
-        SpriteFrameCache::getInstance()->addSpriteFrame(SpriteFrame::createWithTexture(texture, Rect(0, 0, 48, 48)),
-                                                        "bench-ui-panel");
-        return "bench-ui-panel";
-    }();
-    return name;
-}
-
 void BM_ScreenFrame(benchmark::State& state) {
     Director* d = stage::bench::headlessDirector("bench_ui", kWidth, kHeight);
     if (!d) {
@@ -149,7 +125,7 @@ void BM_ScreenFrame(benchmark::State& state) {
         panel->setPosition(Vec2(static_cast<float>(i % columns) * 50.0f, static_cast<float>(i / columns) * 50.0f));
         if (background == 2) panel->setBackGroundImageScale9Enabled(true);
         if (background > 0) {
-            panel->setBackGroundImage(panelFrame(), Widget::TextureResType::PLIST);
+            panel->setBackGroundImage(stage::bench::panelFrame(), Widget::TextureResType::PLIST);
             panel->setBackGroundImageCapInsets(Rect(12, 12, 24, 24));
         }
         Layout* content = Layout::create();
