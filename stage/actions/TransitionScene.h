@@ -92,7 +92,6 @@ public:
     Orientation getOrientation() const { return _orientation; }
 
 protected:
-    friend class TransitionFlipSupport;
     Orientation _orientation = Orientation::LEFT_OVER;
 };
 
@@ -114,5 +113,11 @@ T* makeTransition(Init&& init) {
     delete transition;
     return nullptr;
 }
+
+// The two-argument create of a transition kind.
+#define STAGE_TRANSITION_CREATE(Kind)                                                                      \
+    static Kind* create(float duration, Scene* scene) {                                                    \
+        return makeTransition<Kind>([&](Kind* t) { return t->initWithDuration(duration, scene); });        \
+    }
 
 }  // namespace stage
