@@ -1,12 +1,13 @@
 #pragma once
 
-// Runs transitions on the director with a fake 480 x 320 view and a fake clock, one
-// 1/60 s frame at a time, with scenes that log their node events.
+// Runs transitions on the director over the 16 x 16 headless surface of the drawing tests
+// with a fake clock, one 1/60 s frame at a time, with scenes that log their node events.
 #include "stage/actions/TransitionScene.h"
 #include "stage/foundation/Vector.h"
 #include "stage/scene/Director.h"
 #include "stage/scene/EventDispatcher.h"
 #include "support/DirectorHarness.h"
+#include "scene/DrawingTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@
 
 namespace stage::test {
 
-class TransitionTest : public WindowedDirectorTest {
+class TransitionTest : public DrawingTest {
 protected:
     static Director* director() { return Director::getInstance(); }
     static void runAndEnter(Scene* scene) { DirectorHarness::runAndEnter(scene); }
@@ -74,6 +75,7 @@ protected:
     }
 
 private:
+    DirectorHarness _harness;
     Vector<Node*> _kept;
 };
 
