@@ -80,10 +80,13 @@ void TransitionScene::onExit() {
     if (!_inScene) return;
     if (_handedOver) {
         _inScene->onEnterTransitionDidFinish();
-    } else if (_inScene->isRunning()) {
+    } else {
         // Removed before the hand-over: the incoming scene is not the one shown next, so it
-        // leaves with us (the director enters it anew if it is the replacement after all).
-        _inScene->onExit();
+        // leaves with us (the director enters it anew if it is the replacement after all),
+        // and both scenes are put back at rest wherever the kind's actions had taken them.
+        resetScene(_inScene, true);
+        resetScene(_outScene, true);
+        if (_inScene->isRunning()) _inScene->onExit();
     }
 }
 
@@ -116,8 +119,12 @@ void TransitionScene::setNewScene(float) {
     Director* director = Director::getInstance();
     _sendCleanupToScene = director->isSendCleanupToScene();
     _handedOver = true;
+    // With a zero duration an action may still step after finish in the same frame: stop
+    // what we started and put the scenes at rest again.
+    stopTrackedActions();
+    resetScene(_inScene, true);
+    resetScene(_outScene, true);
     director->replaceScene(_inScene);
-    if (_outScene) _outScene->setVisible(true);
 }
 
 void TransitionScene::runTracked(Node* target, Action* action) {
