@@ -64,6 +64,9 @@ void TransitionFade::onExit() {
 void TransitionCrossFade::onEnter() {
     TransitionScene::onEnter();
     LayerColor* layer = LayerColor::create(Color4B(0, 0, 0, 0));
+    // Nodes pass their opacity down by default: the transparent layer must not hide the
+    // captures it holds.
+    layer->setCascadeOpacityEnabled(false);
     RenderTexture* inTexture = capture(_inScene);
     RenderTexture* outTexture = inTexture ? capture(_outScene) : nullptr;
     if (!inTexture || !outTexture) {

@@ -169,5 +169,73 @@ TEST_F(TransitionKindsTest, ProgressWithoutTimerOrCaptureFinishesAtOnce) {
     expectHandedOver(d, c);
 }
 
+TEST_F(TransitionKindsTest, SizesOrdersTagsAndDefaults) {
+    struct GridCase {
+        Size window, tiles, page;
+    } grids[] = {{Size(960, 640), Size(18, 12), Size(16, 12)},
+                 {Size(1136, 640), Size(21, 12), Size(16, 12)},
+                 {Size(1024, 768), Size(16, 12), Size(16, 12)},
+                 {Size(640, 960), Size(8, 12), Size(12, 16)},
+                 {Size(500, 500), Size(12, 12), Size(12, 16)}};
+    for (const GridCase& c : grids) {
+        EXPECT_TRUE(TransitionTurnOffTiles::tileGridSize(c.window).equals(c.tiles)) << c.window.width;
+        EXPECT_TRUE(TransitionPageTurn::pageGridSize(c.window).equals(c.page)) << c.window.width;
+    }
+    EXPECT_EQ(kSceneFadeTag, -86050082);
+
+    auto* a = scene("A");
+    runAndEnter(a);
+    auto* b = scene("B");
+    struct OrderCase {
+        TransitionScene* t;
+        bool inOnTop;
+    } orders[] = {{TransitionSlideInL::create(1, b), false}, {TransitionSlideInR::create(1, b), true},
+                  {TransitionSlideInT::create(1, b), false}, {TransitionSlideInB::create(1, b), true},
+                  {TransitionMoveInL::create(1, b), true},   {TransitionFadeTR::create(1, b), false},
+                  {TransitionProgressInOut::create(1, b), false},
+                  {TransitionPageTurn::create(1, b, true), true},
+                  {TransitionPageTurn::create(1, b, false), false}};
+    for (const OrderCase& c : orders) EXPECT_EQ(c.t->isInSceneOnTop(), c.inOnTop);
+
+    EXPECT_EQ(TransitionFlipX::create(1, b)->getOrientation(), TransitionScene::Orientation::RIGHT_OVER);
+    EXPECT_EQ(TransitionFlipY::create(1, b)->getOrientation(), TransitionScene::Orientation::UP_OVER);
+    EXPECT_EQ(TransitionZoomFlipAngular::create(1, b)->getOrientation(), TransitionScene::Orientation::RIGHT_OVER);
+    EXPECT_EQ(TransitionFade::create(1, b, Color3B(10, 20, 30))->getFadeColor(), Color4B(10, 20, 30, 0));
+    EXPECT_EQ(TransitionFade::create(1, b)->getFadeColor(), Color4B(0, 0, 0, 0));
+
+    // Mid-run: the slide placed the incoming scene next to the window, the progress kind
+    // shows its timer at z order 2 and the fade its layer.
+    auto* slide = keep(TransitionSlideInL::create(1, b));
+    director()->replaceScene(slide);
+    frames(1);
+    EXPECT_LT(b->getPosition().x, 0.0f);
+    EXPECT_GE(b->getPosition().x, -15.5f);
+    EXPECT_EQ(a->getPosition().x - b->getPosition().x, 15.5f);
+    ASSERT_TRUE(runUntilShown(b, 90));
+
+    auto* c = scene("C");
+    auto* progress = keep(TransitionProgressInOut::create(1, c));
+    EXPECT_EQ(progress->getFromPercentage(), 0.0f);
+    director()->replaceScene(progress);
+    frames(2);
+    EXPECT_EQ(progress->getFromPercentage(), 0.0f);
+    EXPECT_EQ(progress->getToPercentage(), 100.0f);
+    Node* timer = progress->getChildByTag(kSceneProgressTag);
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->getLocalZOrder(), 2);
+    EXPECT_TRUE(b->isVisible());  // the in-out kind hides nothing
+    ASSERT_TRUE(runUntilShown(c, 90));
+
+    auto* d = scene("D");
+    auto* fade = keep(TransitionFade::create(1, d));
+    director()->replaceScene(fade);
+    frames(2);
+    Node* layer = fade->getChildByTag(kSceneFadeTag);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->getLocalZOrder(), 2);
+    EXPECT_FALSE(d->isVisible());
+    ASSERT_TRUE(runUntilShown(d, 90));
+}
+
 }  // namespace
 }  // namespace stage::test
