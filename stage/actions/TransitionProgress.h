@@ -37,37 +37,23 @@ protected:
     Scene* _capturedScene = nullptr;  // one of the two scenes, not owned
 };
 
-class TransitionProgressRadialCCW : public TransitionProgress {
-public:
-    STAGE_TRANSITION_CREATE(TransitionProgressRadialCCW)
+// A kind that differs from the base only in the timer it makes.
+#define STAGE_PROGRESS_KIND(Kind)                                                             \
+    class Kind : public TransitionProgress {                                                  \
+    public:                                                                                   \
+        STAGE_TRANSITION_CREATE(Kind)                                                         \
+                                                                                              \
+    protected:                                                                                \
+        ProgressTimer* progressTimerNodeWithRenderTexture(RenderTexture* texture) override;   \
+    };
 
-protected:
-    ProgressTimer* progressTimerNodeWithRenderTexture(RenderTexture* texture) override;
-};
+STAGE_PROGRESS_KIND(TransitionProgressRadialCCW)
+STAGE_PROGRESS_KIND(TransitionProgressRadialCW)
+STAGE_PROGRESS_KIND(TransitionProgressHorizontal)
+STAGE_PROGRESS_KIND(TransitionProgressVertical)
+STAGE_PROGRESS_KIND(TransitionProgressOutIn)
 
-class TransitionProgressRadialCW : public TransitionProgress {
-public:
-    STAGE_TRANSITION_CREATE(TransitionProgressRadialCW)
-
-protected:
-    ProgressTimer* progressTimerNodeWithRenderTexture(RenderTexture* texture) override;
-};
-
-class TransitionProgressHorizontal : public TransitionProgress {
-public:
-    STAGE_TRANSITION_CREATE(TransitionProgressHorizontal)
-
-protected:
-    ProgressTimer* progressTimerNodeWithRenderTexture(RenderTexture* texture) override;
-};
-
-class TransitionProgressVertical : public TransitionProgress {
-public:
-    STAGE_TRANSITION_CREATE(TransitionProgressVertical)
-
-protected:
-    ProgressTimer* progressTimerNodeWithRenderTexture(RenderTexture* texture) override;
-};
+#undef STAGE_PROGRESS_KIND
 
 // The incoming scene's image grows from the centre over the live outgoing scene.
 class TransitionProgressInOut : public TransitionProgress {
@@ -77,14 +63,6 @@ public:
 protected:
     void sceneOrder() override;
     void setupTransition() override;
-    ProgressTimer* progressTimerNodeWithRenderTexture(RenderTexture* texture) override;
-};
-
-class TransitionProgressOutIn : public TransitionProgress {
-public:
-    STAGE_TRANSITION_CREATE(TransitionProgressOutIn)
-
-protected:
     ProgressTimer* progressTimerNodeWithRenderTexture(RenderTexture* texture) override;
 };
 

@@ -42,35 +42,37 @@ void drawInOrder(bool inOnTop, Node* proxy, Scene* in, Renderer* renderer, const
 
 }  // namespace
 
-Size TransitionTurnOffTiles::tileGridSize(const Size& winSize) {
+Size TransitionOutSceneTiles::tileGridSize(const Size& winSize) {
     const float aspect = winSize.height > 0 ? winSize.width / winSize.height : 1.0f;
     return Size(static_cast<float>(static_cast<int>(12.0f * aspect)), 12.0f);
 }
 
-TransitionTurnOffTiles::TransitionTurnOffTiles() : _outSceneProxy(makeProxy()) {}
-TransitionTurnOffTiles::~TransitionTurnOffTiles() { _outSceneProxy->release(); }
+TransitionOutSceneTiles::TransitionOutSceneTiles() : _outSceneProxy(makeProxy()) {}
+TransitionOutSceneTiles::~TransitionOutSceneTiles() { _outSceneProxy->release(); }
 
-void TransitionTurnOffTiles::sceneOrder() { _inSceneOnTop = false; }
+void TransitionOutSceneTiles::sceneOrder() { _inSceneOnTop = false; }
 
-void TransitionTurnOffTiles::onEnter() {
+void TransitionOutSceneTiles::onEnter() {
     TransitionScene::onEnter();
     startProxyRun(_outSceneProxy, _outScene);
     const Size grid = tileGridSize(Director::getInstance()->getWinSize());
-    ActionInterval* a = easeActionWithAction(TurnOffTiles::create(_duration, grid));
+    ActionInterval* a = easeActionWithAction(tileEffect(grid));
     runTracked(_outSceneProxy, Sequence::create(a, finishAction(), StopGrid::create(), nullptr));
 }
 
-void TransitionTurnOffTiles::onExit() {
+void TransitionOutSceneTiles::onExit() {
     endProxyRun(_outSceneProxy);
     TransitionScene::onExit();
 }
 
-void TransitionTurnOffTiles::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
+void TransitionOutSceneTiles::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     Node::draw(renderer, transform, flags);
     drawInOrder(_inSceneOnTop, _outSceneProxy, _inScene, renderer, transform, flags);
 }
 
-ActionInterval* TransitionTurnOffTiles::easeActionWithAction(ActionInterval* action) { return action; }
+ActionInterval* TransitionOutSceneTiles::easeActionWithAction(ActionInterval* action) { return action; }
+
+ActionInterval* TransitionTurnOffTiles::tileEffect(const Size& size) { return TurnOffTiles::create(_duration, size); }
 
 TransitionSplitCols::TransitionSplitCols() : _gridProxy(makeProxy()) {}
 TransitionSplitCols::~TransitionSplitCols() { _gridProxy->release(); }
@@ -104,36 +106,11 @@ ActionInterval* TransitionSplitCols::easeActionWithAction(ActionInterval* action
 
 void TransitionSplitCols::switchTargetToInscene() { _gridProxy->setTarget(_inScene); }
 
-TransitionFadeTR::TransitionFadeTR() : _outSceneProxy(makeProxy()) {}
-TransitionFadeTR::~TransitionFadeTR() { _outSceneProxy->release(); }
-
-void TransitionFadeTR::sceneOrder() { _inSceneOnTop = false; }
-
-void TransitionFadeTR::onEnter() {
-    TransitionScene::onEnter();
-    startProxyRun(_outSceneProxy, _outScene);
-    const Size grid = TransitionTurnOffTiles::tileGridSize(Director::getInstance()->getWinSize());
-    ActionInterval* a = easeActionWithAction(actionWithSize(grid));
-    runTracked(_outSceneProxy, Sequence::create(a, finishAction(), StopGrid::create(), nullptr));
-}
-
-void TransitionFadeTR::onExit() {
-    endProxyRun(_outSceneProxy);
-    TransitionScene::onExit();
-}
-
-void TransitionFadeTR::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
-    Node::draw(renderer, transform, flags);
-    drawInOrder(_inSceneOnTop, _outSceneProxy, _inScene, renderer, transform, flags);
-}
-
 ActionInterval* TransitionFadeTR::actionWithSize(const Size& size) { return FadeOutTRTiles::create(_duration, size); }
 ActionInterval* TransitionFadeBL::actionWithSize(const Size& size) { return FadeOutBLTiles::create(_duration, size); }
 ActionInterval* TransitionFadeUp::actionWithSize(const Size& size) { return FadeOutUpTiles::create(_duration, size); }
 ActionInterval* TransitionFadeDown::actionWithSize(const Size& size) {
     return FadeOutDownTiles::create(_duration, size);
 }
-
-ActionInterval* TransitionFadeTR::easeActionWithAction(ActionInterval* action) { return action; }
 
 }  // namespace stage

@@ -9,12 +9,12 @@ namespace stage {
 
 class NodeGrid;
 
-// The outgoing scene's tiles turn off one by one over the incoming scene.
-class TransitionTurnOffTiles : public TransitionScene, public TransitionEaseScene {
+// The shared run of the kinds whose outgoing scene shows through a proxy running a tile
+// effect over the incoming scene.
+class TransitionOutSceneTiles : public TransitionScene, public TransitionEaseScene {
 public:
-    STAGE_TRANSITION_CREATE(TransitionTurnOffTiles)
-    TransitionTurnOffTiles();
-    ~TransitionTurnOffTiles() override;
+    TransitionOutSceneTiles();
+    ~TransitionOutSceneTiles() override;
 
     void onEnter() override;
     void onExit() override;
@@ -28,8 +28,19 @@ public:
 
 protected:
     void sceneOrder() override;
+    // The kind's effect over the duration on a grid of `size` tiles.
+    virtual ActionInterval* tileEffect(const Size& size) = 0;
 
     NodeGrid* _outSceneProxy;  // retained
+};
+
+// The outgoing scene's tiles turn off one by one over the incoming scene.
+class TransitionTurnOffTiles : public TransitionOutSceneTiles {
+public:
+    STAGE_TRANSITION_CREATE(TransitionTurnOffTiles)
+
+protected:
+    ActionInterval* tileEffect(const Size& size) override;
 };
 
 // The outgoing scene splits into three columns that slide apart; the incoming one slides
@@ -62,25 +73,14 @@ public:
 };
 
 // The outgoing scene's tiles fade out towards the top right over the incoming scene.
-class TransitionFadeTR : public TransitionScene, public TransitionEaseScene {
+class TransitionFadeTR : public TransitionOutSceneTiles {
 public:
     STAGE_TRANSITION_CREATE(TransitionFadeTR)
-    TransitionFadeTR();
-    ~TransitionFadeTR() override;
-
-    void onEnter() override;
-    void onExit() override;
-    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
     // The tile fade over the duration on a grid of `size` tiles.
     virtual ActionInterval* actionWithSize(const Size& size);
-    // Unchanged.
-    ActionInterval* easeActionWithAction(ActionInterval* action) override;
-    NodeGrid* getOutSceneProxy() const { return _outSceneProxy; }
 
 protected:
-    void sceneOrder() override;
-
-    NodeGrid* _outSceneProxy;  // retained
+    ActionInterval* tileEffect(const Size& size) override { return actionWithSize(size); }
 };
 
 // Towards the bottom left.

@@ -67,9 +67,8 @@ const std::vector<Kind>& allKinds() {
 
 // The grid proxies a kind keeps, to check that none holds a scene after the end.
 std::vector<NodeGrid*> proxiesOf(TransitionScene* t) {
-    if (auto* k = dynamic_cast<TransitionTurnOffTiles*>(t)) return {k->getOutSceneProxy()};
+    if (auto* k = dynamic_cast<TransitionOutSceneTiles*>(t)) return {k->getOutSceneProxy()};
     if (auto* k = dynamic_cast<TransitionSplitCols*>(t)) return {k->getGridProxy()};
-    if (auto* k = dynamic_cast<TransitionFadeTR*>(t)) return {k->getOutSceneProxy()};
     if (auto* k = dynamic_cast<TransitionPageTurn*>(t)) return {k->getInSceneProxy(), k->getOutSceneProxy()};
     return {};
 }
