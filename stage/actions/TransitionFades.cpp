@@ -64,9 +64,10 @@ void TransitionFade::onExit() {
 void TransitionCrossFade::onEnter() {
     TransitionScene::onEnter();
     LayerColor* layer = LayerColor::create(Color4B(0, 0, 0, 0));
-    // Nodes pass their opacity down by default: the transparent layer must not hide the
-    // captures it holds.
+    // Nodes pass their colour and opacity down by default: the transparent black layer
+    // must not darken or hide the captures it holds.
     layer->setCascadeOpacityEnabled(false);
+    layer->setCascadeColorEnabled(false);
     RenderTexture* inTexture = capture(_inScene);
     RenderTexture* outTexture = inTexture ? capture(_outScene) : nullptr;
     if (!inTexture || !outTexture) {

@@ -60,6 +60,17 @@ TEST_F(TransitionDrawTest, FadeIsFullyCoveredAtItsMidpoint) {
     EXPECT_EQ(count(half, {0, 255, 0, 255}, 30), kWidth * kHeight);
 }
 
+TEST_F(TransitionDrawTest, CrossFadeBlendsTheTwoCaptures) {
+    std::vector<Pixel> half = midPicture([](float d, Scene* s) { return TransitionCrossFade::create(d, s); }, 31);
+    // About half of each: the outgoing capture fades out over the incoming one.
+    const Pixel p = half[8 * kWidth + 8];
+    EXPECT_GT(p[0], 80);
+    EXPECT_LT(p[0], 180);
+    EXPECT_GT(p[2], 80);
+    EXPECT_LT(p[2], 180);
+    EXPECT_EQ(count(half, p, 4), kWidth * kHeight);
+}
+
 TEST_F(TransitionDrawTest, SlideShowsTheInSceneOnTheLeftAndTheOutSceneOnTheRight) {
     std::vector<Pixel> half = midPicture([](float d, Scene* s) { return TransitionSlideInL::create(d, s); }, 31);
     // Eased out at rate 2, half-way in time the scenes have moved ~70% of the width.
