@@ -1,6 +1,5 @@
 #pragma once
 
-#include "stage/foundation/Vector.h"
 #include "stage/scene/Scene.h"
 
 #include <cstdint>
@@ -20,12 +19,10 @@ class FiniteTimeAction;
 // Input (the event dispatcher) is off from the transition's onEnter to its onExit.
 class TransitionScene : public Scene {
 public:
-    // Which way a flip turns.
+    // Which way a flip turns (see the flip kinds for what each value means to them).
     enum class Orientation : int32_t {
-        LEFT_OVER = 0,
-        RIGHT_OVER = 1,
-        UP_OVER = 0,
-        DOWN_OVER = 1,
+        FIRST = 0,
+        SECOND = 1,
     };
 
     // Autoreleased; null (logged) for a null incoming scene or one that is already the
@@ -92,7 +89,7 @@ public:
     Orientation getOrientation() const { return _orientation; }
 
 protected:
-    Orientation _orientation = Orientation::LEFT_OVER;
+    Orientation _orientation = Orientation::FIRST;
 };
 
 // Kinds that ease their action wrap it here (or return it unchanged).

@@ -196,9 +196,9 @@ TEST_F(TransitionKindsTest, SizesOrdersTagsAndDefaults) {
                   {TransitionPageTurn::create(1, b, false), false}};
     for (const OrderCase& c : orders) EXPECT_EQ(c.t->isInSceneOnTop(), c.inOnTop);
 
-    EXPECT_EQ(TransitionFlipX::create(1, b)->getOrientation(), TransitionScene::Orientation::RIGHT_OVER);
-    EXPECT_EQ(TransitionFlipY::create(1, b)->getOrientation(), TransitionScene::Orientation::UP_OVER);
-    EXPECT_EQ(TransitionZoomFlipAngular::create(1, b)->getOrientation(), TransitionScene::Orientation::RIGHT_OVER);
+    EXPECT_EQ(TransitionFlipX::create(1, b)->getOrientation(), TransitionScene::Orientation::SECOND);
+    EXPECT_EQ(TransitionFlipY::create(1, b)->getOrientation(), TransitionScene::Orientation::FIRST);
+    EXPECT_EQ(TransitionZoomFlipAngular::create(1, b)->getOrientation(), TransitionScene::Orientation::SECOND);
     EXPECT_EQ(TransitionFade::create(1, b, Color3B(10, 20, 30))->getFadeColor(), Color4B(10, 20, 30, 0));
     EXPECT_EQ(TransitionFade::create(1, b)->getFadeColor(), Color4B(0, 0, 0, 0));
 

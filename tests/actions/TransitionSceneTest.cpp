@@ -159,7 +159,7 @@ TEST_F(TransitionSceneTest, BadInputIsRefusedOrRunsAsZero) {
     auto* b = scene("B");
     EXPECT_EQ(TransitionScene::create(1.0f, nullptr), nullptr);
     EXPECT_EQ(TransitionScene::create(1.0f, a), nullptr);  // already running
-    EXPECT_EQ(TransitionSceneOriented::create(1.0f, nullptr, TransitionScene::Orientation::LEFT_OVER), nullptr);
+    EXPECT_EQ(TransitionSceneOriented::create(1.0f, nullptr, TransitionScene::Orientation::FIRST), nullptr);
     struct Case {
         float given, expected;
     } cases[] = {{2.5f, 2.5f}, {0.0f, 0.0f}, {-1.0f, 0.0f}, {std::numeric_limits<float>::quiet_NaN(), 0.0f},
@@ -169,9 +169,9 @@ TEST_F(TransitionSceneTest, BadInputIsRefusedOrRunsAsZero) {
         ASSERT_NE(t, nullptr);
         EXPECT_EQ(t->getDuration(), c.expected) << c.given;
     }
-    auto* o = TransitionSceneOriented::create(1.0f, b, TransitionScene::Orientation::DOWN_OVER);
+    auto* o = TransitionSceneOriented::create(1.0f, b, TransitionScene::Orientation::SECOND);
     ASSERT_NE(o, nullptr);
-    EXPECT_EQ(o->getOrientation(), TransitionScene::Orientation::DOWN_OVER);
+    EXPECT_EQ(o->getOrientation(), TransitionScene::Orientation::SECOND);
 }
 
 }  // namespace
