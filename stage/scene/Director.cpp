@@ -574,7 +574,9 @@ void Director::setNextScene() {
     _nextScene->retain();
     _nextScene = nullptr;
 
-    if (!runningIsTransition && _runningScene) {
+    // After a transition that handed over, its incoming scene is running already; a scene
+    // that replaced a transition before its end is not, and is entered here.
+    if (_runningScene && !(runningIsTransition && _runningScene->isRunning())) {
         _runningScene->onEnter();
         _runningScene->onEnterTransitionDidFinish();
     }

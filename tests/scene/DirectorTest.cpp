@@ -207,7 +207,9 @@ TEST_F(DirectorTest, TransitionScenesTakeOverEnteringAndExiting) {
     auto* b = makeLogging<LoggingScene>("B");
     director()->replaceScene(b);
     frame();
-    EXPECT_EQ(lifeLog(), (Log{"T:exitStart", "T:exit", "T:cleanup", "B:draw*"}));
+    // B was never entered by the transition, so the director enters it; a scene the
+    // transition handed over to is running already and is not entered twice.
+    EXPECT_EQ(lifeLog(), (Log{"T:exitStart", "T:exit", "T:cleanup", "B:enter", "B:enterDone", "B:draw*"}));
 }
 
 TEST_F(DirectorTest, NotificationNodeIsDrawnOverTheScene) {
