@@ -244,7 +244,9 @@ protected:
 TEST_F(SceneScreenshotTest, SixtyFixedFramesMatchTheReferencePicture) {
     Director::getInstance()->runWithScene(buildScene());
     const std::string actualPath = std::string(kOutputDir) + "/scene_actual.png";
+    const std::string diffPath = std::string(kOutputDir) + "/scene_diff.png";
     std::filesystem::remove(actualPath);
+    std::filesystem::remove(diffPath);  // left by an earlier failure
     bool captured = false;
     for (int frame = 1; frame <= kFrames; ++frame) {
         if (frame == kFrames)
@@ -275,7 +277,6 @@ TEST_F(SceneScreenshotTest, SixtyFixedFramesMatchTheReferencePicture) {
     }
     const int allowed = static_cast<int>(kMaxDifferentShare * actual.width * actual.height);
     if (different > allowed) {
-        const std::string diffPath = std::string(kOutputDir) + "/scene_diff.png";
         writeDiff(actual, expected, diffPath);
         ADD_FAILURE() << different << " pixels differ by more than " << kChannelTolerance << " (at most " << allowed
                       << " may; largest difference " << worst << ").\n  actual picture: " << actualPath
