@@ -8,6 +8,9 @@ cd "$(dirname "$0")"
 ./scripts/install-deps
 ./scripts/configure build/test -DCMAKE_BUILD_TYPE=Debug -DSTAGE_SANITIZE=ON
 cmake --build build/test
+# llvmpipe draws on the calling thread: the leak checker's stop-the-world at exit now and
+# then crashed while llvmpipe's worker threads were alive, failing a test that had passed.
+export LP_NUM_THREADS=${LP_NUM_THREADS:-0}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 cd build/test
