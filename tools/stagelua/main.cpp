@@ -20,6 +20,7 @@
 // may define their own handler). Exit status 2: bad command line or unreadable FILE.
 #include "stage/ScriptKey.h"
 #include "stage/foundation/AutoreleasePool.h"
+#include "stage/foundation/Clock.h"
 #include "stage/foundation/ScriptEngine.h"
 #include "stage/scripting/lua-bindings/manual/LuaStack.h"
 #include "stage/platform/FileUtils.h"
@@ -38,6 +39,10 @@ extern "C" {
 #include <lauxlib.h>
 }
 
+#include <sys/time.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -144,6 +149,23 @@ int drawnBatches(lua_State* L) {
     return 1;
 }
 
+// Scripts drive the director pass by pass, and two passes can fall in the same
+// microsecond; the director skips a pass without time. The script's clock therefore moves
+// on by at least a microsecond at every reading, so every pass has time.
+void installSteadyClock() {
+    stage::Clock::setSource([last = stage::ClockTime{}](stage::ClockTime& now) mutable {
+        timeval tv;
+        if (gettimeofday(&tv, nullptr) != 0) return false;
+        const int64_t real = static_cast<int64_t>(tv.tv_sec) * 1000000 + tv.tv_usec;
+        const int64_t previous = last.seconds * 1000000 + last.microseconds;
+        const int64_t micros = std::max(real, previous + 1);
+        now.seconds = micros / 1000000;
+        now.microseconds = micros % 1000000;
+        last = now;
+        return true;
+    });
+}
+
 // Opens the headless view of "WxH" for the director; false when the size does not read
 // or no GL surface can be made.
 bool openView(lua_State* L, const std::string& size) {
@@ -157,6 +179,7 @@ bool openView(lua_State* L, const std::string& size) {
     if (!view) return false;
     stage::Director::getInstance()->setOpenGLView(view);
     g_viewOpen = true;
+    installSteadyClock();
 
     static const luaL_Reg kHostFunctions[] = {{"drawnBatches", drawnBatches}, {nullptr, nullptr}};
     luaL_register(L, "stagelua", kHostFunctions);
