@@ -44,6 +44,9 @@ void drawArrays(GLenum mode, const Vec2* vertices, GLsizei count, const Color4F&
     if (withPointSize) s_program->setUniformLocationWith1f(s_pointSizeLocation, s_pointSize);
 
     GL::enableVertexAttribs(VERTEX_ATTRIB_FLAG_POSITION);
+    // The vertices are client memory: with a buffer left bound (a script's, say) their
+    // address would be taken as an offset into it.
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
     glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, 0, vertices);
     glDrawArrays(mode, 0, count);
 

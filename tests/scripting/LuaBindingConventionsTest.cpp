@@ -158,6 +158,8 @@ TEST_F(LuaBindingConventionsTest, CheckedBindingsRaiseTheirExactMessages) {
         {"shape:setValue(1, 2)", "error in function 'setValue'.\n     argument #3 is 'number'; '[no object]' expected.\n"},
         {"shape:setValue('x')", "error in function 'setValue'.\n     argument #2 is 'string'; 'number' expected.\n"},
         {"shape:setValue({})", "error in function 'setValue'.\n     argument #2 is 'table'; 'number' expected.\n"},
+        // A missing argument is named as no object (not as the error text).
+        {"shape:setValue()", "error in function 'setValue'.\n     argument #2 is '[no object]'; 'number' expected.\n"},
         {"st.Shape.setValue(5, 1)", "error in function 'setValue'.\n     argument #1 is 'number'; 'st.Shape' expected.\n"},
         {"shape:getValue(shape)",
          "error in function 'getValue'.\n     argument #2 is 'st.Shape'; '[no object]' expected.\n"},

@@ -22,7 +22,7 @@
 #include "stage/foundation/AutoreleasePool.h"
 #include "stage/foundation/Clock.h"
 #include "stage/foundation/ScriptEngine.h"
-#include "stage/scripting/lua-bindings/manual/LuaStack.h"
+#include "stage/scripting/lua-bindings/manual/LuaEngine.h"
 #include "stage/platform/FileUtils.h"
 #include "stage/platform/GLView.h"
 #include "stage/platform/linux/FileUtilsLinux.h"
@@ -55,30 +55,6 @@ namespace {
 
 bool g_failed = false;
 bool g_viewOpen = false;
-
-// The engine's view of the stack, so that engine objects pushed to scripts are emptied
-// in scripts when they are destroyed.
-class StackScriptEngine : public stage::ScriptEngineProtocol {
-public:
-    explicit StackScriptEngine(stage::LuaStack* stack) : _stack(stack) { _stack->retain(); }
-    ~StackScriptEngine() override { _stack->release(); }
-
-    int getScriptType() override { return stage::kScriptTypeLua; }
-    void removeScriptObjectByObject(stage::Ref* object) override { _stack->removeScriptObjectByObject(object); }
-    void removeScriptHandler(int handler) override { _stack->removeScriptHandler(handler); }
-    int reallocateScriptHandler(int handler) override {
-        int id = _stack->reallocateScriptHandler(handler);
-        _stack->clean();
-        return id;
-    }
-    int executeString(const char* codes) override { return _stack->executeString(codes); }
-    int executeScriptFile(const char* filename) override { return _stack->executeScriptFile(filename); }
-    int executeGlobalFunction(const char* name) override { return _stack->executeGlobalFunction(name); }
-    bool handleAssert(const char* msg) override { return _stack->handleAssert(msg) != 0; }
-
-private:
-    stage::LuaStack* _stack;
-};
 
 int defaultTraceback(lua_State* L) {
     const char* message = lua_tostring(L, 1);
@@ -195,12 +171,15 @@ int run(int argc, char** argv) {
         if (takesValue(option)) ++i;
     }
 
-    stage::LuaStack* stack = stage::LuaStack::create();
+    // The Lua engine's own stack, so that what the engine calls back (draw functions,
+    // handlers) runs in the state the scripts registered it in.
+    stage::LuaEngine* engine = stage::LuaEngine::getInstance();
+    stage::LuaStack* stack = engine ? engine->getLuaStack() : nullptr;
     if (!stack || !stack->getLuaState()) {
         std::fprintf(stderr, "stagelua: cannot create the Lua state\n");
         return 1;
     }
-    stage::ScriptEngineManager::getInstance()->setScriptEngine(new StackScriptEngine(stack));
+    stage::ScriptEngineManager::getInstance()->setScriptEngine(engine);
     lua_State* L = stack->getLuaState();
     lua_pushcfunction(L, defaultTraceback);
     lua_setglobal(L, "__G__TRACKBACK__");

@@ -1,5 +1,8 @@
 #include "stage/scripting/lua-bindings/manual/LuaBindingConventions.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace stage {
 
 namespace {
@@ -24,6 +27,16 @@ bool passes(lua_State* L, int lo, const LuaArgCheck& check, tolua_Error* err) {
     return false;
 }
 
+// The message goes into a plain array, so no C++ object is alive when tolua_error
+// unwinds, and nothing is pushed before tolua_error names the type of the argument (a
+// missing argument must read as nil, not as a pushed message).
+[[noreturn]] void raiseArgumentError(lua_State* L, const char* functionName, tolua_Error* err) {
+    char message[256];
+    std::snprintf(message, sizeof message, "#ferror in function '%s'.", functionName ? functionName : "");
+    tolua_error(L, message, err);
+    std::abort();  // tolua_error does not return
+}
+
 }  // namespace
 
 void luaCheckArguments(lua_State* L, const char* functionName, std::initializer_list<LuaArgCheck> args) {
@@ -38,10 +51,15 @@ void luaCheckArguments(lua_State* L, const char* functionName, std::initializer_
         ++lo;
     }
     if (ok && tolua_isnoobj(L, lo, &err)) return;
-    // The message is formatted into a Lua string so no C++ object is alive when
-    // tolua_error unwinds.
-    lua_pushfstring(L, "#ferror in function '%s'.", functionName);
-    tolua_error(L, lua_tostring(L, -1), &err);
+    raiseArgumentError(L, functionName, &err);
+}
+
+void luaArgumentError(lua_State* L, const char* functionName, int position, const char* expected) {
+    tolua_Error err;
+    err.index = position;
+    err.array = 0;
+    err.type = expected;
+    raiseArgumentError(L, functionName, &err);
 }
 
 void luaInvalidSelfError(lua_State* L, const char* functionName) {

@@ -61,6 +61,11 @@ inline LuaArgCheck luaArgFunction() { return {LuaArgCheck::Kind::Function, nullp
 // starts with the calling script's position ("chunk:line: ").
 void luaCheckArguments(lua_State* L, const char* functionName, std::initializer_list<LuaArgCheck> args);
 
+// Raises the same error for the argument at position after its type has passed, when its
+// value is refused (a length shorter than the data it must cover, a negative count);
+// expected says what was wanted. Does not return.
+void luaArgumentError(lua_State* L, const char* functionName, int position, const char* expected);
+
 // Raises "invalid 'self' in function '<functionName>'", after the calling script's
 // position (does not return).
 void luaInvalidSelfError(lua_State* L, const char* functionName);

@@ -3,6 +3,7 @@
 #include "stage/scripting/lua-bindings/generated/st/register.h"
 
 #include "stage/scripting/lua-bindings/manual/LuaObjcBridge.h"
+#include "stage/scripting/lua-bindings/manual/LuaOpenGL.h"
 #include "stage/scripting/lua-bindings/manual/ScriptHandlerMgr.h"
 
 namespace stage {
@@ -20,7 +21,7 @@ const BindingModule kBindingModules[] = {
     {"register_all_stage", register_all_stage},                 // module "st"
     {"register_all_stage_extension", nullptr},                  // extension classes
     {"register_stage_extension_SBProxy", nullptr},              // builder reader proxy
-    {"tolua_opengl_open", nullptr},                             // module "gl"
+    {"tolua_opengl_open", tolua_opengl_open},                   // module "gl"
     {"register_all_stage_ui", nullptr},                         // module "stui"
     {"register_all_stage_editor", nullptr},                     // module "sted"
     {"register_all_stage_manual", nullptr},                     // hand-written core overrides
@@ -30,7 +31,7 @@ const BindingModule kBindingModules[] = {
     {"register_all_stage_ui_manual", nullptr},                  // hand-written widget overrides
     {"register_all_stage_spine", nullptr},                      // module "sp"
     {"register_all_stage_spine_manual", nullptr},               // hand-written skeleton overrides
-    {"register_glnode_manual", nullptr},                        // the script-drawn node
+    {"register_glnode_manual", register_glnode_manual},         // the script-drawn node
     {"register_all_stage_physics", nullptr},                    // physics classes
     {"register_all_stage_physics_manual", nullptr},             // hand-written physics overrides
     {"LuaObjcBridge::luaopen_luaoc", LuaObjcBridge::luaopen_luaoc},  // global table "LuaObjcBridge"
