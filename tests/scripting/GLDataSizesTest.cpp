@@ -34,8 +34,9 @@ TEST(GLDataSizes, ImageBytesFollowFormatTypeAndAlignment) {
         {0, 5, GL_RGBA, GL_UNSIGNED_BYTE, 4, 0},
         {-1, 5, GL_RGBA, GL_UNSIGNED_BYTE, 4, 0},
         {5, INT_MIN, GL_RGBA, GL_UNSIGNED_BYTE, 4, 0},
-        // No overflow at the largest sizes.
-        {INT_MAX, INT_MAX, GL_RGBA, GL_FLOAT, 8, int64_t{INT_MAX} * 16 * INT_MAX},
+        // The largest sizes saturate instead of overflowing.
+        {INT_MAX, INT_MAX, GL_RGBA, GL_FLOAT, 8, INT64_MAX},
+        {INT_MAX, 2, GL_RGBA, GL_FLOAT, 8, int64_t{INT_MAX} * 16 * 2},
         // An alignment OpenGL would not take counts as its default, 4.
         {1, 2, GL_RGB, GL_UNSIGNED_BYTE, 3, 7},
         // Pairs outside OpenGL ES 2.0 (and its float texture extensions) are unknown.

@@ -49,10 +49,12 @@ int64_t glImageByteCount(GLint width, GLint height, GLenum format, GLenum type, 
     if (bytesPerPixel == 0) return -1;
     if (width <= 0 || height <= 0) return 0;
     if (alignment != 1 && alignment != 2 && alignment != 4 && alignment != 8) alignment = 4;
-    // At most 2^31 · 16 · 2^31 < 2^63: no overflow in 64 bits.
+    // A row is below 2^36 bytes; the whole image may pass 2^63 and then saturates.
     const int64_t rowBytes = static_cast<int64_t>(width) * bytesPerPixel;
     const int64_t stride = (rowBytes + alignment - 1) / alignment * alignment;
-    return stride * (height - 1) + rowBytes;
+    const int64_t paddedRows = height - 1;
+    if (paddedRows > 0 && stride > (INT64_MAX - rowBytes) / paddedRows) return INT64_MAX;
+    return stride * paddedRows + rowBytes;
 }
 
 std::vector<std::string> splitGLExtensionNames(const char* text, size_t length) {

@@ -20,7 +20,7 @@ int glBytesPerPixel(GLenum format, GLenum type);
 // Bytes OpenGL touches for a width × height image whose rows start at multiples of
 // alignment (1, 2, 4 or 8; the last row is not padded). 0 when width or height is 0 or
 // negative (OpenGL refuses negative sizes without touching memory); -1 for a format and
-// type glBytesPerPixel does not know.
+// type glBytesPerPixel does not know; INT64_MAX when the count passes 64 bits.
 int64_t glImageByteCount(GLint width, GLint height, GLenum format, GLenum type, GLint alignment);
 
 // The names of an extension string, split at spaces and commas. The character right after
