@@ -8,6 +8,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -85,29 +86,34 @@ LuaArgCheck checkFor() {
     return std::is_same<T, const GLchar*>::value ? luaArgString() : luaArgNumber();
 }
 
-template <class... P, size_t... I>
-void callPlain(lua_State* L, const char* name, void(GL_APIENTRY* fn)(P...), std::index_sequence<I...>) {
+// Checks the arguments against the OpenGL function's parameters (numbers, or a string for
+// a text), then calls it with them converted.
+template <class R, class... P, size_t... I>
+R callChecked(lua_State* L, const char* name, R(GL_APIENTRY* fn)(P...), std::index_sequence<I...>) {
     luaCheckArguments(L, name, {checkFor<P>()...});
-    fn(fromLua<P>(L, static_cast<int>(I) + 1)...);
+    return fn(fromLua<P>(L, static_cast<int>(I) + 1)...);
 }
 
 // A binding whose arguments are exactly the OpenGL function's parameters and which
 // returns nothing.
 template <class... P>
 int plainCall(lua_State* L, const char* name, void(GL_APIENTRY* fn)(P...)) {
-    callPlain(L, name, fn, std::index_sequence_for<P...>{});
+    callChecked(L, name, fn, std::index_sequence_for<P...>{});
     return 0;
 }
 
 #define STAGE_GL_PLAIN(script, function) \
     { script, [](lua_State* L) { return plainCall(L, #function, function); } }
 
-// A count or length at lo (already checked as a number): 0 to limit, else the argument
-// error of name.
+// A count, length or offset at lo (already checked as a number): 0 to limit, else the
+// argument error of name.
 int64_t countArg(lua_State* L, int lo, const char* name, int64_t limit) {
     const int64_t count = toInt64(number(L, lo));
-    if (count < 0) luaArgumentError(L, name, lo, "count of 0 or more");
-    if (count > limit) luaArgumentError(L, name, lo, limit == kMaxBytes ? "length of at most 67108864" : "count of at most 16777216");
+    if (count < 0 || count > limit) {
+        char expected[64];  // a plain array: nothing to destroy when the error unwinds
+        std::snprintf(expected, sizeof expected, "number from 0 to %lld", static_cast<long long>(limit));
+        luaArgumentError(L, name, lo, expected);
+    }
     return count;
 }
 
@@ -206,68 +212,31 @@ int lua_gl_drawArrays(lua_State* L) {
 
 // ---- calls with one result ----
 
-int lua_gl_checkFramebufferStatus(lua_State* L) {
-    luaCheckArguments(L, "glCheckFramebufferStatus", {luaArgNumber()});
-    lua_pushnumber(L, glCheckFramebufferStatus(fromLua<GLuint>(L, 1)));
+// A binding whose arguments are exactly the OpenGL function's parameters and whose
+// result is OpenGL's number.
+template <class R, class... P>
+int resultCall(lua_State* L, const char* name, R(GL_APIENTRY* fn)(P...)) {
+    lua_pushnumber(L, static_cast<lua_Number>(callChecked(L, name, fn, std::index_sequence_for<P...>{})));
     return 1;
 }
 
-int lua_gl_createProgram(lua_State* L) {
-    luaCheckArguments(L, "glCreateProgram", {});
-    lua_pushnumber(L, glCreateProgram());
+#define STAGE_GL_RESULT(script, function) \
+    { script, [](lua_State* L) { return resultCall(L, #function, function); } }
+
+// The parameter queries (object or target, name) write into room for 16 values: some
+// names an OpenGL ES 3 context accepts write several (a work-group size, a border
+// colour); only the first is returned.
+template <class T>
+int parameterCall(lua_State* L, const char* name, void(GL_APIENTRY* fn)(GLuint, GLenum, T*)) {
+    luaCheckArguments(L, name, {luaArgNumber(), luaArgNumber()});
+    T values[16] = {};
+    fn(fromLua<GLuint>(L, 1), fromLua<GLuint>(L, 2), values);
+    lua_pushnumber(L, static_cast<lua_Number>(values[0]));
     return 1;
 }
 
-int lua_gl_createShader(lua_State* L) {
-    luaCheckArguments(L, "glCreateShader", {luaArgNumber()});
-    lua_pushnumber(L, glCreateShader(fromLua<GLuint>(L, 1)));
-    return 1;
-}
-
-int lua_gl_getError(lua_State* L) {
-    luaCheckArguments(L, "glGetError", {});
-    lua_pushnumber(L, glGetError());
-    return 1;
-}
-
-int lua_gl_getAttribLocation(lua_State* L) {
-    luaCheckArguments(L, "glGetAttribLocation", {luaArgNumber(), luaArgString()});
-    lua_pushnumber(L, glGetAttribLocation(fromLua<GLuint>(L, 1), fromLua<const GLchar*>(L, 2)));
-    return 1;
-}
-
-int lua_gl_getUniformLocation(lua_State* L) {
-    luaCheckArguments(L, "glGetUniformLocation", {luaArgNumber(), luaArgString()});
-    lua_pushnumber(L, glGetUniformLocation(fromLua<GLuint>(L, 1), fromLua<const GLchar*>(L, 2)));
-    return 1;
-}
-
-// The parameter queries write into room for 16 values: some names an OpenGL ES 3 context
-// accepts write several (a work-group size, a border colour), and only the first is
-// returned.
-int lua_gl_getProgramParameter(lua_State* L) {
-    luaCheckArguments(L, "glGetProgramiv", {luaArgNumber(), luaArgNumber()});
-    GLint values[16] = {};
-    glGetProgramiv(fromLua<GLuint>(L, 1), fromLua<GLuint>(L, 2), values);
-    lua_pushnumber(L, values[0]);
-    return 1;
-}
-
-int lua_gl_getShaderParameter(lua_State* L) {
-    luaCheckArguments(L, "glGetShaderiv", {luaArgNumber(), luaArgNumber()});
-    GLint values[16] = {};
-    glGetShaderiv(fromLua<GLuint>(L, 1), fromLua<GLuint>(L, 2), values);
-    lua_pushnumber(L, values[0]);
-    return 1;
-}
-
-int lua_gl_getTexParameter(lua_State* L) {
-    luaCheckArguments(L, "glGetTexParameterfv", {luaArgNumber(), luaArgNumber()});
-    GLfloat values[16] = {};
-    glGetTexParameterfv(fromLua<GLuint>(L, 1), fromLua<GLuint>(L, 2), values);
-    lua_pushnumber(L, values[0]);
-    return 1;
-}
+#define STAGE_GL_PARAMETER(script, function) \
+    { script, [](lua_State* L) { return parameterCall(L, #function, function); } }
 
 template <class P>
 int isCall(lua_State* L, const char* name, GLboolean(GL_APIENTRY* fn)(P)) {
@@ -714,15 +683,15 @@ const luaL_Reg kGLFunctions[] = {
     STAGE_GL_PLAIN("framebufferRenderbuffer", glFramebufferRenderbuffer),
     STAGE_GL_PLAIN("framebufferTexture2D", glFramebufferTexture2D),
 
-    {"checkFramebufferStatus", lua_gl_checkFramebufferStatus},
-    {"_createProgram", lua_gl_createProgram},
-    {"_createShader", lua_gl_createShader},
-    {"getError", lua_gl_getError},
-    {"_getAttribLocation", lua_gl_getAttribLocation},
-    {"_getUniformLocation", lua_gl_getUniformLocation},
-    {"_getProgramParameter", lua_gl_getProgramParameter},
-    {"_getShaderParameter", lua_gl_getShaderParameter},
-    {"getTexParameter", lua_gl_getTexParameter},
+    STAGE_GL_RESULT("checkFramebufferStatus", glCheckFramebufferStatus),
+    STAGE_GL_RESULT("_createProgram", glCreateProgram),
+    STAGE_GL_RESULT("_createShader", glCreateShader),
+    STAGE_GL_RESULT("getError", glGetError),
+    STAGE_GL_RESULT("_getAttribLocation", glGetAttribLocation),
+    STAGE_GL_RESULT("_getUniformLocation", glGetUniformLocation),
+    STAGE_GL_PARAMETER("_getProgramParameter", glGetProgramiv),
+    STAGE_GL_PARAMETER("_getShaderParameter", glGetShaderiv),
+    STAGE_GL_PARAMETER("getTexParameter", glGetTexParameterfv),
     STAGE_GL_IS("isBuffer", glIsBuffer),
     STAGE_GL_IS("isEnabled", glIsEnabled),
     STAGE_GL_IS("isFramebuffer", glIsFramebuffer),

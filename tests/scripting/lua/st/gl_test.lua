@@ -2,21 +2,8 @@
 -- the texts of the argument errors and the refusal of lengths and counts shorter than the
 -- data OpenGL would touch.
 
-local function check(condition, message)
-    if not condition then error(message, 2) end
-end
-
--- The error a call raises; fails when it raises none.
-local function errorOf(f, ...)
-    local ok, message = pcall(f, ...)
-    check(not ok, "the call raised no error")
-    return tostring(message)
-end
-
-local function raisesArgumentError(glName, f, ...)
-    local message = errorOf(f, ...)
-    check(message:find("error in function '" .. glName .. "'.", 1, true), "expected the error of " .. glName .. ", got: " .. message)
-end
+local checks = require("checks")
+local check, errorOf, raisesArgumentError = checks.check, checks.errorOf, checks.raisesArgumentError
 
 local GL_RGBA, GL_RGB, GL_UNSIGNED_BYTE, GL_FLOAT = 0x1908, 0x1907, 0x1401, 0x1406
 local GL_COLOR_BUFFER_BIT = 0x4000

@@ -2,20 +2,8 @@
 -- node's model-view matrix and the flags each visited frame, draws with gl.* and the
 -- drawing primitives, and the pixels show it.
 
-local function check(condition, message)
-    if not condition then error(message, 2) end
-end
-
-local function errorOf(f, ...)
-    local ok, message = pcall(f, ...)
-    check(not ok, "the call raised no error")
-    return tostring(message)
-end
-
-local function raisesArgumentError(name, f, ...)
-    local message = errorOf(f, ...)
-    check(message:find("error in function '" .. name .. "'.", 1, true), "expected the error of " .. name .. ", got: " .. message)
-end
+local checks = require("checks")
+local check, errorOf, raisesArgumentError = checks.check, checks.errorOf, checks.raisesArgumentError
 
 local GL_RGBA, GL_UNSIGNED_BYTE = 0x1908, 0x1401
 local GL_SCISSOR_TEST, GL_COLOR_BUFFER_BIT = 0x0C11, 0x4000
