@@ -185,22 +185,26 @@ void checkImageLength(lua_State* L, const char* name, GLint width, GLint height,
 
 // ---- plain calls guarded for memory ----
 
-int lua_gl_bindBuffer(lua_State* L) {
-    luaCheckArguments(L, "glBindBuffer", {luaArgNumber(), luaArgNumber()});
-    const GLenum target = fromLua<GLuint>(L, 1);
-    if (target != GL_ARRAY_BUFFER && target != GL_ELEMENT_ARRAY_BUFFER)
-        luaArgumentError(L, "glBindBuffer", 1, "GL_ARRAY_BUFFER or GL_ELEMENT_ARRAY_BUFFER");
-    glBindBuffer(target, fromLua<GLuint>(L, 2));
+// A call of two parameters whose first, an enum, must be one of the two OpenGL ES 2.0
+// values allowed (else the argument error naming them).
+template <class Second>
+int restrictedCall(lua_State* L, const char* name, void(GL_APIENTRY* fn)(GLenum, Second), GLenum allowed1,
+                   GLenum allowed2, const char* expected) {
+    luaCheckArguments(L, name, {luaArgNumber(), luaArgNumber()});
+    const GLenum first = fromLua<GLuint>(L, 1);
+    if (first != allowed1 && first != allowed2) luaArgumentError(L, name, 1, expected);
+    fn(first, fromLua<Second>(L, 2));
     return 0;
 }
 
+int lua_gl_bindBuffer(lua_State* L) {
+    return restrictedCall(L, "glBindBuffer", glBindBuffer, GL_ARRAY_BUFFER, GL_ELEMENT_ARRAY_BUFFER,
+                          "GL_ARRAY_BUFFER or GL_ELEMENT_ARRAY_BUFFER");
+}
+
 int lua_gl_pixelStorei(lua_State* L) {
-    luaCheckArguments(L, "glPixelStorei", {luaArgNumber(), luaArgNumber()});
-    const GLenum pname = fromLua<GLuint>(L, 1);
-    if (pname != GL_PACK_ALIGNMENT && pname != GL_UNPACK_ALIGNMENT)
-        luaArgumentError(L, "glPixelStorei", 1, "GL_PACK_ALIGNMENT or GL_UNPACK_ALIGNMENT");
-    glPixelStorei(pname, fromLua<GLint>(L, 2));
-    return 0;
+    return restrictedCall(L, "glPixelStorei", glPixelStorei, GL_PACK_ALIGNMENT, GL_UNPACK_ALIGNMENT,
+                          "GL_PACK_ALIGNMENT or GL_UNPACK_ALIGNMENT");
 }
 
 int lua_gl_drawArrays(lua_State* L) {

@@ -94,7 +94,12 @@ DP.drawCardinalSpline({}, 0.5, 8) -- no points: nothing drawn
 gl.clearColor(0, 0, 0, 1)
 gl.clear(GL_COLOR_BUFFER_BIT)
 DP.drawColor4F(1, 1, 1, 1)
+-- A buffer the script left bound does not stand in for the primitives' vertices.
+local buffer = gl._createBuffer()
+gl._bindBuffer(0x8892, buffer)
+gl.bufferData(0x8892, 4, {0, 0, 0, 0}, 0x88E4)
 DP.drawSolidCircle({x = 240, y = 160}, 40, 0, 32)
+gl._deleteBuffer(buffer)
 check(pixelAt(240, 160) == "255,255,255,255", "drawSolidCircle fills: " .. pixelAt(240, 160))
 check(pixelAt(240, 100) == "0,0,0,255", "and only the circle: " .. pixelAt(240, 100))
 DP.setPointSize(1)
