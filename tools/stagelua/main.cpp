@@ -10,7 +10,9 @@
 //     -r MODULE      run a module the way the engine runs script files (require)
 //     --view WxH     give the director a headless GL view of W by H pixels, so scripts can
 //                    run scenes and drive frames (st.Director's mainLoop); adds the table
-//                    stagelua with drawnBatches(), the draw calls of the last frame drawn
+//                    stagelua with drawnBatches(), the draw calls of the last frame drawn,
+//                    touch(phase, id, x, y) and accelerate(x, y, z, timestamp), input
+//                    as the view and the sensor report it
 //     FILE           run the file (deciphered when a key is set), with ARGS in `arg`
 //
 // The game's native modules protobufl and net are open, as in the game host.
@@ -22,10 +24,11 @@
 #include "stage/foundation/AutoreleasePool.h"
 #include "stage/foundation/Clock.h"
 #include "stage/foundation/ScriptEngine.h"
-#include "stage/scripting/lua-bindings/manual/LuaStack.h"
+#include "stage/scripting/lua-bindings/manual/LuaEngine.h"
 #include "stage/platform/FileUtils.h"
 #include "stage/platform/GLView.h"
 #include "stage/platform/linux/FileUtilsLinux.h"
+#include "stage/platform/linux/STAccelerometerDispatcher.h"
 #include "stage/platform/linux/STEAGLLayer.h"
 #include "stage/renderer/Renderer.h"
 #include "stage/scene/Director.h"
@@ -55,30 +58,6 @@ namespace {
 
 bool g_failed = false;
 bool g_viewOpen = false;
-
-// The engine's view of the stack, so that engine objects pushed to scripts are emptied
-// in scripts when they are destroyed.
-class StackScriptEngine : public stage::ScriptEngineProtocol {
-public:
-    explicit StackScriptEngine(stage::LuaStack* stack) : _stack(stack) { _stack->retain(); }
-    ~StackScriptEngine() override { _stack->release(); }
-
-    int getScriptType() override { return stage::kScriptTypeLua; }
-    void removeScriptObjectByObject(stage::Ref* object) override { _stack->removeScriptObjectByObject(object); }
-    void removeScriptHandler(int handler) override { _stack->removeScriptHandler(handler); }
-    int reallocateScriptHandler(int handler) override {
-        int id = _stack->reallocateScriptHandler(handler);
-        _stack->clean();
-        return id;
-    }
-    int executeString(const char* codes) override { return _stack->executeString(codes); }
-    int executeScriptFile(const char* filename) override { return _stack->executeScriptFile(filename); }
-    int executeGlobalFunction(const char* name) override { return _stack->executeGlobalFunction(name); }
-    bool handleAssert(const char* msg) override { return _stack->handleAssert(msg) != 0; }
-
-private:
-    stage::LuaStack* _stack;
-};
 
 int defaultTraceback(lua_State* L) {
     const char* message = lua_tostring(L, 1);
@@ -149,6 +128,29 @@ int drawnBatches(lua_State* L) {
     return 1;
 }
 
+// touch(phase, id, x, y): one touch as the view reports it, at a point in view pixels;
+// phase is "began", "moved", "ended" or "cancelled".
+int touch(lua_State* L) {
+    stage::GLView* view = stage::Director::getInstance()->getOpenGLView();
+    const std::string phase = luaL_checkstring(L, 1);
+    intptr_t id = static_cast<intptr_t>(luaL_checkinteger(L, 2));
+    float x = static_cast<float>(luaL_checknumber(L, 3)), y = static_cast<float>(luaL_checknumber(L, 4));
+    if (!view) return 0;
+    if (phase == "began") view->handleTouchesBegin(1, &id, &x, &y);
+    else if (phase == "moved") view->handleTouchesMove(1, &id, &x, &y);
+    else if (phase == "ended") view->handleTouchesEnd(1, &id, &x, &y);
+    else if (phase == "cancelled") view->handleTouchesCancel(1, &id, &x, &y);
+    else luaL_argerror(L, 1, "began, moved, ended or cancelled");
+    return 0;
+}
+
+// accelerate(x, y, z, timestamp): a reading as the sensor would give it.
+int accelerate(lua_State* L) {
+    stage::STAccelerometerDispatcher::sharedAccelerometerDispather()->injectReading(
+        luaL_checknumber(L, 1), luaL_checknumber(L, 2), luaL_checknumber(L, 3), luaL_checknumber(L, 4));
+    return 0;
+}
+
 // Scripts drive the director pass by pass, and two passes can fall in the same
 // microsecond; the director skips a pass without time. The script's clock therefore moves
 // on by at least a microsecond at every reading, so every pass has time.
@@ -181,7 +183,8 @@ bool openView(lua_State* L, const std::string& size) {
     g_viewOpen = true;
     installSteadyClock();
 
-    static const luaL_Reg kHostFunctions[] = {{"drawnBatches", drawnBatches}, {nullptr, nullptr}};
+    static const luaL_Reg kHostFunctions[] = {
+        {"drawnBatches", drawnBatches}, {"touch", touch}, {"accelerate", accelerate}, {nullptr, nullptr}};
     luaL_register(L, "stagelua", kHostFunctions);
     lua_pop(L, 1);
     return true;
@@ -195,12 +198,15 @@ int run(int argc, char** argv) {
         if (takesValue(option)) ++i;
     }
 
-    stage::LuaStack* stack = stage::LuaStack::create();
+    // The engine's own script engine, so that node, touch, key and timer events reach
+    // the script functions registered for them as they do in the game.
+    stage::LuaEngine* engine = stage::LuaEngine::getInstance();
+    stage::LuaStack* stack = engine ? engine->getLuaStack() : nullptr;
     if (!stack || !stack->getLuaState()) {
         std::fprintf(stderr, "stagelua: cannot create the Lua state\n");
         return 1;
     }
-    stage::ScriptEngineManager::getInstance()->setScriptEngine(new StackScriptEngine(stack));
+    stage::ScriptEngineManager::getInstance()->setScriptEngine(engine);
     lua_State* L = stack->getLuaState();
     lua_pushcfunction(L, defaultTraceback);
     lua_setglobal(L, "__G__TRACKBACK__");
