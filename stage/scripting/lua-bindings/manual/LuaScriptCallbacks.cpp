@@ -55,11 +55,15 @@ void callOnce(lua_State* main, int handler, Push push) {
 // The registry reference of a call action's data, shared by the action's function and
 // the copies clones carry: released after the first run, or with the last copy.
 struct CallFuncData {
-    lua_State* main;
-    int ref;
+    CallFuncData(lua_State* state, int reference) : main(state), ref(reference) {}
+    CallFuncData(const CallFuncData&) = delete;
+    CallFuncData& operator=(const CallFuncData&) = delete;
     ~CallFuncData() {
         if (ref != LUA_NOREF && stage::luaStackFor(main)) luaL_unref(main, LUA_REGISTRYINDEX, ref);
     }
+
+    lua_State* main;
+    int ref;  // LUA_NOREF once released
 };
 
 void runCallFunc(void* action, stage::Node* target, lua_State* main, const std::shared_ptr<CallFuncData>& data) {
@@ -161,7 +165,7 @@ int tolua_stage_CallFunc_create(lua_State* L) {
     std::shared_ptr<CallFuncData> data;
     if (top == 3) {
         lua_pushvalue(L, 3);
-        data = std::make_shared<CallFuncData>(CallFuncData{main, luaL_ref(L, LUA_REGISTRYINDEX)});
+        data = std::make_shared<CallFuncData>(main, luaL_ref(L, LUA_REGISTRYINDEX));
     }
     action->initWithFunction([main, data](void* running, stage::Node* target) {
         // Locals: the script may destroy the action, and this function object with it.
