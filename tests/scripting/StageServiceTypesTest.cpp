@@ -64,9 +64,9 @@ TEST_F(StageServiceTypesTest, TheServiceAndSceneTypesHaveTheirFunctionsAndBases)
             and st.FileUtils:getInstance().retain == nil and st.Director:getInstance().getReferenceCount == nil
     )");
     EXPECT_EQ(globalString("counts"),
-              "Ref=3 Console=4 EventListener=4 Event=4 EventDispatcher=15 Touch=10 EventTouch=3 EventKeyboard=1 "
-              "Director=63 Scheduler=3 Timer=6 UserDefault=14 FileUtils=23 Scene=4 LayerMultiplex=3 "
-              "ProtectedNode=10 Sprite=29");
+              "Ref=3 Console=7 EventListener=4 Event=4 EventDispatcher=15 Touch=10 EventTouch=3 EventKeyboard=1 "
+              "Director=63 Scheduler=5 Timer=6 UserDefault=15 FileUtils=23 Scene=4 LayerMultiplex=4 "
+              "ProtectedNode=10 Sprite=30");
     EXPECT_TRUE(globalBoolean("inherits"));
 }
 
