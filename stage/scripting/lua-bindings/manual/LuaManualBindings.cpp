@@ -17,14 +17,6 @@ extern "C" {
 
 namespace {
 
-// One function installed into one class table. A null function keeps the row's place
-// for a class or function that is not built yet: nothing is installed for it.
-struct ManualFunction {
-    const char* type;  // the class's script type, the registry key of its class table
-    const char* name;
-    lua_CFunction function;
-};
-
 // Classes in their processing order, names in their order inside each class. A name
 // listed twice is set twice; the later function stays.
 const ManualFunction kManualFunctions[] = {
@@ -138,6 +130,11 @@ const luaL_Reg kUtilsFunctions[] = {
 };
 
 }  // namespace
+
+const ManualFunction* stageManualFunctions(size_t* count) {
+    if (count) *count = sizeof(kManualFunctions) / sizeof(kManualFunctions[0]);
+    return kManualFunctions;
+}
 
 int register_all_stage_manual(lua_State* L) {
     if (!L) return 0;

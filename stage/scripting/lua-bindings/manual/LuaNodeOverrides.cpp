@@ -11,6 +11,7 @@
 #include "stage/scene/SceneUtils.h"
 #include "stage/scene/Sprite.h"
 #include "stage/scene/SpriteBatchNode.h"
+// Before any use of self: the shared stores have their own self test.
 #include "stage/scripting/lua-bindings/exceptions/st/SharedStores.h"
 #include "stage/scripting/lua-bindings/manual/LuaWords.h"
 
