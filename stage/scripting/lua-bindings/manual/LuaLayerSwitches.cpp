@@ -70,6 +70,15 @@ void rebuildTouchListener(Layer* layer, const Settings& settings) {
     setTouchEnabledForLayer(layer, true);
 }
 
+// Stores a touch option that differs from the stored one; a listener that is on is
+// rebuilt with it.
+template <class T>
+void storeTouchOption(Layer* layer, Settings& settings, T Settings::*option, T value) {
+    if (settings.*option == value) return;
+    settings.*option = value;
+    rebuildTouchListener(layer, settings);
+}
+
 Layer* selfLayer(lua_State* L, int arguments) {
     auto* layer = lw::self<Layer>(L, "st.Layer");
     return layer && lua_gettop(L) == arguments + 1 ? layer : nullptr;
@@ -132,19 +141,9 @@ int tolua_stage_Layer_registerScriptTouchHandler(lua_State* L) {
     const int handler = luaTakeFunction(L, 2);
 
     Settings& settings = LayerScriptSettings::obtain(layer);
-    const int mode = multiTouches ? 0 : 1;
-    if (mode != settings.touchMode) {
-        settings.touchMode = mode;
-        rebuildTouchListener(layer, settings);
-    }
-    if (priority != settings.priority) {
-        settings.priority = priority;
-        rebuildTouchListener(layer, settings);
-    }
-    if (swallow != settings.swallowTouches) {
-        settings.swallowTouches = swallow;
-        rebuildTouchListener(layer, settings);
-    }
+    storeTouchOption(layer, settings, &Settings::touchMode, multiTouches ? 0 : 1);
+    storeTouchOption(layer, settings, &Settings::priority, priority);
+    storeTouchOption(layer, settings, &Settings::swallowTouches, swallow);
     ScriptHandlerMgr::getInstance()->addObjectHandler(layer, handler, HandlerType::LAYER_TOUCH);
     return 0;
 }
@@ -194,12 +193,7 @@ int tolua_stage_Layer_isTouchEnabled(lua_State* L) {
 int tolua_stage_Layer_setTouchMode(lua_State* L) {
     Layer* layer = selfLayer(L, 1);
     if (!layer) return 0;
-    const int mode = luaReadInt(L, 2);
-    Settings& settings = LayerScriptSettings::obtain(layer);
-    if (mode != settings.touchMode) {
-        settings.touchMode = mode;
-        rebuildTouchListener(layer, settings);
-    }
+    storeTouchOption(layer, LayerScriptSettings::obtain(layer), &Settings::touchMode, luaReadInt(L, 2));
     return 0;
 }
 
@@ -210,12 +204,8 @@ int tolua_stage_Layer_getTouchMode(lua_State* L) {
 int tolua_stage_Layer_setSwallowsTouches(lua_State* L) {
     Layer* layer = selfLayer(L, 1);
     if (!layer) return 0;
-    const bool swallow = tolua_toboolean(L, 2, 0) != 0;
-    Settings& settings = LayerScriptSettings::obtain(layer);
-    if (swallow != settings.swallowTouches) {
-        settings.swallowTouches = swallow;
-        rebuildTouchListener(layer, settings);
-    }
+    storeTouchOption(layer, LayerScriptSettings::obtain(layer), &Settings::swallowTouches,
+                     tolua_toboolean(L, 2, 0) != 0);
     return 0;
 }
 
