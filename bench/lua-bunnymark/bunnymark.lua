@@ -5,6 +5,10 @@
 --     each frame the script moves every sprite (setPosition) and then runs one pass of
 --     the director's main loop. After WARMUP frames it measures FRAMES frames and prints
 --     frames per second, the script's share of a frame and draw calls per frame.
+--   BUNNYMARK="N FRAMES WARMUP" stage-game --headless --frames F --game bench/lua-bunnymark/game
+--     the same sprites driven the game's way: a scheduler function (scheduleScriptFunc)
+--     moves them at each of the host's frames; the same figures (F >= FRAMES + WARMUP + 10,
+--     draw calls n/a: the game host has no counter).
 --   stagelua --view 960x640 --root bench/lua-bunnymark bunnymark.lua calls [ITERATIONS]
 --     the cost of one script-to-engine call (a getter, setPosition, st.Director's
 --     getInstance), net of an empty loop of the same length.
@@ -26,11 +30,12 @@ local function fail(message)
     error("bunnymark: " .. message, 2)
 end
 
-local function sprites(n, frames, warmup)
+-- N bunnies in a new running scene: a function moving them all by one frame.
+local function bunnies(n)
     math.randomseed(20261216)
     local director = st.Director:getInstance()
     local scene = st.Scene:create()
-    director:runWithScene(scene)
+    if director:getRunningScene() then director:replaceScene(scene) else director:runWithScene(scene) end
 
     local first = st.Sprite:create("bunny.png")
     if not first then fail("cannot load bunny.png") end
@@ -48,10 +53,7 @@ local function sprites(n, frames, warmup)
         vys[i] = math.random() * 10 - 5
     end
 
-    local scriptTime, frameTime, batches = 0, 0, 0
-    local countBatches = stagelua and stagelua.drawnBatches
-    for frame = 1, warmup + frames do
-        local t0 = gettime()
+    return function()
         for i = 1, n do
             local x, y = xs[i] + vxs[i], ys[i] + vys[i]
             local vy = vys[i] - GRAVITY
@@ -73,6 +75,23 @@ local function sprites(n, frames, warmup)
             xs[i], ys[i], vys[i] = x, y, vy
             nodes[i]:setPosition(x, y)
         end
+    end
+end
+
+local function reportFrames(mode, n, frames, frameTime, scriptTime, drawCalls)
+    report(string.format("bunnymark %ssprites=%d frames=%d fps=%.1f script_share=%.1f%% draw_calls_per_frame=%s", mode,
+                         n, frames, frames / frameTime, 100 * scriptTime / frameTime, drawCalls))
+end
+
+-- The script drives the frames: move, then one director pass.
+local function sprites(n, frames, warmup)
+    local director = st.Director:getInstance()
+    local move = bunnies(n)
+    local scriptTime, frameTime, batches = 0, 0, 0
+    local countBatches = stagelua and stagelua.drawnBatches
+    for frame = 1, warmup + frames do
+        local t0 = gettime()
+        move()
         local t1 = gettime()
         director:mainLoop()
         local t2 = gettime()
@@ -82,9 +101,28 @@ local function sprites(n, frames, warmup)
             if countBatches then batches = batches + countBatches() end
         end
     end
-    local drawCalls = countBatches and string.format("%.1f", batches / frames) or "n/a"
-    report(string.format("bunnymark sprites=%d frames=%d fps=%.1f script_share=%.1f%% draw_calls_per_frame=%s", n,
-                         frames, frames / frameTime, 100 * scriptTime / frameTime, drawCalls))
+    reportFrames("", n, frames, frameTime, scriptTime,
+                 countBatches and string.format("%.1f", batches / frames) or "n/a")
+end
+
+-- The host drives the frames; a scheduler function moves the sprites at each. A frame is
+-- timed from one call to the next.
+local function scheduled(n, frames, warmup)
+    local scheduler = st.Director:getInstance():getScheduler()
+    local move = bunnies(n)
+    local calls, scriptTime, start, entry = 0, 0, nil, nil
+    entry = scheduler:scheduleScriptFunc(function()
+        local t0 = gettime()
+        calls = calls + 1
+        if calls == warmup + 1 then start, scriptTime = t0, 0 end
+        if calls == warmup + frames + 1 then
+            scheduler:unscheduleScriptEntry(entry)
+            reportFrames("mode=scheduled ", n, frames, t0 - start, scriptTime, "n/a")
+            return
+        end
+        move()
+        scriptTime = scriptTime + (gettime() - t0)
+    end, 0, false)
 end
 
 -- Seconds per iteration of body over count iterations (best of three runs).
@@ -131,8 +169,10 @@ local mode = arg and arg[1] or "sprites"
 if type(st) ~= "table" then fail('module "st" is not registered') end
 if mode == "sprites" then
     sprites(tonumber(arg[2]) or 1000, tonumber(arg[3]) or 120, tonumber(arg[4]) or 30)
+elseif mode == "scheduled" then
+    scheduled(tonumber(arg[2]) or 1000, tonumber(arg[3]) or 120, tonumber(arg[4]) or 30)
 elseif mode == "calls" then
     calls(tonumber(arg[2]) or 2000000)
 else
-    fail("unknown mode " .. tostring(mode) .. " (sprites or calls)")
+    fail("unknown mode " .. tostring(mode) .. " (sprites, scheduled or calls)")
 end

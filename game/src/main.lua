@@ -1,6 +1,6 @@
 -- The bundled game's start script: reports what the host offers, then builds and runs
--- its scene through module "st": an evening sky with stars over a strip of grass, and
--- the hero standing on it.
+-- its scene through module "st": an evening sky with twinkling stars over a strip of
+-- grass, and the hero on it, who walks to wherever the player touches.
 
 -- Errors of every call into scripts end up here.
 function __G__TRACKBACK__(message)
@@ -71,6 +71,59 @@ local function buildScene()
     return scene
 end
 
+-- Seconds between two twinkles of the stars.
+local TWINKLE_INTERVAL = 0.25
+-- The hero's walking speed, in points per second.
+local HERO_SPEED = 240
+
+-- Brings the scene to life: the stars twinkle from a scheduler entry, the hero walks
+-- towards the last touched point in its per-frame update, and a touch layer on top takes
+-- the player's touches. Everything stops when the scene goes.
+local function animate(scene)
+    local director = st.Director:getInstance()
+    local scheduler = director:getScheduler()
+    local stars, scales, twinkles = {}, {}, 0
+    for i = 1, 40 do
+        local star = scene:getChildByName("star" .. i)
+        if not star then break end
+        stars[i], scales[i] = star, star:getScale()
+    end
+    local twinkleEntry = scheduler:scheduleScriptFunc(function()
+        twinkles = twinkles + 1
+        -- One star in seven shrinks in turn; the rest keep their size.
+        for i, star in ipairs(stars) do
+            star:setScale((i + twinkles) % 7 == 0 and scales[i] * 0.6 or scales[i])
+        end
+    end, TWINKLE_INTERVAL, false)
+
+    local hero = scene:getChildByName("hero")
+    local targetX = hero and hero:getPositionX()
+    if hero then
+        hero:scheduleUpdateWithPriorityLua(function(dt)
+            local x = hero:getPositionX()
+            local step = HERO_SPEED * dt
+            if math.abs(targetX - x) <= step then
+                hero:setPositionX(targetX)
+            else
+                hero:setFlippedX(targetX < x)
+                hero:setPositionX(x + (targetX > x and step or -step))
+            end
+        end, 0)
+    end
+
+    local touchLayer = st.Layer:create()
+    scene:addChild(touchLayer, 3)
+    touchLayer:registerScriptTouchHandler(function(phase, x, y)
+        if phase == "began" or phase == "moved" then targetX = x end
+        return true
+    end)
+    touchLayer:setTouchEnabled(true)
+
+    scene:registerScriptHandler(function(event)
+        if event == "exit" then scheduler:unscheduleScriptEntry(twinkleEntry) end
+    end)
+end
+
 local function main()
     say("the host is alive (", _VERSION, ")")
 
@@ -92,6 +145,7 @@ local function main()
         say("no scene: ", why)
         return
     end
+    animate(scene)
     local director = st.Director:getInstance()
     if director:getRunningScene() then
         say("a scene is already running; the game's scene replaces it")

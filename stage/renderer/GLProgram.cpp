@@ -1,6 +1,7 @@
 #include "stage/renderer/GLProgram.h"
 
 #include "stage/foundation/Log.h"
+#include "stage/platform/FileUtils.h"
 #include "stage/renderer/DirectorLink.h"
 #include "stage/renderer/GLStateCache.h"
 
@@ -82,16 +83,37 @@ GLProgram::~GLProgram() {
     if (_program != 0) GL::deleteProgram(_program);
 }
 
-GLProgram* GLProgram::createWithByteArrays(const GLchar* vShaderByteArray, const GLchar* fShaderByteArray) {
+namespace {
+
+// A new program initialised by init, linked, its uniforms looked up and autoreleased;
+// null when any step fails.
+template <class Init>
+GLProgram* createLinked(Init init) {
     auto* program = new (std::nothrow) GLProgram();
-    if (program != nullptr && program->initWithByteArrays(vShaderByteArray, fShaderByteArray) &&
-        program->link()) {
+    if (program != nullptr && init(program) && program->link()) {
         program->updateUniforms();
         program->autorelease();
         return program;
     }
     delete program;
     return nullptr;
+}
+
+}  // namespace
+
+GLProgram* GLProgram::createWithByteArrays(const GLchar* vShaderByteArray, const GLchar* fShaderByteArray) {
+    return createLinked([&](GLProgram* p) { return p->initWithByteArrays(vShaderByteArray, fShaderByteArray); });
+}
+
+GLProgram* GLProgram::createWithFilenames(const std::string& vShaderFilename, const std::string& fShaderFilename) {
+    return createLinked([&](GLProgram* p) { return p->initWithFilenames(vShaderFilename, fShaderFilename); });
+}
+
+bool GLProgram::initWithFilenames(const std::string& vShaderFilename, const std::string& fShaderFilename) {
+    FileUtils* files = FileUtils::getInstance();
+    const std::string vertexSource = files->getStringFromFile(files->fullPathForFilename(vShaderFilename));
+    const std::string fragmentSource = files->getStringFromFile(files->fullPathForFilename(fShaderFilename));
+    return initWithByteArrays(vertexSource.c_str(), fragmentSource.c_str());
 }
 
 bool GLProgram::initWithByteArrays(const GLchar* vShaderByteArray, const GLchar* fShaderByteArray) {

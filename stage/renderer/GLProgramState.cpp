@@ -122,6 +122,15 @@ void GLProgramState::setVertexAttribPointer(const std::string& name, GLint size,
     if (record != nullptr && record->index < 32) _vertexAttribsFlags |= 1u << record->index;
 }
 
+void GLProgramState::setVertexAttribPointer(const std::string& name, GLint size, GLenum type,
+                                            GLboolean normalized, GLsizei stride, std::vector<GLfloat> data) {
+    VertexAttribValue* value = getVertexAttribValue(name);
+    if (value == nullptr) return;
+    value->setPointer(size, type, normalized, stride, std::move(data));
+    VertexAttrib* record = value->getVertexAttrib();
+    if (record != nullptr && record->index < 32) _vertexAttribsFlags |= 1u << record->index;
+}
+
 UniformValue* GLProgramState::getUniformValue(const std::string& name) {
     auto it = _uniformsByName.find(name);
     return it != _uniformsByName.end() ? getUniformValue(it->second) : nullptr;

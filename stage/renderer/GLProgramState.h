@@ -47,6 +47,9 @@ public:
     uint32_t getVertexAttribsFlags() const { return _vertexAttribsFlags; }
     void setVertexAttribPointer(const std::string& name, GLint size, GLenum type, GLboolean normalized,
                                 GLsizei stride, GLvoid* pointer);
+    // The attribute keeps its own copy of data until it is set again or the state goes.
+    void setVertexAttribPointer(const std::string& name, GLint size, GLenum type, GLboolean normalized,
+                                GLsizei stride, std::vector<GLfloat> data);
 
     ssize_t getUniformCount() const { return static_cast<ssize_t>(_uniforms.size()); }
     // The value for that user uniform, or null.

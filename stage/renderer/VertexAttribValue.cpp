@@ -14,7 +14,10 @@ VertexAttribValue::VertexAttribValue(VertexAttrib* vertexAttrib)
 }
 
 VertexAttribValue::VertexAttribValue(const VertexAttribValue& other)
-    : _vertexAttrib(other._vertexAttrib), _useCallback(other._useCallback), _enabled(other._enabled) {
+    : _vertexAttrib(other._vertexAttrib),
+      _ownedData(other._ownedData),
+      _useCallback(other._useCallback),
+      _enabled(other._enabled) {
     std::memcpy(&_value, &other._value, sizeof(_value));
     if (_useCallback) _value.callback = new Callback(*other._value.callback);
 }
@@ -23,6 +26,7 @@ VertexAttribValue& VertexAttribValue::operator=(const VertexAttribValue& other) 
     if (this == &other) return *this;
     dropCallback();
     _vertexAttrib = other._vertexAttrib;
+    _ownedData = other._ownedData;
     _useCallback = other._useCallback;
     _enabled = other._enabled;
     std::memcpy(&_value, &other._value, sizeof(_value));
@@ -45,6 +49,7 @@ void VertexAttribValue::dropCallback() {
 void VertexAttribValue::setPointer(GLint size, GLenum type, GLboolean normalized, GLsizei stride,
                                    GLvoid* pointer) {
     dropCallback();
+    _ownedData.reset();
     _value.pointer.size = size;
     _value.pointer.type = type;
     _value.pointer.normalized = normalized;
@@ -53,8 +58,16 @@ void VertexAttribValue::setPointer(GLint size, GLenum type, GLboolean normalized
     _enabled = true;
 }
 
+void VertexAttribValue::setPointer(GLint size, GLenum type, GLboolean normalized, GLsizei stride,
+                                   std::vector<GLfloat> data) {
+    auto owned = std::make_shared<const std::vector<GLfloat>>(std::move(data));
+    setPointer(size, type, normalized, stride, const_cast<GLfloat*>(owned->data()));
+    _ownedData = std::move(owned);  // after setPointer, which drops the previous data
+}
+
 void VertexAttribValue::setCallback(const Callback& callback) {
     dropCallback();
+    _ownedData.reset();
     _value.callback = new Callback(callback);
     _useCallback = true;
     _enabled = true;

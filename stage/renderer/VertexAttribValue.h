@@ -3,6 +3,8 @@
 #include <GLES2/gl2.h>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace stage {
 
@@ -20,8 +22,12 @@ public:
     VertexAttribValue& operator=(const VertexAttribValue& other);
     ~VertexAttribValue();
 
-    // Stores the description and enables the attribute.
+    // Stores the description and enables the attribute. The caller keeps pointer valid
+    // while the attribute refers to it.
     void setPointer(GLint size, GLenum type, GLboolean normalized, GLsizei stride, GLvoid* pointer);
+    // The same with client data the attribute owns: kept (shared by copies of this value)
+    // until the attribute is set again or destroyed.
+    void setPointer(GLint size, GLenum type, GLboolean normalized, GLsizei stride, std::vector<GLfloat> data);
     void setCallback(const Callback& callback);
     // Nothing unless enabled.
     void apply();
@@ -34,6 +40,7 @@ private:
     void dropCallback();
 
     VertexAttrib* _vertexAttrib;
+    std::shared_ptr<const std::vector<GLfloat>> _ownedData;  // what the pointer points into, when owned
     bool _useCallback;
     bool _enabled;
 

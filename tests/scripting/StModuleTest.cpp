@@ -11,6 +11,7 @@
 #include "stage/scene/Scene.h"
 #include "stage/scripting/lua-bindings/generated/st/register.h"
 #include "stage/scripting/lua-bindings/manual/LuaEngine.h"
+#include "stage/scripting/lua-bindings/manual/LuaManualBindings.h"
 #include "stage/scripting/lua-bindings/manual/LuaWords.h"
 #include "stage/scripting/lua-bindings/manual/ToluaFix.h"
 
@@ -205,6 +206,14 @@ TEST_P(StModule, RegistersEveryTypeWithItsBaseAndExactlyTheTablesFunctions) {
         }
         lua_pop(L, 2);
         auto expected = functions.count(row.name) ? functions.at(row.name) : std::set<std::string>{};
+        // The full start-up adds the hand-written functions.
+        if (GetParam() == StartUp::FullStack) {
+            size_t count = 0;
+            const ManualFunction* manual = stageManualFunctions(&count);
+            for (size_t i = 0; i < count; ++i) {
+                if (manual[i].function && row.name == manual[i].type) expected.insert(manual[i].name);
+            }
+        }
         EXPECT_EQ(found, expected);
     }
 }

@@ -11,6 +11,7 @@
 #include "stage/platform/linux/FileUtilsLinux.h"
 #include "stage/scene/Layer.h"
 #include "stage/scene/LayerMultiplex.h"
+#include "stage/scripting/lua-bindings/manual/LuaManualBindings.h"
 #include "stage/scripting/lua-bindings/manual/LuaObjectConversions.h"
 
 namespace stage::test {
@@ -44,11 +45,22 @@ protected:
 };
 
 TEST_F(StageServiceTypesTest, TheServiceAndSceneTypesHaveTheirFunctionsAndBases) {
+    // The hand-written functions installed after the generated ones are not counted.
+    lua_newtable(L());
+    size_t manualCount = 0;
+    const ManualFunction* manual = stageManualFunctions(&manualCount);
+    for (size_t i = 0; i < manualCount; ++i) {
+        if (!manual[i].function) continue;
+        lua_pushboolean(L(), 1);
+        lua_setfield(L(), -2, (std::string(manual[i].type) + "." + manual[i].name).c_str());
+    }
+    lua_setglobal(L(), "handWritten");
     run(R"(
-        local function count(class)
+        local function count(name)
             local n = 0
-            for name, value in pairs(class) do
-                if type(value) == "function" and name:sub(1, 1) ~= "." and name:sub(1, 2) ~= "__" then n = n + 1 end
+            for key, value in pairs(st[name]) do
+                if type(value) == "function" and key:sub(1, 1) ~= "." and key:sub(1, 2) ~= "__"
+                    and not handWritten["st." .. name .. "." .. key] then n = n + 1 end
             end
             return n
         end
@@ -56,16 +68,17 @@ TEST_F(StageServiceTypesTest, TheServiceAndSceneTypesHaveTheirFunctionsAndBases)
         for _, name in ipairs({ "Ref", "Console", "EventListener", "Event", "EventDispatcher", "Touch", "EventTouch",
                                 "EventKeyboard", "Director", "Scheduler", "Timer", "UserDefault", "FileUtils", "Scene",
                                 "LayerMultiplex", "ProtectedNode", "Sprite" }) do
-            counts[#counts + 1] = name .. "=" .. count(st[name])
+            counts[#counts + 1] = name .. "=" .. count(name)
         end
         counts = table.concat(counts, " ")
         local touch, sprite, key = st.Touch:new(), st.Sprite:create(), st.EventKeyboard:new(1, true)
         inherits = touch.retain ~= nil and sprite.addChild ~= nil and key.getType ~= nil and key.retain ~= nil
             and st.FileUtils:getInstance().retain == nil and st.Director:getInstance().getReferenceCount == nil
     )");
+    // FileUtils's getStringFromFile is generated and then replaced by the hand-written one.
     EXPECT_EQ(globalString("counts"),
               "Ref=3 Console=4 EventListener=4 Event=4 EventDispatcher=15 Touch=10 EventTouch=3 EventKeyboard=1 "
-              "Director=63 Scheduler=3 Timer=6 UserDefault=14 FileUtils=23 Scene=4 LayerMultiplex=3 "
+              "Director=63 Scheduler=3 Timer=6 UserDefault=14 FileUtils=22 Scene=4 LayerMultiplex=3 "
               "ProtectedNode=10 Sprite=29");
     EXPECT_TRUE(globalBoolean("inherits"));
 }

@@ -10,7 +10,9 @@
 //     -r MODULE      run a module the way the engine runs script files (require)
 //     --view WxH     give the director a headless GL view of W by H pixels, so scripts can
 //                    run scenes and drive frames (st.Director's mainLoop); adds the table
-//                    stagelua with drawnBatches(), the draw calls of the last frame drawn
+//                    stagelua with drawnBatches(), the draw calls of the last frame drawn,
+//                    touch(phase, id, x, y) and accelerate(x, y, z, timestamp), input
+//                    as the view and the sensor report it
 //     FILE           run the file (deciphered when a key is set), with ARGS in `arg`
 //
 // The game's native modules protobufl and net are open, as in the game host.
@@ -26,6 +28,7 @@
 #include "stage/platform/FileUtils.h"
 #include "stage/platform/GLView.h"
 #include "stage/platform/linux/FileUtilsLinux.h"
+#include "stage/platform/linux/STAccelerometerDispatcher.h"
 #include "stage/platform/linux/STEAGLLayer.h"
 #include "stage/renderer/Renderer.h"
 #include "stage/scene/Director.h"
@@ -125,6 +128,29 @@ int drawnBatches(lua_State* L) {
     return 1;
 }
 
+// touch(phase, id, x, y): one touch as the view reports it, at a point in view pixels;
+// phase is "began", "moved", "ended" or "cancelled".
+int touch(lua_State* L) {
+    stage::GLView* view = stage::Director::getInstance()->getOpenGLView();
+    const std::string phase = luaL_checkstring(L, 1);
+    intptr_t id = static_cast<intptr_t>(luaL_checkinteger(L, 2));
+    float x = static_cast<float>(luaL_checknumber(L, 3)), y = static_cast<float>(luaL_checknumber(L, 4));
+    if (!view) return 0;
+    if (phase == "began") view->handleTouchesBegin(1, &id, &x, &y);
+    else if (phase == "moved") view->handleTouchesMove(1, &id, &x, &y);
+    else if (phase == "ended") view->handleTouchesEnd(1, &id, &x, &y);
+    else if (phase == "cancelled") view->handleTouchesCancel(1, &id, &x, &y);
+    else luaL_argerror(L, 1, "began, moved, ended or cancelled");
+    return 0;
+}
+
+// accelerate(x, y, z, timestamp): a reading as the sensor would give it.
+int accelerate(lua_State* L) {
+    stage::STAccelerometerDispatcher::sharedAccelerometerDispather()->injectReading(
+        luaL_checknumber(L, 1), luaL_checknumber(L, 2), luaL_checknumber(L, 3), luaL_checknumber(L, 4));
+    return 0;
+}
+
 // Scripts drive the director pass by pass, and two passes can fall in the same
 // microsecond; the director skips a pass without time. The script's clock therefore moves
 // on by at least a microsecond at every reading, so every pass has time.
@@ -157,7 +183,8 @@ bool openView(lua_State* L, const std::string& size) {
     g_viewOpen = true;
     installSteadyClock();
 
-    static const luaL_Reg kHostFunctions[] = {{"drawnBatches", drawnBatches}, {nullptr, nullptr}};
+    static const luaL_Reg kHostFunctions[] = {
+        {"drawnBatches", drawnBatches}, {"touch", touch}, {"accelerate", accelerate}, {nullptr, nullptr}};
     luaL_register(L, "stagelua", kHostFunctions);
     lua_pop(L, 1);
     return true;
@@ -171,8 +198,8 @@ int run(int argc, char** argv) {
         if (takesValue(option)) ++i;
     }
 
-    // The Lua engine's own stack, so that what the engine calls back (draw functions,
-    // handlers) runs in the state the scripts registered it in.
+    // The engine's own script engine and stack, so that node, touch, key, timer and draw
+    // events reach the script functions registered for them as they do in the game.
     stage::LuaEngine* engine = stage::LuaEngine::getInstance();
     stage::LuaStack* stack = engine ? engine->getLuaStack() : nullptr;
     if (!stack || !stack->getLuaState()) {

@@ -73,11 +73,14 @@ F next(const char* name) {
 
 #define STAGE_REAL(type, name) static const auto real = next<type>(name)
 
-std::vector<double> floats(const GLfloat* values, size_t n) {
+template <class Element>
+std::vector<double> numbers(const Element* values, size_t n) {
     std::vector<double> out;
     for (size_t i = 0; i < n && values != nullptr; ++i) out.push_back(values[i]);
     return out;
 }
+
+std::vector<double> floats(const GLfloat* values, size_t n) { return numbers(values, n); }
 
 std::vector<double> withCount(GLint location, GLsizei count, std::vector<double> values) {
     values.insert(values.begin(), {static_cast<double>(location), static_cast<double>(count)});
@@ -205,19 +208,19 @@ GL_APICALL void GL_APIENTRY glUniform1i(GLint location, GLint v0) {
 
 GL_APICALL void GL_APIENTRY glUniform2iv(GLint location, GLsizei count, const GLint* value) {
     STAGE_REAL(PFNGLUNIFORM2IVPROC, "glUniform2iv");
-    GLRecorder::record("glUniform2iv", withCount(location, count, {}));
+    GLRecorder::record("glUniform2iv", withCount(location, count, numbers(value, 2 * static_cast<size_t>(count))));
     real(location, count, value);
 }
 
 GL_APICALL void GL_APIENTRY glUniform3iv(GLint location, GLsizei count, const GLint* value) {
     STAGE_REAL(PFNGLUNIFORM3IVPROC, "glUniform3iv");
-    GLRecorder::record("glUniform3iv", withCount(location, count, {}));
+    GLRecorder::record("glUniform3iv", withCount(location, count, numbers(value, 3 * static_cast<size_t>(count))));
     real(location, count, value);
 }
 
 GL_APICALL void GL_APIENTRY glUniform4iv(GLint location, GLsizei count, const GLint* value) {
     STAGE_REAL(PFNGLUNIFORM4IVPROC, "glUniform4iv");
-    GLRecorder::record("glUniform4iv", withCount(location, count, {}));
+    GLRecorder::record("glUniform4iv", withCount(location, count, numbers(value, 4 * static_cast<size_t>(count))));
     real(location, count, value);
 }
 

@@ -2,6 +2,7 @@
 
 #include "stage/scripting/lua-bindings/generated/st/register.h"
 
+#include "stage/scripting/lua-bindings/manual/LuaManualBindings.h"
 #include "stage/scripting/lua-bindings/manual/LuaObjcBridge.h"
 #include "stage/scripting/lua-bindings/manual/LuaOpenGL.h"
 #include "stage/scripting/lua-bindings/manual/ScriptHandlerMgr.h"
@@ -24,8 +25,8 @@ const BindingModule kBindingModules[] = {
     {"tolua_opengl_open", tolua_opengl_open},                   // module "gl"
     {"register_all_stage_ui", nullptr},                         // module "stui"
     {"register_all_stage_editor", nullptr},                     // module "sted"
-    {"register_all_stage_manual", nullptr},                     // hand-written core overrides
-    {"register_all_stage_module_manual", nullptr},              // hand-written core module functions
+    {"register_all_stage_manual", register_all_stage_manual},  // hand-written core overrides
+    {"register_all_stage_module_manual", register_all_stage_module_manual},  // hand-written core module functions
     {"register_all_stage_extension_manual", nullptr},           // hand-written extension overrides
     {"register_all_stage_editor_manual", nullptr},              // hand-written editor-reader overrides
     {"register_all_stage_ui_manual", nullptr},                  // hand-written widget overrides

@@ -8,6 +8,11 @@
 
 namespace stage {
 
+LuaCallFunc::~LuaCallFunc() {
+    ScriptHandlerMgr* handlers = ScriptHandlerMgr::getInstance();
+    if (handlers->hasObjectEntry(this)) handlers->removeObjectAllHandlers(this);
+}
+
 bool LuaCallFunc::initWithFunction(const Function& func) {
     _functionLua = func;
     return true;

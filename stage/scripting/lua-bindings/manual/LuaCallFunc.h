@@ -13,7 +13,9 @@ public:
     using Function = std::function<void(void*, Node*)>;
 
     LuaCallFunc() = default;
-    ~LuaCallFunc() override = default;
+    // Releases its script function: a clone made in native code was never seen by a
+    // script, so the engine's per-object clean-up would not reach it.
+    ~LuaCallFunc() override;
 
     // Stores the function object; true.
     bool initWithFunction(const Function& func);

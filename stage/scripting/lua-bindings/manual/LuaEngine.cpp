@@ -1,5 +1,7 @@
 #include "stage/scripting/lua-bindings/manual/LuaEngine.h"
 
+#include "stage/scripting/lua-bindings/manual/LayerScriptSettings.h"
+
 #include "stage/foundation/Acceleration.h"
 #include "stage/foundation/DirectorHooks.h"
 #include "stage/foundation/Event.h"
@@ -82,6 +84,7 @@ void LuaEngine::removeScriptObjectByObject(Ref* object) {
     if (!_stack) return;
     _stack->removeScriptObjectByObject(object);
     ScriptHandlerMgr::getInstance()->removeObjectAllHandlers(object);
+    LayerScriptSettings::forget(object);
 }
 
 void LuaEngine::removeScriptHandler(int handler) {

@@ -142,3 +142,25 @@ void stvector_to_luaval(lua_State* L, const stage::Vector<T>& objects) {
         lua_rawseti(L, -2, index++);
     }
 }
+
+// Collects the objects among the arguments 2 to count + 1: values that are not userdata
+// are skipped, as are objects of another class than T's (type, or T's registered type)
+// and destroyed objects. False when count is 0 or an argument is a userdata that is no
+// engine object at all (not derived from "st.Ref").
+template <class T>
+bool luavals_variadic_to_stvector(lua_State* L, int count, stage::Vector<T>* out, const char* type = nullptr) {
+    static_assert(std::is_pointer_v<T>, "a vector of engine objects");
+    using Element = std::remove_pointer_t<T>;
+    if (!L || !out || count <= 0) return false;
+    if (!type) type = stage::lua_words::registeredTypeOf<Element>();
+    const int last = count + 1 < lua_gettop(L) ? count + 1 : lua_gettop(L);
+    for (int i = 2; i <= last; ++i) {
+        if (lua_type(L, i) != LUA_TUSERDATA) continue;
+        tolua_Error err;
+        if (!tolua_isusertype(L, i, "st.Ref", 0, &err)) return false;
+        if (!type || !tolua_isusertype(L, i, type, 0, &err)) continue;
+        if (void* address = tolua_tousertype(L, i, nullptr))
+            out->pushBack(stage::lua_words::fromUserdataAddress<Element>(address));
+    }
+    return true;
+}
