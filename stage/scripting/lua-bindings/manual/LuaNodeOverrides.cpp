@@ -47,6 +47,23 @@ void pushNodeArray(lua_State* L, const std::vector<T*>& nodes, const char* type)
     }
 }
 
+// (a, b) as two numbers, or (value) as one table that readOne converts.
+template <class Value>
+int setNodePair(lua_State* L, bool (*readOne)(lua_State*, int, Value*), void (stage::Node::*set)(const Value&)) {
+    auto* self = lw::self<stage::Node>(L, "st.Node");
+    Value value;
+    if (!self) return 0;
+    if (stage::luaArgumentCount(L) == 2) {
+        float a = 0, b = 0;
+        if (!readTwoFloats(L, 2, &a, &b)) return 0;
+        value = Value(a, b);
+    } else if (stage::luaArgumentCount(L) != 1 || !readOne(L, 2, &value)) {
+        return 0;
+    }
+    (self->*set)(value);
+    return 0;
+}
+
 template <class T>
 int pushReverse(lua_State* L, const char* type) {
     auto* self = lw::self<T>(L, type);
@@ -74,29 +91,11 @@ int tolua_stage_Node_getPosition(lua_State* L) {
 }
 
 int tolua_stage_Node_setContentSize(lua_State* L) {
-    auto* self = lw::self<stage::Node>(L, "st.Node");
-    if (!self) return 0;
-    if (stage::luaArgumentCount(L) == 2) {
-        float width = 0, height = 0;
-        if (readTwoFloats(L, 2, &width, &height)) self->setContentSize(stage::Size(width, height));
-    } else if (stage::luaArgumentCount(L) == 1) {
-        stage::Size size;
-        if (luaval_to_size(L, 2, &size)) self->setContentSize(size);
-    }
-    return 0;
+    return setNodePair<stage::Size>(L, luaval_to_size, &stage::Node::setContentSize);
 }
 
 int tolua_stage_Node_setAnchorPoint(lua_State* L) {
-    auto* self = lw::self<stage::Node>(L, "st.Node");
-    if (!self) return 0;
-    if (stage::luaArgumentCount(L) == 2) {
-        float x = 0, y = 0;
-        if (readTwoFloats(L, 2, &x, &y)) self->setAnchorPoint(stage::Vec2(x, y));
-    } else if (stage::luaArgumentCount(L) == 1) {
-        stage::Vec2 point;
-        if (luaval_to_vec2(L, 2, &point)) self->setAnchorPoint(point);
-    }
-    return 0;
+    return setNodePair<stage::Vec2>(L, luaval_to_vec2, &stage::Node::setAnchorPoint);
 }
 
 int tolua_stage_SpriteBatchNode_getDescendants(lua_State* L) {
