@@ -115,19 +115,22 @@ VertexAttribValue* GLProgramState::getVertexAttribValue(const std::string& attri
 
 void GLProgramState::setVertexAttribPointer(const std::string& name, GLint size, GLenum type,
                                             GLboolean normalized, GLsizei stride, GLvoid* pointer) {
-    VertexAttribValue* value = getVertexAttribValue(name);
-    if (value == nullptr) return;
-    value->setPointer(size, type, normalized, stride, pointer);
-    VertexAttrib* record = value->getVertexAttrib();
-    if (record != nullptr && record->index < 32) _vertexAttribsFlags |= 1u << record->index;
+    if (VertexAttribValue* value = getVertexAttribValue(name)) {
+        value->setPointer(size, type, normalized, stride, pointer);
+        flagVertexAttrib(*value);
+    }
 }
 
 void GLProgramState::setVertexAttribPointer(const std::string& name, GLint size, GLenum type,
                                             GLboolean normalized, GLsizei stride, std::vector<GLfloat> data) {
-    VertexAttribValue* value = getVertexAttribValue(name);
-    if (value == nullptr) return;
-    value->setPointer(size, type, normalized, stride, std::move(data));
-    VertexAttrib* record = value->getVertexAttrib();
+    if (VertexAttribValue* value = getVertexAttribValue(name)) {
+        value->setPointer(size, type, normalized, stride, std::move(data));
+        flagVertexAttrib(*value);
+    }
+}
+
+void GLProgramState::flagVertexAttrib(const VertexAttribValue& value) {
+    VertexAttrib* record = value.getVertexAttrib();
     if (record != nullptr && record->index < 32) _vertexAttribsFlags |= 1u << record->index;
 }
 

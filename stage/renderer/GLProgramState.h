@@ -79,6 +79,8 @@ public:
 private:
     void resetGLProgram();
     VertexAttribValue* getVertexAttribValue(const std::string& attributeName);
+    // Marks the attribute of a value just set as one whose array is enabled.
+    void flagVertexAttrib(const VertexAttribValue& value);
     // The unit already given to the sampler of that name, or the next free one.
     GLuint textureUnitFor(const std::string& uniformName);
 

@@ -188,5 +188,30 @@ TEST_F(GLProgramStateTest, ApplyDrawsWithTheStoredValues) {
     glDeleteTextures(1, &texture);
 }
 
+TEST_F(GLProgramStateTest, HandedOverAttributeDataLivesAsLongAsTheAttributeUsesIt) {
+    GLProgramState* state = GLProgramState::create(_program);
+    ASSERT_NE(state, nullptr);
+    state->setVertexAttribPointer(GLProgram::ATTRIBUTE_NAME_TEX_COORD, 2, GL_FLOAT, GL_FALSE, 0,
+                                  std::vector<GLfloat>{0.25f, 0.5f, 0.75f, 1.0f});
+    GLRecorder recorder;
+    state->applyAttributes();
+    auto pointers = recorder.named("glVertexAttribPointer");
+    ASSERT_EQ(pointers.size(), 1u);
+    EXPECT_EQ(pointers[0].args[0], GLProgram::VERTEX_ATTRIB_TEX_COORD);
+    const auto* data = reinterpret_cast<const GLfloat*>(static_cast<uintptr_t>(pointers[0].args[5]));
+    EXPECT_EQ(data[0], 0.25f);
+    EXPECT_EQ(data[3], 1.0f);
+    // Replaced by caller-owned data: the old copy is freed (the leak checker sees the rest).
+    static const GLfloat kept[] = {1, 2};
+    state->setVertexAttribPointer(GLProgram::ATTRIBUTE_NAME_TEX_COORD, 2, GL_FLOAT, GL_FALSE, 0,
+                                  const_cast<GLfloat*>(kept));
+    recorder.clear();
+    state->applyAttributes();
+    ASSERT_EQ(recorder.named("glVertexAttribPointer").size(), 1u);
+    EXPECT_EQ(recorder.named("glVertexAttribPointer")[0].args[5],
+              static_cast<double>(reinterpret_cast<uintptr_t>(kept)));
+    GL::enableVertexAttribs(0);
+}
+
 }  // namespace
 }  // namespace stage

@@ -68,25 +68,7 @@ protected:
     }
 
     // The values a chunk returns, as text ("nil" for nil), joined by spaces.
-    std::string eval(const std::string& code) {
-        const int top = lua_gettop(L);
-        if (luaL_loadstring(L, code.c_str()) != 0 || lua_pcall(L, 0, LUA_MULTRET, 0) != 0) {
-            ADD_FAILURE() << lua_tostring(L, -1);
-            lua_settop(L, top);
-            return "<error>";
-        }
-        std::string text;
-        for (int i = top + 1; i <= lua_gettop(L); ++i) {
-            if (!text.empty()) text += " ";
-            lua_getglobal(L, "tostring");
-            lua_pushvalue(L, i);
-            lua_call(L, 1, 1);
-            text += lua_tostring(L, -1);
-            lua_pop(L, 1);
-        }
-        lua_settop(L, top);
-        return text;
-    }
+    std::string eval(const std::string& code) { return evalLuaChunk(L, code); }
 
     void run(const std::string& code) { runLuaChunk(L, code); }
 

@@ -95,6 +95,12 @@ struct LuaOverload {
 // The number of arguments after self (or after the class table).
 inline int luaArgumentCount(lua_State* L) { return lua_gettop(L) - 1; }
 
+// True when argument 1 is the class table of type or of a type derived from it.
+inline bool luaIsClassTable(lua_State* L, const char* type) {
+    tolua_Error err;
+    return tolua_isusertable(L, 1, type, 0, &err) != 0;
+}
+
 // Tries the forms with the current argument count in the given order; the first that
 // converts gives the result count. No fitting form gives 0: no result, no error. For a
 // member function (member true) a null self gives 0 and calls nothing.

@@ -22,13 +22,6 @@ namespace lw = stage::lua_words;
 
 namespace {
 
-int argumentCount(lua_State* L) { return lua_gettop(L) - 1; }
-
-bool isClassTable(lua_State* L, const char* type) {
-    tolua_Error err;
-    return tolua_isusertable(L, 1, type, 0, &err) != 0;
-}
-
 // The text at lo: a string or a number as text, anything else the empty string.
 std::string textAt(lua_State* L, int lo) {
     std::string text;
@@ -55,9 +48,9 @@ void collectArguments(lua_State* L, const char* type, stage::Vector<T*>* out) {
 // "st.Sequence" and "st.Spawn": one table of actions, or actions as arguments.
 template <class Composite>
 int createFromActions(lua_State* L, const char* type) {
-    if (!isClassTable(L, type) || argumentCount(L) == 0) return 0;
+    if (!stage::luaIsClassTable(L, type) || stage::luaArgumentCount(L) == 0) return 0;
     stage::Vector<stage::FiniteTimeAction*> actions;
-    if (argumentCount(L) == 1 && lua_istable(L, 2))
+    if (stage::luaArgumentCount(L) == 1 && lua_istable(L, 2))
         luaval_to_stvector(L, 2, &actions, "st.FiniteTimeAction");
     else
         collectArguments(L, "st.FiniteTimeAction", &actions);
@@ -92,7 +85,7 @@ stage::PointArray* splinePoints(lua_State* L, int stackSize, float* duration) {
 template <class Spline>
 int createCatmullRom(lua_State* L, const char* type) {
     float duration = 0;
-    if (!isClassTable(L, type)) return 0;
+    if (!stage::luaIsClassTable(L, type)) return 0;
     stage::PointArray* points = splinePoints(L, 3, &duration);
     Spline* spline = points ? Spline::create(duration, points) : nullptr;
     if (!spline) return 0;
@@ -106,7 +99,7 @@ int createBezier(lua_State* L, const char* type) {
     double seconds = 0;
     std::unique_ptr<stage::Vec2[]> points;
     int count = 0;
-    if (!isClassTable(L, type) || lua_gettop(L) != 3 || !luaval_to_number(L, 2, &seconds) ||
+    if (!stage::luaIsClassTable(L, type) || lua_gettop(L) != 3 || !luaval_to_number(L, 2, &seconds) ||
         !readPoints(L, 3, 3, &points, &count))
         return 0;
     stage::_stBezierConfig config;
@@ -122,7 +115,7 @@ int createBezier(lua_State* L, const char* type) {
 int alignItems(lua_State* L, void (stage::Menu::*align)(const stage::ValueVector&)) {
     auto* self = lw::self<stage::Menu>(L, "st.Menu");
     stage::ValueVector counts;
-    if (!self || argumentCount(L) < 1 || !luavals_variadic_to_stvaluevector(L, argumentCount(L), &counts)) return 0;
+    if (!self || stage::luaArgumentCount(L) < 1 || !luavals_variadic_to_stvaluevector(L, stage::luaArgumentCount(L), &counts)) return 0;
     (self->*align)(counts);
     return 0;
 }
@@ -137,9 +130,9 @@ int tolua_stage_Sequence_create(lua_State* L) { return createFromActions<stage::
 int tolua_stage_Spawn_create(lua_State* L) { return createFromActions<stage::Spawn>(L, "st.Spawn"); }
 
 int tolua_stage_Menu_create(lua_State* L) {
-    if (!isClassTable(L, "st.Menu")) return 0;
+    if (!stage::luaIsClassTable(L, "st.Menu")) return 0;
     stage::Menu* menu = nullptr;
-    if (argumentCount(L) == 0) {
+    if (stage::luaArgumentCount(L) == 0) {
         menu = stage::Menu::create();
     } else {
         stage::Vector<stage::MenuItem*> items;
@@ -151,7 +144,7 @@ int tolua_stage_Menu_create(lua_State* L) {
 }
 
 int tolua_stage_MenuItemToggle_create(lua_State* L) {
-    if (!isClassTable(L, "st.MenuItemToggle") || argumentCount(L) < 1) return 0;
+    if (!stage::luaIsClassTable(L, "st.MenuItemToggle") || stage::luaArgumentCount(L) < 1) return 0;
     stage::Vector<stage::MenuItem*> items;
     collectArguments(L, "st.MenuItem", &items);
     stage::MenuItemToggle* toggle = stage::MenuItemToggle::create();
@@ -163,15 +156,15 @@ int tolua_stage_MenuItemToggle_create(lua_State* L) {
 }
 
 int tolua_stage_LayerMultiplex_create(lua_State* L) {
-    if (!isClassTable(L, "st.LayerMultiplex")) return 0;
+    if (!stage::luaIsClassTable(L, "st.LayerMultiplex")) return 0;
     stage::Vector<stage::Layer*> layers;
-    if (!luavals_variadic_to_stvector(L, argumentCount(L), &layers, "st.Layer")) return 0;
+    if (!luavals_variadic_to_stvector(L, stage::luaArgumentCount(L), &layers, "st.Layer")) return 0;
     object_to_luaval(L, "st.LayerMultiplex", stage::LayerMultiplex::createWithArray(layers));
     return 1;
 }
 
 int tolua_stage_MenuItemImage_create(lua_State* L) {
-    if (!isClassTable(L, "st.MenuItemImage")) return 0;
+    if (!stage::luaIsClassTable(L, "st.MenuItemImage")) return 0;
     stage::MenuItemImage* item = nullptr;
     switch (lua_gettop(L)) {
     case 1: item = stage::MenuItemImage::create(); break;
@@ -184,7 +177,7 @@ int tolua_stage_MenuItemImage_create(lua_State* L) {
 }
 
 int tolua_stage_MenuItemSprite_create(lua_State* L) {
-    if (!isClassTable(L, "st.MenuItemSprite") || lua_gettop(L) < 3 || lua_gettop(L) > 4) return 0;
+    if (!stage::luaIsClassTable(L, "st.MenuItemSprite") || lua_gettop(L) < 3 || lua_gettop(L) > 4) return 0;
     // A value that is not a node reaches the engine as null, never as a node.
     stage::MenuItemSprite* item = stage::MenuItemSprite::create(
         objectAt<stage::Node>(L, 2, "st.Node"), objectAt<stage::Node>(L, 3, "st.Node"),
@@ -194,13 +187,13 @@ int tolua_stage_MenuItemSprite_create(lua_State* L) {
 }
 
 int tolua_stage_MenuItemFont_create(lua_State* L) {
-    if (!isClassTable(L, "st.MenuItemFont") || lua_gettop(L) != 2) return 0;
+    if (!stage::luaIsClassTable(L, "st.MenuItemFont") || lua_gettop(L) != 2) return 0;
     object_to_luaval(L, "st.MenuItemFont", stage::MenuItemFont::create(textAt(L, 2)));
     return 1;
 }
 
 int tolua_stage_MenuItemLabel_create(lua_State* L) {
-    if (!isClassTable(L, "st.MenuItemLabel") || lua_gettop(L) != 2) return 0;
+    if (!stage::luaIsClassTable(L, "st.MenuItemLabel") || lua_gettop(L) != 2) return 0;
     object_to_luaval(L, "st.MenuItemLabel", stage::MenuItemLabel::create(objectAt<stage::Node>(L, 2, "st.Node")));
     return 1;
 }
@@ -214,7 +207,7 @@ int tolua_stage_Menu_alignItemsInColumns(lua_State* L) {
 int tolua_stage_CardinalSplineBy_create(lua_State* L) {
     float duration = 0;
     double tension = 0;
-    if (!isClassTable(L, "st.CardinalSplineBy") || lua_gettop(L) != 4 || !luaval_to_number(L, 4, &tension)) return 0;
+    if (!stage::luaIsClassTable(L, "st.CardinalSplineBy") || lua_gettop(L) != 4 || !luaval_to_number(L, 4, &tension)) return 0;
     stage::PointArray* points = splinePoints(L, 4, &duration);
     auto* spline = points ? stage::CardinalSplineBy::create(duration, points, static_cast<float>(tension)) : nullptr;
     if (!spline) return 0;
@@ -248,7 +241,7 @@ int tolua_stage_Label_createWithTTF00(lua_State* L) {
 
 int tolua_stage_Label_createWithTTF01(lua_State* L) {
     const int top = lua_gettop(L);
-    const bool textForm = isClassTable(L, "st.Label") && top >= 4 && top <= 7 && lua_type(L, 2) == LUA_TSTRING &&
+    const bool textForm = stage::luaIsClassTable(L, "st.Label") && top >= 4 && top <= 7 && lua_type(L, 2) == LUA_TSTRING &&
                           lua_type(L, 3) == LUA_TSTRING && lua_type(L, 4) == LUA_TNUMBER &&
                           isOptional(L, 5, LUA_TTABLE) && isOptional(L, 6, LUA_TNUMBER) &&
                           isOptional(L, 7, LUA_TNUMBER);

@@ -21,8 +21,6 @@ namespace lw = stage::lua_words;
 
 namespace {
 
-int argumentCount(lua_State* L) { return lua_gettop(L) - 1; }
-
 // A number argument as an unsigned 32-bit value (truncated, wrapping); 0 for anything else.
 unsigned int uintAt(lua_State* L, int lo) {
     unsigned int value = 0;
@@ -53,14 +51,14 @@ Element fieldAt(lua_State* L, int lo, int key) {
 template <class Element>
 bool readUniformArray(lua_State* L, stage::GLProgram* program, size_t perElement, GLint* location,
                       std::vector<Element>* values, unsigned int* count) {
-    if (argumentCount(L) != 3 || !luaval_to_int32(L, 2, location) || !luaval_to_uint32(L, 4, count) ||
+    if (stage::luaArgumentCount(L) != 3 || !luaval_to_int32(L, 2, location) || !luaval_to_uint32(L, 4, count) ||
         !lua_istable(L, 3))
         return false;
     size_t capacity = 0;
     for (const auto& entry : program->getUniforms()) {
         if (entry.second.location == *location) capacity = static_cast<size_t>(std::max(entry.second.size, 0));
     }
-    if (*count > capacity && *count != 0) return false;
+    if (*count > capacity) return false;
     if (*count > std::numeric_limits<size_t>::max() / perElement) return false;
     const size_t total = perElement * *count;
     values->assign(total, 0);
@@ -85,7 +83,7 @@ template <class T>
 int setBlendFunc(lua_State* L, const char* type) {
     auto* self = lw::self<T>(L, type);
     int src = 0, dst = 0;
-    if (!self || argumentCount(L) != 2 || !luaval_to_int32(L, 2, &src) || !luaval_to_int32(L, 3, &dst)) return 0;
+    if (!self || stage::luaArgumentCount(L) != 2 || !luaval_to_int32(L, 2, &src) || !luaval_to_int32(L, 3, &dst)) return 0;
     self->setBlendFunc(stage::BlendFunc{static_cast<uint32_t>(src), static_cast<uint32_t>(dst)});
     return 0;
 }
@@ -95,7 +93,7 @@ int pushShaderRecord(lua_State* L, Record* (stage::GLProgram::*find)(const std::
                      void (*push)(lua_State*, const Record&)) {
     auto* self = lw::self<stage::GLProgram>(L, "st.GLProgram");
     std::string name;
-    if (!self || argumentCount(L) != 1 || !luaval_to_std_string(L, 2, &name)) return 0;
+    if (!self || stage::luaArgumentCount(L) != 1 || !luaval_to_std_string(L, 2, &name)) return 0;
     Record* record = (self->*find)(name);
     if (record)
         push(L, *record);
@@ -107,8 +105,7 @@ int pushShaderRecord(lua_State* L, Record* (stage::GLProgram::*find)(const std::
 }  // namespace
 
 int tolua_stage_GLProgram_create(lua_State* L) {
-    tolua_Error err;
-    if (!tolua_isusertable(L, 1, "st.GLProgram", 0, &err) || lua_gettop(L) != 3) return 0;
+    if (!stage::luaIsClassTable(L, "st.GLProgram") || lua_gettop(L) != 3) return 0;
     std::string vertexFile, fragmentFile;
     luaval_to_std_string(L, 2, &vertexFile);
     luaval_to_std_string(L, 3, &fragmentFile);
@@ -121,14 +118,14 @@ int tolua_stage_GLProgram_create(lua_State* L) {
 
 int tolua_stage_GLProgram_getProgram(lua_State* L) {
     auto* self = lw::self<stage::GLProgram>(L, "st.GLProgram");
-    if (!self || argumentCount(L) != 0) return 0;
+    if (!self || stage::luaArgumentCount(L) != 0) return 0;
     lua_pushnumber(L, self->getProgram());
     return 1;
 }
 
 int tolua_stage_GLProgram_setUniformLocationF32(lua_State* L) {
     auto* self = lw::self<stage::GLProgram>(L, "st.GLProgram");
-    const int n = argumentCount(L);
+    const int n = stage::luaArgumentCount(L);
     if (!self || n < 2 || n > 5) return 0;
     int location = 0;
     luaval_to_int32(L, 2, &location);
@@ -177,7 +174,7 @@ int tolua_stage_GLProgram_setUniformLocationWith4iv(lua_State* L) {
 
 int tolua_stage_GLProgramState_setVertexAttribPointer(lua_State* L) {
     auto* self = lw::self<stage::GLProgramState>(L, "st.GLProgramState");
-    const int n = argumentCount(L);
+    const int n = stage::luaArgumentCount(L);
     if (!self || (n != 6 && n != 7)) return 0;
     std::string name;
     int size = 0, stride = 0;
@@ -206,7 +203,7 @@ int tolua_stage_GLProgramState_setVertexAttribPointer(lua_State* L) {
 
 int tolua_stage_Texture2D_setTexParameters(lua_State* L) {
     auto* self = lw::self<stage::Texture2D>(L, "st.Texture2D");
-    if (!self || argumentCount(L) != 4) return 0;
+    if (!self || stage::luaArgumentCount(L) != 4) return 0;
     stage::Texture2D::_TexParams params{uintAt(L, 2), uintAt(L, 3), uintAt(L, 4), uintAt(L, 5)};
     self->setTexParameters(params);
     return 0;
@@ -214,7 +211,7 @@ int tolua_stage_Texture2D_setTexParameters(lua_State* L) {
 
 int tolua_stage_DrawNode_drawPolygon(lua_State* L) {
     auto* self = lw::self<stage::DrawNode>(L, "st.DrawNode");
-    if (!self || argumentCount(L) != 5) return 0;
+    if (!self || stage::luaArgumentCount(L) != 5) return 0;
     const unsigned int count = uintAt(L, 3);
     // Only the first count points are used; a table too short for count draws nothing,
     // so nothing is allocated for a count the table cannot fill.

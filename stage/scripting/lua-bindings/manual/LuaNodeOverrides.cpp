@@ -25,8 +25,6 @@ namespace lw = stage::lua_words;
 
 namespace {
 
-int argumentCount(lua_State* L) { return lua_gettop(L) - 1; }
-
 // Reads two numbers at lo and lo + 1, narrowed to floats.
 bool readTwoFloats(lua_State* L, int lo, float* a, float* b) {
     double x = 0, y = 0;
@@ -49,10 +47,27 @@ void pushNodeArray(lua_State* L, const std::vector<T*>& nodes, const char* type)
     }
 }
 
+// (a, b) as two numbers, or (value) as one table that readOne converts.
+template <class Value>
+int setNodePair(lua_State* L, bool (*readOne)(lua_State*, int, Value*), void (stage::Node::*set)(const Value&)) {
+    auto* self = lw::self<stage::Node>(L, "st.Node");
+    Value value;
+    if (!self) return 0;
+    if (stage::luaArgumentCount(L) == 2) {
+        float a = 0, b = 0;
+        if (!readTwoFloats(L, 2, &a, &b)) return 0;
+        value = Value(a, b);
+    } else if (stage::luaArgumentCount(L) != 1 || !readOne(L, 2, &value)) {
+        return 0;
+    }
+    (self->*set)(value);
+    return 0;
+}
+
 template <class T>
 int pushReverse(lua_State* L, const char* type) {
     auto* self = lw::self<T>(L, type);
-    if (!self || argumentCount(L) != 0) return 0;
+    if (!self || stage::luaArgumentCount(L) != 0) return 0;
     object_to_luaval(L, type, self->reverse());
     return 1;
 }
@@ -67,7 +82,7 @@ int64_t consoleWaitMilliseconds(double seconds) {
 
 int tolua_stage_Node_getPosition(lua_State* L) {
     auto* self = lw::self<stage::Node>(L, "st.Node");
-    if (!self || argumentCount(L) > 2) return 0;
+    if (!self || stage::luaArgumentCount(L) > 2) return 0;
     float x = 0, y = 0;  // any numbers given are only the starting values
     self->getPosition(&x, &y);
     lua_pushnumber(L, x);
@@ -76,34 +91,16 @@ int tolua_stage_Node_getPosition(lua_State* L) {
 }
 
 int tolua_stage_Node_setContentSize(lua_State* L) {
-    auto* self = lw::self<stage::Node>(L, "st.Node");
-    if (!self) return 0;
-    if (argumentCount(L) == 2) {
-        float width = 0, height = 0;
-        if (readTwoFloats(L, 2, &width, &height)) self->setContentSize(stage::Size(width, height));
-    } else if (argumentCount(L) == 1) {
-        stage::Size size;
-        if (luaval_to_size(L, 2, &size)) self->setContentSize(size);
-    }
-    return 0;
+    return setNodePair<stage::Size>(L, luaval_to_size, &stage::Node::setContentSize);
 }
 
 int tolua_stage_Node_setAnchorPoint(lua_State* L) {
-    auto* self = lw::self<stage::Node>(L, "st.Node");
-    if (!self) return 0;
-    if (argumentCount(L) == 2) {
-        float x = 0, y = 0;
-        if (readTwoFloats(L, 2, &x, &y)) self->setAnchorPoint(stage::Vec2(x, y));
-    } else if (argumentCount(L) == 1) {
-        stage::Vec2 point;
-        if (luaval_to_vec2(L, 2, &point)) self->setAnchorPoint(point);
-    }
-    return 0;
+    return setNodePair<stage::Vec2>(L, luaval_to_vec2, &stage::Node::setAnchorPoint);
 }
 
 int tolua_stage_SpriteBatchNode_getDescendants(lua_State* L) {
     auto* self = lw::self<stage::SpriteBatchNode>(L, "st.SpriteBatchNode");
-    if (!self || argumentCount(L) != 0) return 0;
+    if (!self || stage::luaArgumentCount(L) != 0) return 0;
     // A copy: pushing may run script code (a collection) that changes the batch.
     const std::vector<stage::Sprite*> sprites = self->getDescendants();
     pushNodeArray(L, sprites, "st.Sprite");
@@ -121,15 +118,14 @@ int tolua_stage_utils_findChildren(lua_State* L) {
 int tolua_stage_FileUtils_getStringFromFile(lua_State* L) {
     auto* self = lw::self<stage::FileUtils>(L, "st.FileUtils");
     std::string fileName;
-    if (!self || argumentCount(L) != 1 || !luaval_to_std_string(L, 2, &fileName)) return 0;
+    if (!self || stage::luaArgumentCount(L) != 1 || !luaval_to_std_string(L, 2, &fileName)) return 0;
     stage::__String* text = stage::__String::createWithContentsOfFile(self->fullPathForFilename(fileName));
     lw::pushString(L, text ? text->string : std::string());
     return 1;
 }
 
 int tolua_stage_UserDefault_getInstance(lua_State* L) {
-    tolua_Error err;
-    if (!tolua_isusertable(L, 1, "st.UserDefault", 0, &err) || argumentCount(L) != 0) return 0;
+    if (!stage::luaIsClassTable(L, "st.UserDefault") || stage::luaArgumentCount(L) != 0) return 0;
     // The settings store is no reference-counted object: a plain push.
     tolua_pushusertype(L, stage::UserDefault::getInstance(), "st.UserDefault");
     return 1;
@@ -141,7 +137,7 @@ int tolua_stage_GridAction_reverse(lua_State* L) { return pushReverse<stage::Gri
 
 int tolua_stage_OrbitCamera_sphericalRadius(lua_State* L) {
     auto* self = lw::self<stage::OrbitCamera>(L, "st.OrbitCamera");
-    if (!self || argumentCount(L) != 3) return 0;
+    if (!self || stage::luaArgumentCount(L) != 3) return 0;
     // The arguments are only the starting values of the three results.
     float radius = static_cast<float>(tolua_tonumber(L, 2, 0));
     float zenith = static_cast<float>(tolua_tonumber(L, 3, 0));
@@ -155,7 +151,7 @@ int tolua_stage_OrbitCamera_sphericalRadius(lua_State* L) {
 
 int tolua_stage_Console_wait(lua_State* L) {
     double seconds = 0;
-    if (!lw::self<stage::Console>(L, "st.Console") || argumentCount(L) != 1 || !luaval_to_number(L, 2, &seconds))
+    if (!lw::self<stage::Console>(L, "st.Console") || stage::luaArgumentCount(L) != 1 || !luaval_to_number(L, 2, &seconds))
         return 0;
     const int64_t milliseconds = consoleWaitMilliseconds(seconds);
     if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
@@ -165,7 +161,7 @@ int tolua_stage_Console_wait(lua_State* L) {
 int tolua_stage_Console_send(lua_State* L) {
     int fd = 0;
     std::string text;
-    if (!lw::self<stage::Console>(L, "st.Console") || argumentCount(L) != 2 || !luaval_to_int32(L, 2, &fd) ||
+    if (!lw::self<stage::Console>(L, "st.Console") || stage::luaArgumentCount(L) != 2 || !luaval_to_int32(L, 2, &fd) ||
         !luaval_to_std_string(L, 3, &text))
         return 0;
     // A client that has gone away must not stop the program with SIGPIPE.
@@ -174,8 +170,7 @@ int tolua_stage_Console_send(lua_State* L) {
 }
 
 int tolua_stage_Application_isIOS64bit(lua_State* L) {
-    tolua_Error err;
-    if (!tolua_isusertable(L, 1, "st.Application", 0, &err) || argumentCount(L) != 0) return 0;
+    if (!stage::luaIsClassTable(L, "st.Application") || stage::luaArgumentCount(L) != 0) return 0;
     using Platform = stage::ApplicationProtocol::Platform;
     stage::Application* application = stage::Application::getInstance();
     // Without an application object this host still stands in for a phone.
