@@ -8,6 +8,7 @@
 #include "stage/ui/ImageRenderer.h"
 #include "stage/ui/Truncation.h"
 
+#include <cmath>
 #include <new>
 
 namespace stage::ui {
@@ -320,6 +321,10 @@ void Button::setTitleColor(const Color3B& color) { _titleRenderer->setColor(colo
 const Color3B& Button::getTitleColor() const { return _titleRenderer->getColor(); }
 
 void Button::setTitleFontSize(float size) {
+    // A size that is not a number is no size: ignored. One beyond the range of an int is
+    // brought to its end, so the label's own conversions stay defined.
+    if (std::isnan(size)) return;
+    size = clampToIntRange(size);
     const int whole = truncateToInt(size);
     if (_type == 1) {
         TTFConfig config = _titleRenderer->getTTFConfig();
@@ -370,6 +375,9 @@ void Button::copySpecialProperties(Widget* widget) {
     if (!model) return;
     _prevIgnoreSize = model->_prevIgnoreSize;
     setScale9Enabled(model->_scale9Enabled);
+    // Switching nine-slice on above stored the clone's current setting (already the
+    // model's nine-slice one) as the earlier one: take the model's again.
+    _prevIgnoreSize = model->_prevIgnoreSize;
     loadTextureNormal(model->_normalFileName, model->_normalTexType);
     loadTexturePressed(model->_clickedFileName, model->_pressedTexType);
     loadTextureDisabled(model->_disabledFileName, model->_disabledTexType);

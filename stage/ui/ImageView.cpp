@@ -130,6 +130,9 @@ void ImageView::copySpecialProperties(Widget* widget) {
     if (!model) return;
     _prevIgnoreSize = model->_prevIgnoreSize;
     setScale9Enabled(model->_scale9Enabled);
+    // Switching nine-slice on above stored the clone's current setting (already the
+    // model's nine-slice one) as the earlier one: take the model's again.
+    _prevIgnoreSize = model->_prevIgnoreSize;
     loadTexture(model->_textureFile, model->_imageTexType);
     setCapInsets(model->_capInsets);
 }
