@@ -173,6 +173,8 @@ TEST_F(ButtonTest, ZoomStartsFromTheFittedScaleOfACustomSize) {
     b->setPressedActionEnabled(true);
     b->ignoreContentAdaptWithSize(false);
     b->setContentSize(Size(24, 6));
+    // Fitted lazily: nothing moves before the next draw.
+    EXPECT_TRUE(scaleIs(b->getRendererNormal(), 1.0f, 1.0f));
     DirectorHarness::frame();
     EXPECT_TRUE(scaleIs(b->getRendererNormal(), 2.0f, 0.5f));
     EXPECT_TRUE(scaleIs(b->getRendererDisabled(), 2.0f, 0.5f));
