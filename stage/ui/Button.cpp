@@ -62,14 +62,12 @@ bool Button::init(const std::string& normalImage, const std::string& selectedIma
 }
 
 void Button::initRenderer() {
-    _buttonNormalRenderer = Sprite::create();
-    _buttonClickedRenderer = Sprite::create();
-    _buttonDisableRenderer = Sprite::create();
+    for (StateImage* image : {&_normal, &_pressed, &_disabled}) {
+        image->renderer = Sprite::create();
+        addProtectedChild(image->renderer, kRendererZ, kRendererTag);
+    }
     _titleRenderer = Label::create();
     _titleRenderer->setAnchorPoint(Vec2(0.5f, 0.5f));
-    addProtectedChild(_buttonNormalRenderer, kRendererZ, kRendererTag);
-    addProtectedChild(_buttonClickedRenderer, kRendererZ, kRendererTag);
-    addProtectedChild(_buttonDisableRenderer, kRendererZ, kRendererTag);
     addProtectedChild(_titleRenderer, kTitleZ, kRendererTag);
 }
 
@@ -83,64 +81,29 @@ void Button::loadTextures(const std::string& normal, const std::string& selected
 }
 
 void Button::loadTextureNormal(const std::string& normal, TextureResType texType) {
-    loadState(State::NORMAL, normal, texType);
+    loadImage(_normal, normal, texType);
 }
 
 void Button::loadTexturePressed(const std::string& selected, TextureResType texType) {
-    loadState(State::PRESSED, selected, texType);
+    loadImage(_pressed, selected, texType);
 }
 
 void Button::loadTextureDisabled(const std::string& disabled, TextureResType texType) {
-    loadState(State::DISABLED, disabled, texType);
+    loadImage(_disabled, disabled, texType);
 }
 
-void Button::loadState(State state, const std::string& name, TextureResType texType) {
+void Button::loadImage(StateImage& image, const std::string& name, TextureResType texType) {
     if (name.empty()) return;
-    Node* renderer = nullptr;
-    const Rect* capInsets = nullptr;
-    Size* textureSize = nullptr;
-    switch (state) {
-        case State::NORMAL:
-            _normalFileName = name;
-            _normalTexType = texType;
-            renderer = _buttonNormalRenderer;
-            capInsets = &_capInsetsNormal;
-            textureSize = &_normalTextureSize;
-            break;
-        case State::PRESSED:
-            _clickedFileName = name;
-            _pressedTexType = texType;
-            renderer = _buttonClickedRenderer;
-            capInsets = &_capInsetsPressed;
-            textureSize = &_pressedTextureSize;
-            break;
-        case State::DISABLED:
-            _disabledFileName = name;
-            _disabledTexType = texType;
-            renderer = _buttonDisableRenderer;
-            capInsets = &_capInsetsDisabled;
-            textureSize = &_disabledTextureSize;
-            break;
-    }
-    ImageRenderer::load(renderer, _scale9Enabled, name, texType, *capInsets);
-    *textureSize = renderer->getContentSize();
+    image.fileName = name;
+    image.texType = texType;
+    ImageRenderer::load(image.renderer, _scale9Enabled, name, texType, image.capInsets);
+    image.textureSize = image.renderer->getContentSize();
     updateFlippedX();
     updateFlippedY();
-    switch (state) {
-        case State::NORMAL:
-            updateContentSizeWithTextureSize(_normalTextureSize);
-            _normalTextureLoaded = true;
-            _normalTextureAdaptDirty = true;
-            break;
-        case State::PRESSED:
-            _pressedTextureLoaded = true;
-            _pressedTextureAdaptDirty = true;
-            break;
-        case State::DISABLED:
-            _disabledTextureLoaded = true;
-            _disabledTextureAdaptDirty = true;
-            break;
-    }
+    // Only the normal image sizes the button.
+    if (&image == &_normal) updateContentSizeWithTextureSize(_normal.textureSize);
+    image.loaded = true;
+    image.adaptDirty = true;
 }
 
 void Button::setCapInsets(const Rect& capInsets) {
@@ -149,40 +112,30 @@ void Button::setCapInsets(const Rect& capInsets) {
     setCapInsetsDisabledRenderer(capInsets);
 }
 
-void Button::setCapInsetsOf(Node* renderer, Rect* stored, const Rect& capInsets) {
-    *stored = capInsets;
-    if (_scale9Enabled) static_cast<extension::Scale9Sprite*>(renderer)->setCapInsets(capInsets);
+void Button::setCapInsetsOf(StateImage& image, const Rect& capInsets) {
+    image.capInsets = capInsets;
+    if (_scale9Enabled) static_cast<extension::Scale9Sprite*>(image.renderer)->setCapInsets(capInsets);
 }
 
-void Button::setCapInsetsNormalRenderer(const Rect& capInsets) {
-    setCapInsetsOf(_buttonNormalRenderer, &_capInsetsNormal, capInsets);
-}
+void Button::setCapInsetsNormalRenderer(const Rect& capInsets) { setCapInsetsOf(_normal, capInsets); }
 
-void Button::setCapInsetsPressedRenderer(const Rect& capInsets) {
-    setCapInsetsOf(_buttonClickedRenderer, &_capInsetsPressed, capInsets);
-}
+void Button::setCapInsetsPressedRenderer(const Rect& capInsets) { setCapInsetsOf(_pressed, capInsets); }
 
-void Button::setCapInsetsDisabledRenderer(const Rect& capInsets) {
-    setCapInsetsOf(_buttonDisableRenderer, &_capInsetsDisabled, capInsets);
-}
+void Button::setCapInsetsDisabledRenderer(const Rect& capInsets) { setCapInsetsOf(_disabled, capInsets); }
 
 void Button::setScale9Enabled(bool enabled) {
     if (_scale9Enabled == enabled) return;
     // The unset style makes the setBright below show the state again.
     _brightStyle = BrightStyle::NONE;
     _scale9Enabled = enabled;
-    removeProtectedChild(_buttonNormalRenderer, true);
-    removeProtectedChild(_buttonClickedRenderer, true);
-    removeProtectedChild(_buttonDisableRenderer, true);
-    _buttonNormalRenderer = ImageRenderer::create(_scale9Enabled);
-    _buttonClickedRenderer = ImageRenderer::create(_scale9Enabled);
-    _buttonDisableRenderer = ImageRenderer::create(_scale9Enabled);
-    loadTextureNormal(_normalFileName, _normalTexType);
-    loadTexturePressed(_clickedFileName, _pressedTexType);
-    loadTextureDisabled(_disabledFileName, _disabledTexType);
-    addProtectedChild(_buttonNormalRenderer, kRendererZ, kRendererTag);
-    addProtectedChild(_buttonClickedRenderer, kRendererZ, kRendererTag);
-    addProtectedChild(_buttonDisableRenderer, kRendererZ, kRendererTag);
+    // All three are of the new kind before any is loaded: a load flips all three.
+    for (StateImage* image : {&_normal, &_pressed, &_disabled}) {
+        removeProtectedChild(image->renderer, true);
+        image->renderer = ImageRenderer::create(_scale9Enabled);
+    }
+    for (StateImage* image : {&_normal, &_pressed, &_disabled}) loadImage(*image, image->fileName, image->texType);
+    for (StateImage* image : {&_normal, &_pressed, &_disabled})
+        addProtectedChild(image->renderer, kRendererZ, kRendererTag);
     if (_scale9Enabled) {
         const bool ignoreBefore = _ignoreSize;
         ignoreContentAdaptWithSize(false);
@@ -190,9 +143,9 @@ void Button::setScale9Enabled(bool enabled) {
     } else {
         ignoreContentAdaptWithSize(_prevIgnoreSize);
     }
-    setCapInsetsNormalRenderer(_capInsetsNormal);
-    setCapInsetsPressedRenderer(_capInsetsPressed);
-    setCapInsetsDisabledRenderer(_capInsetsDisabled);
+    setCapInsetsNormalRenderer(_normal.capInsets);
+    setCapInsetsPressedRenderer(_pressed.capInsets);
+    setCapInsetsDisabledRenderer(_disabled.capInsets);
     setBright(_bright);
 }
 
@@ -210,63 +163,63 @@ void Button::scaleAtOnce(Node* renderer, float scaleX, float scaleY) {
 }
 
 void Button::onPressStateChangedToNormal() {
-    _buttonNormalRenderer->setVisible(true);
-    _buttonClickedRenderer->setVisible(false);
-    _buttonDisableRenderer->setVisible(false);
-    if (_pressedTextureLoaded) {
+    _normal.renderer->setVisible(true);
+    _pressed.renderer->setVisible(false);
+    _disabled.renderer->setVisible(false);
+    if (_pressed.loaded) {
         if (_pressedActionEnabled) {
-            _buttonNormalRenderer->stopAllActions();
-            _buttonClickedRenderer->stopAllActions();
-            _buttonNormalRenderer->runAction(ScaleTo::create(kZoomDuration, _normalScale.x, _normalScale.y));
-            _buttonClickedRenderer->setScale(_pressedScale.x, _pressedScale.y);
+            _normal.renderer->stopAllActions();
+            _pressed.renderer->stopAllActions();
+            _normal.renderer->runAction(ScaleTo::create(kZoomDuration, _normal.scale.x, _normal.scale.y));
+            _pressed.renderer->setScale(_pressed.scale.x, _pressed.scale.y);
         }
     } else if (_scale9Enabled) {
-        for (Node* renderer : {_buttonNormalRenderer, _buttonClickedRenderer, _buttonDisableRenderer}) {
+        for (Node* renderer : {_normal.renderer, _pressed.renderer, _disabled.renderer}) {
             renderer->setColor(getColor());
             renderer->setOpacity(getOpacity());
         }
     } else {
-        scaleAtOnce(_buttonNormalRenderer, _normalScale.x, _normalScale.y);
+        scaleAtOnce(_normal.renderer, _normal.scale.x, _normal.scale.y);
     }
 }
 
 void Button::onPressStateChangedToPressed() {
-    if (_pressedTextureLoaded) {
-        _buttonNormalRenderer->setVisible(false);
-        _buttonClickedRenderer->setVisible(true);
-        _buttonDisableRenderer->setVisible(false);
+    if (_pressed.loaded) {
+        _normal.renderer->setVisible(false);
+        _pressed.renderer->setVisible(true);
+        _disabled.renderer->setVisible(false);
         if (_pressedActionEnabled) {
-            _buttonNormalRenderer->stopAllActions();
-            _buttonClickedRenderer->stopAllActions();
-            _buttonClickedRenderer->runAction(
-                ScaleTo::create(kZoomDuration, _pressedScale.x + kZoomOffset, _pressedScale.y + kZoomOffset));
-            _buttonNormalRenderer->setScale(_pressedScale.x + kZoomOffset, _pressedScale.y + kZoomOffset);
+            _normal.renderer->stopAllActions();
+            _pressed.renderer->stopAllActions();
+            _pressed.renderer->runAction(
+                ScaleTo::create(kZoomDuration, _pressed.scale.x + kZoomOffset, _pressed.scale.y + kZoomOffset));
+            _normal.renderer->setScale(_pressed.scale.x + kZoomOffset, _pressed.scale.y + kZoomOffset);
         }
     } else {
-        _buttonNormalRenderer->setVisible(true);
-        _buttonClickedRenderer->setVisible(true);
-        _buttonDisableRenderer->setVisible(false);
+        _normal.renderer->setVisible(true);
+        _pressed.renderer->setVisible(true);
+        _disabled.renderer->setVisible(false);
         if (_scale9Enabled) {
-            _buttonNormalRenderer->setColor(Color3B::GRAY);
+            _normal.renderer->setColor(Color3B::GRAY);
         } else {
-            scaleAtOnce(_buttonNormalRenderer, _normalScale.x + kZoomOffset, _normalScale.y + kZoomOffset);
+            scaleAtOnce(_normal.renderer, _normal.scale.x + kZoomOffset, _normal.scale.y + kZoomOffset);
         }
     }
 }
 
 void Button::onPressStateChangedToDisabled() {
-    _buttonNormalRenderer->setVisible(false);
-    _buttonClickedRenderer->setVisible(false);
-    _buttonDisableRenderer->setVisible(true);
-    _buttonNormalRenderer->setScale(_normalScale.x, _normalScale.y);
-    _buttonClickedRenderer->setScale(_pressedScale.x, _pressedScale.y);
+    _normal.renderer->setVisible(false);
+    _pressed.renderer->setVisible(false);
+    _disabled.renderer->setVisible(true);
+    _normal.renderer->setScale(_normal.scale.x, _normal.scale.y);
+    _pressed.renderer->setScale(_pressed.scale.x, _pressed.scale.y);
 }
 
 Node* Button::getVirtualRenderer() {
-    if (!_bright) return _buttonDisableRenderer;
+    if (!_bright) return _disabled.renderer;
     switch (_brightStyle) {
-        case BrightStyle::NORMAL: return _buttonNormalRenderer;
-        case BrightStyle::HIGHLIGHT: return _buttonClickedRenderer;
+        case BrightStyle::NORMAL: return _normal.renderer;
+        case BrightStyle::HIGHLIGHT: return _pressed.renderer;
         default: return nullptr;
     }
 }
@@ -276,38 +229,29 @@ Node* Button::getVirtualRenderer() {
 void Button::onSizeChanged() {
     Widget::onSizeChanged();
     if (_titleRenderer) _titleRenderer->setPosition(ImageRenderer::centreOf(_contentSize));
-    _normalTextureAdaptDirty = true;
-    _pressedTextureAdaptDirty = true;
-    _disabledTextureAdaptDirty = true;
+    _normal.adaptDirty = true;
+    _pressed.adaptDirty = true;
+    _disabled.adaptDirty = true;
 }
 
 void Button::adaptRenderers() {
-    if (_normalTextureAdaptDirty) {
-        adaptRenderer(_buttonNormalRenderer, _normalTextureSize, &_normalScale);
-        _normalTextureAdaptDirty = false;
-    }
-    if (_pressedTextureAdaptDirty) {
-        adaptRenderer(_buttonClickedRenderer, _pressedTextureSize, &_pressedScale);
-        _pressedTextureAdaptDirty = false;
-    }
-    if (_disabledTextureAdaptDirty) {
-        adaptRenderer(_buttonDisableRenderer, _disabledTextureSize, nullptr);
-        _disabledTextureAdaptDirty = false;
+    for (StateImage* image : {&_normal, &_pressed, &_disabled}) {
+        if (!image->adaptDirty) continue;
+        adaptImage(*image);
+        image->adaptDirty = false;
     }
 }
 
-void Button::adaptRenderer(Node* renderer, const Size& textureSize, Vec2* storedScale) {
+void Button::adaptImage(StateImage& image) {
     if (!_scale9Enabled) {
-        Vec2 scale;
-        if (ImageRenderer::fit(renderer, textureSize, _contentSize, _ignoreSize, &scale) && storedScale)
-            *storedScale = scale;
+        ImageRenderer::fit(image.renderer, image.textureSize, _contentSize, _ignoreSize, &image.scale);
         return;
     }
     if (!_ignoreSize) {
-        static_cast<extension::Scale9Sprite*>(renderer)->setPreferredSize(_contentSize);
-        if (storedScale) *storedScale = Vec2(1.0f, 1.0f);
+        static_cast<extension::Scale9Sprite*>(image.renderer)->setPreferredSize(_contentSize);
+        image.scale = Vec2(1.0f, 1.0f);
     }
-    renderer->setPosition(ImageRenderer::centreOf(_contentSize));
+    image.renderer->setPosition(ImageRenderer::centreOf(_contentSize));
 }
 
 // --- title
@@ -355,14 +299,14 @@ void Button::setTitleFontName(const std::string& fontName) {
 void Button::updateFlippedX() {
     const float titleScale = _flippedX ? -1.0f : 1.0f;
     _titleRenderer->setScaleX(titleScale);
-    for (Node* renderer : {_buttonNormalRenderer, _buttonClickedRenderer, _buttonDisableRenderer})
+    for (Node* renderer : {_normal.renderer, _pressed.renderer, _disabled.renderer})
         ImageRenderer::setFlippedX(renderer, _scale9Enabled, _flippedX);
 }
 
 void Button::updateFlippedY() {
     const float titleScale = _flippedY ? -1.0f : 1.0f;
     _titleRenderer->setScaleY(titleScale);
-    for (Node* renderer : {_buttonNormalRenderer, _buttonClickedRenderer, _buttonDisableRenderer})
+    for (Node* renderer : {_normal.renderer, _pressed.renderer, _disabled.renderer})
         ImageRenderer::setFlippedY(renderer, _scale9Enabled, _flippedY);
 }
 
@@ -378,12 +322,12 @@ void Button::copySpecialProperties(Widget* widget) {
     // Switching nine-slice on above stored the clone's current setting (already the
     // model's nine-slice one) as the earlier one: take the model's again.
     _prevIgnoreSize = model->_prevIgnoreSize;
-    loadTextureNormal(model->_normalFileName, model->_normalTexType);
-    loadTexturePressed(model->_clickedFileName, model->_pressedTexType);
-    loadTextureDisabled(model->_disabledFileName, model->_disabledTexType);
-    setCapInsetsNormalRenderer(model->_capInsetsNormal);
-    setCapInsetsPressedRenderer(model->_capInsetsPressed);
-    setCapInsetsDisabledRenderer(model->_capInsetsDisabled);
+    loadTextureNormal(model->_normal.fileName, model->_normal.texType);
+    loadTexturePressed(model->_pressed.fileName, model->_pressed.texType);
+    loadTextureDisabled(model->_disabled.fileName, model->_disabled.texType);
+    setCapInsetsNormalRenderer(model->_normal.capInsets);
+    setCapInsetsPressedRenderer(model->_pressed.capInsets);
+    setCapInsetsDisabledRenderer(model->_disabled.capInsets);
     setTitleText(model->getTitleText());
     setTitleFontName(model->_titleFontName);
     setTitleFontSize(static_cast<float>(model->_titleFontSize));

@@ -49,9 +49,9 @@ public:
     void setCapInsetsNormalRenderer(const Rect& capInsets);
     void setCapInsetsPressedRenderer(const Rect& capInsets);
     void setCapInsetsDisabledRenderer(const Rect& capInsets);
-    const Rect& getCapInsetsNormalRenderer() const { return _capInsetsNormal; }
-    const Rect& getCapInsetsPressedRenderer() const { return _capInsetsPressed; }
-    const Rect& getCapInsetsDisabledRenderer() const { return _capInsetsDisabled; }
+    const Rect& getCapInsetsNormalRenderer() const { return _normal.capInsets; }
+    const Rect& getCapInsetsPressedRenderer() const { return _pressed.capInsets; }
+    const Rect& getCapInsetsDisabledRenderer() const { return _disabled.capInsets; }
 
     // Replaces the three renderers and loads the stored images again. While on, the
     // button uses its custom size; turning it off restores the earlier setting.
@@ -79,11 +79,11 @@ public:
     // (HIGHLIGHT) renderer; null for the unset style.
     Node* getVirtualRenderer() override;
     // The normal image's size as last loaded.
-    Size getVirtualRendererSize() const override { return _normalTextureSize; }
+    Size getVirtualRendererSize() const override { return _normal.textureSize; }
 
-    Node* getRendererNormal() const { return _buttonNormalRenderer; }
-    Node* getRendererClicked() const { return _buttonClickedRenderer; }
-    Node* getRendererDisabled() const { return _buttonDisableRenderer; }
+    Node* getRendererNormal() const { return _normal.renderer; }
+    Node* getRendererClicked() const { return _pressed.renderer; }
+    Node* getRendererDisabled() const { return _disabled.renderer; }
     Label* getTitleRenderer() const { return _titleRenderer; }
 
     static ObjectFactory::TInfo __Type;
@@ -101,42 +101,31 @@ protected:
     void copySpecialProperties(Widget* model) override;
 
 private:
-    // One state image: its renderer, what was loaded into it and how it is fitted.
-    enum class State { NORMAL, PRESSED, DISABLED };
-    void loadState(State state, const std::string& name, TextureResType texType);
-    // Fits one renderer to the content size; `storedScale` is null for the disabled one.
-    void adaptRenderer(Node* renderer, const Size& textureSize, Vec2* storedScale);
-    void setCapInsetsOf(Node* renderer, Rect* stored, const Rect& capInsets);
+    // One state image: its renderer and what was last loaded into it.
+    struct StateImage {
+        Node* renderer = nullptr;  // protected child, z -2, tag -1
+        std::string fileName;      // last non-empty name loaded
+        TextureResType texType = TextureResType::LOCAL;
+        Rect capInsets;
+        Size textureSize;          // the renderer's content size after the last load
+        Vec2 scale{1.0f, 1.0f};    // fitted to the content size (read for normal and pressed)
+        bool loaded = false;
+        bool adaptDirty = true;
+    };
+    void loadImage(StateImage& image, const std::string& name, TextureResType texType);
+    // Fits the renderer to the content size.
+    void adaptImage(StateImage& image);
+    void setCapInsetsOf(StateImage& image, const Rect& capInsets);
     // Stops the renderer's actions and scales it at once.
     static void scaleAtOnce(Node* renderer, float scaleX, float scaleY);
 
-    Node* _buttonNormalRenderer = nullptr;
-    Node* _buttonClickedRenderer = nullptr;
-    Node* _buttonDisableRenderer = nullptr;
+    StateImage _normal;
+    StateImage _pressed;
+    StateImage _disabled;
     Label* _titleRenderer = nullptr;
-    std::string _normalFileName;
-    std::string _clickedFileName;
-    std::string _disabledFileName;
     bool _prevIgnoreSize = true;
     bool _scale9Enabled = false;
-    Rect _capInsetsNormal;
-    Rect _capInsetsPressed;
-    Rect _capInsetsDisabled;
-    TextureResType _normalTexType = TextureResType::LOCAL;
-    TextureResType _pressedTexType = TextureResType::LOCAL;
-    TextureResType _disabledTexType = TextureResType::LOCAL;
-    Size _normalTextureSize;
-    Size _pressedTextureSize;
-    Size _disabledTextureSize;
     bool _pressedActionEnabled = false;
-    Vec2 _normalScale{1.0f, 1.0f};
-    Vec2 _pressedScale{1.0f, 1.0f};
-    bool _normalTextureLoaded = false;
-    bool _pressedTextureLoaded = false;
-    bool _disabledTextureLoaded = false;
-    bool _normalTextureAdaptDirty = true;
-    bool _pressedTextureAdaptDirty = true;
-    bool _disabledTextureAdaptDirty = true;
     std::string _titleFontName = "Thonburi";
     int _titleFontSize = 10;
     int _type = 0;  // 0 system font, 1 TrueType file

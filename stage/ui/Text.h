@@ -62,7 +62,7 @@ public:
 
     void enableShadow(const Color4B& shadowColor = Color4B::BLACK, const Size& offset = Size(2, -2),
                       int blurRadius = 0);
-    void enableOutline(const Color4B& outlineColor, int outlineSize = 1);
+    void enableOutline(const Color4B& outlineColor, int outlineSize = -1);
     // TrueType text only; nothing for a system font.
     void enableGlow(const Color4B& glowColor);
     void disableEffect();
