@@ -3,6 +3,7 @@
 #include "stage/scene/Director.h"
 #include "stage/scene/EventDispatcher.h"
 #include "stage/scene/Scene.h"
+#include "stage/ui/Button.h"
 #include "stage/ui/Layout.h"
 #include "stage/ui/LinearLayoutParameter.h"
 #include "stage/ui/ListView.h"
@@ -60,9 +61,9 @@ protected:
         return l;
     }
 
-    // A 100 x 50 widget appended to `parent`.
-    static Widget* widget(Node* parent, const std::string& name) {
-        Widget* w = Widget::create();
+    // A 100 x 50 widget (a push button when asked) appended to `parent`.
+    static Widget* widget(Node* parent, const std::string& name, bool button = false) {
+        Widget* w = button ? ui::Button::create() : Widget::create();
         w->ignoreContentAdaptWithSize(false);
         w->setContentSize(Size(100, 50));
         w->setName(name);
@@ -98,26 +99,32 @@ class VerticalOfThree : public FocusNavigationTest, public ::testing::WithParamI
 
 TEST_P(VerticalOfThree, KeysMoveTheFocusOnePlaceWithOneEventPerChange) {
     const VerticalCase& c = GetParam();
-    Layout* column = layout(scene, Layout::Type::VERTICAL, Size(100, 150));
-    column->setLoopFocus(c.loop);
-    Widget* w[3] = {widget(column, "a"), widget(column, "b"), widget(column, "c")};
-    layOut();
-    focus(w[c.start]);
+    for (bool buttons : {false, true}) {
+        SCOPED_TRACE(buttons ? "buttons" : "plain widgets");
+        Widget::enableDpadNavigation(true);
+        Layout* column = layout(scene, Layout::Type::VERTICAL, Size(100, 150));
+        column->setLoopFocus(c.loop);
+        Widget* w[3] = {widget(column, "a", buttons), widget(column, "b", buttons), widget(column, "c", buttons)};
+        layOut();
+        focus(w[c.start]);
 
-    press(c.key);
+        press(c.key);
 
-    EXPECT_EQ(Widget::getCurrentFocusedWidget(), w[c.expected]);
-    EXPECT_TRUE(w[c.expected]->isFocused());
-    for (int i = 0; i < 3; ++i) {
-        if (i != c.expected) {
-            EXPECT_FALSE(w[i]->isFocused()) << i;
+        EXPECT_EQ(Widget::getCurrentFocusedWidget(), w[c.expected]);
+        EXPECT_TRUE(w[c.expected]->isFocused());
+        for (int i = 0; i < 3; ++i) {
+            if (i != c.expected) {
+                EXPECT_FALSE(w[i]->isFocused()) << i;
+            }
         }
-    }
-    if (c.expected == c.start) {
-        EXPECT_TRUE(changes.empty());
-    } else {
-        ASSERT_EQ(changes.size(), 1u);
-        EXPECT_EQ(changes[0], Change(w[c.start], w[c.expected]));
+        if (c.expected == c.start) {
+            EXPECT_TRUE(changes.empty());
+        } else {
+            ASSERT_EQ(changes.size(), 1u);
+            EXPECT_EQ(changes[0], Change(w[c.start], w[c.expected]));
+        }
+        scene->removeChild(column);  // destroys the focused widget: navigation goes off
+        changes.clear();
     }
 }
 
