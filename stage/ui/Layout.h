@@ -219,6 +219,8 @@ private:
     Widget* enterFocusedWidget(FocusDirection direction, Widget* current, Widget* w);
     // Past the end of the children without loop focus.
     Widget* leaveAtEdge(FocusDirection direction, Widget* current);
+    // The walk in child order behind getNextFocusedWidget and getPreviousFocusedWidget.
+    Widget* walkFocus(FocusDirection direction, Widget* current, bool forward);
     int findChildWidgetIndex(FocusDirection direction, Widget* baseWidget, bool nearest);
     float calculateDistance(Widget* baseWidget, bool nearest);
 };

@@ -98,71 +98,43 @@ Widget* Layout::leaveAtEdge(FocusDirection direction, Widget* current) {
     return Widget::findNextFocusedWidget(direction, this);
 }
 
-// The walks step over focus-disabled widgets. getChildWidgetByIndex may hand back a widget
-// already stepped over (it looks forward from a position first), so a repeat counts as
-// reaching the end of the children; after one wrap-around a repeat ends the walk.
 Widget* Layout::getNextFocusedWidget(FocusDirection direction, Widget* current) {
-    std::unordered_set<Widget*> visited;
-    bool wrapped = false;
-    for (;;) {
-        const Vector<Node*>& children = ownChildren(this);
-        const ssize_t count = children.size();
-        const ssize_t index = children.getIndex(current) + 1;  // 0 when current is not a child
-        Widget* w = nullptr;
-        if (index < count) {
-            w = getChildWidgetByIndex(index);
-            if (!w) return current;
-            if (w->isFocusEnabled()) return enterFocusedWidget(direction, current, w);
-            if (visited.insert(w).second) {
-                current = w;
-                continue;
-            }
-        }
-        // Past the end.
-        if (!_loopFocus) return leaveAtEdge(direction, current);
-        if (!wrapped && checkFocusEnabledChild()) {
-            wrapped = true;
-            w = getChildWidgetByIndex(0);
-            if (!w) return current;
-            if (w->isFocusEnabled()) return enterFocusedWidget(direction, current, w);
-            if (visited.insert(w).second) {
-                current = w;
-                continue;
-            }
-        }
-        return asLayout(current) ? current : _focusedWidget;
-    }
+    return walkFocus(direction, current, true);
 }
 
 Widget* Layout::getPreviousFocusedWidget(FocusDirection direction, Widget* current) {
+    return walkFocus(direction, current, false);
+}
+
+// Steps over focus-disabled widgets. getChildWidgetByIndex may hand back a widget already
+// stepped over (it looks forward from a position first), so a repeat counts as reaching
+// the end of the children; after one wrap-around a repeat ends the walk.
+Widget* Layout::walkFocus(FocusDirection direction, Widget* current, bool forward) {
     std::unordered_set<Widget*> visited;
     bool wrapped = false;
+    bool atEnd = false;
     for (;;) {
         const Vector<Node*>& children = ownChildren(this);
-        const ssize_t position = children.getIndex(current);
+        const ssize_t count = children.size();
+        const ssize_t position = children.getIndex(current);  // -1 when current is not a child
+        ssize_t neighbour = -1;
+        if (!atEnd) {
+            if (forward && position + 1 < count) neighbour = position + 1;
+            if (!forward && position >= 1) neighbour = position - 1;
+        }
         Widget* w = nullptr;
-        if (position >= 1) {
-            w = getChildWidgetByIndex(position - 1);
-            if (!w) return current;
-            if (w->isFocusEnabled()) return enterFocusedWidget(direction, current, w);
-            if (visited.insert(w).second) {
-                current = w;
-                continue;
-            }
-        }
-        // At the start.
-        if (!_loopFocus) return leaveAtEdge(direction, current);
-        if (!wrapped && checkFocusEnabledChild()) {
+        if (neighbour >= 0) {
+            w = getChildWidgetByIndex(neighbour);
+        } else {
+            if (!_loopFocus) return leaveAtEdge(direction, current);
+            if (wrapped || !checkFocusEnabledChild()) return asLayout(current) ? current : _focusedWidget;
             wrapped = true;
-            w = getChildWidgetByIndex(static_cast<ssize_t>(ownChildren(this).size()) - 1);
-            if (!w) return current;
-            if (w->isFocusEnabled()) return enterFocusedWidget(direction, current, w);
-            if (visited.insert(w).second) {
-                current = w;
-                continue;
-            }
+            w = getChildWidgetByIndex(forward ? 0 : count - 1);
         }
-        return asLayout(current) ? current : _focusedWidget;
+        if (!w) return current;
+        if (w->isFocusEnabled()) return enterFocusedWidget(direction, current, w);
+        atEnd = !visited.insert(w).second;
+        if (!atEnd) current = w;
     }
 }
 
