@@ -57,6 +57,9 @@ bool Layout::init() {
     ignoreContentAdaptWithSize(false);
     setContentSize(Size::ZERO);
     setAnchorPoint(Vec2::ZERO);
+    onPassFocusToChild = [this](FocusDirection direction, Widget* base) {
+        return findNearestChildWidgetIndex(direction, base);
+    };
     return true;
 }
 
@@ -552,6 +555,8 @@ void Layout::copySpecialProperties(Widget* widget) {
     setLayoutType(layout->_layoutType);
     setClippingEnabled(layout->_clippingEnabled);
     setClippingType(layout->_clippingType);
+    _loopFocus = layout->_loopFocus;
+    _passFocusToChild = layout->_passFocusToChild;
 }
 
 }  // namespace stage::ui

@@ -108,6 +108,19 @@ public:
     // The stencil layer counter shared by all layouts: -1 while none is drawing.
     static int getStencilLayer();
 
+    // --- focus: vertical and horizontal layouts walk their children in child order.
+    // Moving past the last (or before the first) child wraps around.
+    void setLoopFocus(bool loop) { _loopFocus = loop; }
+    bool isLoopFocus() const { return _loopFocus; }
+    // A layout that receives the focus hands it to one of its children.
+    void setPassFocusToChild(bool pass) { _passFocusToChild = pass; }
+    bool isPassFocusToChild() const { return _passFocusToChild; }
+    Widget* findNextFocusedWidget(FocusDirection direction, Widget* current) override;
+
+    // Picks the child index that takes the focus passed into this layout from the
+    // given widget (may be null); init binds findNearestChildWidgetIndex.
+    std::function<int(FocusDirection, Widget*)> onPassFocusToChild;
+
     void onEnter() override;
     void onExit() override;
     void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
@@ -128,6 +141,28 @@ protected:
     void onBeforeVisitScissor();
     void onAfterVisitScissor();
     void drawFullScreenQuadClearStencil();
+
+    // --- focus search steps
+    Widget* passFocusToChild(FocusDirection direction, Widget* current);
+    Widget* getNextFocusedWidget(FocusDirection direction, Widget* current);
+    Widget* getPreviousFocusedWidget(FocusDirection direction, Widget* current);
+    // Whether `widget` is at the edge of every enclosing layout in `direction`.
+    bool isLastWidgetInContainer(Widget* widget, FocusDirection direction) const;
+    // Whether an enclosing layout of `widget` loops along `direction`.
+    bool isWidgetAncestorSupportLoopFocus(Widget* widget, FocusDirection direction) const;
+    bool checkFocusEnabledChild() const;
+    // Makes the nearest or the farthest child chooser the pass-focus chooser.
+    void findProperSearchingFunctor(FocusDirection direction, Widget* baseWidget);
+    int findNearestChildWidgetIndex(FocusDirection direction, Widget* baseWidget);
+    int findFarthestChildWidgetIndex(FocusDirection direction, Widget* baseWidget);
+    int findFirstFocusEnabledWidgetIndex() const;
+    // The first widget child at or after `index`, else the first one before it, else null.
+    Widget* getChildWidgetByIndex(ssize_t index) const;
+    Widget* findFirstNonLayoutWidget() const;
+    float calculateNearestDistance(Widget* baseWidget);
+    float calculateFarthestDistance(Widget* baseWidget);
+    Vec2 getWorldCenterPoint(Widget* widget) const;
+    Size getLayoutAccumulatedSize() const;
 
     bool _clippingEnabled = false;
     bool _backGroundScale9Enabled = false;
@@ -163,6 +198,11 @@ protected:
     // This frame's stencil level had no stencil bit left: it clips with the scissor box.
     bool _stencilOverflowed = false;
 
+    bool _loopFocus = false;
+    bool _passFocusToChild = true;
+    // Set on a layout entered from outside during a search; cleared when it acts on it.
+    bool _isFocusPassing = false;
+
     GroupCommand _groupCommand;
     CustomCommand _beforeVisitCmdStencil;
     CustomCommand _afterDrawStencilCmd;
@@ -174,6 +214,15 @@ private:
     void saveScissorState();
     void restoreScissorState();
     void addChildWithParameter(Node* child, int localZOrder, int tag, const std::string* name);
+    // The widget `w` entered by a walk from `current`: a layout answers itself, another
+    // widget takes the focus.
+    Widget* enterFocusedWidget(FocusDirection direction, Widget* current, Widget* w);
+    // Past the end of the children without loop focus.
+    Widget* leaveAtEdge(FocusDirection direction, Widget* current);
+    // The walk in child order behind getNextFocusedWidget and getPreviousFocusedWidget.
+    Widget* walkFocus(FocusDirection direction, Widget* current, bool forward);
+    int findChildWidgetIndex(FocusDirection direction, Widget* baseWidget, bool nearest);
+    float calculateDistance(Widget* baseWidget, bool nearest);
 };
 
 }  // namespace stage::ui

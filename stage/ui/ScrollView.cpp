@@ -593,6 +593,13 @@ void ScrollView::endRecordSlidAction() {
     _slidTime = 0.0f;
 }
 
+Widget* ScrollView::findNextFocusedWidget(FocusDirection direction, Widget* current) {
+    const Type type = getLayoutType();
+    if (type == Type::VERTICAL || type == Type::HORIZONTAL)
+        return _innerContainer->findNextFocusedWidget(direction, current);
+    return Widget::findNextFocusedWidget(direction, current);
+}
+
 void ScrollView::interceptTouchEvent(TouchEventType event, Widget* sender, Touch* touch) {
     const Vec2 location = touch->getLocation();
     switch (event) {

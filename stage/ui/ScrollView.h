@@ -112,6 +112,8 @@ public:
     void onTouchEnded(Touch* touch, Event* event) override;
     void onTouchCancelled(Touch* touch, Event* event) override;
     void interceptTouchEvent(TouchEventType event, Widget* sender, Touch* touch) override;
+    // Vertical and horizontal views let the inner container decide.
+    Widget* findNextFocusedWidget(FocusDirection direction, Widget* current) override;
 
     bool isAutoScrolling() const { return _autoScroll; }
     bool isBouncing() const { return _bouncing; }

@@ -1,9 +1,12 @@
 #include "stage/ui/Widget.h"
 
+#include "stage/foundation/EventFocus.h"
 #include "stage/foundation/EventListenerTouchOneByOne.h"
 #include "stage/foundation/Macros.h"
 #include "stage/foundation/Touch.h"
+#include "stage/scene/Director.h"
 #include "stage/scene/EventDispatcher.h"
+#include "stage/ui/FocusNavigationController.h"
 #include "stage/ui/Layout.h"
 
 #include <cmath>
@@ -39,6 +42,9 @@ private:
 
 }  // namespace
 
+Widget* Widget::_focusedWidget = nullptr;
+Widget::FocusNavigationController* Widget::_focusNavigationController = nullptr;
+
 Widget* Widget::create() {
     auto* widget = new (std::nothrow) Widget();
     if (widget && widget->init()) {
@@ -51,6 +57,15 @@ Widget* Widget::create() {
 
 Widget::~Widget() {
     setTouchEnabled(false);
+    if (this == _focusedWidget) {
+        delete _focusNavigationController;
+        _focusNavigationController = nullptr;
+        _focusedWidget = nullptr;
+    } else if (_focusNavigationController && _focusNavigationController->getFirstFocusedWidget() == this) {
+        // The starting widget is not retained and need not hold the focus (a layout the
+        // last search ended on): it must not outlive this widget as a pointer.
+        _focusNavigationController->setFirstFocusedWidget(nullptr);
+    }
     _layoutParameterDictionary.clear();
 }
 
@@ -58,6 +73,8 @@ bool Widget::init() {
     if (!ProtectedNode::init()) return false;
     initRenderer();
     setBright(true);
+    onFocusChanged = [this](Widget* lost, Widget* gained) { onFocusChange(lost, gained); };
+    onNextFocusedWidget = nullptr;
     setAnchorPoint(Vec2(0.5f, 0.5f));
     ignoreContentAdaptWithSize(true);
     setCascadeColorEnabled(true);
@@ -111,6 +128,66 @@ void Widget::setHighlighted(bool highlight) {
     } else {
         setBrightStyle(highlight ? BrightStyle::HIGHLIGHT : BrightStyle::NORMAL);
     }
+}
+
+// --- focus
+
+void Widget::enableDpadNavigation(bool enable) {
+    if (enable) {
+        if (!_focusNavigationController) {
+            _focusNavigationController = new FocusNavigationController();
+            if (_focusedWidget) _focusNavigationController->setFirstFocusedWidget(_focusedWidget);
+        }
+        _focusNavigationController->enableFocusNavigation(true);
+    } else {
+        delete _focusNavigationController;
+        _focusNavigationController = nullptr;
+    }
+}
+
+void Widget::setFocused(bool focus) {
+    _focused = focus;
+    if (!focus) return;
+    _focusedWidget = this;
+    if (_focusNavigationController) _focusNavigationController->setFirstFocusedWidget(this);
+}
+
+void Widget::requestFocus() {
+    if (this == _focusedWidget) return;
+    dispatchFocusEvent(_focusedWidget, this);
+}
+
+void Widget::onFocusChange(Widget* lost, Widget* gained) {
+    if (lost) lost->setFocused(false);
+    if (gained) gained->setFocused(true);
+}
+
+void Widget::dispatchFocusEvent(Widget* lost, Widget* gained) {
+    if (lost && !lost->isFocused()) lost = _focusedWidget;
+    if (gained == lost) return;
+    // Both stay alive through the callbacks and listeners, which may remove them.
+    if (gained) gained->retain();
+    if (lost) lost->retain();
+    if (gained && gained->onFocusChanged) gained->onFocusChanged(lost, gained);
+    if (lost && lost->onFocusChanged) lost->onFocusChanged(lost, gained);
+    EventFocus event(lost, gained);
+    if (EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher()) dispatcher->dispatchEvent(&event);
+    if (lost) lost->release();
+    if (gained) gained->release();
+}
+
+Widget* Widget::findNextFocusedWidget(FocusDirection direction, Widget* current) {
+    if (onNextFocusedWidget && onNextFocusedWidget(direction)) {
+        Widget* next = onNextFocusedWidget(direction);
+        dispatchFocusEvent(this, next);
+        return next;
+    }
+    auto* currentLayout = dynamic_cast<Layout*>(current);
+    if (!isFocused() && !currentLayout) return current;
+    if (auto* parent = dynamic_cast<Layout*>(getParent())) return parent->findNextFocusedWidget(direction, current);
+    // The outermost layout starts over inside itself.
+    if (currentLayout) return currentLayout->findNextFocusedWidget(direction, current);
+    return current;
 }
 
 // --- touch

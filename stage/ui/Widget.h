@@ -57,11 +57,34 @@ public:
     void setHighlighted(bool highlight);
     bool isHighlighted() const { return _highlight; }
 
-    // Focus flags (copied by clones; focus navigation itself is not part of this class yet).
-    void setFocused(bool focus) { _focused = focus; }
+    // --- focus: one widget of the program holds it; the direction keys move it while
+    // direction-pad navigation is on.
+    class FocusNavigationController;
+
+    // Creates (true) or deletes (false) the navigation controller and its key listener.
+    static void enableDpadNavigation(bool enable);
+    // true also makes this the focused widget and the controller's starting widget;
+    // false only clears the flag.
+    void setFocused(bool focus);
     bool isFocused() const { return _focused; }
     void setFocusEnabled(bool enable) { _focusEnabled = enable; }
     bool isFocusEnabled() const { return _focusEnabled; }
+    // Moves the focus here (one focus event); nothing when this widget has it already.
+    void requestFocus();
+    // The widget holding the focus, or null. Not retained.
+    static Widget* getCurrentFocusedWidget() { return _focusedWidget; }
+    // The default focus-change callback: clears `lost`, focuses `gained` (either may be null).
+    void onFocusChange(Widget* lost, Widget* gained);
+    // Calls both widgets' focus-change callbacks and dispatches an EventFocus; nothing when
+    // the two are the same. A `lost` that is not focused stands for the focused widget.
+    void dispatchFocusEvent(Widget* lost, Widget* gained);
+    // The widget that should take the focus when moving from `current`, or null.
+    virtual Widget* findNextFocusedWidget(FocusDirection direction, Widget* current);
+
+    // Called with (lost, gained) on both widgets of a focus change; init binds onFocusChange.
+    std::function<void(Widget*, Widget*)> onFocusChanged;
+    // Chooses the next focused widget itself when it returns one (it is then called twice).
+    std::function<Widget*(FocusDirection)> onNextFocusedWidget;
 
     // --- touch
     virtual void setTouchEnabled(bool enabled);
@@ -188,6 +211,10 @@ protected:
     bool _focused = false;
     bool _focusEnabled = true;
     ccWidgetTouchCallback _touchEventCallback;
+
+    // Class-wide focus state; neither is retained (destructors clear them).
+    static Widget* _focusedWidget;
+    static FocusNavigationController* _focusNavigationController;
 
 private:
     // The content size of the widget parent, else of the plain parent, for percents.

@@ -1,0 +1,71 @@
+#include "stage/ui/ImageRenderer.h"
+
+#include "stage/extension/Scale9Sprite.h"
+#include "stage/scene/Sprite.h"
+
+#include <cmath>
+
+namespace stage::ui {
+
+Node* ImageRenderer::create(bool nineSlice) {
+    if (nineSlice) return extension::Scale9Sprite::create();
+    return Sprite::create();
+}
+
+void ImageRenderer::load(Node* renderer, bool nineSlice, const std::string& name, Widget::TextureResType type,
+                         const Rect& capInsets) {
+    if (!renderer) return;
+    if (nineSlice) {
+        auto* nine = static_cast<extension::Scale9Sprite*>(renderer);
+        switch (type) {
+            case Widget::TextureResType::LOCAL: nine->initWithFile(name); break;
+            case Widget::TextureResType::PLIST: nine->initWithSpriteFrameName(name); break;
+            default: break;
+        }
+        nine->setCapInsets(capInsets);
+        return;
+    }
+    auto* sprite = static_cast<Sprite*>(renderer);
+    switch (type) {
+        case Widget::TextureResType::LOCAL: sprite->setTexture(name); break;
+        case Widget::TextureResType::PLIST: sprite->setSpriteFrame(name); break;
+        default: break;
+    }
+}
+
+void ImageRenderer::setFlippedX(Node* renderer, bool nineSlice, bool flipped) {
+    if (!renderer) return;
+    if (nineSlice) {
+        renderer->setScaleX(flipped ? -1.0f : 1.0f);
+    } else {
+        static_cast<Sprite*>(renderer)->setFlippedX(flipped);
+    }
+}
+
+void ImageRenderer::setFlippedY(Node* renderer, bool nineSlice, bool flipped) {
+    if (!renderer) return;
+    if (nineSlice) {
+        renderer->setScaleY(flipped ? -1.0f : 1.0f);
+    } else {
+        static_cast<Sprite*>(renderer)->setFlippedY(flipped);
+    }
+}
+
+bool ImageRenderer::fit(Node* renderer, const Size& imageSize, const Size& size, bool ignoreSize, Vec2* scale) {
+    Vec2 applied(1.0f, 1.0f);
+    if (!ignoreSize) {
+        const bool hasArea = imageSize.width > 0 && imageSize.height > 0;
+        if (hasArea) applied = Vec2(size.width / imageSize.width, size.height / imageSize.height);
+        if (!hasArea || !std::isfinite(applied.x) || !std::isfinite(applied.y)) {
+            renderer->setScale(1.0f);
+            return false;
+        }
+    }
+    renderer->setScaleX(applied.x);
+    renderer->setScaleY(applied.y);
+    renderer->setPosition(centreOf(size));
+    if (scale) *scale = applied;
+    return true;
+}
+
+}  // namespace stage::ui

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "stage/foundation/math/Geometry.h"
+#include "stage/foundation/math/Vec2.h"
+#include "stage/ui/Widget.h"
+
+#include <string>
+
+namespace stage {
+class Node;
+}
+
+namespace stage::ui {
+
+// What the image-bearing widgets share about an image renderer that is a plain `Sprite`
+// or, with nine-slice on, an `extension::Scale9Sprite`: making one, loading a named
+// image into it, flipping it and the scale that stretches it to a size.
+class ImageRenderer {
+public:
+    // A new autoreleased `Scale9Sprite` (nineSlice) or `Sprite`.
+    static Node* create(bool nineSlice);
+
+    // Loads `name` into `renderer`: an image file (LOCAL) or a sprite frame (PLIST); any
+    // other type loads nothing. A nine-slice renderer then takes `capInsets` whatever the
+    // type. A name that does not load leaves the renderer as the sprite classes do.
+    static void load(Node* renderer, bool nineSlice, const std::string& name, Widget::TextureResType type,
+                     const Rect& capInsets);
+
+    // A nine-slice renderer flips through a scale of -1 on that axis (1 when not
+    // flipped); a sprite through its own flip flag. Null is ignored.
+    static void setFlippedX(Node* renderer, bool nineSlice, bool flipped);
+    static void setFlippedY(Node* renderer, bool nineSlice, bool flipped);
+
+    // Fits a plain renderer showing an image of `imageSize` to a widget of `size`: scale
+    // 1 when the widget ignores its custom size, else the per-axis scale that stretches
+    // the image to `size`; then centres it. An image without area (width or height not
+    // above 0, or a scale that is not finite) is shown at scale 1 and not moved, and the
+    // result is false. `scale` (may be null) gets the scale applied when the result is true.
+    static bool fit(Node* renderer, const Size& imageSize, const Size& size, bool ignoreSize, Vec2* scale);
+
+    // The centre of a box of `size`.
+    static Vec2 centreOf(const Size& size) { return Vec2(size.width * 0.5f, size.height * 0.5f); }
+};
+
+}  // namespace stage::ui

@@ -1,0 +1,27 @@
+#include "stage/ui/RichElementText.h"
+
+#include <new>
+
+namespace stage::ui {
+
+RichElementText* RichElementText::create(int tag, const Color3B& color, uint8_t opacity, const std::string& text,
+                                         const std::string& fontName, float fontSize) {
+    auto* element = new (std::nothrow) RichElementText();
+    if (element && element->init(tag, color, opacity, text, fontName, fontSize)) {
+        element->autorelease();
+        return element;
+    }
+    delete element;
+    return nullptr;
+}
+
+bool RichElementText::init(int tag, const Color3B& color, uint8_t opacity, const std::string& text,
+                           const std::string& fontName, float fontSize) {
+    RichElement::init(tag, color, opacity);
+    _text = text;
+    _fontName = fontName;
+    _fontSize = fontSize;
+    return true;
+}
+
+}  // namespace stage::ui
