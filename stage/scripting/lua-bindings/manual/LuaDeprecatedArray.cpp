@@ -11,6 +11,7 @@
 #include "stage/scripting/lua-bindings/manual/LuaBindingConventions.h"
 #include "stage/scripting/lua-bindings/manual/LuaObjectConversions.h"
 
+#include <cstdint>
 #include <typeinfo>
 
 namespace stage::lua_deprecated {
@@ -41,11 +42,13 @@ __Array* arrayAt(lua_State* L, int lo) {
 
 Ref* objectAt(lua_State* L, int lo) { return static_cast<Ref*>(tolua_tousertype(L, lo, nullptr)); }
 
-// An index argument: the number truncated to an unsigned 32-bit integer.
+// An index argument: the number truncated to an unsigned 32-bit integer. A number
+// outside that range (negative, or 2^32 and above) reads as an index past any array
+// instead of wrapping round onto a real element.
 int64_t indexAt(lua_State* L, int lo) {
-    unsigned int index = 0;
-    luaval_to_uint32(L, lo, &index);
-    return index;
+    const lua_Number number = tolua_tonumber(L, lo, 0);
+    if (!(number >= 0 && number < 4294967296.0)) return INT64_MAX;
+    return static_cast<int64_t>(number);
 }
 
 bool validIndex(const __Array* array, int64_t index) { return index < array->count(); }
@@ -85,7 +88,7 @@ int createWithArray(lua_State* L) {
 
 int createWithCapacity(lua_State* L) {
     luaCheckArguments(L, "createWithCapacity", {luaArgUserTable(kArray), luaArgNumber()});
-    const int64_t capacity = indexAt(L, 2);
+    const int64_t capacity = indexAt(L, 2);  // also past the limit when out of range
     pushArray(L, __Array::createWithCapacity(capacity < kMaxCapacity ? capacity : kMaxCapacity));
     return 1;
 }
