@@ -216,8 +216,13 @@ TEST_P(StModule, TypeMapsHoldTheirPairs) {
         EXPECT_EQ(g_typeCast[row.name.substr(3)], row.name);
         built += row.built;
     }
-    EXPECT_EQ(g_typeCast.size(), rows.size());
-    EXPECT_EQ(g_luaType.size(), built);
+    if (GetParam() == StartUp::ModuleAlone) {
+        EXPECT_EQ(g_typeCast.size(), rows.size());
+        EXPECT_EQ(g_luaType.size(), built);
+    } else {  // later registrations of the stack start add their own classes
+        EXPECT_GE(g_typeCast.size(), rows.size());
+        EXPECT_GE(g_luaType.size(), built);
+    }
     EXPECT_EQ(g_luaType["N5stage4NodeE"], "st.Node");
     EXPECT_EQ(g_luaType[typeid(Scene).name()], "st.Scene");
     EXPECT_EQ(g_luaType[typeid(Touch).name()], "st.Touch");
