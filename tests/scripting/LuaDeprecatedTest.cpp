@@ -3,7 +3,7 @@
 // every deprecated function called with hostile arguments (no crash, no sanitizer
 // report; results are not checked there).
 
-#include "support/TempDir.h"
+#include "LuaChunks.h"
 
 #include "stage/foundation/AutoreleasePool.h"
 #include "stage/foundation/Touch.h"
@@ -13,8 +13,6 @@
 #include "stage/scripting/lua-bindings/manual/LuaObjectConversions.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 namespace stage::test {
 namespace {
@@ -216,18 +214,7 @@ functions[#functions + 1] = { "tolua", "cast", tolua.cast, nil }
 table.sort(functions, function(a, b) return a[1] .. "." .. a[2] < b[1] .. "." .. b[2] end)
 local calls = 0
 for _, entry in ipairs(functions) do
-  local fn = entry[3]
-  for s = 1, selves.n + 1 do
-    local self = s <= selves.n and selves[s] or entry[4]
-    for count = 0, 5 do
-      for v = 1, values.n do
-        local args = {}
-        for i = 1, count do args[i] = values[((v + i * 7) % values.n) + 1] end
-        pcall(fn, self, unpack(args, 1, count))
-        calls = calls + 1
-      end
-    end
-  end
+  calls = calls + callWithHostileArguments(entry[3], selves, entry[4], values, 7)
 end
 -- Matrix tables longer than 16 and arrays of every length.
 local long = {}
@@ -238,21 +225,11 @@ hostileFunctions = #functions
 )";
 
 TEST_F(LuaDeprecatedTest, EveryDeprecatedFunctionSurvivesHostileArguments) {
-    TempDir scratch;
-    char previous[4096];
-    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-    ASSERT_EQ(chdir(scratch.path().c_str()), 0);  // anything a call writes lands here
-    auto* gone = new Touch();
-    object_to_luaval(L, "st.Touch", gone);
-    gone->release();
-    ASSERT_EQ(luaL_loadstring(L, kHostileScript), 0) << lua_tostring(L, -1);
-    lua_insert(L, -2);
-    EXPECT_EQ(lua_pcall(L, 1, 0, 0), 0) << lua_tostring(L, -1);
+    runHostileScript(L, kHostileScript);
     lua_getglobal(L, "hostileFunctions");
     // 3 x 4 value constructor entries, 28 + 1 array, 12 + 1 string, the label classes,
     // 4 matrix functions and the cast.
     EXPECT_GE(lua_tonumber(L, -1), 12 + 29 + 13 + 28 + 15 + 4 + 1);
-    ASSERT_EQ(chdir(previous), 0);
 }
 
 }  // namespace

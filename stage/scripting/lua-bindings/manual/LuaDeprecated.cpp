@@ -38,39 +38,42 @@ bool numericForm(lua_State* L, const char* type, int numbers) {
     return tolua_isnoobj(L, 2 + numbers, &err) != 0;
 }
 
-int pointNew(lua_State* L) {
-    if (numericForm(L, "STPoint", 2)) {
-        vec2_to_luaval(L, Vec2(floatArgument(L, 2), floatArgument(L, 3)));
-        return 1;
-    }
-    luaCheckArguments(L, "new", {luaArgUserTable("STPoint")});
-    vec2_to_luaval(L, Vec2::ZERO);
-    return 1;
-}
+// The three value classes: the class name, the count of the numeric form and the table
+// made from its numbers (zeros for the form without numbers).
+struct PointValue {
+    static constexpr const char* type = "STPoint";
+    static constexpr int numbers = 2;
+    static void push(lua_State* L, const float* n) { vec2_to_luaval(L, Vec2(n[0], n[1])); }
+};
+struct RectValue {
+    static constexpr const char* type = "STRect";
+    static constexpr int numbers = 4;
+    static void push(lua_State* L, const float* n) { rect_to_luaval(L, Rect(n[0], n[1], n[2], n[3])); }
+};
+struct SizeValue {
+    static constexpr const char* type = "STSize";
+    static constexpr int numbers = 2;
+    static void push(lua_State* L, const float* n) { size_to_luaval(L, Size(n[0], n[1])); }
+};
 
-int rectNew(lua_State* L) {
-    if (numericForm(L, "STRect", 4)) {
-        rect_to_luaval(L, Rect(floatArgument(L, 2), floatArgument(L, 3), floatArgument(L, 4), floatArgument(L, 5)));
-        return 1;
+template <class Value>
+int valueNew(lua_State* L) {
+    float numbers[4] = {0, 0, 0, 0};
+    if (numericForm(L, Value::type, Value::numbers)) {
+        for (int i = 0; i < Value::numbers; ++i) numbers[i] = floatArgument(L, i + 2);
+    } else {
+        luaCheckArguments(L, "new", {luaArgUserTable(Value::type)});
     }
-    luaCheckArguments(L, "new", {luaArgUserTable("STRect")});
-    rect_to_luaval(L, Rect::ZERO);
-    return 1;
-}
-
-int sizeNew(lua_State* L) {
-    if (numericForm(L, "STSize", 2)) {
-        size_to_luaval(L, Size(floatArgument(L, 2), floatArgument(L, 3)));
-        return 1;
-    }
-    luaCheckArguments(L, "new", {luaArgUserTable("STSize")});
-    size_to_luaval(L, Size::ZERO);
+    Value::push(L, numbers);
     return 1;
 }
 
 // A class whose only functions are its constructor under "new", "new_local" and ".call".
 // The values are plain tables, so no collector is needed.
-void registerValueClass(lua_State* L, const char* name, lua_CFunction constructor) {
+template <class Value>
+void registerValueClass(lua_State* L) {
+    const char* name = Value::type;
+    const lua_CFunction constructor = valueNew<Value>;
     tolua_usertype(L, name);
     tolua_cclass(L, name, name, "", nullptr);
     tolua_beginmodule(L, name);
@@ -133,9 +136,9 @@ int register_all_stage_deprecated(lua_State* L) {
     tolua_open(L);
     tolua_module(L, nullptr, 0);
     tolua_beginmodule(L, nullptr);
-    registerValueClass(L, "STPoint", pointNew);
-    registerValueClass(L, "STRect", rectNew);
-    registerValueClass(L, "STSize", sizeNew);
+    registerValueClass<PointValue>(L);
+    registerValueClass<RectValue>(L);
+    registerValueClass<SizeValue>(L);
     registerArray(L);
     registerString(L);
     registerLabels(L);

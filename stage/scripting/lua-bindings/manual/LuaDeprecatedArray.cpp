@@ -56,10 +56,16 @@ bool validIndex(const __Array* array, int64_t index) { return index < array->cou
 // The release flag at lo: true when absent.
 bool releaseAt(lua_State* L, int lo) { return lua_gettop(L) < lo || lua_toboolean(L, lo) != 0; }
 
-// Tests the arguments, with the release flag at the end when the call has one.
-void checkWithRelease(lua_State* L, const char* name, int fixed, std::initializer_list<LuaArgCheck> withFlag,
-                      std::initializer_list<LuaArgCheck> withoutFlag) {
-    luaCheckArguments(L, name, lua_gettop(L) > fixed ? withFlag : withoutFlag);
+// Tests the arguments (self first), then gives self.
+__Array* checkedArray(lua_State* L, const char* name, std::initializer_list<LuaArgCheck> checks) {
+    luaCheckArguments(L, name, checks);
+    return arraySelf(L, name);
+}
+
+// The same, with the release flag at the end when the call has more than `fixed` arguments.
+__Array* checkWithRelease(lua_State* L, const char* name, int fixed, std::initializer_list<LuaArgCheck> withFlag,
+                          std::initializer_list<LuaArgCheck> withoutFlag) {
+    return checkedArray(L, name, lua_gettop(L) > fixed ? withFlag : withoutFlag);
 }
 
 void pushArray(lua_State* L, __Array* array) { object_to_luaval(L, kArray, array); }
@@ -104,73 +110,62 @@ int createWithContentsOfFile(lua_State* L) {
 // ---- readers ----
 
 int count(lua_State* L) {
-    luaCheckArguments(L, "count", {self()});
-    tolua_pushnumber(L, static_cast<lua_Number>(arraySelf(L, "count")->count()));
+    tolua_pushnumber(L, static_cast<lua_Number>(checkedArray(L, "count", {self()})->count()));
     return 1;
 }
 
 int capacity(lua_State* L) {
-    luaCheckArguments(L, "capacity", {self()});
-    tolua_pushnumber(L, static_cast<lua_Number>(arraySelf(L, "capacity")->capacity()));
+    tolua_pushnumber(L, static_cast<lua_Number>(checkedArray(L, "capacity", {self()})->capacity()));
     return 1;
 }
 
 // The engine's -1 for an absent object reads as unsigned.
 int indexOfObject(lua_State* L) {
-    luaCheckArguments(L, "indexOfObject", {self(), object()});
-    const int64_t index = arraySelf(L, "indexOfObject")->getIndexOfObject(objectAt(L, 2));
+    const int64_t index = checkedArray(L, "indexOfObject", {self(), object()})->getIndexOfObject(objectAt(L, 2));
     tolua_pushnumber(L, static_cast<lua_Number>(static_cast<uint32_t>(index)));
     return 1;
 }
 
 int objectAtIndex(lua_State* L) {
-    luaCheckArguments(L, "objectAtIndex", {self(), luaArgNumber()});
-    pushObject(L, arraySelf(L, "objectAtIndex")->getObjectAtIndex(indexAt(L, 2)));
+    pushObject(L, checkedArray(L, "objectAtIndex", {self(), luaArgNumber()})->getObjectAtIndex(indexAt(L, 2)));
     return 1;
 }
 
 int lastObject(lua_State* L) {
-    luaCheckArguments(L, "lastObject", {self()});
-    pushObject(L, arraySelf(L, "lastObject")->getLastObject());
+    pushObject(L, checkedArray(L, "lastObject", {self()})->getLastObject());
     return 1;
 }
 
 int randomObject(lua_State* L) {
-    luaCheckArguments(L, "randomObject", {self()});
-    pushObject(L, arraySelf(L, "randomObject")->getRandomObject());
+    pushObject(L, checkedArray(L, "randomObject", {self()})->getRandomObject());
     return 1;
 }
 
 int isEqualToArray(lua_State* L) {
-    luaCheckArguments(L, "isEqualToArray", {self(), self()});
-    tolua_pushboolean(L, arraySelf(L, "isEqualToArray")->isEqualToArray(arrayAt(L, 2)));
+    tolua_pushboolean(L, checkedArray(L, "isEqualToArray", {self(), self()})->isEqualToArray(arrayAt(L, 2)));
     return 1;
 }
 
 int containsObject(lua_State* L) {
-    luaCheckArguments(L, "containsObject", {self(), object()});
-    tolua_pushboolean(L, arraySelf(L, "containsObject")->containsObject(objectAt(L, 2)));
+    tolua_pushboolean(L, checkedArray(L, "containsObject", {self(), object()})->containsObject(objectAt(L, 2)));
     return 1;
 }
 
 // ---- changers ----
 
 int addObject(lua_State* L) {
-    luaCheckArguments(L, "addObject", {self(), object()});
-    __Array* array = arraySelf(L, "addObject");
+    __Array* array = checkedArray(L, "addObject", {self(), object()});
     if (Ref* element = objectAt(L, 2)) array->addObject(element);
     return 0;
 }
 
 int addObjectsFromArray(lua_State* L) {
-    luaCheckArguments(L, "addObjectsFromArray", {self(), self()});
-    arraySelf(L, "addObjectsFromArray")->addObjectsFromArray(arrayAt(L, 2));
+    checkedArray(L, "addObjectsFromArray", {self(), self()})->addObjectsFromArray(arrayAt(L, 2));
     return 0;
 }
 
 int insertObject(lua_State* L) {
-    luaCheckArguments(L, "insertObject", {self(), object(), luaArgNumber()});
-    __Array* array = arraySelf(L, "insertObject");
+    __Array* array = checkedArray(L, "insertObject", {self(), object(), luaArgNumber()});
     Ref* element = objectAt(L, 2);
     const int64_t index = indexAt(L, 3);
     if (element && index <= array->count()) array->insertObject(element, index);
@@ -178,58 +173,50 @@ int insertObject(lua_State* L) {
 }
 
 int removeLastObject(lua_State* L) {
-    checkWithRelease(L, "removeLastObject", 1, {self(), luaArgBoolean()}, {self()});
-    __Array* array = arraySelf(L, "removeLastObject");
+    __Array* array = checkWithRelease(L, "removeLastObject", 1, {self(), luaArgBoolean()}, {self()});
     if (array->count() > 0) array->removeLastObject(releaseAt(L, 2));
     return 0;
 }
 
 int removeObject(lua_State* L) {
-    checkWithRelease(L, "removeObject", 2, {self(), object(), luaArgBoolean()}, {self(), object()});
-    __Array* array = arraySelf(L, "removeObject");
+    __Array* array = checkWithRelease(L, "removeObject", 2, {self(), object(), luaArgBoolean()}, {self(), object()});
     if (Ref* element = objectAt(L, 2)) array->removeObject(element, releaseAt(L, 3));
     return 0;
 }
 
 int removeObjectAtIndex(lua_State* L) {
-    checkWithRelease(L, "removeObjectAtIndex", 2, {self(), luaArgNumber(), luaArgBoolean()},
-                     {self(), luaArgNumber()});
-    __Array* array = arraySelf(L, "removeObjectAtIndex");
+    __Array* array = checkWithRelease(L, "removeObjectAtIndex", 2, {self(), luaArgNumber(), luaArgBoolean()},
+                                      {self(), luaArgNumber()});
     const int64_t index = indexAt(L, 2);
     if (validIndex(array, index)) array->removeObjectAtIndex(index, releaseAt(L, 3));
     return 0;
 }
 
 int removeObjectsInArray(lua_State* L) {
-    luaCheckArguments(L, "removeObjectsInArray", {self(), self()});
-    arraySelf(L, "removeObjectsInArray")->removeObjectsInArray(arrayAt(L, 2));
+    checkedArray(L, "removeObjectsInArray", {self(), self()})->removeObjectsInArray(arrayAt(L, 2));
     return 0;
 }
 
 int removeAllObjects(lua_State* L) {
-    luaCheckArguments(L, "removeAllObjects", {self()});
-    arraySelf(L, "removeAllObjects")->removeAllObjects();
+    checkedArray(L, "removeAllObjects", {self()})->removeAllObjects();
     return 0;
 }
 
 int fastRemoveObject(lua_State* L) {
-    luaCheckArguments(L, "fastRemoveObject", {self(), object()});
-    __Array* array = arraySelf(L, "fastRemoveObject");
+    __Array* array = checkedArray(L, "fastRemoveObject", {self(), object()});
     if (Ref* element = objectAt(L, 2)) array->fastRemoveObject(element);
     return 0;
 }
 
 int fastRemoveObjectAtIndex(lua_State* L) {
-    luaCheckArguments(L, "fastRemoveObjectAtIndex", {self(), luaArgNumber()});
-    __Array* array = arraySelf(L, "fastRemoveObjectAtIndex");
+    __Array* array = checkedArray(L, "fastRemoveObjectAtIndex", {self(), luaArgNumber()});
     const int64_t index = indexAt(L, 2);
     if (validIndex(array, index)) array->fastRemoveObjectAtIndex(index);
     return 0;
 }
 
 int exchangeObject(lua_State* L) {
-    luaCheckArguments(L, "exchangeObject", {self(), object(), object()});
-    __Array* array = arraySelf(L, "exchangeObject");
+    __Array* array = checkedArray(L, "exchangeObject", {self(), object(), object()});
     Ref* first = objectAt(L, 2);
     Ref* second = objectAt(L, 3);
     if (first && second) array->exchangeObject(first, second);
@@ -237,8 +224,7 @@ int exchangeObject(lua_State* L) {
 }
 
 int exchangeObjectAtIndex(lua_State* L) {
-    luaCheckArguments(L, "exchangeObjectAtIndex", {self(), luaArgNumber(), luaArgNumber()});
-    __Array* array = arraySelf(L, "exchangeObjectAtIndex");
+    __Array* array = checkedArray(L, "exchangeObjectAtIndex", {self(), luaArgNumber(), luaArgNumber()});
     const int64_t first = indexAt(L, 2);
     const int64_t second = indexAt(L, 3);
     if (validIndex(array, first) && validIndex(array, second)) array->exchangeObjectAtIndex(first, second);
@@ -246,21 +232,19 @@ int exchangeObjectAtIndex(lua_State* L) {
 }
 
 int reverseObjects(lua_State* L) {
-    luaCheckArguments(L, "reverseObjects", {self()});
-    arraySelf(L, "reverseObjects")->reverseObjects();
+    checkedArray(L, "reverseObjects", {self()})->reverseObjects();
     return 0;
 }
 
 int reduceMemoryFootprint(lua_State* L) {
-    luaCheckArguments(L, "reduceMemoryFootprint", {self()});
-    arraySelf(L, "reduceMemoryFootprint")->reduceMemoryFootprint();
+    checkedArray(L, "reduceMemoryFootprint", {self()})->reduceMemoryFootprint();
     return 0;
 }
 
 int replaceObjectAtIndex(lua_State* L) {
-    checkWithRelease(L, "replaceObjectAtIndex", 3, {self(), luaArgNumber(), object(), luaArgBoolean()},
-                     {self(), luaArgNumber(), object()});
-    __Array* array = arraySelf(L, "replaceObjectAtIndex");
+    __Array* array = checkWithRelease(L, "replaceObjectAtIndex", 3,
+                                      {self(), luaArgNumber(), object(), luaArgBoolean()},
+                                      {self(), luaArgNumber(), object()});
     const int64_t index = indexAt(L, 2);
     Ref* element = objectAt(L, 3);
     if (element && validIndex(array, index)) array->replaceObjectAtIndex(index, element, releaseAt(L, 4));

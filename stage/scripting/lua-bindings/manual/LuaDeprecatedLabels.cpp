@@ -242,8 +242,9 @@ int ttfCreate(lua_State* L) {
     }
     TTFArguments a;
     if (!a.read(L, TextHAlignment::CENTER)) return 0;
-    object_to_luaval(L, kLabelTTF,
-                     LabelTTF::create(a.text.get(), a.font.get(), a.size.get(), a.dimensions.get(), a.h.get(), a.v.get()));
+    LabelTTF* label =
+        LabelTTF::create(a.text.get(), a.font.get(), a.size.get(), a.dimensions.get(), a.h.get(), a.v.get());
+    object_to_luaval(L, kLabelTTF, label);
     return 1;
 }
 

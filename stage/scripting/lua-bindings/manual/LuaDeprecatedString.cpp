@@ -18,8 +18,6 @@ namespace lw = stage::lua_words;
 
 constexpr const char* kString = "STString";
 
-LuaArgCheck reader() { return luaArgUserType("const STString"); }
-
 __String* stringSelf(lua_State* L, const char* name) {
     void* address = tolua_tousertype(L, 1, nullptr);
     if (!address) luaInvalidSelfError(L, name);
@@ -34,50 +32,43 @@ std::string textAt(lua_State* L, int lo) {
 
 void pushString(lua_State* L, __String* string) { object_to_luaval(L, kString, string); }
 
+// The checks of a reader (self alone), then self.
+__String* reader(lua_State* L, const char* name) {
+    luaCheckArguments(L, name, {luaArgUserType("const STString")});
+    return stringSelf(L, name);
+}
+
 int intValue(lua_State* L) {
-    luaCheckArguments(L, "intValue", {reader()});
-    tolua_pushnumber(L, stringSelf(L, "intValue")->intValue());
+    tolua_pushnumber(L, reader(L, "intValue")->intValue());
     return 1;
 }
-
 int uintValue(lua_State* L) {
-    luaCheckArguments(L, "uintValue", {reader()});
-    tolua_pushnumber(L, stringSelf(L, "uintValue")->uintValue());
+    tolua_pushnumber(L, reader(L, "uintValue")->uintValue());
     return 1;
 }
-
 int floatValue(lua_State* L) {
-    luaCheckArguments(L, "floatValue", {reader()});
-    tolua_pushnumber(L, stringSelf(L, "floatValue")->floatValue());
+    tolua_pushnumber(L, reader(L, "floatValue")->floatValue());
     return 1;
 }
-
 int doubleValue(lua_State* L) {
-    luaCheckArguments(L, "doubleValue", {reader()});
-    tolua_pushnumber(L, stringSelf(L, "doubleValue")->doubleValue());
+    tolua_pushnumber(L, reader(L, "doubleValue")->doubleValue());
     return 1;
 }
-
 int boolValue(lua_State* L) {
-    luaCheckArguments(L, "boolValue", {reader()});
-    tolua_pushboolean(L, stringSelf(L, "boolValue")->boolValue());
+    tolua_pushboolean(L, reader(L, "boolValue")->boolValue());
     return 1;
 }
-
 int getCString(lua_State* L) {
-    luaCheckArguments(L, "getCString", {reader()});
-    tolua_pushstring(L, stringSelf(L, "getCString")->getCString());
+    tolua_pushstring(L, reader(L, "getCString")->getCString());
     return 1;
 }
-
 int length(lua_State* L) {
-    luaCheckArguments(L, "length", {reader()});
-    tolua_pushnumber(L, stringSelf(L, "length")->length());
+    tolua_pushnumber(L, reader(L, "length")->length());
     return 1;
 }
 
 int compare(lua_State* L) {
-    luaCheckArguments(L, "compare", {reader(), luaArgString()});
+    luaCheckArguments(L, "compare", {luaArgUserType("const STString"), luaArgString()});
     __String* self = stringSelf(L, "compare");
     const std::string other = textAt(L, 2);
     tolua_pushnumber(L, self->compare(other.c_str()));
