@@ -120,6 +120,28 @@ TEST_F(GameStartTest, KeysArePlatformsButNumberZero) {
     EXPECT_NE(output.find("plain text ran"), std::string::npos) << output;
 }
 
+// The game's own compatibility scripts run against the full script interface without an
+// error, and the deprecated classes they complete are the stack's own.
+TEST_F(GameStartTest, TheBundledCompatibilityScriptsRunWithoutErrors) {
+    const std::string handler =
+        "function __G__TRACKBACK__(m) io.write('compat error: ', tostring(m), '\\n') io.flush() return m end\n";
+    for (const char* name : {"DeprecatedEnum", "DeprecatedClass", "Deprecated"}) {
+        const std::string text = readFile(std::string(STAGE_GAME_SOURCE_DIR) + "/stage/" + name + ".lua");
+        ASSERT_FALSE(text.empty()) << name;
+        script(std::string("game/stage/") + name + ".lua", std::string(name) == "DeprecatedEnum" ? handler + text : text);
+    }
+    script("game/src/main.lua",
+           "io.write('loaded ', table.concat(stage_compat.loaded, ' '), '\\n') "
+           "io.write('classes ', tolua.type(st.LabelBMFont:create()), ' ', tolua.type(STArray:create()), ' ', "
+           "type(STPoint(1, 2)), ' ', type(kmGLLoadMatrix), '\\n') io.flush()");
+    bool ran = false;
+    std::string output = start(4, &ran);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(output.find("compat error"), std::string::npos) << output;
+    expectInOrder(output, {"loaded DeprecatedEnum DeprecatedClass Deprecated\n",
+                           "classes st.LabelBMFont STArray table function\n"});
+}
+
 TEST_F(GameStartTest, MissingScriptsDoNotStopTheStart) {
     bool ran = false;
     std::string output = start(4, &ran);

@@ -5,14 +5,9 @@
 // covers every function the tables build.
 
 #include "LuaChunks.h"
-#include "support/TempDir.h"
 
 #include "stage/foundation/AutoreleasePool.h"
-#include "stage/foundation/Touch.h"
 #include "stage/scripting/lua-bindings/manual/LuaEngine.h"
-#include "stage/scripting/lua-bindings/manual/LuaObjectConversions.h"
-
-#include <unistd.h>
 
 namespace stage::test {
 namespace {
@@ -43,45 +38,22 @@ for typeName, class in pairs(st) do
 end
 table.sort(names, function(a, b) return a[1] .. "." .. a[2] < b[1] .. "." .. b[2] end)
 for _, entry in ipairs(names) do
-  local fn = entry[3]
-  for s = 1, selves.n + 1 do
-    local self = s <= selves.n and selves[s] or st[entry[1]]
-    for count = 0, 5 do
-      for v = 1, values.n do
-        local args = {}
-        for i = 1, count do args[i] = values[((v + i * 5) % values.n) + 1] end
-        pcall(fn, self, unpack(args, 1, count))
-        calls = calls + 1
-      end
-    end
-  end
+  calls = calls + callWithHostileArguments(entry[3], selves, st[entry[1]], values, 5)
 end
 hostileCalls = calls
 hostileFunctions = #names
 )";
 
 TEST(StModuleHostile, EveryFunctionSurvivesHostileArguments) {
-    TempDir scratch;
-    char previous[4096];
-    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-    ASSERT_EQ(chdir(scratch.path().c_str()), 0);  // anything a call writes lands here
-    {
-        LuaEngine* engine = LuaEngine::getInstance();
-        ScriptEngineManager::getInstance()->setScriptEngine(engine);
-        lua_State* L = engine->getLuaStack()->getLuaState();
-        auto* gone = new Touch();
-        object_to_luaval(L, "st.Touch", gone);
-        gone->release();  // the userdata is emptied
-        ASSERT_EQ(luaL_loadstring(L, kHostileScript), 0) << lua_tostring(L, -1);
-        lua_insert(L, -2);
-        ASSERT_EQ(lua_pcall(L, 1, 0, 0), 0) << lua_tostring(L, -1);
-        lua_getglobal(L, "hostileFunctions");
-        EXPECT_GE(lua_tonumber(L, -1), 132);
-        lua_settop(L, 0);
-        PoolManager::getInstance()->getCurrentPool()->clear();
-        ScriptEngineManager::destroyInstance();
-    }
-    ASSERT_EQ(chdir(previous), 0);
+    LuaEngine* engine = LuaEngine::getInstance();
+    ScriptEngineManager::getInstance()->setScriptEngine(engine);
+    lua_State* L = engine->getLuaStack()->getLuaState();
+    runHostileScript(L, kHostileScript);
+    lua_getglobal(L, "hostileFunctions");
+    EXPECT_GE(lua_tonumber(L, -1), 132);
+    lua_settop(L, 0);
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    ScriptEngineManager::destroyInstance();
 }
 
 }  // namespace

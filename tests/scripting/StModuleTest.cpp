@@ -207,14 +207,14 @@ TEST_P(StModule, TypeMapsHoldTheirPairs) {
         EXPECT_EQ(g_typeCast[row.name.substr(3)], row.name);
         built += row.built;
     }
-    // The full stack adds the classes of the hand-written modules.
-    const std::map<std::string, std::string> handWritten = {{"GLNode", "st.GLNode"}};
-    const size_t extra = GetParam() == StartUp::FullStack ? handWritten.size() : 0;
-    if (extra > 0) {
-        for (const auto& [name, type] : handWritten) EXPECT_EQ(g_typeCast[name], type);
+    if (GetParam() == StartUp::ModuleAlone) {
+        EXPECT_EQ(g_typeCast.size(), rows.size());
+        EXPECT_EQ(g_luaType.size(), built);
+    } else {  // later registrations of the stack start add their own classes
+        EXPECT_GE(g_typeCast.size(), rows.size());
+        EXPECT_GE(g_luaType.size(), built);
+        EXPECT_EQ(g_typeCast["GLNode"], "st.GLNode");
     }
-    EXPECT_EQ(g_typeCast.size(), rows.size() + extra);
-    EXPECT_EQ(g_luaType.size(), built + extra);
     EXPECT_EQ(g_luaType["N5stage4NodeE"], "st.Node");
     EXPECT_EQ(g_luaType[typeid(Scene).name()], "st.Scene");
     EXPECT_EQ(g_luaType[typeid(Touch).name()], "st.Touch");

@@ -2,6 +2,7 @@
 
 #include "stage/scripting/lua-bindings/generated/st/register.h"
 
+#include "stage/scripting/lua-bindings/manual/LuaDeprecated.h"
 #include "stage/scripting/lua-bindings/manual/LuaManualBindings.h"
 #include "stage/scripting/lua-bindings/manual/LuaObjcBridge.h"
 #include "stage/scripting/lua-bindings/manual/LuaOpenGL.h"
@@ -43,8 +44,8 @@ const BindingModule kBindingModules[] = {
     {"tolua_web_socket_open", nullptr},                         // WebSocket class
     {"register_web_socket_manual", nullptr},                    // its hand-written overrides
     {"register_xml_http_request", nullptr},                     // XMLHttpRequest class
-    {"register_all_stage_deprecated", nullptr},                 // deprecated classes and functions
-    {"register_all_stage_manual_deprecated", nullptr},          // deprecated hand-written overrides
+    {"register_all_stage_deprecated", register_all_stage_deprecated},                // deprecated classes and functions
+    {"register_all_stage_manual_deprecated", register_all_stage_manual_deprecated},  // deprecated hand-written overrides
     {"tolua_script_handler_mgr_open", tolua_script_handler_mgr_open},  // global class "ScriptHandlerMgr"
 };
 
