@@ -67,7 +67,8 @@ void UISTTextField::insertText(const char* text, size_t length) {
     if (input != "\n" && _maxLengthEnabled && isValidUTF8(input)) {
         const int current = characterCount(getString());
         if (current >= _maxLength) {
-            if (_passwordEnabled) setPasswordText(getString());
+            // An empty field (maximum 0) keeps showing its placeholder.
+            if (_passwordEnabled && current > 0) setPasswordText(getString());
             return;
         }
         if (current + characterCount(input) > _maxLength) input = firstCharacters(input, _maxLength - current);

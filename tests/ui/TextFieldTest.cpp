@@ -172,6 +172,12 @@ TEST_F(TextFieldTest, PasswordShowsOneMaskPerCharacter) {
     type("d");
     EXPECT_EQ(field->getStringValue(), "abc");
     EXPECT_EQ(shown(field), "~~~");
+
+    // A maximum of 0: nothing is taken and the empty field keeps its placeholder.
+    field->setMaxLength(0);
+    type("d");
+    EXPECT_EQ(field->getStringValue(), "");
+    EXPECT_EQ(shown(field), "input words here");
 }
 
 TEST_F(TextFieldTest, EventsArriveOneFrameLaterInTheirOrder) {
