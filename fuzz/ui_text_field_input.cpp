@@ -10,6 +10,8 @@
 #include "stage/foundation/UTFConvert.h"
 #include "stage/ui/UISTTextField.h"
 
+#include "TypedInput.h"
+
 namespace {
 
 using stage::ui::UISTTextField;
@@ -44,17 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     field->setMaxLengthEnabled(true);
     field->setMaxLength(size > 0 ? (data[0] >> 1) & 0x1F : 8);
     if (size > 0 && (data[0] & 1)) field->setPasswordEnabled(true);
-    size_t start = size > 0 ? 1 : 0;
-    for (size_t i = start; i <= size; ++i) {
-        if (i < size && data[i] != 0x7F) continue;
-        field->insertText(reinterpret_cast<const char*>(data) + start, i - start);
-        check(field);
-        if (i < size) {
-            field->deleteBackward();
-            check(field);
-        }
-        start = i + 1;
-    }
+    typeChunks(field, data, size, size > 0 ? 1 : 0, check);
     field->release();
     return 0;
 }

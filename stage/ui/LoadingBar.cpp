@@ -107,13 +107,7 @@ void LoadingBar::setScale9Enabled(bool enabled) {
         _barRenderer = Sprite::create();
     loadTexture(_textureFile, _renderBarTexType);
     addProtectedChild(_barRenderer, kBarZ, kRendererTag);
-    if (_scale9Enabled) {
-        const bool ignoreBefore = _ignoreSize;
-        ignoreContentAdaptWithSize(false);
-        _prevIgnoreSize = ignoreBefore;
-    } else {
-        ignoreContentAdaptWithSize(_prevIgnoreSize);
-    }
+    WidgetImage::switchNineSliceSize(this, _scale9Enabled, _prevIgnoreSize);
     setCapInsets(_capInsets);
     setPercent(_percent);
 }

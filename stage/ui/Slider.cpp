@@ -129,13 +129,7 @@ void Slider::setScale9Enabled(bool able) {
     _progressBarRenderer->setAnchorPoint(Vec2(0, 0.5f));
     addProtectedChild(_barRenderer, kBarZ, kRendererTag);
     addProtectedChild(_progressBarRenderer, kBarZ, kRendererTag);
-    if (_scale9Enabled) {
-        const bool ignoreBefore = _ignoreSize;
-        ignoreContentAdaptWithSize(false);
-        _prevIgnoreSize = ignoreBefore;
-    } else {
-        ignoreContentAdaptWithSize(_prevIgnoreSize);
-    }
+    WidgetImage::switchNineSliceSize(this, _scale9Enabled, _prevIgnoreSize);
     setCapInsetsBarRenderer(_capInsetsBarRenderer);
     setCapInsetProgressBarRebderer(_capInsetsProgressBarRenderer);
 }

@@ -48,4 +48,14 @@ bool WidgetImage::stretch(Node* renderer, const Size& content, const Size& textu
     return texture.width > 0 && texture.height > 0;
 }
 
+void WidgetImage::switchNineSliceSize(Widget* widget, bool nineSliceOn, bool& previousIgnoreSize) {
+    if (nineSliceOn) {
+        const bool before = widget->isIgnoreContentAdaptWithSize();
+        widget->ignoreContentAdaptWithSize(false);
+        previousIgnoreSize = before;
+    } else {
+        widget->ignoreContentAdaptWithSize(previousIgnoreSize);
+    }
+}
+
 }  // namespace stage::ui

@@ -32,6 +32,10 @@ public:
     // Sets `renderer`'s scale to stretchScale(content, texture); returns whether the
     // texture had an area (the callers skip their re-centring otherwise).
     static bool stretch(Node* renderer, const Size& content, const Size& texture);
+    // The size rule after a widget's nine-slice renderer was switched on or off: on, the
+    // widget uses its custom size and `previousIgnoreSize` keeps the setting it had; off,
+    // that setting comes back.
+    static void switchNineSliceSize(Widget* widget, bool nineSliceOn, bool& previousIgnoreSize);
 };
 
 }  // namespace stage::ui

@@ -192,6 +192,11 @@ TEST_F(CheckBoxTest, OnlyTheBackgroundSizesTheBoxAndTheOthersStretchToACustomSiz
     // Empty names keep what was loaded.
     box->loadTextureBackGround("", Res::PLIST);
     EXPECT_TRUE(box->getContentSize().equals(Size(10, 10)));
+    // Names that do not load leave a blank image and a log line, no crash.
+    CheckBox* missing = CheckBox::create("no-such-image.png", "", "no-such-cross.png", "", "");
+    ASSERT_NE(missing, nullptr);
+    missing->loadTextureBackGround("no-such-frame", Res::PLIST);
+    drawOn(missing);
 
     drawOn(box);
     EXPECT_FLOAT_EQ(box->getFrontCrossRenderer()->getScaleX(), 1.0f);

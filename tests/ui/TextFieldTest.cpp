@@ -1,5 +1,6 @@
 #include "stage/foundation/IMEDispatcher.h"
 #include "stage/foundation/ObjectFactory.h"
+#include "stage/platform/linux/SystemFont.h"
 #include "stage/ui/TextField.h"
 #include "stage/ui/UISTTextField.h"
 #include "LeafWidgetTestSupport.h"
@@ -13,6 +14,7 @@ namespace stage::test {
 namespace {
 
 using ui::TextField;
+using ui::UISTTextField;
 
 const std::string kCJK = "\xE4\xB8\x80";  // one character, three bytes
 const std::string kEAcute = "\xC3\xA9";   // one character, two bytes
@@ -287,6 +289,35 @@ TEST_F(TextFieldTest, CloneCarriesTextLimitsMaskAndCallback) {
     EXPECT_TRUE(copy->getDeleteBackward());
     copy->update(0);
     EXPECT_EQ(calls, std::vector<int>{3});
+}
+
+TEST_F(TextFieldTest, FontNamesOfFilesAreTrueTypeAndOthersSystemFonts) {
+    TextField* field = TextField::create();
+    field->setText("Hi");
+    UISTTextField* label = field->getTextFieldRenderer();
+    field->setFontSize(18);
+    field->setFontName(SystemFont::systemFontFile());
+    EXPECT_EQ(label->getLabelKind(), LabelKind::TRUETYPE);
+    EXPECT_EQ(label->getTTFConfig().fontSize, 18);
+    field->setFontSize(11);
+    EXPECT_EQ(label->getTTFConfig().fontSize, 11);
+    EXPECT_EQ(field->getFontSize(), 11);
+
+    // A file that is not a font, and a name that is no file: system fonts of that name,
+    // and the field still draws its text.
+    TempDir dir;
+    const std::string notAFont = dir.file("not-a-font.ttf");
+    ASSERT_TRUE(writeFile(notAFont, "plain words, no glyphs"));
+    for (const std::string& name : {notAFont, std::string("Sans")}) {
+        field->setFontName(name);
+        EXPECT_EQ(field->getFontName(), name);
+        EXPECT_EQ(label->getSystemFontName(), name);
+        field->setFontSize(13);
+        EXPECT_FLOAT_EQ(label->getSystemFontSize(), 13.0f);
+        field->setPosition(Vec2(8, 8));
+        drawOn(field);
+        EXPECT_GT(field->getContentSize().width, 0) << name;
+    }
 }
 
 TEST_F(TextFieldTest, ACustomSizeBecomesTheLabelDimensions) {
