@@ -9,6 +9,8 @@
 #include "stage/foundation/UTFConvert.h"
 #include "stage/text/TextFieldTTF.h"
 
+#include "TypedInput.h"
+
 namespace {
 
 bool isValid(const std::string& text) {
@@ -38,17 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto* field = new stage::TextFieldTTF;
     field->initWithPlaceHolder("name", "Helvetica", 12);
     if (size > 0 && (data[0] & 1)) field->setSecureTextEntry(true);
-    size_t start = size > 0 ? 1 : 0;
-    for (size_t i = start; i <= size; ++i) {
-        if (i < size && data[i] != 0x7F) continue;
-        field->insertText(reinterpret_cast<const char*>(data) + start, i - start);
-        check(field);
-        if (i < size) {
-            field->deleteBackward();
-            check(field);
-        }
-        start = i + 1;
-    }
+    typeChunks(field, data, size, size > 0 ? 1 : 0, check);
     field->release();
     return 0;
 }

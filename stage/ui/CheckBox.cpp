@@ -1,0 +1,221 @@
+#include "stage/ui/CheckBox.h"
+
+#include "stage/scene/Sprite.h"
+#include "stage/ui/WidgetImage.h"
+
+#include <new>
+
+namespace stage::ui {
+
+namespace {
+constexpr int kRendererZ = -1;
+constexpr int kRendererTag = -1;
+}  // namespace
+
+ObjectFactory::TInfo CheckBox::__Type("CheckBox", &CheckBox::createInstance);
+
+CheckBox::CheckBox() { setTouchEnabled(true); }
+
+CheckBox::~CheckBox() = default;
+
+CheckBox* CheckBox::create() {
+    auto* box = new (std::nothrow) CheckBox();
+    if (box && box->init()) {
+        box->autorelease();
+        return box;
+    }
+    delete box;
+    return nullptr;
+}
+
+CheckBox* CheckBox::create(const std::string& backGround, const std::string& backGroundSelected,
+                           const std::string& cross, const std::string& backGroundDisabled,
+                           const std::string& frontCrossDisabled, TextureResType texType) {
+    auto* box = new (std::nothrow) CheckBox();
+    if (box && box->init(backGround, backGroundSelected, cross, backGroundDisabled, frontCrossDisabled, texType)) {
+        box->autorelease();
+        return box;
+    }
+    delete box;
+    return nullptr;
+}
+
+Ref* CheckBox::createInstance() { return create(); }
+
+bool CheckBox::init() {
+    if (!Widget::init()) return false;
+    setSelectedState(false);
+    return true;
+}
+
+bool CheckBox::init(const std::string& backGround, const std::string& backGroundSelected, const std::string& cross,
+                    const std::string& backGroundDisabled, const std::string& frontCrossDisabled,
+                    TextureResType texType) {
+    if (!Widget::init()) return false;
+    setSelectedState(false);
+    loadTextures(backGround, backGroundSelected, cross, backGroundDisabled, frontCrossDisabled, texType);
+    return true;
+}
+
+void CheckBox::initRenderer() {
+    for (Sprite*& renderer : _renderers) {
+        renderer = Sprite::create();
+        addProtectedChild(renderer, kRendererZ, kRendererTag);
+    }
+}
+
+// --- images
+
+void CheckBox::loadTextures(const std::string& backGround, const std::string& backGroundSelected,
+                            const std::string& cross, const std::string& backGroundDisabled,
+                            const std::string& frontCrossDisabled, TextureResType texType) {
+    loadTextureBackGround(backGround, texType);
+    loadTextureBackGroundSelected(backGroundSelected, texType);
+    loadTextureFrontCross(cross, texType);
+    loadTextureBackGroundDisabled(backGroundDisabled, texType);
+    loadTextureFrontCrossDisabled(frontCrossDisabled, texType);
+}
+
+void CheckBox::loadTextureBackGround(const std::string& name, TextureResType texType) {
+    loadPart(kBackGround, name, texType);
+}
+void CheckBox::loadTextureBackGroundSelected(const std::string& name, TextureResType texType) {
+    loadPart(kBackGroundSelected, name, texType);
+}
+void CheckBox::loadTextureFrontCross(const std::string& name, TextureResType texType) {
+    loadPart(kFrontCross, name, texType);
+}
+void CheckBox::loadTextureBackGroundDisabled(const std::string& name, TextureResType texType) {
+    loadPart(kBackGroundDisabled, name, texType);
+}
+void CheckBox::loadTextureFrontCrossDisabled(const std::string& name, TextureResType texType) {
+    loadPart(kFrontCrossDisabled, name, texType);
+}
+
+void CheckBox::loadPart(Part part, const std::string& name, TextureResType texType) {
+    if (name.empty()) return;
+    _fileNames[part] = name;
+    _texTypes[part] = texType;
+    WidgetImage::loadSprite(_renderers[part], name, texType);
+    updateFlippedX();
+    updateFlippedY();
+    if (part == kBackGround) updateContentSizeWithTextureSize(_renderers[kBackGround]->getContentSize());
+    _rendererAdaptDirty[part] = true;
+}
+
+Node* CheckBox::getVirtualRenderer() { return _renderers[kBackGround]; }
+
+Size CheckBox::getVirtualRendererSize() const {
+    // Widget::init asks before the renderers exist.
+    return _renderers[kBackGround] ? _renderers[kBackGround]->getContentSize() : Size::ZERO;
+}
+
+// --- selection
+
+void CheckBox::setSelectedState(bool selected) {
+    if (selected == _isSelected) return;
+    _isSelected = selected;
+    _renderers[kFrontCross]->setVisible(_isSelected);
+}
+
+void CheckBox::releaseUpEvent() {
+    // The touch callback may remove the box and drop its last other reference; the
+    // toggle below still needs it.
+    retain();
+    Widget::releaseUpEvent();
+    if (_isSelected) {
+        setSelectedState(false);
+        unSelectedEvent();
+    } else {
+        setSelectedState(true);
+        selectedEvent();
+    }
+    release();
+}
+
+void CheckBox::cancelUpEvent() {
+    retain();
+    Widget::cancelUpEvent();
+    release();
+}
+
+void CheckBox::selectedEvent() {
+    retain();
+    if (_checkBoxEventCallback) _checkBoxEventCallback(this, EventType::SELECTED);
+    release();
+}
+
+void CheckBox::unSelectedEvent() {
+    retain();
+    if (_checkBoxEventCallback) _checkBoxEventCallback(this, EventType::UNSELECTED);
+    release();
+}
+
+// --- press states
+
+void CheckBox::onPressStateChangedToNormal() {
+    _renderers[kBackGround]->setVisible(true);
+    _renderers[kBackGroundSelected]->setVisible(false);
+    _renderers[kBackGroundDisabled]->setVisible(false);
+    _renderers[kFrontCrossDisabled]->setVisible(false);
+    _renderers[kFrontCross]->setVisible(_isSelected);
+}
+
+void CheckBox::onPressStateChangedToPressed() {
+    _renderers[kBackGroundSelected]->setVisible(true);
+    _renderers[kBackGround]->setVisible(false);
+    _renderers[kBackGroundDisabled]->setVisible(false);
+    _renderers[kFrontCrossDisabled]->setVisible(false);
+}
+
+void CheckBox::onPressStateChangedToDisabled() {
+    _renderers[kBackGroundDisabled]->setVisible(true);
+    _renderers[kBackGround]->setVisible(false);
+    _renderers[kBackGroundSelected]->setVisible(false);
+    _renderers[kFrontCross]->setVisible(false);
+    if (_isSelected) _renderers[kFrontCrossDisabled]->setVisible(true);
+}
+
+// --- fitting and flips
+
+void CheckBox::onSizeChanged() {
+    Widget::onSizeChanged();
+    _rendererAdaptDirty.fill(true);
+}
+
+void CheckBox::adaptRenderers() {
+    for (int part = 0; part < kParts; ++part) {
+        if (!_rendererAdaptDirty[part]) continue;
+        Sprite* renderer = _renderers[part];
+        _rendererAdaptDirty[part] = false;
+        if (_ignoreSize) {
+            renderer->setScale(1.0f);
+        } else if (!WidgetImage::stretch(renderer, _contentSize, renderer->getContentSize())) {
+            continue;  // a zero-sized image stays at scale 1 where it is
+        }
+        renderer->setPosition(Vec2(_contentSize.width * 0.5f, _contentSize.height * 0.5f));
+    }
+}
+
+void CheckBox::updateFlippedX() {
+    for (Sprite* renderer : _renderers) renderer->setFlippedX(_flippedX);
+}
+
+void CheckBox::updateFlippedY() {
+    for (Sprite* renderer : _renderers) renderer->setFlippedY(_flippedY);
+}
+
+// --- cloning
+
+Widget* CheckBox::createCloneInstance() { return CheckBox::create(); }
+
+void CheckBox::copySpecialProperties(Widget* widget) {
+    auto* model = dynamic_cast<CheckBox*>(widget);
+    if (!model) return;
+    for (int part = 0; part < kParts; ++part)
+        loadPart(static_cast<Part>(part), model->_fileNames[part], model->_texTypes[part]);
+    setSelectedState(model->_isSelected);
+    _checkBoxEventCallback = model->_checkBoxEventCallback;
+}
+
+}  // namespace stage::ui

@@ -1,0 +1,298 @@
+#include "stage/ui/TextField.h"
+
+#include "stage/foundation/Log.h"
+#include "stage/foundation/UTFConvert.h"
+#include "stage/platform/FileUtils.h"
+#include "stage/ui/UISTTextField.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+
+namespace stage::ui {
+
+namespace {
+
+constexpr int kRendererZ = -1;
+constexpr int kRendererTag = -1;
+const char* const kDefaultPlaceHolder = "input words here";
+const char* const kDefaultFont = "Thonburi";
+constexpr float kDefaultRendererFontSize = 20;
+
+bool isValidUTF8(const std::string& text) {
+    const auto* source = reinterpret_cast<const UTF8*>(text.data());
+    return isLegalUTF8String(&source, source + text.size());
+}
+
+// A label dimension from a content length: truncated; lengths below 0 (or not finite)
+// give 0 and lengths beyond the unsigned range its largest value.
+unsigned int dimension(float length) {
+    if (!(length > 0)) return 0;
+    constexpr auto largest = static_cast<float>(std::numeric_limits<unsigned int>::max());
+    if (length >= largest) return std::numeric_limits<unsigned int>::max();
+    return static_cast<unsigned int>(length);
+}
+
+}  // namespace
+
+ObjectFactory::TInfo TextField::__Type("TextField", &TextField::createInstance);
+
+TextField::~TextField() = default;
+
+TextField* TextField::create() {
+    auto* field = new (std::nothrow) TextField();
+    if (field && field->init()) {
+        field->autorelease();
+        return field;
+    }
+    delete field;
+    return nullptr;
+}
+
+TextField* TextField::create(const std::string& placeholder, const std::string& fontName, int fontSize) {
+    auto* field = new (std::nothrow) TextField();
+    if (!field || !field->init()) {
+        delete field;
+        return nullptr;
+    }
+    field->_textFieldRenderer->setPlaceHolder(placeholder);
+    field->textChanged();
+    field->setFontName(fontName);
+    field->setFontSize(fontSize);
+    field->autorelease();
+    return field;
+}
+
+Ref* TextField::createInstance() { return create(); }
+
+bool TextField::init() {
+    if (!Widget::init()) return false;
+    setTouchEnabled(true);
+    return true;
+}
+
+void TextField::initRenderer() {
+    _textFieldRenderer = UISTTextField::create(kDefaultPlaceHolder, kDefaultFont, kDefaultRendererFontSize);
+    addProtectedChild(_textFieldRenderer, kRendererZ, kRendererTag);
+}
+
+void TextField::onEnter() {
+    Widget::onEnter();
+    scheduleUpdate();
+}
+
+void TextField::textChanged() {
+    _textFieldRendererAdaptDirty = true;
+    updateContentSizeWithTextureSize(_textFieldRenderer->getContentSize());
+}
+
+// --- text and fonts
+
+void TextField::setPlaceHolder(const std::string& value) {
+    _textFieldRenderer->setPlaceHolder(value);
+    textChanged();
+}
+
+const std::string& TextField::getPlaceHolder() const { return _textFieldRenderer->getPlaceHolder(); }
+
+void TextField::setFontName(const std::string& name) {
+    _fontType = 0;
+    if (FileUtils::getInstance()->isFileExist(name)) {
+        TTFConfig config = _textFieldRenderer->getTTFConfig();
+        config.fontFilePath = name;
+        config.fontSize = _fontSize;
+        if (_textFieldRenderer->setTTFConfig(config)) {
+            _fontType = 1;
+        } else {
+            log("TextField: '%s' is not a font file; the system font is used", name.c_str());
+        }
+    }
+    if (_fontType == 0) _textFieldRenderer->setSystemFontName(name);
+    _fontName = name;
+    textChanged();
+}
+
+void TextField::setFontSize(int size) {
+    if (_fontType == 1) {
+        TTFConfig config = _textFieldRenderer->getTTFConfig();
+        config.fontSize = size;
+        _textFieldRenderer->setTTFConfig(config);
+    } else {
+        _textFieldRenderer->setSystemFontSize(static_cast<float>(size));
+    }
+    _fontSize = size;
+    textChanged();
+}
+
+void TextField::setText(const std::string& text) {
+    if (!isValidUTF8(text)) {
+        log("TextField: the text is not valid UTF-8 and is ignored");
+        return;
+    }
+    const std::string kept = _textFieldRenderer->isMaxLengthEnabled()
+                                 ? UISTTextField::firstCharacters(text, _textFieldRenderer->getMaxLength())
+                                 : text;
+    if (_textFieldRenderer->isPasswordEnabled()) {
+        _textFieldRenderer->setPasswordText(kept);
+        _textFieldRenderer->TextFieldTTF::setString("");
+        _textFieldRenderer->insertText(kept.c_str(), kept.size());
+    } else {
+        _textFieldRenderer->TextFieldTTF::setString(kept);
+    }
+    textChanged();
+}
+
+const std::string& TextField::getStringValue() const { return _textFieldRenderer->getString(); }
+
+int TextField::getStringLength() const { return _textFieldRenderer->getStringLength(); }
+
+void TextField::setTextHorizontalAlignment(TextHAlignment alignment) {
+    _textFieldRenderer->setAlignment(alignment, _textFieldRenderer->getVerticalAlignment());
+}
+
+void TextField::setTextVerticalAlignment(TextVAlignment alignment) {
+    _textFieldRenderer->setAlignment(_textFieldRenderer->getHorizontalAlignment(), alignment);
+}
+
+// --- limits and mask
+
+void TextField::setMaxLengthEnabled(bool enable) { _textFieldRenderer->setMaxLengthEnabled(enable); }
+bool TextField::isMaxLengthEnabled() const { return _textFieldRenderer->isMaxLengthEnabled(); }
+
+void TextField::setMaxLength(int length) {
+    _textFieldRenderer->setMaxLength(length);
+    setText(getStringValue());
+}
+
+int TextField::getMaxLength() const { return _textFieldRenderer->getMaxLength(); }
+
+void TextField::setPasswordEnabled(bool enable) { _textFieldRenderer->setPasswordEnabled(enable); }
+bool TextField::isPasswordEnabled() const { return _textFieldRenderer->isPasswordEnabled(); }
+
+void TextField::setPasswordStyleText(const char* styleText) {
+    const std::string style = styleText ? styleText : "";
+    _textFieldRenderer->setPasswordStyleText(style);
+    _passwordStyleText = style;
+    setText(getStringValue());
+}
+
+// --- pending flags and events
+
+void TextField::setAttachWithIME(bool attach) { _textFieldRenderer->setAttachWithIME(attach); }
+bool TextField::getAttachWithIME() const { return _textFieldRenderer->getAttachWithIME(); }
+void TextField::setDetachWithIME(bool detach) { _textFieldRenderer->setDetachWithIME(detach); }
+bool TextField::getDetachWithIME() const { return _textFieldRenderer->getDetachWithIME(); }
+void TextField::setInsertText(bool insert) { _textFieldRenderer->setInsertText(insert); }
+bool TextField::getInsertText() const { return _textFieldRenderer->getInsertText(); }
+void TextField::setDeleteBackward(bool deleteBackward) { _textFieldRenderer->setDeleteBackward(deleteBackward); }
+bool TextField::getDeleteBackward() const { return _textFieldRenderer->getDeleteBackward(); }
+
+void TextField::emit(EventType type) {
+    retain();
+    if (_eventCallback) _eventCallback(this, type);
+    release();
+}
+
+void TextField::attachWithIMEEvent() { emit(EventType::ATTACH_WITH_IME); }
+void TextField::detachWithIMEEvent() { emit(EventType::DETACH_WITH_IME); }
+void TextField::insertTextEvent() { emit(EventType::INSERT_TEXT); }
+void TextField::deleteBackwardEvent() { emit(EventType::DELETE_BACKWARD); }
+
+void TextField::update(float) {
+    // A callback may remove the field; it stays alive until this pass is done.
+    retain();
+    if (getAttachWithIME()) {
+        attachWithIMEEvent();
+        setAttachWithIME(false);
+    }
+    if (getDetachWithIME()) {
+        detachWithIMEEvent();
+        setDetachWithIME(false);
+    }
+    if (getInsertText()) {
+        insertTextEvent();
+        setInsertText(false);
+        textChanged();
+    }
+    if (getDeleteBackward()) {
+        deleteBackwardEvent();
+        setDeleteBackward(false);
+        textChanged();
+    }
+    release();
+}
+
+// --- touch
+
+void TextField::setTouchSize(const Size& size) {
+    if (!std::isfinite(size.width) || !std::isfinite(size.height)) return;
+    _touchWidth = size.width;
+    _touchHeight = size.height;
+}
+
+bool TextField::hitTest(const Vec2& worldPoint) const {
+    if (!_useTouchArea) return Widget::hitTest(worldPoint);
+    const Vec2 point = convertToNodeSpace(worldPoint);
+    const Vec2 origin(-_touchWidth * _anchorPoint.x, -_touchHeight * _anchorPoint.y);
+    return point.x >= origin.x && point.x <= origin.x + _touchWidth && point.y >= origin.y &&
+           point.y <= origin.y + _touchHeight;
+}
+
+bool TextField::onTouchBegan(Touch* touch, Event* event) {
+    const bool taken = Widget::onTouchBegan(touch, event);
+    if (_hitted)
+        _textFieldRenderer->attachWithIME();
+    else
+        didNotSelectSelf();
+    return taken;
+}
+
+void TextField::didNotSelectSelf() { _textFieldRenderer->detachWithIME(); }
+
+void TextField::attachWithIME() { _textFieldRenderer->attachWithIME(); }
+
+// --- fitting
+
+Node* TextField::getVirtualRenderer() { return _textFieldRenderer; }
+
+Size TextField::getVirtualRendererSize() const {
+    return _textFieldRenderer ? _textFieldRenderer->getContentSize() : Size::ZERO;
+}
+
+void TextField::onSizeChanged() {
+    Widget::onSizeChanged();
+    _textFieldRendererAdaptDirty = true;
+}
+
+void TextField::adaptRenderers() {
+    if (!_textFieldRendererAdaptDirty) return;
+    if (!_ignoreSize) _textFieldRenderer->setDimensions(dimension(_contentSize.width), dimension(_contentSize.height));
+    _textFieldRenderer->setPosition(Vec2(_contentSize.width * 0.5f, _contentSize.height * 0.5f));
+    _textFieldRendererAdaptDirty = false;
+}
+
+// --- cloning
+
+Widget* TextField::createCloneInstance() { return TextField::create(); }
+
+void TextField::copySpecialProperties(Widget* widget) {
+    auto* model = dynamic_cast<TextField*>(widget);
+    if (!model) return;
+    UISTTextField* from = model->_textFieldRenderer;
+    setText(from->getString());
+    setPlaceHolder(from->getPlaceHolder());
+    setFontSize(model->_fontSize);
+    setFontName(model->_fontName);
+    _textFieldRenderer->setMaxLengthEnabled(from->isMaxLengthEnabled());
+    setMaxLength(from->getMaxLength());
+    _textFieldRenderer->setPasswordEnabled(from->isPasswordEnabled());
+    setPasswordStyleText(model->_passwordStyleText.c_str());
+    setAttachWithIME(from->getAttachWithIME());
+    setDetachWithIME(from->getDetachWithIME());
+    setInsertText(from->getInsertText());
+    setDeleteBackward(from->getDeleteBackward());
+    _eventCallback = model->_eventCallback;
+}
+
+}  // namespace stage::ui
