@@ -136,13 +136,7 @@ void Button::setScale9Enabled(bool enabled) {
     for (StateImage* image : {&_normal, &_pressed, &_disabled}) loadImage(*image, image->fileName, image->texType);
     for (StateImage* image : {&_normal, &_pressed, &_disabled})
         addProtectedChild(image->renderer, kRendererZ, kRendererTag);
-    if (_scale9Enabled) {
-        const bool ignoreBefore = _ignoreSize;
-        ignoreContentAdaptWithSize(false);
-        _prevIgnoreSize = ignoreBefore;
-    } else {
-        ignoreContentAdaptWithSize(_prevIgnoreSize);
-    }
+    ImageRenderer::switchSizeSetting(this, _scale9Enabled, &_prevIgnoreSize);
     setCapInsetsNormalRenderer(_normal.capInsets);
     setCapInsetsPressedRenderer(_pressed.capInsets);
     setCapInsetsDisabledRenderer(_disabled.capInsets);

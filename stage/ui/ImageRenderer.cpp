@@ -51,6 +51,17 @@ void ImageRenderer::setFlippedY(Node* renderer, bool nineSlice, bool flipped) {
     }
 }
 
+void ImageRenderer::switchSizeSetting(Widget* widget, bool nineSlice, bool* earlierIgnoreSize) {
+    if (nineSlice) {
+        // The widget's own override stores `false` as the earlier setting: put back the real one.
+        const bool ignoreBefore = widget->isIgnoreContentAdaptWithSize();
+        widget->ignoreContentAdaptWithSize(false);
+        *earlierIgnoreSize = ignoreBefore;
+    } else {
+        widget->ignoreContentAdaptWithSize(*earlierIgnoreSize);
+    }
+}
+
 bool ImageRenderer::fit(Node* renderer, const Size& imageSize, const Size& size, bool ignoreSize, Vec2* scale) {
     Vec2 applied(1.0f, 1.0f);
     if (!ignoreSize) {

@@ -38,6 +38,11 @@ public:
     // result is false. `scale` (may be null) gets the scale applied when the result is true.
     static bool fit(Node* renderer, const Size& imageSize, const Size& size, bool ignoreSize, Vec2* scale);
 
+    // The size setting of a widget whose image just switched to nine-slice (`nineSlice`)
+    // or back: on, the widget uses its custom size and `earlierIgnoreSize` gets the
+    // setting it had; off, that earlier setting is given back.
+    static void switchSizeSetting(Widget* widget, bool nineSlice, bool* earlierIgnoreSize);
+
     // The centre of a box of `size`.
     static Vec2 centreOf(const Size& size) { return Vec2(size.width * 0.5f, size.height * 0.5f); }
 };

@@ -82,13 +82,7 @@ void ImageView::setScale9Enabled(bool enabled) {
     _imageRenderer = ImageRenderer::create(_scale9Enabled);
     loadTexture(_textureFile, _imageTexType);
     addProtectedChild(_imageRenderer, kRendererZ, kRendererTag);
-    if (_scale9Enabled) {
-        const bool ignoreBefore = _ignoreSize;
-        ignoreContentAdaptWithSize(false);
-        _prevIgnoreSize = ignoreBefore;
-    } else {
-        ignoreContentAdaptWithSize(_prevIgnoreSize);
-    }
+    ImageRenderer::switchSizeSetting(this, _scale9Enabled, &_prevIgnoreSize);
     setCapInsets(_capInsets);
 }
 

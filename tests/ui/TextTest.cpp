@@ -68,6 +68,18 @@ TEST_F(TextTest, FontTypeFollowsWhetherTheNameIsAFile) {
     drawOn(broken);
 }
 
+TEST_F(TextTest, FontSizesOutOfRangeDoNotCrash) {
+    for (const std::string& font : {std::string("Some Sans"), dejaVuSans()}) {
+        for (const int size : {0, -5, 100000, std::numeric_limits<int>::max()}) {
+            SCOPED_TRACE(font + " " + std::to_string(size));
+            Text* t = Text::create("Hi", font, size);
+            ASSERT_NE(t, nullptr);
+            EXPECT_EQ(t->getFontSize(), size);
+            drawOn(t);
+        }
+    }
+}
+
 TEST_F(TextTest, CustomSizeWrapsTheTextInTruncatedDimensions) {
     Text* t = Text::create("Hello there", "Some Sans", 10);
     t->ignoreContentAdaptWithSize(false);
