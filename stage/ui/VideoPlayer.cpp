@@ -29,13 +29,19 @@ VideoPlayer::~VideoPlayer() {
 void VideoPlayer::setFileName(const std::string& videoPath) {
     _videoURL = videoPath;
     _videoSource = Source::FILENAME;
-    _videoView->setURL(static_cast<int>(_videoSource), _videoURL);
+    loadSource();
 }
 
 void VideoPlayer::setURL(const std::string& videoURL) {
     _videoURL = videoURL;
     _videoSource = Source::URL;
+    loadSource();
+}
+
+void VideoPlayer::loadSource() {
     _videoView->setURL(static_cast<int>(_videoSource), _videoURL);
+    // A widget hidden before its source was set keeps the new movie view hidden too.
+    if (!isVisible()) _videoView->setVisible(false);
 }
 
 void VideoPlayer::play() {
@@ -136,7 +142,7 @@ void VideoPlayer::copySpecialProperties(stage::ui::Widget* widget) {
     // The copy keeps its own native view; it loads the same source so that its commands
     // reach a player.
     _videoView->setKeepRatioEnabled(_keepAspectRatioEnabled);
-    if (!_videoURL.empty()) _videoView->setURL(static_cast<int>(_videoSource), _videoURL);
+    if (!_videoURL.empty()) loadSource();
 }
 
 }  // namespace stage::experimental::ui

@@ -71,6 +71,9 @@ protected:
 
     enum class Source { FILENAME = 0, URL = 1 };
 
+    // Gives the native view the stored source (a new player).
+    void loadSource();
+
     bool _isPlaying = false;
     bool _keepAspectRatioEnabled = false;
     std::string _videoURL;

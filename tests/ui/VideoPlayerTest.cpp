@@ -262,6 +262,16 @@ TEST_F(VideoPlayerTest, VisibilityAndFullScreenFollowTheWidget) {
     EXPECT_EQ(take(), (std::vector<std::string>{"hidden 1", "hidden 0", "fullscreen 1", "fullscreen 0"}));
 }
 
+TEST_F(VideoPlayerTest, AWidgetHiddenBeforeItsSourceHidesTheNewPlayer) {
+    VideoPlayer* p = player();
+    p->setVisible(false);
+    p->setFileName("/movies/intro.ogv");
+    EXPECT_TRUE(players.current()->isHidden());
+    p->setVisible(true);
+    p->setURL("http://127.0.0.1:9/intro.mp4");
+    EXPECT_FALSE(players.current()->isHidden());
+}
+
 TEST_F(VideoPlayerTest, SourcesBecomeURLs) {
     TempDir bundle;
     ASSERT_TRUE(writeFile(bundle.file("videos/intro.ogv"), "x"));
