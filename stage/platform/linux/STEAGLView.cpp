@@ -10,6 +10,7 @@
 #include "stage/platform/linux/RunLoop.h"
 #include "stage/platform/linux/STEAGLLayer.h"
 #include "stage/platform/linux/STES2Renderer.h"
+#include "stage/platform/linux/STSubviewCompositor.h"
 
 #include <GLES2/gl2.h>
 #include <SDL.h>
@@ -134,6 +135,10 @@ bool STEAGLView::makeContextCurrent() {
 
 void STEAGLView::swapBuffers() {
     if (!renderer_) return;
+    if (!subviews_.empty()) {
+        if (!compositor_) compositor_ = std::make_unique<STSubviewCompositor>();
+        compositor_->draw(subviews_, bounds(), renderer_->defaultFramebuffer(), getWidth(), getHeight());
+    }
     if (captureReceiver_) {
         auto receiver = std::move(captureReceiver_);
         captureReceiver_ = nullptr;
@@ -246,6 +251,7 @@ void STEAGLView::addSubview(STNativeSubview* subview) {
 
 void STEAGLView::removeSubview(STNativeSubview* subview) {
     subviews_.erase(std::remove(subviews_.begin(), subviews_.end(), subview), subviews_.end());
+    if (compositor_) compositor_->forget(subview);
 }
 
 // ---- text input ----

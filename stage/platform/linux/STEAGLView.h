@@ -28,15 +28,34 @@ namespace stage {
 
 class STEAGLLayer;
 class STES2Renderer;
+class STSubviewCompositor;
 
 // A native subview of the GL view (the edit box's text field is one).
 class STNativeSubview {
 public:
+    // What a subview shows over the GL surface: RGBA pixels (rows top first, valid until
+    // the next call) placed at `rect` in view points (origin top left). `serial` changes
+    // whenever the pixels do.
+    struct Picture {
+        const uint8_t* rgba = nullptr;
+        int width = 0;
+        int height = 0;
+        uint64_t serial = 0;
+        Rect rect;
+    };
+
     virtual ~STNativeSubview() = default;
     // The native class name, such as "STCustomUITextField".
     virtual const char* className() const = 0;
     virtual bool isFirstResponder() const = 0;
     virtual bool resignFirstResponder() = 0;
+    // The picture to composite over the GL surface when a frame is presented; false (the
+    // default) when the subview shows nothing. `viewBounds` is the GL view's bounds.
+    virtual bool picture(const Rect& viewBounds, Picture& out) {
+        (void)viewBounds;
+        (void)out;
+        return false;
+    }
 };
 
 class STEAGLView : public Ref {
@@ -113,7 +132,7 @@ public:
     const Rect& originalRect() const { return originalRect_; }
 
     // Called with the RGBA pixels (rows top first) of the next frame, just before it is
-    // presented.
+    // presented (after the subviews' pictures are composited).
     void captureNextFrame(std::function<void(const uint8_t* rgba, int width, int height)> receiver);
     // Reads the bound framebuffer's pixels (rows top first); false when GL refuses.
     bool readPixels(std::vector<uint8_t>& rgba, int& width, int& height) const;
@@ -124,7 +143,8 @@ public:
     void touchesEnded(const std::vector<PlatformTouch>& touches);
     void touchesCancelled(const std::vector<PlatformTouch>& touches);
     void handleTouchesAfterKeyboardShow();
-    // The view does not own its subviews.
+    // The view does not own its subviews; their pictures are drawn over each presented
+    // frame, in the order they were added.
     void addSubview(STNativeSubview* subview);
     void removeSubview(STNativeSubview* subview);
 
@@ -192,6 +212,7 @@ private:
     bool isFirstResponder_ = false;
     std::unique_ptr<STEAGLLayer> layer_;
     std::vector<STNativeSubview*> subviews_;
+    std::unique_ptr<STSubviewCompositor> compositor_;
     std::vector<KeyboardNotification> pendingNotifications_;
     std::function<void(const uint8_t*, int, int)> captureReceiver_;
     int inputSourceId_ = 0;
