@@ -163,8 +163,10 @@ TEST_F(VideoPlayerPlaybackTest, ThePictureCoversTheWidgetsRectangle) {
 
 TEST_F(VideoPlayerPlaybackTest, ARealMoviePlaysInTheWidget) {
     TempDir folder;
-    std::vector<ClipColour> colours(6, ClipColour{255, 0, 0});
-    colours.resize(12, ClipColour{0, 0, 255});
+    // Three seconds of each colour, so that a loaded machine that stalls the frames for
+    // a while still catches both pictures.
+    std::vector<ClipColour> colours(18, ClipColour{255, 0, 0});
+    colours.resize(36, ClipColour{0, 0, 255});
     const std::string clip = folder.file("clip.ogv");
     ASSERT_EQ(writeMovieClip(clip, 32, 16, 6, colours), "");
 
