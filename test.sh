@@ -11,6 +11,9 @@ cmake --build build/test
 # llvmpipe draws on the calling thread: the leak checker's stop-the-world at exit now and
 # then crashed while llvmpipe's worker threads were alive, failing a test that had passed.
 export LP_NUM_THREADS=${LP_NUM_THREADS:-0}
+# Mesa's shader disk cache writes from a thread of its own, which the leak checker's
+# stop-the-world at exit met in the same way; the tests compile their few shaders anew.
+export MESA_SHADER_CACHE_DISABLE=${MESA_SHADER_CACHE_DISABLE:-true}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 cd build/test
