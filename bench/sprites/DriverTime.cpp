@@ -1,6 +1,7 @@
 // Interposed GL entry points for the sprite benchmark: the software rasterizer does its
-// vertex work and triangle set-up inside the draw and buffer calls, on the calling thread,
-// so their time is taken out of the renderer's phase to leave the engine's own part.
+// vertex work and triangle set-up inside the draw and buffer calls, and retires a frame's
+// binned work in the next clear, on the calling thread, so their time is taken out of the
+// frame to leave the engine's own part.
 #include "DriverTime.h"
 
 #include <EGL/egl.h>
@@ -87,6 +88,14 @@ GL_APICALL void GL_APIENTRY glDrawElements(GLenum mode, GLsizei count, GLenum ty
     static const auto real = next<void(GL_APIENTRY*)(GLenum, GLsizei, GLenum, const void*)>("glDrawElements");
     DriverScope scope;
     real(mode, count, type, indices);
+}
+
+// The director clears the frame before it visits the scene; the rasterizer retires the
+// previous frame's binned work in that call, which grows with what was drawn.
+GL_APICALL void GL_APIENTRY glClear(GLbitfield mask) {
+    static const auto real = next<void(GL_APIENTRY*)(GLbitfield)>("glClear");
+    DriverScope scope;
+    real(mask);
 }
 
 GL_APICALL void GL_APIENTRY glBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage) {

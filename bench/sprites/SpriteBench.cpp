@@ -9,10 +9,11 @@
 // into phases with the director's own events (ms per frame; CPU time of the main thread,
 // so that other programs on a shared machine do not count, except finish_ms):
 //   move_ms    the benchmark's position updates (the sprites' setters)
-//   visit_ms   the scene walk: transforms, quads, commands queued
+//   visit_ms   the scene walk: transforms, quads, commands queued (and the frame's clear)
 //   render_ms  the renderer: sorting, batching into the shared buffer, GL submission
-//   driver_ms  the part of render_ms spent inside the driver's buffer and draw calls
-//              (vertex work and triangle set-up of the rasterizer; see DriverTime.cpp)
+//   driver_ms  the part of visit_ms and render_ms spent inside the driver's clear, buffer
+//              and draw calls (vertex work and triangle set-up of the rasterizer, and the
+//              clear that retires the previous frame's work; see DriverTime.cpp)
 //   finish_ms  presenting and waiting for the rasterizer
 //   engine_ms  move + visit + render - driver: the CPU time a frame costs in our code,
 //              the figure to hold against other engines
