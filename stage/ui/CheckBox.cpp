@@ -1,7 +1,7 @@
 #include "stage/ui/CheckBox.h"
 
 #include "stage/scene/Sprite.h"
-#include "stage/ui/WidgetImage.h"
+#include "stage/ui/ImageRenderer.h"
 
 #include <new>
 
@@ -96,7 +96,7 @@ void CheckBox::loadPart(Part part, const std::string& name, TextureResType texTy
     if (name.empty()) return;
     _fileNames[part] = name;
     _texTypes[part] = texType;
-    WidgetImage::loadSprite(_renderers[part], name, texType);
+    ImageRenderer::loadSprite(_renderers[part], name, texType);
     updateFlippedX();
     updateFlippedY();
     if (part == kBackGround) updateContentSizeWithTextureSize(_renderers[kBackGround]->getContentSize());
@@ -188,12 +188,8 @@ void CheckBox::adaptRenderers() {
         if (!_rendererAdaptDirty[part]) continue;
         Sprite* renderer = _renderers[part];
         _rendererAdaptDirty[part] = false;
-        if (_ignoreSize) {
-            renderer->setScale(1.0f);
-        } else if (!WidgetImage::stretch(renderer, _contentSize, renderer->getContentSize())) {
-            continue;  // a zero-sized image stays at scale 1 where it is
-        }
-        renderer->setPosition(Vec2(_contentSize.width * 0.5f, _contentSize.height * 0.5f));
+        // A zero-sized image stays at scale 1 where it is.
+        ImageRenderer::fit(renderer, renderer->getContentSize(), _contentSize, _ignoreSize, nullptr);
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include "stage/extension/Scale9Sprite.h"
 #include "stage/scene/Sprite.h"
-#include "stage/ui/WidgetImage.h"
+#include "stage/ui/ImageRenderer.h"
 
 #include <cmath>
 #include <new>
@@ -48,8 +48,7 @@ void LoadingBar::loadTexture(const std::string& name, TextureResType texType) {
     if (name.empty()) return;
     _renderBarTexType = texType;
     _textureFile = name;
-    WidgetImage::load(_barRenderer, _scale9Enabled, name, texType);
-    if (_scale9Enabled) static_cast<extension::Scale9Sprite*>(_barRenderer)->setCapInsets(_capInsets);
+    ImageRenderer::load(_barRenderer, _scale9Enabled, name, texType, _capInsets);
     _barRendererTextureSize = _barRenderer->getContentSize();
     applyDirection();
     barRendererScaleChangedWithSize();
@@ -91,7 +90,7 @@ void LoadingBar::setPercent(float percent) {
         static_cast<extension::Scale9Sprite*>(_barRenderer)
             ->setPreferredSize(Size(ratio * _totalLength, _contentSize.height));
     } else {
-        WidgetImage::cropWidth(static_cast<Sprite*>(_barRenderer), _barRendererTextureSize.width * ratio);
+        ImageRenderer::cropWidth(static_cast<Sprite*>(_barRenderer), _barRendererTextureSize.width * ratio);
     }
 }
 
@@ -101,13 +100,10 @@ void LoadingBar::setScale9Enabled(bool enabled) {
     if (_scale9Enabled == enabled) return;
     _scale9Enabled = enabled;
     removeProtectedChild(_barRenderer, true);
-    if (_scale9Enabled)
-        _barRenderer = extension::Scale9Sprite::create();
-    else
-        _barRenderer = Sprite::create();
+    _barRenderer = ImageRenderer::create(_scale9Enabled);
     loadTexture(_textureFile, _renderBarTexType);
     addProtectedChild(_barRenderer, kBarZ, kRendererTag);
-    WidgetImage::switchNineSliceSize(this, _scale9Enabled, _prevIgnoreSize);
+    ImageRenderer::switchSizeSetting(this, _scale9Enabled, &_prevIgnoreSize);
     setCapInsets(_capInsets);
     setPercent(_percent);
 }
@@ -147,7 +143,7 @@ void LoadingBar::barRendererScaleChangedWithSize() {
         if (_scale9Enabled) {
             static_cast<extension::Scale9Sprite*>(_barRenderer)
                 ->setPreferredSize(Size(_percent / 100.0f * _totalLength, _contentSize.height));
-        } else if (!WidgetImage::stretch(_barRenderer, _contentSize, _barRendererTextureSize)) {
+        } else if (!ImageRenderer::stretch(_barRenderer, _barRendererTextureSize, _contentSize)) {
             return;
         }
     }

@@ -3,7 +3,7 @@
 #include "stage/extension/Scale9Sprite.h"
 #include "stage/foundation/Touch.h"
 #include "stage/scene/Sprite.h"
-#include "stage/ui/WidgetImage.h"
+#include "stage/ui/ImageRenderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,7 +61,7 @@ void Slider::loadBarTexture(const std::string& name, TextureResType texType) {
     if (name.empty()) return;
     _textureFile = name;
     _barTexType = texType;
-    WidgetImage::load(_barRenderer, _scale9Enabled, name, texType);
+    ImageRenderer::load(_barRenderer, _scale9Enabled, name, texType);
     _barRendererAdaptDirty = true;
     _progressBarRendererDirty = true;
     updateContentSizeWithTextureSize(_barRenderer->getContentSize());
@@ -71,7 +71,7 @@ void Slider::loadProgressBarTexture(const std::string& name, TextureResType texT
     if (name.empty()) return;
     _progressBarTextureFile = name;
     _progressBarTexType = texType;
-    WidgetImage::load(_progressBarRenderer, _scale9Enabled, name, texType);
+    ImageRenderer::load(_progressBarRenderer, _scale9Enabled, name, texType);
     _progressBarRenderer->setAnchorPoint(Vec2(0, 0.5f));
     _progressBarTextureSize = _progressBarRenderer->getContentSize();
     _progressBarRendererDirty = true;
@@ -88,21 +88,21 @@ void Slider::loadSlidBallTextureNormal(const std::string& name, TextureResType t
     if (name.empty()) return;
     _slidBallNormalTextureFile = name;
     _ballNTexType = texType;
-    WidgetImage::loadSprite(_slidBallNormalRenderer, name, texType);
+    ImageRenderer::loadSprite(_slidBallNormalRenderer, name, texType);
 }
 
 void Slider::loadSlidBallTexturePressed(const std::string& name, TextureResType texType) {
     if (name.empty()) return;
     _slidBallPressedTextureFile = name;
     _ballPTexType = texType;
-    WidgetImage::loadSprite(_slidBallPressedRenderer, name, texType);
+    ImageRenderer::loadSprite(_slidBallPressedRenderer, name, texType);
 }
 
 void Slider::loadSlidBallTextureDisabled(const std::string& name, TextureResType texType) {
     if (name.empty()) return;
     _slidBallDisabledTextureFile = name;
     _ballDTexType = texType;
-    WidgetImage::loadSprite(_slidBallDisabledRenderer, name, texType);
+    ImageRenderer::loadSprite(_slidBallDisabledRenderer, name, texType);
 }
 
 Size Slider::getVirtualRendererSize() const {
@@ -116,20 +116,15 @@ void Slider::setScale9Enabled(bool able) {
     _scale9Enabled = able;
     removeProtectedChild(_barRenderer, true);
     removeProtectedChild(_progressBarRenderer, true);
-    if (_scale9Enabled) {
-        _barRenderer = extension::Scale9Sprite::create();
-        _progressBarRenderer = extension::Scale9Sprite::create();
-    } else {
-        _barRenderer = Sprite::create();
-        _progressBarRenderer = Sprite::create();
-    }
+    _barRenderer = ImageRenderer::create(_scale9Enabled);
+    _progressBarRenderer = ImageRenderer::create(_scale9Enabled);
     loadBarTexture(_textureFile, _barTexType);
     loadProgressBarTexture(_progressBarTextureFile, _progressBarTexType);
     // A progress renderer without an image still fills from the bar's left end.
     _progressBarRenderer->setAnchorPoint(Vec2(0, 0.5f));
     addProtectedChild(_barRenderer, kBarZ, kRendererTag);
     addProtectedChild(_progressBarRenderer, kBarZ, kRendererTag);
-    WidgetImage::switchNineSliceSize(this, _scale9Enabled, _prevIgnoreSize);
+    ImageRenderer::switchSizeSetting(this, _scale9Enabled, &_prevIgnoreSize);
     setCapInsetsBarRenderer(_capInsetsBarRenderer);
     setCapInsetProgressBarRebderer(_capInsetsProgressBarRenderer);
 }
@@ -165,7 +160,7 @@ void Slider::setPercent(int percent) {
     if (_scale9Enabled) {
         nineSlice(_progressBarRenderer)->setPreferredSize(Size(distance, _progressBarTextureSize.height));
     } else {
-        WidgetImage::cropWidth(static_cast<Sprite*>(_progressBarRenderer), _progressBarTextureSize.width * ratio);
+        ImageRenderer::cropWidth(static_cast<Sprite*>(_progressBarRenderer), _progressBarTextureSize.width * ratio);
     }
 }
 
@@ -246,21 +241,21 @@ void Slider::barRendererScaleChangedWithSize() {
         _barRenderer->setScale(1.0f);
     } else if (_scale9Enabled) {
         nineSlice(_barRenderer)->setPreferredSize(_contentSize);
-    } else if (!WidgetImage::stretch(_barRenderer, _contentSize, _barRenderer->getContentSize())) {
+    } else if (!ImageRenderer::stretch(_barRenderer, _barRenderer->getContentSize(), _contentSize)) {
         return;
     }
-    _barRenderer->setPosition(Vec2(_contentSize.width * 0.5f, _contentSize.height * 0.5f));
+    _barRenderer->setPosition(ImageRenderer::centreOf(_contentSize));
     setPercent(_percent);
 }
 
 void Slider::progressBarRendererScaleChangedWithSize() {
     if (_ignoreSize) {
         // Without a progress image its size is zero: scale 1, not a division by zero.
-        if (!_scale9Enabled) WidgetImage::stretch(_progressBarRenderer, _contentSize, _progressBarTextureSize);
+        if (!_scale9Enabled) ImageRenderer::stretch(_progressBarRenderer, _progressBarTextureSize, _contentSize);
     } else if (_scale9Enabled) {
         nineSlice(_progressBarRenderer)->setPreferredSize(_contentSize);
         _progressBarTextureSize = _progressBarRenderer->getContentSize();
-    } else if (!WidgetImage::stretch(_progressBarRenderer, _contentSize, _progressBarTextureSize)) {
+    } else if (!ImageRenderer::stretch(_progressBarRenderer, _progressBarTextureSize, _contentSize)) {
         return;
     }
     _progressBarRenderer->setPosition(Vec2(0, _contentSize.height * 0.5f));
