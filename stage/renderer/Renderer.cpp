@@ -1,6 +1,7 @@
 #include "stage/renderer/Renderer.h"
 
 #include "stage/foundation/Configuration.h"
+#include "stage/foundation/math/Float4.h"
 #include "stage/renderer/BatchCommand.h"
 #include "stage/renderer/CustomCommand.h"
 #include "stage/renderer/GLExtensions.h"
@@ -24,15 +25,6 @@ constexpr GLsizeiptr kQuadBytes = sizeof(V3F_C4B_T2F_Quad);
 static_assert(sizeof(V3F_C4B_T2F_Quad) == 96, "quads are 4 vertices of 24 bytes");
 // Deeper nesting than this can only be a group that contains itself.
 constexpr int kMaxGroupDepth = 256;
-
-// Four floats worked on lane by lane (the compiler's vector extension).
-typedef float Float4 __attribute__((vector_size(16)));
-
-Float4 loadFloat4(const float* p) {
-    Float4 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
 
 void setQuadAttribPointers() {
     const GLsizei stride = sizeof(V3F_C4B_T2F);

@@ -7,6 +7,7 @@
 #include "stage/foundation/ScriptEngine.h"
 #include "stage/foundation/StringUtils.h"
 #include "stage/foundation/Touch.h"
+#include "stage/foundation/math/Float4.h"
 #include "stage/renderer/GLProgramState.h"
 #include "stage/scene/Director.h"
 #include "stage/scene/EventDispatcher.h"
@@ -24,6 +25,16 @@ namespace {
 
 // Degrees to radians with the single-precision factor.
 constexpr float kDegreesToRadians = 0.01745329238f;
+
+// Mat4::translate on a matrix held as four columns: the same operations in the same order
+// in each lane, so the same bits.
+void translateColumns(Float4 (&c)[4], float x, float y, float z) {
+    const Float4 c0 = c[0], c1 = c[1], c2 = c[2], c3 = c[3];
+    c[0] = c0 * 1.0f + c1 * 0.0f + c2 * 0.0f + c3 * 0.0f;
+    c[1] = c0 * 0.0f + c1 * 1.0f + c2 * 0.0f + c3 * 0.0f;
+    c[2] = c0 * 0.0f + c1 * 0.0f + c2 * 1.0f + c3 * 0.0f;
+    c[3] = c0 * x + c1 * y + c2 * z + c3 * 1.0f;
+}
 
 int currentScriptType() {
     ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine();
@@ -853,29 +864,38 @@ const Mat4& Node::getNodeToParentTransform() const {
         y += sy * -anchorPoint.x + cx * -anchorPoint.y;
     }
 
-    // Built in a local matrix, which the compiler can keep in registers, then stored once.
     Mat4 t;
     float* m = t.m;
-    m[0] = cy * _scaleX, m[1] = sy * _scaleX, m[2] = 0, m[3] = 0;
-    m[4] = -sx * _scaleY, m[5] = cx * _scaleY, m[6] = 0, m[7] = 0;
-    m[8] = 0, m[9] = 0, m[10] = _scaleZ, m[11] = 0;
-    m[12] = x, m[13] = y, m[14] = z, m[15] = 1;
-
     // 3D rotations turn about the scaled anchor point. The move there and back runs also
     // without one: in floats it is not always a no-op, and the matrix must not depend on
-    // whether a rotation is set. Mat4::translate keeps it cheap.
-    if (!_ignoreAnchorPointForPosition) t.translate(anchorPoint.x, anchorPoint.y, 0);
-    if (_rotationY) {
-        Mat4 rotY;
-        Mat4::createRotationY(_rotationY * kDegreesToRadians, &rotY);
-        t.multiply(rotY);
+    // whether a rotation is set.
+    if (!_ignoreAnchorPointForPosition && !_rotationX && !_rotationY) {
+        // The 2D case: built and moved by columns in registers, each column stored once.
+        Float4 columns[4] = {{cy * _scaleX, sy * _scaleX, 0, 0},
+                             {-sx * _scaleY, cx * _scaleY, 0, 0},
+                             {0, 0, _scaleZ, 0},
+                             {x, y, z, 1}};
+        translateColumns(columns, anchorPoint.x, anchorPoint.y, 0);
+        translateColumns(columns, -anchorPoint.x, -anchorPoint.y, 0);
+        for (int i = 0; i < 4; ++i) storeFloat4(m + 4 * i, columns[i]);
+    } else {
+        m[0] = cy * _scaleX, m[1] = sy * _scaleX, m[2] = 0, m[3] = 0;
+        m[4] = -sx * _scaleY, m[5] = cx * _scaleY, m[6] = 0, m[7] = 0;
+        m[8] = 0, m[9] = 0, m[10] = _scaleZ, m[11] = 0;
+        m[12] = x, m[13] = y, m[14] = z, m[15] = 1;
+        if (!_ignoreAnchorPointForPosition) t.translate(anchorPoint.x, anchorPoint.y, 0);
+        if (_rotationY) {
+            Mat4 rotY;
+            Mat4::createRotationY(_rotationY * kDegreesToRadians, &rotY);
+            t.multiply(rotY);
+        }
+        if (_rotationX) {
+            Mat4 rotX;
+            Mat4::createRotationX(_rotationX * kDegreesToRadians, &rotX);
+            t.multiply(rotX);
+        }
+        if (!_ignoreAnchorPointForPosition) t.translate(-anchorPoint.x, -anchorPoint.y, 0);
     }
-    if (_rotationX) {
-        Mat4 rotX;
-        Mat4::createRotationX(_rotationX * kDegreesToRadians, &rotX);
-        t.multiply(rotX);
-    }
-    if (!_ignoreAnchorPointForPosition) t.translate(-anchorPoint.x, -anchorPoint.y, 0);
 
     if (needsSkewMatrix) {
         // Column-major: m[1] is tan(skew X), m[4] is tan(skew Y).
@@ -1011,11 +1031,16 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
         // Children with negative local z go behind this node.
         for (; i < _children.size(); i++) {
             Node* node = _children.at(i);
-            if (node && node->_localZOrder < 0) node->visit(renderer, _modelViewTransform, flags);
-            else break;
+            if (node && node->_localZOrder < 0) {
+                prefetchChildAhead(_children, i);
+                node->visit(renderer, _modelViewTransform, flags);
+            } else {
+                break;
+            }
         }
         this->draw(renderer, _modelViewTransform, flags);
         for (; i < _children.size(); i++) {
+            prefetchChildAhead(_children, i);
             if (Node* node = _children.at(i)) node->visit(renderer, _modelViewTransform, flags);
         }
     } else {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "stage/foundation/Prefetch.h"
 #include "stage/foundation/Ref.h"
 #include "stage/foundation/Scheduler.h"
 #include "stage/foundation/Types.h"
@@ -415,6 +416,14 @@ protected:
     void unsettleCascadeColor();
     void unsettleCascadeOpacity();
 
+    // In a loop over `children` about to handle index i: asks the cache for what a frame
+    // reads of the child kPrefetchDistance ahead: Node's fields, and the first
+    // kSubclassFrameBytes after them, where a drawing subclass keeps its hottest fields
+    // (a sprite's quad and command). Only the address is used: a value read from the
+    // child here would wait on the very memory being asked for.
+    static void prefetchChildAhead(const Vector<Node*>& children, ssize_t i);
+    static constexpr size_t kSubclassFrameBytes = 352;
+
     // Sets _transformUpdated, _transformDirty and _inverseDirty.
     void markTransformDirty() {
         _transformUpdated = true;
@@ -422,66 +431,47 @@ protected:
         _inverseDirty = true;
     }
 
-    float _rotationX = 0;
-    float _rotationY = 0;
-    float _rotationSkewX = 0;
-    float _rotationSkewY = 0;
+    // Fields are grouped by when a frame reads them, hottest first, so that moving a node
+    // and visiting it touch as few cache lines as possible: the flags and the position a
+    // setter writes share the object's first line; what the visit reads follows.
+    mutable bool _transformDirty = true;
+    mutable bool _inverseDirty = true;
+    bool _transformUpdated = true;
+    bool _contentSizeDirty = true;
+    bool _normalizedPositionInUse = false;
+    bool _visible = true;
+    bool _ignoreAnchorPointForPosition = false;
+    bool _hasAdditionalTransform = false;
+    // A sprite's batched quad needs recomputing (for the sprite and its sprite children).
+    // Only Sprite uses them; they live here, beside the flags a transform setter writes,
+    // so that moving a sprite touches one cache line of it.
+    bool _batchQuadDirty = false;
+    bool _batchQuadRecursiveDirty = false;
+    Vec2 _position;
+    float _positionZ = 0;
+
+    Vector<Node*> _children;  // retained
+    Node* _parent = nullptr;  // not retained
+
     float _scaleX = 1;
     float _scaleY = 1;
     float _scaleZ = 1;
-    Vec2 _position;
-    float _positionZ = 0;
-    Vec2 _normalizedPosition;
-    bool _normalizedPositionInUse = false;
+    float _rotationSkewX = 0;
+    float _rotationSkewY = 0;
+    float _rotationX = 0;
+    float _rotationY = 0;
     float _skewX = 0;
     float _skewY = 0;
     Vec2 _anchorPointInPoints;
     Vec2 _anchorPoint;
     Size _contentSize;
-    bool _contentSizeDirty = true;
-
-    Mat4 _modelViewTransform;
-    mutable Mat4 _transform;
-    mutable bool _transformDirty = true;
-    mutable Mat4 _inverse;
-    mutable bool _inverseDirty = true;
-    Mat4 _additionalTransform;
-    bool _hasAdditionalTransform = false;
-    bool _transformUpdated = true;
 
     int32_t _localZOrder = 0;
     float _globalZOrder = 0;
-
-    Vector<Node*> _children;  // retained
-    Node* _parent = nullptr;  // not retained
-
-    int32_t _tag = INVALID_TAG;
-    std::string _name;
-    size_t _nameHash = 0;
-    void* _userData = nullptr;
-    Ref* _userObject = nullptr;  // retained
-    GLProgramState* _glProgramState = nullptr;  // retained
-
     int32_t _orderOfArrival = 0;
-
-    Scheduler* _scheduler = nullptr;              // retained
-    ActionManager* _actionManager = nullptr;      // retained
-    EventDispatcher* _eventDispatcher = nullptr;  // retained
-
-    bool _running = false;
-    bool _visible = true;
-    bool _ignoreAnchorPointForPosition = false;
     bool _reorderChildDirty = false;
+    bool _running = false;
     bool _transitionFinished = false;
-
-    int32_t _scriptUpdateHandler = 0;
-    int32_t _scriptType = 0;
-
-    ComponentContainer* _componentContainer = nullptr;  // owned
-
-    PhysicsBody* _physicsBody = nullptr;
-    float _physicsBaseScaleX = 1;
-    float _physicsBaseScaleY = 1;
 
     uint8_t _displayedOpacity = 255;
     uint8_t _realOpacity = 255;
@@ -495,6 +485,35 @@ protected:
     bool _cascadeColorUnsettled = false;
     bool _cascadeOpacityUnsettled = false;
 
+    GLProgramState* _glProgramState = nullptr;  // retained
+
+    Mat4 _modelViewTransform;
+    mutable Mat4 _transform;
+
+    // Read outside the frame's path.
+    Vec2 _normalizedPosition;
+    mutable Mat4 _inverse;
+    Mat4 _additionalTransform;
+
+    int32_t _tag = INVALID_TAG;
+    std::string _name;
+    size_t _nameHash = 0;
+    void* _userData = nullptr;
+    Ref* _userObject = nullptr;  // retained
+
+    Scheduler* _scheduler = nullptr;              // retained
+    ActionManager* _actionManager = nullptr;      // retained
+    EventDispatcher* _eventDispatcher = nullptr;  // retained
+
+    int32_t _scriptUpdateHandler = 0;
+    int32_t _scriptType = 0;
+
+    ComponentContainer* _componentContainer = nullptr;  // owned
+
+    PhysicsBody* _physicsBody = nullptr;
+    float _physicsBaseScaleX = 1;
+    float _physicsBaseScaleY = 1;
+
     std::function<void()> _onEnterCallback;
     std::function<void()> _onExitCallback;
     std::function<void()> _onEnterTransitionDidFinishCallback;
@@ -504,5 +523,10 @@ private:
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
 };
+
+inline void Node::prefetchChildAhead(const Vector<Node*>& children, ssize_t i) {
+    if (i + kPrefetchDistance < children.size())
+        prefetchBytes<sizeof(Node) + kSubclassFrameBytes>(children.at(i + kPrefetchDistance));
+}
 
 }  // namespace stage

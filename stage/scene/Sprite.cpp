@@ -130,7 +130,7 @@ bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect, bool rotated)
     bool result = Node::init();
     if (result) {
         _batchNode = nullptr;
-        _recursiveDirty = false;
+        _batchQuadRecursiveDirty = false;
         setDirty(false);
         _opacityModifyRGB = true;
         _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
@@ -146,7 +146,7 @@ bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect, bool rotated)
         setTextureRect(rect, rotated, rect.size);
         setBatchNode(nullptr);
     }
-    _recursiveDirty = true;
+    _batchQuadRecursiveDirty = true;
     setDirty(true);
     return result;
 }
@@ -393,7 +393,7 @@ void Sprite::setBatchNode(SpriteBatchNode* spriteBatchNode) {
     if (_batchNode == nullptr) {
         _atlasIndex = INDEX_NOT_INITIALIZED;
         _textureAtlas = nullptr;
-        _recursiveDirty = false;
+        _batchQuadRecursiveDirty = false;
         setDirty(false);
         setQuadPositionsInNodeSpace();
     } else {
@@ -403,7 +403,7 @@ void Sprite::setBatchNode(SpriteBatchNode* spriteBatchNode) {
 }
 
 void Sprite::setDirtyRecursively(bool value) {
-    _recursiveDirty = value;
+    _batchQuadRecursiveDirty = value;
     setDirty(value);
     for (Node* child : _children) {
         if (auto* sprite = dynamic_cast<Sprite*>(child)) sprite->setDirtyRecursively(true);
@@ -421,8 +421,8 @@ void Sprite::setReorderChildDirtyRecursively() {
 }
 
 void Sprite::markDirtyAfterTransformChange() {
-    if (_recursiveDirty) return;
-    _recursiveDirty = true;
+    if (_batchQuadRecursiveDirty) return;
+    _batchQuadRecursiveDirty = true;
     setDirty(true);
     if (!_children.empty()) setDirtyRecursively(true);
 }
@@ -463,7 +463,7 @@ void Sprite::updateTransform() {
         }
 
         if (_textureAtlas != nullptr && _atlasIndex >= 0) _textureAtlas->updateQuad(&_quad, _atlasIndex);
-        _recursiveDirty = false;
+        _batchQuadRecursiveDirty = false;
         setDirty(false);
     }
     Node::updateTransform();

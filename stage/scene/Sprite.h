@@ -69,8 +69,8 @@ public:
     // Frame `frameIndex` of the cached animation of that name; nothing for an unknown
     // name or an index outside its frames.
     virtual void setDisplayFrameWithAnimationName(const std::string& animationName, ssize_t frameIndex);
-    virtual bool isDirty() const { return _dirty; }
-    virtual void setDirty(bool dirty) { _dirty = dirty; }
+    virtual bool isDirty() const { return _batchQuadDirty; }
+    virtual void setDirty(bool dirty) { _batchQuadDirty = dirty; }
     void setBlendFunc(const BlendFunc& blendFunc) override { _blendFunc = blendFunc; }
     const BlendFunc& getBlendFunc() const override { return _blendFunc; }
     // A null texture is replaced by the white one.
@@ -145,29 +145,28 @@ protected:
     // The program state for a texture: the ETC one for ETC textures, else the plain one.
     void chooseProgramStateFor(Texture2D* texture);
 
+    // Hottest first, as in Node: a parent's visit asks the cache for the first
+    // Node::kSubclassFrameBytes of them ahead of time (the batch flags a setter writes are
+    // Node's _batchQuadDirty and _batchQuadRecursiveDirty).
+    bool _shouldBeHidden = false;
+    bool _insideBounds = true;
+    BlendFunc _blendFunc;
+    SpriteBatchNode* _batchNode = nullptr;  // not owned
     TextureAtlas* _textureAtlas = nullptr;  // the batch's, not owned
     ssize_t _atlasIndex = INDEX_NOT_INITIALIZED;
-    SpriteBatchNode* _batchNode = nullptr;  // not owned
-    bool _dirty = false;
-    bool _recursiveDirty = false;
-    bool _shouldBeHidden = false;
+    Texture2D* _texture = nullptr;          // retained
+    V3F_C4B_T2F_Quad _quad;
+    QuadCommand _quadCommand;
     Mat4 _transformToBatch;
 
-    BlendFunc _blendFunc;
-    Texture2D* _texture = nullptr;          // retained
     SpriteFrame* _spriteFrame = nullptr;    // retained, only kept alive
-    QuadCommand _quadCommand;
-
     Rect _rect;
     bool _rectRotated = false;
-    Vec2 _offsetPosition;
-    Vec2 _unflippedOffsetPositionFromCenter;
-    V3F_C4B_T2F_Quad _quad;
-
     bool _opacityModifyRGB = false;
     bool _flippedX = false;
     bool _flippedY = false;
-    bool _insideBounds = true;
+    Vec2 _offsetPosition;
+    Vec2 _unflippedOffsetPositionFromCenter;
 
 private:
     Sprite(const Sprite&) = delete;

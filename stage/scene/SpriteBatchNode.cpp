@@ -431,7 +431,10 @@ void SpriteBatchNode::visit(Renderer* renderer, const Mat4& parentTransform, uin
 
 void SpriteBatchNode::draw(Renderer* renderer, const Mat4& transform, uint32_t) {
     if (_textureAtlas == nullptr || _textureAtlas->getTotalQuads() == 0) return;
-    for (Node* child : _children) child->updateTransform();
+    for (ssize_t i = 0; i < _children.size(); ++i) {
+        prefetchChildAhead(_children, i);
+        _children.at(i)->updateTransform();
+    }
     GLProgram* program = getGLProgram();
     if (renderer == nullptr || program == nullptr) return;
     _batchCommand.init(_globalZOrder, program, _blendFunc, _textureAtlas, transform);
