@@ -19,6 +19,8 @@
 #include "stage/scene/SpriteFrameCache.h"
 
 #include <algorithm>
+#include <cassert>
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -102,7 +104,11 @@ Sprite* Sprite::createWithSpriteFrameName(const std::string& spriteFrameName) {
     return createWithSpriteFrame(frame);
 }
 
-Sprite::Sprite() : _blendFunc(BlendFunc::ALPHA_PREMULTIPLIED), _quad() {}
+Sprite::Sprite() : _blendFunc(BlendFunc::ALPHA_PREMULTIPLIED), _quad() {
+    // The fields a frame reads lie where a parent's visit asks the cache for them.
+    assert(reinterpret_cast<const char*>(&_transformToBatch + 1) - reinterpret_cast<const char*>(static_cast<Node*>(this)) <=
+           static_cast<ptrdiff_t>(sizeof(Node) + kSubclassFrameBytes));
+}
 
 Sprite::~Sprite() {
     if (_spriteFrame != nullptr) _spriteFrame->release();
