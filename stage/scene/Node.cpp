@@ -5,6 +5,7 @@
 #include "stage/foundation/ComponentContainer.h"
 #include "stage/foundation/Log.h"
 #include "stage/foundation/ScriptEngine.h"
+#include "stage/foundation/SmallObjectPool.h"
 #include "stage/foundation/StringUtils.h"
 #include "stage/foundation/Touch.h"
 #include "stage/foundation/math/Float4.h"
@@ -17,6 +18,22 @@
 #include <regex>
 
 namespace stage {
+
+#if defined(__SANITIZE_ADDRESS__)
+void* Node::operator new(size_t size) { return ::operator new(size); }
+void* Node::operator new(size_t size, const std::nothrow_t&) noexcept { return ::operator new(size, std::nothrow); }
+void Node::operator delete(void* block, size_t) noexcept { ::operator delete(block); }
+#else
+void* Node::operator new(size_t size) { return SmallObjectPool::shared().allocate(size); }
+void* Node::operator new(size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return SmallObjectPool::shared().allocate(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void Node::operator delete(void* block, size_t size) noexcept { SmallObjectPool::shared().deallocate(block, size); }
+#endif
 
 int32_t Node::s_globalOrderOfArrival = 1;
 int Node::s_physicsBodyCount = 0;

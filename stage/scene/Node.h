@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <string>
 
 namespace stage {
@@ -39,6 +40,13 @@ bool nodeComparisonLess(Node* n1, Node* n2);
 // event listeners run through the services it holds (the director's by default).
 class Node : public Ref {
 public:
+    // Nodes and everything derived from them live in the shared small-object pool (huge
+    // pages, cache-line aligned), except in builds with the address checker, which must
+    // see every allocation.
+    static void* operator new(size_t size);
+    static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* block, size_t size) noexcept;
+
     // Bits of the mask passed down the tree while visiting.
     enum {
         FLAGS_TRANSFORM_DIRTY = (1 << 0),     // a transform on the path from the root changed
