@@ -173,6 +173,30 @@ do
   check(c:is_close(), "net gone")
 end
 
+-- Functions that queue again at every failure, until the net goes: a reply function
+-- re-sending its request, a notify function sending a notify and registering itself.
+do
+  local n = net.create()
+  local c = H.dial(n)
+  local log = {}
+  local function r(_, _, proto, err)
+    log[#log + 1] = entry("r", proto, err)
+    if err then check(c:send_req("again", 5, 64, r) == nil) end
+  end
+  local function f(_, _, proto, err)
+    log[#log + 1] = entry("f", proto, err)
+    if err then
+      check(c:send_notify("again", 5, 5001) == nil)
+      check(c:reg_notifycb(f) == nil)
+    end
+  end
+  H.command(n, c, "silent", true)
+  check(c:send_req("first", 5, 64, r) == nil)
+  check(c:reg_notifycb(f) == nil)
+  n:destory()
+  eq(table.concat(log, " "), "r:-10 f:-10 r:-10 f:-10 f:-10", "queued again at every failure")
+end
+
 -- Destroying the net from inside a notify function.
 do
   local n = net.create()
