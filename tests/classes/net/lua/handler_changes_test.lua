@@ -21,6 +21,21 @@ local function twoPushes(n, c)
   H.command(n, c, "push 42 second")
 end
 
+-- Runs a case on a fresh net and connection: start(n, c, log) registers and queues, then
+-- passes run until the log holds as many entries as want (and a few more), and it must
+-- read want. Returns the net, still alive, and the connection handle.
+local function run(name, want, start)
+  local n = net.create()
+  local c = H.dial(n)
+  local log = {}
+  start(n, c, log)
+  local entries = select(2, want:gsub("%S+", ""))
+  pump(n, function() return #log >= entries end, name)
+  H.passes(n, 5)
+  eq(table.concat(log, " "), want, name)
+  return n, c, log
+end
+
 -- Each case registers the first notify function; the log must read `want` once both
 -- pushes are in, and stay so.
 local replacing = {
@@ -67,14 +82,10 @@ local replacing = {
 
 for _, case in ipairs(replacing) do
   local name, want, make = case[1], case[2], case[3]
-  local n = net.create()
-  local c = H.dial(n)
-  local log = {}
-  check(c:reg_notifycb(make(c, log)) == nil)
-  twoPushes(n, c)
-  pump(n, function() return #log >= 2 end, name)
-  H.passes(n, 5)
-  eq(table.concat(log, " "), want, name)
+  local n, _, log = run(name, want, function(n, c, log)
+    check(c:reg_notifycb(make(c, log)) == nil)
+    twoPushes(n, c)
+  end)
   n:destory()
   eq(table.concat(log, " "), want .. " " .. want:match("(%w+):%d+$") .. ":-10", name .. " at the end")
 end
@@ -82,20 +93,17 @@ end
 -- Closing from inside a notify function: it hears "-10" once when its call is over, the
 -- second push is never delivered, and the handle refuses a new function.
 do
-  local n = net.create()
-  local c = H.dial(n)
-  local log, refused = {}, nil
-  check(c:reg_notifycb(function(_, _, proto, err)
-    log[#log + 1] = entry("f1", proto, err)
-    if err then return end
-    c:close()
-    local ok, msg = pcall(c.reg_notifycb, c, recorder(log, "f2"))
-    refused = not ok and msg
-  end) == nil)
-  twoPushes(n, c)
-  pump(n, function() return #log >= 2 end, "close in a notify")
-  H.passes(n, 5)
-  eq(table.concat(log, " "), "f1:41 f1:-10", "close in a notify")
+  local refused
+  local n, c = run("close in a notify", "f1:41 f1:-10", function(n, c, log)
+    check(c:reg_notifycb(function(_, _, proto, err)
+      log[#log + 1] = entry("f1", proto, err)
+      if err then return end
+      c:close()
+      local ok, msg = pcall(c.reg_notifycb, c, recorder(log, "f2"))
+      refused = not ok and msg
+    end) == nil)
+    twoPushes(n, c)
+  end)
   check(refused and refused:find("_dg_conn_handle 1 is nil", 1, true), "register after close: " .. tostring(refused))
   check(c:is_close(), "closed")
   n:destory()
@@ -103,10 +111,7 @@ end
 
 -- Closing from inside a reply function: the next awaiting request and the notify function
 -- hear "-10" in the same pass.
-do
-  local n = net.create()
-  local c = H.dial(n)
-  local log = {}
+run("close in a reply", "r1:61 n:-10 r2:-10", function(n, c, log)
   check(c:reg_notifycb(recorder(log, "n")) == nil)
   H.command(n, c, "coalesce 2", true)  -- requests go out before notifies
   check(c:send_req("a", 1, 61, function(_, _, proto, err)
@@ -115,11 +120,7 @@ do
     c:close()
   end) == nil)
   check(c:send_req("b", 1, 62, recorder(log, "r2")) == nil)
-  pump(n, function() return #log >= 3 end, "close in a reply")
-  H.passes(n, 5)
-  eq(table.concat(log, " "), "r1:61 n:-10 r2:-10", "close in a reply")
-  n:destory()
-end
+end):destory()
 
 -- Closing from inside the dial function, after queueing a request there.
 do
@@ -140,10 +141,7 @@ end
 
 -- Told of the peer closing, the notify function registers another and closes the handle:
 -- the new one hears "-10" once when the connection is reaped.
-do
-  local n = net.create()
-  local c = H.dial(n)
-  local log = {}
+run("failure call", "f1:41 f1:-14 f2:-10", function(n, c, log)
   check(c:reg_notifycb(function(_, _, proto, err)
     log[#log + 1] = entry("f1", proto, err)
     if not err then return end
@@ -152,11 +150,7 @@ do
   end) == nil)
   H.command(n, c, "push 41 first")
   H.command(n, c, "close")
-  pump(n, function() return #log >= 3 end, "failure call")
-  H.passes(n, 5)
-  eq(table.concat(log, " "), "f1:41 f1:-14 f2:-10", "failure call")
-  n:destory()
-end
+end):destory()
 
 -- A notify function that registers itself again at every failure, until the net goes.
 do
