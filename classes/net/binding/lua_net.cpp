@@ -9,6 +9,11 @@
 // goes away without it (the net was destroyed, or the net reaped a connection that
 // failed): its methods then act as on a closed connection and return the "-10" failure
 // texts instead of sending.
+//
+// A script function may replace or drop itself, or close its connection or net, while it
+// runs: its context is freed only once it is released and no call of it is running, so
+// the running call never touches a freed block. The function itself stays on the stack
+// for the call, so its registry reference can go at once.
 #include "classes/net/binding/lua_net.h"
 
 #include "classes/net/src/known_buffers.h"
@@ -21,6 +26,7 @@ extern "C" {
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -41,8 +47,9 @@ enum CtxKind { kDial, kRequest, kNotify };
 
 struct cb_ctx {
     lua_State* L;
-    int ref;
+    int ref;      // LUA_NOREF once released
     int kind;
+    int running;  // calls of the function in progress
 };
 
 lua_State* mainState(lua_State* L) {
@@ -61,16 +68,56 @@ cb_ctx* ctxCreate(lua_State* L, int idx, int kind) {
     ctx->ref = luaL_ref(L, LUA_REGISTRYINDEX);
     ctx->L = mainState(L);
     ctx->kind = kind;
+    ctx->running = 0;
     return ctx;
 }
 
+// Drops the function; the block goes now, or when the running call of it returns.
 void ctxRelease(cb_ctx* ctx) {
     if (!ctx) return;
-    luaL_unref(ctx->L, LUA_REGISTRYINDEX, ctx->ref);
-    std::free(ctx);
+    if (ctx->ref != LUA_NOREF) {
+        luaL_unref(ctx->L, LUA_REGISTRYINDEX, ctx->ref);
+        ctx->ref = LUA_NOREF;
+    }
+    if (ctx->running == 0) std::free(ctx);
 }
 
-void forgetConn(conn*, void* ud) {
+// Calls the context's function, below its nargs arguments on the context's state; an
+// error it raises is printed after label and dropped.
+void callCtx(cb_ctx* ctx, int nargs, const char* label) {
+    lua_State* L = ctx->L;
+    ++ctx->running;
+    if (lua_pcall(L, nargs, 0, 0) != 0) {
+        std::printf("%s err : %s\n", label, lua_tostring(L, -1));
+        lua_pop(L, 1);
+    }
+    --ctx->running;
+    std::fflush(stdout);
+}
+
+void recvCb(conn_pack* pack, int code, void* ud);
+
+// A connection going away may still hold functions registered during its last reports (a
+// notify function registering itself again, a reply function queueing another request):
+// they are never called, so they are released here.
+void releaseHeld(conn* c) {
+    if (c->notify_cb == recvCb) {
+        ctxRelease(static_cast<cb_ctx*>(c->notify_ud));
+        c->notify_cb = nullptr;
+        c->notify_ud = nullptr;
+    }
+    for (queue* q : {c->req_q, c->wait_q}) {
+        for (queue_node* n = q ? q->head_node : nullptr; n; n = n->next) {
+            task* t = static_cast<task*>(n->item);
+            if (t->cb != recvCb) continue;
+            ctxRelease(static_cast<cb_ctx*>(t->ud));
+            t->ud = nullptr;
+        }
+    }
+}
+
+void forgetConn(conn* c, void* ud) {
+    releaseHeld(c);
     ConnHandle* h = static_cast<ConnHandle*>(ud);
     h->c = nullptr;
     h->orphaned = 1;
@@ -98,11 +145,7 @@ void dialCb(conn* c, int code, void* ud) {
         lua_pushnil(L);
         lua_pushfstring(L, "%d", code);
     }
-    if (lua_pcall(L, 2, 0, 0) != 0) {
-        std::printf("dial_cb err : %s\n", lua_tostring(L, -1));
-        lua_pop(L, 1);
-    }
-    std::fflush(stdout);
+    callCtx(ctx, 2, "dial_cb");
     lua_settop(L, top);
     ctxRelease(ctx);
 }
@@ -127,16 +170,13 @@ void recvCb(conn_pack* pack, int code, void* ud) {
         lua_pushinteger(L, 0);
         lua_pushfstring(L, "%d", code);
     }
-    if (lua_pcall(L, 4, 0, 0) != 0) {
-        std::printf("recv_cb err : %s\n", lua_tostring(L, -1));
-        lua_pop(L, 1);
-    }
-    std::fflush(stdout);
+    callCtx(ctx, 4, "recv_cb");
     if (body) kb_remove(body);
     lua_settop(L, top);
     // A reply function is called once; the connection drops a notify function after
-    // telling it of a failure.
-    if (ctx->kind == kRequest || code != 0) ctxRelease(ctx);
+    // telling it of a failure. One replaced during its call was released then and is
+    // freed now.
+    if (ctx->kind == kRequest || code != 0 || ctx->ref == LUA_NOREF) ctxRelease(ctx);
 }
 
 NetHandle* checkNet(lua_State* L, bool mustLive) {

@@ -197,7 +197,12 @@ void conn_send(conn* c) {
     task* n = static_cast<task*>(queue_front(c->notify_q));
     if (n && n->sent > 0 && !_conn_send_notify_front(c)) return;
 
-    while (task* t = static_cast<task*>(queue_front(c->req_q))) {
+    // Only what was queued when the pump began: a function that queues again at every
+    // failure of a closed connection would otherwise keep this pass going for ever.
+    int requests = queue_num(c->req_q);
+    int notifies = queue_num(c->notify_q);
+    for (; requests > 0; --requests) {
+        task* t = static_cast<task*>(queue_front(c->req_q));
         int code = c->fd == -1 ? NET_ERR_CLOSED : _conn_send(c->fd, t);
         if (_would_block(code)) return;
         queue_pop_front(c->req_q);
@@ -213,7 +218,7 @@ void conn_send(conn* c) {
         // A send error leaves the stream cut in the middle of a packet.
         if (code > 0) _conn_fail(c, code);
     }
-    while (queue_num(c->notify_q) > 0) {
+    for (; notifies > 0 && queue_num(c->notify_q) > 0; --notifies) {
         if (!_conn_send_notify_front(c)) return;
     }
 }

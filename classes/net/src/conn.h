@@ -75,5 +75,7 @@ int conn_send_req(conn* c, const conn_msg* m, conn_cb cb, void* ud);
 int conn_send_notify(conn* c, const conn_msg* m);
 // Result of the system close; -1 when already closed; 0 when c is null.
 int conn_close(conn* c);
+// The send pump: only what was queued when it began; what its functions queue waits for
+// the next pump.
 void conn_send(conn* c);
 void conn_recv(conn* c);

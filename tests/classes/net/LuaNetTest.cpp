@@ -27,6 +27,7 @@ TEST_P(LuaNet, ScriptPasses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, LuaNet,
-                         ::testing::Values("requests_test.lua", "failures_test.lua", "handles_test.lua"));
+                         ::testing::Values("requests_test.lua", "failures_test.lua", "handles_test.lua",
+                                           "handler_changes_test.lua"));
 
 }  // namespace

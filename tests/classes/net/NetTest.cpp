@@ -647,4 +647,36 @@ TEST(Conn, RefusesBadMessages) {
     conn_destroy(nullptr);
 }
 
+// Functions that queue again at every failure of a closed connection: what they queue
+// waits for the next pump instead of keeping this one going.
+TEST(Conn, WhatAFunctionQueuesWaitsForTheNextPump) {
+    conn* c = conn_create();  // never connected: everything fails with -10
+    ASSERT_NE(c, nullptr);
+    Recorder rec;
+    Tag r{&rec, "request"};
+    Tag n{&rec, "notify"};
+    std::string body = "again";
+    conn_msg m = msg(1, body);
+    rec.onEvent = [&](const Event& e) {
+        EXPECT_EQ(e.code, NET_ERR_CLOSED);
+        if (e.who == "request") {
+            conn_send_req(c, &m, packCb, &r);
+        } else {
+            conn_send_notify(c, &m);
+            conn_reg_notifycb(c, packCb, &n);
+        }
+    };
+    ASSERT_EQ(conn_send_req(c, &m, packCb, &r), 0);
+    ASSERT_EQ(conn_send_notify(c, &m), 0);
+    ASSERT_EQ(conn_reg_notifycb(c, packCb, &n), 0);
+    for (int pump = 1; pump <= 3; ++pump) {
+        conn_send(c);
+        EXPECT_EQ(rec.count("request"), pump);
+        EXPECT_EQ(rec.count("notify"), pump);
+        EXPECT_EQ(queue_num(c->req_q), 1);
+        EXPECT_EQ(queue_num(c->notify_q), 1);
+    }
+    conn_destroy(c);
+}
+
 }  // namespace

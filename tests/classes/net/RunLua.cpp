@@ -1,11 +1,16 @@
 #include "RunLua.h"
 
+#include <chrono>
 #include <csignal>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace stage::test {
+
+namespace {
+const size_t kMaxOutput = 1 << 20;  // enough to show a failure; the rest is drained unkept
+}
 
 LuaRun runLuaScript(const std::string& script, const std::vector<std::string>& args) {
     LuaRun run;
@@ -26,18 +31,17 @@ LuaRun runLuaScript(const std::string& script, const std::vector<std::string>& a
         _exit(127);
     }
     close(out[1]);
+    // Wall-clock budget: a script that never stops writing must not keep the test going.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     pollfd pfd{out[0], POLLIN, 0};
-    for (int waited = 0; waited < 60000;) {
+    while (std::chrono::steady_clock::now() < deadline) {
         int r = poll(&pfd, 1, 100);
         if (r < 0) break;
-        if (r == 0) {
-            waited += 100;
-            continue;
-        }
+        if (r == 0) continue;
         char buf[4096];
         ssize_t n = read(out[0], buf, sizeof buf);
         if (n <= 0) break;
-        run.output.append(buf, static_cast<size_t>(n));
+        if (run.output.size() < kMaxOutput) run.output.append(buf, static_cast<size_t>(n));
     }
     close(out[0]);
     int status = 0;
