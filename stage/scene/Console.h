@@ -29,7 +29,9 @@ public:
     struct Command {
         std::string name;
         std::string help;
-        // Runs on the console thread with the client's socket and the argument text.
+        // Runs on the console thread with the client's socket and the argument text. The
+        // socket never blocks: bytes a callback sends on it itself go out only as far as
+        // it takes them at once.
         std::function<void(int fd, const std::string& args)> callback;
     };
 
