@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -46,18 +45,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int fds[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0)
         return 0;
-    if (size > 0 && ::send(fds[1], data, size, MSG_NOSIGNAL) != static_cast<ssize_t>(size)) {
+    // Two parts, the first run before the second arrives: a line cut between them waits
+    // for its rest.
+    const size_t first = size / 2;
+    bool open = true;
+    if (first > 0) {
+        if (::send(fds[1], data, first, MSG_NOSIGNAL) != static_cast<ssize_t>(first)) {
+            ::close(fds[0]);
+            ::close(fds[1]);
+            return 0;
+        }
+        open = c->parseCommand(fds[0]);
+        drain(fds[1]);
+    }
+    if (open && size > first &&
+        ::send(fds[1], data + first, size - first, MSG_NOSIGNAL) != static_cast<ssize_t>(size - first)) {
         ::close(fds[0]);
         ::close(fds[1]);
         return 0;
     }
     ::shutdown(fds[1], SHUT_WR);
-    for (int commands = 0; commands < 4096; ++commands) {
-        int waiting = 0;
-        if (::ioctl(fds[0], FIONREAD, &waiting) != 0 || waiting <= 0)
-            break;
-        if (!c->parseCommand(fds[0]))
-            break;
+    // Until the console has seen the end of the input (its session of the socket is
+    // then gone, so the next input starts afresh).
+    for (int calls = 0; open && calls < 4096; ++calls) {
+        open = c->parseCommand(fds[0]);
         drain(fds[1]);
     }
     // Posted work (reports, touches, settings) runs as on the main thread.

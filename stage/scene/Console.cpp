@@ -9,10 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string_view>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <sys/ioctl.h>
-#include <sys/select.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -38,27 +39,40 @@ constexpr const char* kUnknownCommand = "Unknown command. Type 'help' for option
 constexpr const char* kUnsupportedFlush =
     "Unsupported argument: '%s'. Supported arguments: 'flush' or nothing";
 
-// Sends every byte; a reset peer is an error, never a signal.
-void sendAll(int fd, const char* data, size_t length) {
-    while (length > 0) {
-        const ssize_t n = ::send(fd, data, length, MSG_NOSIGNAL);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return;
+constexpr size_t kMaxLine = 512;      // a command line, its newline included
+constexpr size_t kCommandWord = 6;    // "upload" is recognised in a line's first six bytes
+constexpr size_t kMaxUploadName = 511;
+constexpr size_t kReadChunk = 4096;
+constexpr size_t kMaxReadPerTurn = 64 * 1024;  // then the other clients get their turn
+// Replies and log lines a client has left unsent beyond this: it stopped reading.
+constexpr size_t kMaxPendingOutput = 1024 * 1024;
+// A client's commands wait while this much of their replies is unsent.
+constexpr size_t kReplyBacklog = 256 * 1024;
+// Log lines the console thread has not handed out yet; more would only overflow every
+// client, so they are not forwarded.
+constexpr size_t kMaxLogQueue = 512 * 1024;
+constexpr int kPollMilliseconds = 16;
+constexpr std::chrono::milliseconds kDefaultStallLimit = std::chrono::seconds(30);
+
+using SteadyClock = std::chrono::steady_clock;
+
+// Sends what the socket takes now; the bytes sent, or -1 when the peer is gone (a reset
+// peer is an error, never a signal).
+ssize_t sendWithoutWaiting(int fd, const char* data, size_t length) {
+    size_t sent = 0;
+    while (sent < length) {
+        const ssize_t n = ::send(fd, data + sent, length - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            sent += static_cast<size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            break;
+        } else {
+            return -1;
         }
-        data += n;
-        length -= static_cast<size_t>(n);
     }
-}
-
-// Fixed messages go out with their terminating zero byte.
-void sendFixed(int fd, const char* message) {
-    sendAll(fd, message, std::strlen(message) + 1);
-}
-
-void sendPrompt(int fd) {
-    sendFixed(fd, kPrompt);
+    return static_cast<ssize_t>(sent);
 }
 
 // printf-style text cut to the reply buffer, without a zero byte.
@@ -75,40 +89,6 @@ std::string format(const char* format, ...) {
     std::string text = vformat(format, args);
     va_end(args);
     return text;
-}
-
-void sendFormatted(int fd, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void sendFormatted(int fd, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    const std::string text = vformat(format, args);
-    va_end(args);
-    sendAll(fd, text.data(), text.size());
-}
-
-// One byte at a time into buffer, at most maxLength bytes, stopping after a newline.
-// Returns the bytes read (a closed connection ends the read early) or -1 on an error;
-// *newline tells whether a newline ended it.
-ssize_t readBytes(int fd, char* buffer, size_t maxLength, bool* newline) {
-    *newline = false;
-    size_t count = 0;
-    while (count < maxLength) {
-        char c;
-        const ssize_t n = ::recv(fd, &c, 1, 0);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return -1;
-        }
-        if (n == 0)
-            break;
-        buffer[count++] = c;
-        if (c == '\n') {
-            *newline = true;
-            break;
-        }
-    }
-    return static_cast<ssize_t>(count);
 }
 
 bool isTrimmed(char c) {
@@ -219,7 +199,34 @@ std::string resolutionReport() {
 
 }  // namespace
 
-Console::Console() {
+struct Console::Client {
+    enum class Stage { Command, UploadName, UploadBody };
+
+    ~Client() {
+        if (upload)
+            std::fclose(upload);  // what came before the client went stays written
+    }
+
+    int fd = -1;
+    uint64_t generation = 0;
+    // The console thread's own (or the caller's of parseCommand on a socket that is no
+    // client).
+    std::string input;  // received bytes that make no whole command yet
+    Stage stage = Stage::Command;
+    std::string uploadName;
+    std::FILE* upload = nullptr;
+    std::string sending;  // bytes being sent; the first `sent` of them have gone
+    size_t sent = 0;
+    bool readClosed = false;  // the peer closed its side: the replies still go out
+    bool failed = false;
+    SteadyClock::time_point lastReceived;
+    SteadyClock::time_point lastSent;
+    // Guarded by _clientsMutex: any thread queues replies, command exit marks it.
+    std::string outbox;
+    bool leaving = false;
+};
+
+Console::Console() : _stallLimitMs(kDefaultStallLimit.count()) {
     registerBuiltins();
 }
 
@@ -308,167 +315,214 @@ void Console::addCommand(const Command& command) {
 void Console::log(const char* line) {
     if (!_forwardLog || !line)
         return;
+    std::string copy(line);  // made before the lock: other loggers wait only for the append
     std::lock_guard<std::mutex> lock(_logQueueMutex);
-    _logQueue.emplace_back(line);
+    if (_logQueueBytes + copy.size() > kMaxLogQueue)
+        return;
+    _logQueueBytes += copy.size();
+    _logQueue.push_back(std::move(copy));
+}
+
+void Console::setStallLimit(std::chrono::milliseconds limit) {
+    _stallLimitMs = limit.count();
 }
 
 void Console::loop() {
-    fd_set readSet;
-    FD_ZERO(&readSet);
-    FD_SET(_listenSocket, &readSet);
-    _maxSocket = _listenSocket;
+    // A client that goes between the poll and the accept must not leave the thread
+    // waiting in accept.
+    const int flags = ::fcntl(_listenSocket, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(_listenSocket, F_SETFL, flags | O_NONBLOCK);
 
+    std::vector<pollfd> polled;
+    std::vector<Client*> clients;
     while (!_endRequested) {
-        fd_set copy = readSet;
-        timeval timeout{0, 16000};
-        const int ready = ::select(_maxSocket + 1, &copy, nullptr, nullptr, &timeout);
-        if (ready == -1) {
-            if (errno != EINTR)
-                log("Abnormal error in select()\n");
-        } else if (ready > 0) {
-            int handled = 0;
-            if (FD_ISSET(_listenSocket, &copy)) {
-                const int fd = ::accept(_listenSocket, nullptr, nullptr);
-                if (fd >= 0 && fd < FD_SETSIZE) {
-                    FD_SET(fd, &readSet);
-                    addClient(fd);
-                    if (fd > _maxSocket)
-                        _maxSocket = fd;
-                    sendPrompt(fd);
-                } else if (fd >= 0) {
-                    ::close(fd);  // beyond what select can watch
-                }
-                ++handled;
-            }
-            // A snapshot: commands (exit) may take clients out while we walk.
-            std::vector<Client> clients;
-            {
-                std::lock_guard<std::mutex> lock(_clientsMutex);
-                clients = _clients;
-            }
-            for (const Client& client : clients) {
-                if (handled >= ready)
-                    break;
-                if (!FD_ISSET(client.fd, &copy))
-                    continue;
-                ++handled;
-                int waiting = 0;
-                const bool alive = ::ioctl(client.fd, FIONREAD, &waiting) == 0 && waiting > 0;
-                if (!alive || !parseCommand(client.fd)) {
-                    FD_CLR(client.fd, &readSet);
-                    removeClient(client.fd);
-                }
-            }
-            // Clients that left through a command.
+        polled.assign(1, pollfd{_listenSocket, POLLIN, 0});
+        clients.clear();
+        {
             std::lock_guard<std::mutex> lock(_clientsMutex);
-            for (const Client& client : clients) {
-                bool present = false;
-                for (const Client& c : _clients)
-                    present = present || c.fd == client.fd;
-                if (!present)
-                    FD_CLR(client.fd, &readSet);
+            for (const auto& client : _clients) {
+                const size_t pending = client->sending.size() - client->sent + client->outbox.size();
+                short events = 0;
+                if (!client->readClosed && pending < kReplyBacklog)
+                    events |= POLLIN;
+                if (pending > 0)
+                    events |= POLLOUT;
+                polled.push_back(pollfd{client->fd, events, 0});
+                clients.push_back(client.get());
             }
         }
+        if (::poll(polled.data(), polled.size(), kPollMilliseconds) < 0 && errno != EINTR)
+            log("Abnormal error in select()\n");
+        if (polled[0].revents & POLLIN)
+            acceptClients();
+        // Only this thread removes clients, so the pointers hold until sendReplies.
+        for (size_t i = 0; i < clients.size(); ++i) {
+            const bool readable = polled[i + 1].revents & (POLLIN | POLLHUP | POLLERR);
+            // Input kept back while replies piled up runs once they have gone.
+            if (readable || !clients[i]->input.empty())
+                receive(*clients[i]);
+        }
         flushLogQueue();
+        sendReplies();
     }
 
-    std::lock_guard<std::mutex> lock(_clientsMutex);
-    for (const Client& client : _clients)
-        ::close(client.fd);
-    _clients.clear();
+    std::vector<std::unique_ptr<Client>> left;
+    {
+        std::lock_guard<std::mutex> lock(_clientsMutex);
+        left.swap(_clients);
+    }
+    for (auto& client : left)
+        closeClient(std::move(client));
     ::close(_listenSocket);
     _listenSocket = -1;
     _running = false;
 }
 
-void Console::addClient(int fd) {
-    std::lock_guard<std::mutex> lock(_clientsMutex);
-    _clients.push_back(Client{fd, _nextGeneration++});
-}
-
-void Console::removeClient(int fd) {
-    std::lock_guard<std::mutex> lock(_clientsMutex);
-    for (auto it = _clients.begin(); it != _clients.end(); ++it) {
-        if (it->fd == fd) {
-            ::close(fd);
-            _clients.erase(it);
-            return;
+void Console::acceptClients() {
+    for (;;) {
+        const int fd = ::accept4(_listenSocket, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR)
+                continue;
+            return;  // none left, or none can be taken now: the next poll tells
         }
+        auto client = std::make_unique<Client>();
+        client->fd = fd;
+        client->lastReceived = client->lastSent = SteadyClock::now();
+        client->outbox.assign(kPrompt, std::strlen(kPrompt) + 1);
+        std::lock_guard<std::mutex> lock(_clientsMutex);
+        client->generation = _nextGeneration++;
+        _clients.push_back(std::move(client));
     }
 }
 
-void Console::flushLogQueue() {
-    std::lock_guard<std::mutex> logLock(_logQueueMutex);
-    if (_logQueue.empty())
-        return;
+Console::Client* Console::sessionFor(int fd, bool* handDriven) {
     std::lock_guard<std::mutex> lock(_clientsMutex);
-    for (const std::string& line : _logQueue)
-        for (const Client& client : _clients)
-            sendAll(client.fd, line.data(), line.size());
-    _logQueue.clear();
-}
-
-Console::Client Console::clientFor(int fd) {
-    std::lock_guard<std::mutex> lock(_clientsMutex);
-    for (const Client& client : _clients)
-        if (client.fd == fd)
-            return client;
-    return Client{fd, 0};  // not a client (a command called by hand): replies are dropped
-}
-
-void Console::replyLater(const Client& client, const std::string& bytes) {
-    std::lock_guard<std::mutex> lock(_clientsMutex);
-    for (const Client& c : _clients) {
-        if (c.fd == client.fd && c.generation == client.generation) {
-            sendAll(c.fd, bytes.data(), bytes.size());
-            return;
+    for (const auto& client : _clients) {
+        if (client->fd == fd) {
+            *handDriven = false;
+            return client.get();
         }
     }
-}
-
-void Console::reportFromMainThread(int fd, std::string (*report)()) {
-    const Client client = clientFor(fd);
-    post([this, client, report] { replyLater(client, report() + std::string(kPrompt, 3)); });
-}
-
-void Console::post(std::function<void()> fn) {
-    director()->getScheduler()->performFunctionInMainThread(fn);
+    *handDriven = true;
+    std::unique_ptr<Client>& session = _handDriven[fd];
+    if (!session) {
+        session = std::make_unique<Client>();
+        session->fd = fd;
+    }
+    return session.get();
 }
 
 bool Console::parseCommand(int fd) {
-    char buffer[512];
-    bool newline = false;
-    ssize_t n = readBytes(fd, buffer, 6, &newline);
-    if (n < 0)
-        return false;
-    if (n == 6 && std::strncmp(buffer, "upload", 6) == 0) {
-        char c = 0;
-        bool nl = false;
-        if (readBytes(fd, &c, 1, &nl) == 1 && c == ' ')
-            commandUpload(fd);
-        else
-            sendFixed(fd, "upload: invalid args! Type 'help' for options\n");
-        sendPrompt(fd);
-        return true;
+    bool handDriven = false;
+    Client* client = sessionFor(fd, &handDriven);
+    const bool keep = receive(*client);
+    // A session is kept only while it holds part of a line or an upload, so that a later
+    // socket given the same number starts afresh.
+    if (handDriven && (!keep || (client->input.empty() && client->stage == Client::Stage::Command))) {
+        std::lock_guard<std::mutex> lock(_clientsMutex);
+        _handDriven.erase(fd);
     }
-    std::string line;
-    if (newline) {
-        line.assign(buffer, static_cast<size_t>(n - 1));
-    } else {
-        const ssize_t more = readBytes(fd, buffer + n, 506, &newline);
-        if (more < 0) {
-            sendPrompt(fd);
-            sendFixed(fd, "Unknown error!\n");
+    return keep;
+}
+
+bool Console::receive(Client& client) {
+    if (!runInput(client))
+        return false;
+    char buffer[kReadChunk];
+    size_t received = 0;
+    while (!client.readClosed && received < kMaxReadPerTurn &&
+           pendingOutput(client) < kReplyBacklog) {
+        const ssize_t n = ::recv(client.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                break;
+            client.failed = true;
             return false;
         }
-        line.assign(buffer, static_cast<size_t>(n + more));
+        if (n == 0) {
+            client.readClosed = true;
+        } else {
+            client.input.append(buffer, static_cast<size_t>(n));
+            received += static_cast<size_t>(n);
+            client.lastReceived = SteadyClock::now();
+        }
+        if (!runInput(client))
+            return false;
     }
+    return !client.readClosed;
+}
 
+bool Console::runInput(Client& client) {
+    size_t used = 0;
+    bool progress = true;
+    while (progress && !isLeaving(client) && pendingOutput(client) < kReplyBacklog) {
+        switch (client.stage) {
+        case Client::Stage::Command: progress = takeCommand(client, &used); break;
+        case Client::Stage::UploadName: progress = takeUploadName(client, &used); break;
+        case Client::Stage::UploadBody: progress = takeUploadBody(client, &used); break;
+        }
+    }
+    client.input.erase(0, used);
+    if (!isLeaving(client))
+        return true;
+    client.input.clear();
+    return false;
+}
+
+// A line is read as the console always has: its first six bytes (up to a newline) are
+// looked at for "upload"; a newline among them ends the line without being part of it;
+// otherwise the line runs to its newline (kept) or to 512 bytes. At the end of the
+// connection what has come is the line.
+bool Console::takeCommand(Client& client, size_t* used) {
+    const bool end = client.readClosed;
+    const std::string_view rest = std::string_view(client.input).substr(*used);
+    if (rest.empty())
+        return false;
+    const std::string_view head = rest.substr(0, kCommandWord);
+    const size_t newline = head.find('\n');
+    if (newline != std::string_view::npos) {
+        *used += newline + 1;
+        runLine(client.fd, std::string(head.substr(0, newline)));
+        return true;
+    }
+    if (head.size() < kCommandWord && !end)
+        return false;
+    if (head == "upload") {
+        if (rest.size() == kCommandWord && !end)
+            return false;
+        const bool blank = rest.size() > kCommandWord && rest[kCommandWord] == ' ';
+        *used += std::min(rest.size(), kCommandWord + 1);
+        if (blank) {
+            client.stage = Client::Stage::UploadName;
+            client.uploadName.clear();
+        } else {
+            replyFixed(client.fd, "upload: invalid args! Type 'help' for options\n");
+            replyPrompt(client.fd);
+        }
+        return true;
+    }
+    const std::string_view line = rest.substr(0, kMaxLine);
+    const size_t lineEnd = line.find('\n', kCommandWord);
+    size_t length = line.size();
+    if (lineEnd != std::string_view::npos)
+        length = lineEnd + 1;
+    else if (line.size() < kMaxLine && !end)
+        return false;
+    *used += length;
+    runLine(client.fd, std::string(line.substr(0, length)));
+    return true;
+}
+
+void Console::runLine(int fd, const std::string& line) {
     const std::vector<std::string> words = split(line);
     if (words.empty()) {
-        sendFixed(fd, kUnknownCommand);
-        sendPrompt(fd);
-        return true;
+        replyFixed(fd, kUnknownCommand);
+        replyPrompt(fd);
+        return;
     }
     Command command;
     bool found = false;
@@ -490,44 +544,255 @@ bool Console::parseCommand(int fd) {
         if (command.callback)
             command.callback(fd, args);
     } else if (line != "\r") {
-        sendFixed(fd, kUnknownCommand);
+        replyFixed(fd, kUnknownCommand);
     }
-    sendPrompt(fd);
+    replyPrompt(fd);
+}
+
+// The name runs to a blank, to 511 bytes or to the end of the connection. A refused
+// character ends the upload; the rest of the line is then read as a command.
+bool Console::takeUploadName(Client& client, size_t* used) {
+    while (*used < client.input.size() && client.uploadName.size() < kMaxUploadName) {
+        const char c = client.input[(*used)++];
+        if (c == ' ') {
+            openUpload(client);
+            return true;
+        }
+        if (isForbiddenInName(c)) {
+            client.stage = Client::Stage::Command;
+            replyFixed(client.fd, "upload: invalid file name!\n");
+            replyPrompt(client.fd);
+            return true;
+        }
+        client.uploadName += c;
+    }
+    if (client.uploadName.size() < kMaxUploadName && !client.readClosed)
+        return false;
+    openUpload(client);
     return true;
 }
 
-void Console::commandUpload(int fd) {
-    std::string name;
-    for (;;) {
-        char c = 0;
-        bool nl = false;
-        if (name.size() >= 511 || readBytes(fd, &c, 1, &nl) != 1 || c == ' ')
-            break;
-        if (isForbiddenInName(c)) {
-            sendFixed(fd, "upload: invalid file name!\n");
-            return;
-        }
-        name += c;
-    }
-    const std::string path = _writablePath + name;
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        sendFixed(fd, "can't create file!\n");
+void Console::openUpload(Client& client) {
+    // A command run by hand on a console that was never started still writes into the
+    // writable folder.
+    std::string folder = _writablePath;
+    if (folder.empty())
+        if (FileUtils* files = FileUtils::getInstance())
+            folder = files->getWritablePath();
+    const std::string path = folder + client.uploadName;
+    client.upload = std::fopen(path.c_str(), "wb");
+    if (!client.upload) {
+        client.stage = Client::Stage::Command;
+        replyFixed(client.fd, "can't create file!\n");
+        replyPrompt(client.fd);
         return;
     }
+    client.stage = Client::Stage::UploadBody;
+}
+
+// Groups of four Base64 characters, each decoded and written as it comes. A group cut
+// short by a newline or by the end of the connection ends the body and is not written.
+bool Console::takeUploadBody(Client& client, size_t* used) {
     for (;;) {
-        char group[4] = {'=', '=', '=', '='};
-        bool nl = false;
-        if (readBytes(fd, group, 4, &nl) != 4 || nl)
+        const std::string_view group = std::string_view(client.input).substr(*used, 4);
+        const size_t newline = group.find('\n');
+        if (newline != std::string_view::npos) {
+            *used += newline + 1;
             break;
+        }
+        if (group.size() < 4) {
+            if (!client.readClosed)
+                return false;
+            *used += group.size();
+            break;
+        }
         unsigned char* decoded = nullptr;
         const int length =
-            base64Decode(reinterpret_cast<const unsigned char*>(group), 4, &decoded);
+            base64Decode(reinterpret_cast<const unsigned char*>(group.data()), 4, &decoded);
         if (decoded && length > 0)
-            std::fwrite(decoded, 1, static_cast<size_t>(length), file);
+            std::fwrite(decoded, 1, static_cast<size_t>(length), client.upload);
         std::free(decoded);
+        *used += 4;
     }
-    std::fclose(file);
+    finishUpload(client);
+    return true;
+}
+
+void Console::finishUpload(Client& client) {
+    std::fclose(client.upload);
+    client.upload = nullptr;
+    client.stage = Client::Stage::Command;
+    replyPrompt(client.fd);
+}
+
+size_t Console::pendingOutput(const Client& client) {
+    std::lock_guard<std::mutex> lock(_clientsMutex);
+    return client.sending.size() - client.sent + client.outbox.size();
+}
+
+bool Console::isLeaving(const Client& client) {
+    std::lock_guard<std::mutex> lock(_clientsMutex);
+    return client.leaving;
+}
+
+void Console::markLeaving(int fd) {
+    std::lock_guard<std::mutex> lock(_clientsMutex);
+    for (const auto& client : _clients)
+        if (client->fd == fd)
+            client->leaving = true;
+}
+
+void Console::removeClient(Client* client) {
+    std::unique_ptr<Client> gone;
+    {
+        std::lock_guard<std::mutex> lock(_clientsMutex);
+        for (auto it = _clients.begin(); it != _clients.end(); ++it) {
+            if (it->get() == client) {
+                gone = std::move(*it);
+                _clients.erase(it);
+                break;
+            }
+        }
+    }
+    if (gone)
+        closeClient(std::move(gone));
+}
+
+void Console::closeClient(std::unique_ptr<Client> client) {
+    // The upload first: once the socket closes, the peer may look at the file.
+    if (client->upload) {
+        std::fclose(client->upload);
+        client->upload = nullptr;
+    }
+    ::close(client->fd);
+}
+
+void Console::flushLogQueue() {
+    std::vector<std::string> lines;
+    {
+        std::lock_guard<std::mutex> lock(_logQueueMutex);
+        lines.swap(_logQueue);
+        _logQueueBytes = 0;
+    }
+    if (lines.empty())
+        return;
+    std::lock_guard<std::mutex> lock(_clientsMutex);
+    for (const auto& client : _clients)
+        if (!client->leaving)
+            for (const std::string& line : lines)
+                client->outbox += line;
+}
+
+void Console::sendReplies() {
+    const auto now = SteadyClock::now();
+    const std::chrono::milliseconds stallLimit(_stallLimitMs.load());
+    std::vector<Client*> gone;
+    // Only this thread changes the list, so it can be walked without the lock.
+    for (const auto& owned : _clients) {
+        Client& client = *owned;
+        {
+            std::lock_guard<std::mutex> lock(_clientsMutex);
+            if (client.leaving) {
+                gone.push_back(&client);
+                continue;
+            }
+            if (!client.outbox.empty()) {
+                client.sending.erase(0, client.sent);
+                client.sent = 0;
+                client.sending += client.outbox;
+                client.outbox.clear();
+            }
+        }
+        if (client.failed) {
+            gone.push_back(&client);
+            continue;
+        }
+        if (client.sent < client.sending.size()) {
+            const ssize_t n = sendWithoutWaiting(client.fd, client.sending.data() + client.sent,
+                                                 client.sending.size() - client.sent);
+            if (n < 0) {
+                gone.push_back(&client);
+                continue;
+            }
+            client.sent += static_cast<size_t>(n);
+            if (n > 0)
+                client.lastSent = now;
+        }
+        const size_t waiting = client.sending.size() - client.sent;
+        if (waiting == 0) {
+            client.sending.clear();
+            client.sent = 0;
+            client.lastSent = now;
+        }
+        // Commands kept back behind unsent replies are not the client's stall.
+        if (waiting >= kReplyBacklog)
+            client.lastReceived = now;
+        const bool unfinished = !client.input.empty() || client.stage != Client::Stage::Command;
+        if (waiting > kMaxPendingOutput || (waiting > 0 && now - client.lastSent > stallLimit)) {
+            stage::log("Console: dropped client %d, it stopped reading (%zu bytes waiting)",
+                       client.fd, waiting);
+            gone.push_back(&client);
+        } else if (unfinished && now - client.lastReceived > stallLimit) {
+            stage::log("Console: dropped client %d, it left %s unfinished for %lld ms", client.fd,
+                       client.stage == Client::Stage::Command ? "a command line" : "an upload",
+                       static_cast<long long>(stallLimit.count()));
+            gone.push_back(&client);
+        } else if (client.readClosed && waiting == 0 && !unfinished) {
+            gone.push_back(&client);  // it closed its side and has had every reply
+        }
+    }
+    for (Client* client : gone)
+        removeClient(client);
+}
+
+void Console::reply(int fd, const std::string& bytes) {
+    {
+        std::lock_guard<std::mutex> lock(_clientsMutex);
+        for (const auto& client : _clients) {
+            if (client->fd == fd) {
+                if (!client->leaving)
+                    client->outbox += bytes;
+                return;
+            }
+        }
+    }
+    sendWithoutWaiting(fd, bytes.data(), bytes.size());
+}
+
+void Console::replyFixed(int fd, const char* message) {
+    reply(fd, std::string(message, std::strlen(message) + 1));
+}
+
+void Console::replyPrompt(int fd) {
+    replyFixed(fd, kPrompt);
+}
+
+Console::ClientId Console::clientFor(int fd) {
+    std::lock_guard<std::mutex> lock(_clientsMutex);
+    for (const auto& client : _clients)
+        if (client->fd == fd)
+            return ClientId{fd, client->generation};
+    return ClientId{fd, 0};  // not a client (a command called by hand): replies are dropped
+}
+
+void Console::replyLater(const ClientId& client, const std::string& bytes) {
+    std::lock_guard<std::mutex> lock(_clientsMutex);
+    for (const auto& c : _clients) {
+        if (c->fd == client.fd && c->generation == client.generation) {
+            if (!c->leaving)
+                c->outbox += bytes;
+            return;
+        }
+    }
+}
+
+void Console::reportFromMainThread(int fd, std::string (*report)()) {
+    const ClientId client = clientFor(fd);
+    post([this, client, report] { replyLater(client, report() + std::string(kPrompt, 3)); });
+}
+
+void Console::post(std::function<void()> fn) {
+    director()->getScheduler()->performFunctionInMainThread(fn);
 }
 
 void Console::registerBuiltins() {
@@ -546,12 +811,12 @@ void Console::registerBuiltins() {
             if (args == "on" || args == "off")
                 _forwardLog = args == "on";
             else
-                sendFormatted(fd, "Debug message is: %s\n", _forwardLog ? "on" : "off");
+                reply(fd, format("Debug message is: %s\n", _forwardLog ? "on" : "off"));
         });
     add("director", "director commands, type -h or [director help] to list supported directives",
         [this](int fd, const std::string& args) { commandDirector(fd, args); });
     add("exit", "Close connection to the console",
-        [this](int fd, const std::string&) { removeClient(fd); });
+        [this](int fd, const std::string&) { markLeaving(fd); });
     add("fileutils", "Flush or print the FileUtils info. Args: [flush | ] ",
         [this](int fd, const std::string& args) { commandFileUtils(fd, args); });
     add("fps", "Turn on / off the FPS. Args: [on | off] ", [this](int fd, const std::string& args) {
@@ -559,7 +824,7 @@ void Console::registerBuiltins() {
             const bool on = args == "on";
             post([on] { director()->setDisplayStats(on); });
         } else {
-            sendFormatted(fd, "FPS is: %s\n", director()->isDisplayStats() ? "on" : "off");
+            reply(fd, format("FPS is: %s\n", director()->isDisplayStats() ? "on" : "off"));
         }
     });
     add("help", "Print this message", [this](int fd, const std::string&) { commandHelp(fd); });
@@ -586,18 +851,18 @@ void Console::registerBuiltins() {
     // Handled before the table lookup; listed for help.
     add("upload", "upload file. Args: [filename base64_encoded_data]", nullptr);
     add("version", "print version string ",
-        [](int fd, const std::string&) { sendFormatted(fd, "%s\n", "stage 3.2"); });
+        [this](int fd, const std::string&) { reply(fd, format("%s\n", "stage 3.2")); });
 }
 
 void Console::commandHelp(int fd) {
-    sendFixed(fd, "\nAvailable commands:\n");
+    replyFixed(fd, "\nAvailable commands:\n");
     std::lock_guard<std::mutex> lock(_commandsMutex);
     for (const auto& [name, command] : _commands) {
-        sendFormatted(fd, "\t%s", name.c_str());
+        reply(fd, format("\t%s", name.c_str()));
         const int tabs = 3 - static_cast<int>(name.size() / 8);
         for (int i = 0; i < tabs; ++i)
-            sendAll(fd, "\t", 1);
-        sendFormatted(fd, "%s\n", command.help.c_str());
+            reply(fd, "\t");
+        reply(fd, format("%s\n", command.help.c_str()));
     }
 }
 
@@ -609,7 +874,7 @@ void Console::commandDirector(int fd, const std::string& args) {
             "scheduled timers\n\tstop, Stops the animation. Nothing will be drawn.\n\tstart, "
             "Restart the animation again, Call this function only if [director stop] was called "
             "earlier\n";
-        sendAll(fd, help, std::strlen(help));
+        reply(fd, help);
     } else if (args == "pause") {
         post([] { director()->pause(); });
     } else if (args == "resume") {
@@ -630,7 +895,7 @@ void Console::commandFileUtils(int fd, const std::string& args) {
     } else if (args.empty()) {
         reportFromMainThread(fd, fileUtilsReport);
     } else {
-        sendFormatted(fd, kUnsupportedFlush, args.c_str());
+        reply(fd, format(kUnsupportedFlush, args.c_str()));
     }
 }
 
@@ -647,7 +912,7 @@ void Console::commandTexture(int fd, const std::string& args) {
             return format("%s", info.c_str());
         });
     } else {
-        sendFormatted(fd, kUnsupportedFlush, args.c_str());
+        reply(fd, format(kUnsupportedFlush, args.c_str()));
     }
 }
 
@@ -656,17 +921,17 @@ void Console::commandProjection(int fd, const std::string& args) {
         const auto projection = args == "2d" ? Director::Projection::_2D : Director::Projection::_3D;
         post([projection] { director()->setProjection(projection); });
     } else if (!args.empty()) {
-        sendFormatted(fd, "Unsupported argument: '%s'. Supported arguments: '2d' or '3d'\n",
-                      args.c_str());
+        reply(fd, format("Unsupported argument: '%s'. Supported arguments: '2d' or '3d'\n",
+                         args.c_str()));
     } else {
-        sendFormatted(fd, "Current projection: %s\n", projectionName(director()->getProjection()));
+        reply(fd, format("Current projection: %s\n", projectionName(director()->getProjection())));
     }
 }
 
 void Console::commandResolution(int fd, const std::string& args) {
     if (args.empty()) {
         const std::string report = resolutionReport();
-        sendAll(fd, report.data(), report.size());
+        reply(fd, report);
         return;
     }
     int width = 0, height = 0, policy = 0;
@@ -688,7 +953,7 @@ void Console::commandTouch(int fd, const std::string& args) {
         const char* help =
             "available touch directives:\n\ttap x y: simulate touch tap at (x,y)\n\tswipe x1 y1 "
             "x2 y2: simulate touch swipe from (x1,y1) to (x2,y2).\n";
-        sendAll(fd, help, std::strlen(help));
+        reply(fd, help);
         return;
     }
     if (words.empty() || (words[0] != "tap" && words[0] != "swipe"))
@@ -699,7 +964,7 @@ void Console::commandTouch(int fd, const std::string& args) {
         valid = isFloat(words[i]);
     if (!valid) {
         const char* message = "touch: invalid arguments.\n";
-        sendAll(fd, message, std::strlen(message));
+        reply(fd, message);
         return;
     }
     std::srand(static_cast<unsigned>(std::time(nullptr)));
@@ -737,7 +1002,7 @@ void Console::commandTouch(int fd, const std::string& args) {
     // or loop for ever on an infinite distance.
     if (!(std::max(dx, dy) <= kMaxSwipeMoves)) {
         const char* message = "touch: invalid arguments.\n";
-        sendAll(fd, message, std::strlen(message));
+        reply(fd, message);
         return;
     }
     post([touch, x1, y1] { touch(Begin, x1, y1); });

@@ -4,7 +4,9 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <netinet/in.h>
 #include <poll.h>
@@ -92,6 +94,21 @@ public:
             readSome(&bytes, 10);
         return bytes;
     }
+    // Reads until the console closes the connection (or a generous limit passes); true
+    // when it did.
+    bool waitClosed() {
+        const auto limit = std::chrono::steady_clock::now() + 10s;
+        while (std::chrono::steady_clock::now() < limit) {
+            test::DirectorHarness::frame();
+            pollfd p{_fd, POLLIN, 0};
+            if (::poll(&p, 1, 10) > 0) {
+                char buffer[65536];
+                if (::recv(_fd, buffer, sizeof buffer, 0) <= 0)
+                    return true;
+            }
+        }
+        return false;
+    }
     // Sends a line and reads the reply up to and including `expected`'s length.
     std::string exchange(const std::string& line, size_t expected) {
         send(line);
@@ -114,6 +131,59 @@ private:
     bool _connected = false;
 };
 
+// Ends the test program when the guarded code does not return in time, so that a hang
+// fails the test instead of stalling the run.
+class HangGuard {
+public:
+    HangGuard(const char* what, std::chrono::seconds limit)
+        : _watch([this, what, limit] {
+              if (_returned.get_future().wait_for(limit) != std::future_status::ready) {
+                  std::fprintf(stderr, "%s did not return\n", what);
+                  std::abort();
+              }
+          }) {}
+    ~HangGuard() {
+        _returned.set_value();
+        _watch.join();
+    }
+
+private:
+    std::promise<void> _returned;
+    std::thread _watch;
+};
+
+// Log lines of every thread (the console thread reports the clients it drops).
+class LogCapture {
+public:
+    LogCapture() {
+        lines().clear();
+        setLogForwarder(&LogCapture::record);
+    }
+    ~LogCapture() { setLogForwarder(nullptr); }
+    // The first line that contains the text, or "".
+    static std::string find(const std::string& text) {
+        std::lock_guard<std::mutex> lock(mutex());
+        for (const std::string& line : lines())
+            if (line.find(text) != std::string::npos)
+                return line;
+        return "";
+    }
+
+private:
+    static void record(const char* line) {
+        std::lock_guard<std::mutex> lock(mutex());
+        lines().push_back(line);
+    }
+    static std::mutex& mutex() {
+        static std::mutex m;
+        return m;
+    }
+    static std::vector<std::string>& lines() {
+        static std::vector<std::string> l;
+        return l;
+    }
+};
+
 class ConsoleTest : public test::WindowedDirectorTest {
 protected:
     void SetUp() override {
@@ -126,7 +196,8 @@ protected:
         ASSERT_TRUE(console->listenOnFileDescriptor(fd));
     }
     void TearDown() override {
-        console->release();
+        if (console)
+            console->release();
         FileUtils::destroyInstance();
         FileUtilsLinux::setWritableFolder("");
     }
@@ -313,6 +384,142 @@ TEST_F(ConsoleTest, UploadWritesDecodedBytesIntoTheWritableFolder) {
     const std::string cannot = fixed("can't create file!\n") + kPrompt +
                                fixed("Unknown command. Type 'help' for options\n") + kPrompt;
     EXPECT_EQ(client->exchange("upload .. QUJD\n", cannot.size()), cannot);
+}
+
+// A client that sends part of a line, or stops inside an upload, keeps no other client
+// waiting; its line or upload goes on when the rest comes.
+TEST_F(ConsoleTest, UnfinishedLineOrUploadHoldsNoOtherClient) {
+    struct Case {
+        const char* start;
+        const char* rest;
+        std::string reply;
+        const char* file;  // what the upload wrote, when there is one
+        const char* bytes;
+    };
+    const Case cases[] = {
+        {"vers", "ion\n", "stage 3.2\n" + kPrompt, nullptr, nullptr},
+        {"upload", " whole.bin QUJD\n", kPrompt, "whole.bin", "ABC"},
+        {"upload par", "t.bin QUJD\n", kPrompt, "part.bin", "ABC"},
+        {"upload half.bin QUJDQU", "JD\n", kPrompt, "half.bin", "ABCABC"},
+    };
+    for (const Case& c : cases) {
+        auto slow = connect();
+        slow->send(c.start);
+        auto other = connect();
+        EXPECT_EQ(other->exchange("version\n", 13), "stage 3.2\n" + kPrompt) << c.start;
+        EXPECT_EQ(slow->drain(50ms), "") << c.start;
+        EXPECT_EQ(slow->exchange(c.rest, c.reply.size()), c.reply) << c.start;
+        if (c.file) {
+            EXPECT_EQ(test::readFile(writable.file(c.file)), c.bytes) << c.start;
+        }
+    }
+}
+
+// Lines and uploads cut at any byte run as if they had come whole.
+TEST_F(ConsoleTest, InputCutAtEveryByteRunsAsWhole) {
+    const std::string input = "version\n\r\nupload\nuploadx\nupload cut.bin QUJDRA\nupload a/b QUJD\n" +
+                              std::string(600, 'v') + "\nprojection 4d\r\nnosuch";
+    auto run = [this, &input](size_t pieceSize) {
+        int fds[2];
+        EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+        std::string replies;
+        auto collect = [&] {
+            char buffer[4096];
+            ssize_t n;
+            while ((n = ::recv(fds[1], buffer, sizeof buffer, MSG_DONTWAIT)) > 0)
+                replies.append(buffer, static_cast<size_t>(n));
+        };
+        for (size_t at = 0; at < input.size(); at += pieceSize) {
+            const std::string piece = input.substr(at, pieceSize);
+            EXPECT_EQ(::send(fds[1], piece.data(), piece.size(), 0), static_cast<ssize_t>(piece.size()));
+            EXPECT_TRUE(console->parseCommand(fds[0]));
+            collect();
+        }
+        ::shutdown(fds[1], SHUT_WR);
+        EXPECT_FALSE(console->parseCommand(fds[0]));  // the unfinished "nosuch" runs now
+        collect();
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return replies;
+    };
+    const std::string whole = run(input.size());
+    EXPECT_EQ(test::readFile(writable.file("cut.bin")), "ABC");
+    EXPECT_NE(whole.find("stage 3.2\n"), std::string::npos);
+    const std::string last = fixed("Unknown command. Type 'help' for options\n") + kPrompt;
+    ASSERT_GE(whole.size(), last.size());
+    EXPECT_EQ(whole.substr(whole.size() - last.size()), last);
+    for (size_t pieceSize : {1u, 2u, 5u, 7u})
+        EXPECT_EQ(run(pieceSize), whole) << pieceSize;
+}
+
+// A client that leaves a line or an upload unfinished beyond the limit is dropped and
+// says so in the log; what an upload brought stays written.
+TEST_F(ConsoleTest, StalledClientIsDroppedWithALogLine) {
+    LogCapture log;
+    console->setStallLimit(100ms);
+    for (const char* start : {"vers", "upload stalled.bin QUJDQU"}) {
+        auto slow = connect();
+        slow->send(start);
+        EXPECT_TRUE(slow->waitClosed()) << start;
+    }
+    EXPECT_NE(LogCapture::find("left a command line unfinished"), "");
+    EXPECT_NE(LogCapture::find("left an upload unfinished"), "");
+    EXPECT_EQ(test::readFile(writable.file("stalled.bin")), "ABC");
+    auto other = connect();
+    EXPECT_EQ(other->exchange("version\n", 13), "stage 3.2\n" + kPrompt);
+}
+
+// However the clients behave, stop returns and closes them.
+TEST_F(ConsoleTest, StopReturnsWhateverTheClientsDo) {
+    auto halfLine = connect();
+    halfLine->send("vers");
+    auto halfUpload = connect();
+    halfUpload->send("upload stop.bin QUJD");
+    auto neverReads = connect();
+    neverReads->send("debugmsg on\n");
+    EXPECT_EQ(neverReads->read(3), kPrompt);
+    const std::string line(64 * 1024, 'x');
+    for (int i = 0; i < 64; ++i)
+        console->log(line.c_str());
+    neverReads->send(std::string(4096, 'h'));  // and some input it never finishes
+    std::this_thread::sleep_for(50ms);  // the console thread takes it all in
+    {
+        HangGuard guard("Console::stop", 10s);
+        console->stop();
+    }
+    EXPECT_FALSE(console->isRunning());
+    EXPECT_TRUE(halfLine->waitClosed());
+    EXPECT_TRUE(halfUpload->waitClosed());
+    EXPECT_TRUE(neverReads->waitClosed());
+}
+
+// A client with log forwarding on that never reads is dropped once its unsent lines
+// pass the limit; meanwhile every log call returns and frames go on.
+TEST_F(ConsoleTest, ClientThatNeverReadsIsDroppedWhileTheGameLogs) {
+    LogCapture log;
+    auto neverReads = connect();
+    neverReads->send("debugmsg on\n");
+    EXPECT_EQ(neverReads->read(3), kPrompt);
+    const std::string line = std::string(64 * 1024 - 1, 'x') + "\n";
+    bool dropped = false;
+    {
+        HangGuard guard("logging with a client that never reads", 60s);
+        for (int i = 0; i < 8192 && !dropped; ++i) {
+            console->log(line.c_str());
+            test::DirectorHarness::frame();
+            dropped = !LogCapture::find("stopped reading").empty();
+        }
+    }
+    EXPECT_TRUE(dropped);
+    EXPECT_TRUE(neverReads->waitClosed());
+    // A later client gets its prompt, the lines logged before the drop, and replies.
+    Client other(port);
+    other.send("debugmsg off\n");
+    const std::string first = other.drain(500ms);
+    EXPECT_EQ(first.substr(0, 3), kPrompt);
+    EXPECT_TRUE(first.size() >= 6 && first.compare(first.size() - 3, 3, kPrompt) == 0)
+        << first.size() << " bytes";
+    EXPECT_EQ(other.exchange("version\n", 13), "stage 3.2\n" + kPrompt);
 }
 
 TEST_F(ConsoleTest, AddedCommandReplacesABuiltIn) {
