@@ -173,15 +173,15 @@ TEST_F(CharMapDescriptionFileTest, MissingOrCorruptFilesAreRefused) {
 // cell (a cell side below 1 or larger than the image), with a log line; a cell the size
 // of the image is one cell and is accepted.
 TEST_F(CharMapDescriptionFileTest, EveryCharMapMakerRefusesAGridWithoutAWholeCell) {
-    ASSERT_TRUE(test::writePNG(dir.file("maps/grid.png"), 120, 32));
-    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage("maps/grid.png");
+    ASSERT_TRUE(test::writePNG(dir.file("grid.png"), 120, 32));
+    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage("grid.png");
     ASSERT_NE(texture, nullptr);
 
     int descriptions = 0;
     // A description of the grid with these cells; its name is new each time (the font
     // atlas cache keys a description's atlas by its name).
     auto describe = [&](int w, int h) {
-        const std::string name = "maps/grid" + std::to_string(++descriptions) + ".plist";
+        const std::string name = "grid" + std::to_string(++descriptions) + ".plist";
         EXPECT_TRUE(test::writeFile(dir.file(name), "<plist><dict>" +
                                                         entry("textureFilename", "<string>grid.png</string>") +
                                                         entry("itemWidth", integer(w)) +
@@ -196,13 +196,13 @@ TEST_F(CharMapDescriptionFileTest, EveryCharMapMakerRefusesAGridWithoutAWholeCel
     };
     const Maker makers[] = {
         {"LabelAtlas from an image", false,
-         [](int w, int h) { return LabelAtlas::create("0", "maps/grid.png", w, h, '0') != nullptr; }},
+         [](int w, int h) { return LabelAtlas::create("0", "grid.png", w, h, '0') != nullptr; }},
         {"LabelAtlas from a description", true,
          [&](int w, int h) { return LabelAtlas::create("0", describe(w, h)) != nullptr; }},
         {"LabelAtlas from a texture", false,
          [&](int w, int h) { return LabelAtlas::create()->initWithString("0", texture, w, h, '0'); }},
         {"Label from an image", false,
-         [](int w, int h) { return Label::createWithCharMap("maps/grid.png", w, h, '0') != nullptr; }},
+         [](int w, int h) { return Label::createWithCharMap("grid.png", w, h, '0') != nullptr; }},
         {"Label from a texture", false,
          [&](int w, int h) { return Label::createWithCharMap(texture, w, h, '0') != nullptr; }},
         {"Label from a description", true,
@@ -210,7 +210,7 @@ TEST_F(CharMapDescriptionFileTest, EveryCharMapMakerRefusesAGridWithoutAWholeCel
         {"Label::setCharMap", false,
          [](int w, int h) {
              Label* label = Label::create();
-             const bool set = label->setCharMap("maps/grid.png", w, h, '0');
+             const bool set = label->setCharMap("grid.png", w, h, '0');
              EXPECT_EQ(label->getLabelKind(), set ? LabelKind::CHAR_MAP : LabelKind::SYSTEM_FONT);
              return set;
          }},

@@ -134,7 +134,7 @@ TEST_F(FontAtlasTest, CellsLargerThanAPageAreClippedToIt) {
         bool someClipped;
     };
     const Case cases[] = {{300, 0, false}, {600, 0, true}, {600, 3, true}, {1000, 0, true}};
-    const std::u16string text = u"W|Mgj\u0489" + alphabet();
+    const std::u16string text = u"\u0489" + alphabet();
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "size " << c.size << " outline " << c.outline);
         FontAtlas* atlas = test::dejaVuAtlas(c.size, false, c.outline);
@@ -149,7 +149,7 @@ TEST_F(FontAtlasTest, CellsLargerThanAPageAreClippedToIt) {
             if (d.width == 0) continue;
             Texture2D* page = atlas->getTexture(d.pageIndex);
             ASSERT_NE(page, nullptr);
-            EXPECT_EQ(page->getContentSize(), Size(512, 512));
+            EXPECT_TRUE(page->getContentSize().equals(Size(512, 512)));
             EXPECT_LE(d.u + d.width, 512);
             EXPECT_LE(d.v + d.height, 512);
             // The glyph's own size, cut where the page ends.

@@ -263,7 +263,7 @@ TEST_F(LabelTest, HugeSizesSampleOnlyInsideTheirPages) {
             if (auto* page = dynamic_cast<SpriteBatchNode*>(child)) pages.push_back(page);
         int quads = 0;
         for (SpriteBatchNode* page : pages) {
-            const TextureAtlas* atlas = page->getTextureAtlas();
+            TextureAtlas* atlas = page->getTextureAtlas();
             for (ssize_t i = 0; i < atlas->getTotalQuads(); ++i, ++quads) {
                 const V3F_C4B_T2F_Quad& q = atlas->getQuads()[i];
                 for (const V3F_C4B_T2F* corner : {&q.bl, &q.br, &q.tl, &q.tr}) {
