@@ -1,5 +1,6 @@
 // Character-map descriptions: any property list is either refused or gives an image path
-// and cells of at least one point, never more than the largest accepted size.
+// and cells of at least one point, never more than the largest accepted size, which a
+// grid image holds exactly when they fit it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,6 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int most = static_cast<int>(stage::CharMapDescription::kMaxItemSize / scale);
         if (d.imagePath.rfind("fonts/", 0) != 0 || d.itemWidth < 1 || d.itemHeight < 1 || d.itemWidth > most ||
             d.itemHeight > most)
+            std::abort();
+        // Its cells against a 120 x 32 image: accepted exactly when one whole cell fits.
+        const bool fits = d.itemWidth <= 120 && d.itemHeight <= 32;
+        if (stage::CharMapDescription::gridHoldsACell(stage::Size(120, 32), d.itemWidth, d.itemHeight, "fuzz") != fits)
             std::abort();
     }
     return 0;

@@ -139,10 +139,10 @@ void Menu::onEnter() {
 
 void Menu::onExit() {
     if (_state == State::TRACKING_TOUCH) {
-        if (_selectedItem != nullptr) {
-            _selectedItem->unselected();
-            _selectedItem = nullptr;
-        }
+        // Only an item still highlighted: one the finger left, or one whose own tap
+        // callback removes the menu, was unselected already.
+        if (_selectedItem != nullptr && _selectedItem->isSelected()) _selectedItem->unselected();
+        _selectedItem = nullptr;
         _state = State::WAITING;
     }
     Node::onExit();

@@ -62,7 +62,8 @@ public:
     // Forgets the claimed item when it is removed.
     void removeChild(Node* child, bool cleanup = true) override;
     void onEnter() override;
-    // Unselects the claimed item of a touch still going on.
+    // Forgets the claimed item of a touch still going on, unselecting it when it is still
+    // selected (so a touch never gives an item two "unselected").
     void onExit() override;
     void setOpacityModifyRGB(bool) override {}
     bool isOpacityModifyRGB() const override { return false; }

@@ -87,4 +87,18 @@ bool CharMapDescription::readDictionary(const ValueMap& dict, const std::string&
     return true;
 }
 
+bool CharMapDescription::gridHoldsACell(const Size& imageSize, int itemWidth, int itemHeight, const char* who) {
+    if (itemWidth < 1 || itemHeight < 1) {
+        log("%s: cells of %d x %d are not at least 1 x 1", who, itemWidth, itemHeight);
+        return false;
+    }
+    // Not-a-number sizes compare false and are refused too.
+    if (!(imageSize.width >= static_cast<float>(itemWidth) && imageSize.height >= static_cast<float>(itemHeight))) {
+        log("%s: cells of %d x %d do not fit the %g x %g image", who, itemWidth, itemHeight,
+            static_cast<double>(imageSize.width), static_cast<double>(imageSize.height));
+        return false;
+    }
+    return true;
+}
+
 }  // namespace stage

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "stage/foundation/Value.h"
+#include "stage/foundation/math/Geometry.h"
 
 #include <string>
 
@@ -37,6 +38,12 @@ public:
     // folder). `contentScaleFactor` must be positive.
     static bool readDictionary(const ValueMap& dict, const std::string& fullPath, float contentScaleFactor,
                                CharMapDescription& out);
+
+    // True when an image of `imageSize` holds at least one whole cell of
+    // `itemWidth` x `itemHeight` (the same units). A grid without a cell would make a
+    // label without letters, so its makers refuse it: false with a log line that starts
+    // with `who`.
+    static bool gridHoldsACell(const Size& imageSize, int itemWidth, int itemHeight, const char* who);
 };
 
 }  // namespace stage

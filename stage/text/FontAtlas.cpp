@@ -133,10 +133,10 @@ bool FontAtlas::prepareLetterDefinitions(const std::u16string& utf16String) {
 
             // The pixels actually written can exceed the metrics (rendered bitmaps are often
             // a pixel wider), so the cell covers both.
-            const int cellWidth = std::max(static_cast<int>(std::ceil(def.width)),
-                                           static_cast<int>(bitmapWidth) + static_cast<int>(padding));
-            const int cellHeight = std::max(static_cast<int>(std::ceil(def.height)),
-                                            static_cast<int>(bitmapHeight) + static_cast<int>(padding));
+            int cellWidth = std::max(static_cast<int>(std::ceil(def.width)),
+                                     static_cast<int>(bitmapWidth) + static_cast<int>(padding));
+            int cellHeight = std::max(static_cast<int>(std::ceil(def.height)),
+                                      static_cast<int>(bitmapHeight) + static_cast<int>(padding));
 
             // A cell that does not fit the rest of the row starts a new row below the
             // tallest cell of this one; one wider than a page gets a row of its own.
@@ -146,7 +146,7 @@ bool FontAtlas::prepareLetterDefinitions(const std::u16string& utf16String) {
                 _currentRowHeight = 0;
             }
             // A row reaching the bottom edge, or a cell reaching past it, moves to a new
-            // page; a cell taller than a whole page is clipped there.
+            // page.
             if (_currentPageOrigY > 0 && (_currentPageOrigY + lineHeight >= CacheTextureHeight ||
                                           _currentPageOrigY + cellHeight > CacheTextureHeight)) {
                 uploadRows(startY, CacheTextureHeight);
@@ -157,6 +157,20 @@ bool FontAtlas::prepareLetterDefinitions(const std::u16string& utf16String) {
 
             const int x = static_cast<int>(_currentPageOrigX);
             const int y = static_cast<int>(_currentPageOrigY);
+            // Only a cell wider or taller than a whole page can still reach past its edge:
+            // it is cut to the page (its right and bottom part lost), so that the
+            // definition never makes a label sample outside the page.
+            const int roomWidth = std::max(CacheTextureWidth - x, 0);
+            const int roomHeight = std::max(CacheTextureHeight - y, 0);
+            if (cellWidth > roomWidth) {
+                cellWidth = roomWidth;
+                def.width = std::min(def.width, static_cast<float>(roomWidth));
+            }
+            if (cellHeight > roomHeight) {
+                cellHeight = roomHeight;
+                def.height = std::min(def.height, static_cast<float>(roomHeight));
+                def.bottomClip = static_cast<int>(bottom - (def.height + rect.origin.y + padding / 2));
+            }
             _fontFreeType->renderCharAt(_currentPageData, x, y, bitmap, bitmapWidth, bitmapHeight);
             dirtyBottom = std::max(dirtyBottom, std::min(y + cellHeight, CacheTextureHeight));
             _currentRowHeight = std::max(_currentRowHeight, cellHeight);

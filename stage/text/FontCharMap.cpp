@@ -24,11 +24,14 @@ FontCharMap* FontCharMap::create(const std::string& charMapFile, int itemWidth, 
 }
 
 FontCharMap* FontCharMap::create(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap) {
-    // A cell side of 0 would divide by zero when the grid is counted.
-    if (texture == nullptr || itemWidth <= 0 || itemHeight <= 0) {
-        log("FontCharMap: needs a texture and cells of at least 1 x 1 (got %d x %d)", itemWidth, itemHeight);
+    if (texture == nullptr) {
+        log("FontCharMap: no texture for cells of %d x %d", itemWidth, itemHeight);
         return nullptr;
     }
+    // A cell side of 0 would divide by zero when the grid is counted, and a grid without
+    // a whole cell would be a font without letters.
+    if (!CharMapDescription::gridHoldsACell(texture->getContentSize(), itemWidth, itemHeight, "FontCharMap"))
+        return nullptr;
     auto* font = new (std::nothrow) FontCharMap(texture, itemWidth, itemHeight, startCharMap);
     if (font) font->autorelease();
     return font;

@@ -12,9 +12,10 @@ class Texture2D;
 // code order from a first character, made into a one-page atlas without kerning.
 class FontCharMap : public Font {
 public:
-    // Each returns an autoreleased font, or null when the description is invalid, the
-    // image cannot be loaded, there is no texture or a cell side is not positive. Item
-    // sizes are in the texture's points.
+    // Each returns an autoreleased font, or null (with a log line) when the description is
+    // invalid, the image cannot be loaded, there is no texture, or the texture does not
+    // hold one whole cell (a cell side below 1 or larger than the texture). Item sizes
+    // are in the texture's points.
     static FontCharMap* create(const std::string& plistFile);
     static FontCharMap* create(const std::string& charMapFile, int itemWidth, int itemHeight, int startCharMap);
     static FontCharMap* create(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap);

@@ -64,6 +64,7 @@ public:
                                    TextHAlignment alignment = TextHAlignment::LEFT, int maxLineWidth = 0,
                                    const Vec2& imageOffset = Vec2::ZERO);
     // Item sizes in the texture's points; `startCharMap` is the code of the first cell.
+    // Null when the image cannot be loaded or does not hold one whole cell.
     static Label* createWithCharMap(const std::string& charMapFile, int itemWidth, int itemHeight, int startCharMap);
     static Label* createWithCharMap(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap);
     // From a character-map description (property list).

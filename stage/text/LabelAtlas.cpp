@@ -52,6 +52,12 @@ bool LabelAtlas::initWithString(const std::string& text, const std::string& fntF
 
 bool LabelAtlas::initWithString(const std::string& text, Texture2D* texture, int itemWidth, int itemHeight,
                                 int startCharMap) {
+    // Measured as the atlas node counts its tiles.
+    if (texture != nullptr &&
+        !CharMapDescription::gridHoldsACell(
+            _ignoreContentScaleFactor ? texture->getContentSizeInPixels() : texture->getContentSize(), itemWidth,
+            itemHeight, "LabelAtlas"))
+        return false;
     if (!AtlasNode::initWithTexture(texture, itemWidth, itemHeight, static_cast<int>(text.size()))) return false;
     _mapStartChar = startCharMap;
     setString(text);

@@ -14,12 +14,13 @@ class LabelAtlas : public AtlasNode, public LabelProtocol {
 public:
     // Empty, autoreleased; initialise it with one of the initWithString forms.
     static LabelAtlas* create();
-    // Autoreleased; null when the image cannot be loaded or the cell size is not positive.
-    // Cell sizes are in the image's points.
+    // Autoreleased; null (with a log line) when the image cannot be loaded or does not
+    // hold one whole cell (a cell side below 1 or larger than the image). Cell sizes are
+    // in the image's points.
     static LabelAtlas* create(const std::string& text, const std::string& charMapFile, int itemWidth,
                               int itemHeight, int startCharMap);
     // From a character-map description (property list); null when the description is
-    // invalid or its image cannot be loaded.
+    // invalid or its image cannot be loaded or holds no whole cell.
     static LabelAtlas* create(const std::string& text, const std::string& fntFile);
 
     bool initWithString(const std::string& text, const std::string& charMapFile, int itemWidth, int itemHeight,

@@ -275,10 +275,59 @@ TEST_F(MenuTest, ACallbackThatRemovesItsItemOrTheMenu) {
         menuLog().push_back("callback:B");
         menu->removeFromParent();
     });
-    // Leaving the stage in the middle of the touch unselects the claimed item once more.
+    // The touch's end unselected the item already: leaving the stage does not again.
     EXPECT_EQ(run({{BEGAN, 1, kBx, kY}, {ENDED, 1, kBx, kY}}),
-              (Log{"B:selected", "B:unselected", "callback:B", "B:unselected", "B:clicked"}));
+              (Log{"B:selected", "B:unselected", "callback:B", "B:clicked"}));
     EXPECT_EQ(scene->getChildrenCount(), 0);
+}
+
+// However the callback takes the menu off the stage, one touch gives one selected and one
+// unselected.
+TEST_F(MenuTest, ACallbackThatTakesTheMenuOffTheStageUnselectsOnce) {
+    struct Case {
+        const char* name;
+        bool inHolder;  // the menu sits in a node of its own under the scene
+        std::function<void(Menu*)> remove;
+    };
+    const Case cases[] = {
+        {"the menu removes itself", false, [](Menu* m) { m->removeFromParent(); }},
+        {"kept, without cleanup", false, [](Menu* m) { m->removeFromParentAndCleanup(false); }},
+        {"the scene empties", false, [](Menu* m) { m->getParent()->removeAllChildren(); }},
+        {"its holder is removed", true, [](Menu* m) { m->getParent()->removeFromParent(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MenuItem* tappedItem = item("C", Vec2::ZERO);  // at the window's centre
+        Menu* tapped = Menu::create(tappedItem, nullptr);
+        Node* parent = scene;
+        if (c.inHolder) {
+            parent = Node::create();
+            scene->addChild(parent);
+        }
+        parent->addChild(tapped);
+        tappedItem->setCallback([&c, tapped](Ref*) {
+            menuLog().push_back("callback:C");
+            c.remove(tapped);
+        });
+        EXPECT_EQ(run({{BEGAN, 1, 240, kY}, {ENDED, 1, 240, kY}}),
+                  (Log{"C:selected", "C:unselected", "callback:C", "C:clicked"}));
+        EXPECT_FALSE(tappedItem->isSelected());
+        EXPECT_FALSE(tapped->isRunning());
+        EXPECT_EQ(tapped->getState(), Menu::State::WAITING);
+    }
+}
+
+// A finger that left its item already unselected it; the menu leaving the stage before
+// the finger is lifted does not unselect it again.
+TEST_F(MenuTest, LeavingTheStageAfterTheFingerLeftTheItem) {
+    EXPECT_EQ(run({{BEGAN, 1, kAx, kY}, {MOVED, 1, 240, kY}}), (Log{"A:selected", "A:unselected"}));
+    menu->retain();
+    menuLog().clear();
+    menu->removeFromParentAndCleanup(false);
+    EXPECT_EQ(menuLog(), Log{});
+    EXPECT_EQ(menu->getState(), Menu::State::WAITING);
+    EXPECT_EQ(menu->getSelectedItem(), nullptr);
+    menu->release();
 }
 
 // Without a script engine (or for an item made before one was installed) only the

@@ -2,7 +2,14 @@
 
 #include "stage/foundation/Log.h"
 #include "stage/platform/PropertyList.h"
+#include "stage/renderer/TextureCache.h"
 #include "stage/text/CharMapDescription.h"
+#include "stage/text/FontCharMap.h"
+#include "stage/text/Label.h"
+#include "stage/text/LabelAtlas.h"
+
+#include <climits>
+#include <functional>
 
 #include <string>
 #include <vector>
@@ -160,6 +167,84 @@ TEST_F(CharMapDescriptionFileTest, MissingOrCorruptFilesAreRefused) {
     ASSERT_GE(g_lines.size(), 2u);
     EXPECT_NE(g_lines.front().find("no-such.plist"), std::string::npos) << g_lines.front();
     EXPECT_NE(g_lines.back().find("corrupt.plist"), std::string::npos) << g_lines.back();
+}
+
+// Every maker of a character-map label or font refuses a grid image that holds no whole
+// cell (a cell side below 1 or larger than the image), with a log line; a cell the size
+// of the image is one cell and is accepted.
+TEST_F(CharMapDescriptionFileTest, EveryCharMapMakerRefusesAGridWithoutAWholeCell) {
+    ASSERT_TRUE(test::writePNG(dir.file("grid.png"), 120, 32));
+    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage("grid.png");
+    ASSERT_NE(texture, nullptr);
+
+    int descriptions = 0;
+    // A description of the grid with these cells; its name is new each time (the font
+    // atlas cache keys a description's atlas by its name).
+    auto describe = [&](int w, int h) {
+        const std::string name = "grid" + std::to_string(++descriptions) + ".plist";
+        EXPECT_TRUE(test::writeFile(dir.file(name), "<plist><dict>" +
+                                                        entry("textureFilename", "<string>grid.png</string>") +
+                                                        entry("itemWidth", integer(w)) +
+                                                        entry("itemHeight", integer(h)) +
+                                                        entry("firstChar", integer(48)) + "</dict></plist>"));
+        return name;
+    };
+    struct Maker {
+        const char* name;
+        bool described;  // through a description, whose reader refuses sizes below 1 itself
+        std::function<bool(int, int)> make;
+    };
+    const Maker makers[] = {
+        {"LabelAtlas from an image", false,
+         [](int w, int h) { return LabelAtlas::create("0", "grid.png", w, h, '0') != nullptr; }},
+        {"LabelAtlas from a description", true,
+         [&](int w, int h) { return LabelAtlas::create("0", describe(w, h)) != nullptr; }},
+        {"LabelAtlas from a texture", false,
+         [&](int w, int h) { return LabelAtlas::create()->initWithString("0", texture, w, h, '0'); }},
+        {"Label from an image", false,
+         [](int w, int h) { return Label::createWithCharMap("grid.png", w, h, '0') != nullptr; }},
+        {"Label from a texture", false,
+         [&](int w, int h) { return Label::createWithCharMap(texture, w, h, '0') != nullptr; }},
+        {"Label from a description", true,
+         [&](int w, int h) { return Label::createWithCharMap(describe(w, h)) != nullptr; }},
+        {"Label::setCharMap", false,
+         [](int w, int h) {
+             Label* label = Label::create();
+             const bool set = label->setCharMap("grid.png", w, h, '0');
+             EXPECT_EQ(label->getLabelKind(), set ? LabelKind::CHAR_MAP : LabelKind::SYSTEM_FONT);
+             return set;
+         }},
+        {"FontCharMap from a texture", false,
+         [&](int w, int h) { return FontCharMap::create(texture, w, h, '0') != nullptr; }},
+        {"FontCharMap from a description", true,
+         [&](int w, int h) { return FontCharMap::create(describe(w, h)) != nullptr; }},
+    };
+    struct Cells {
+        int width, height;
+        bool made;
+    };
+    const Cells sizes[] = {
+        {1000, 1000, false}, {121, 8, false}, {8, 33, false},   {120, 32, true}, {12, 8, true},
+        {0, 8, false},       {8, -1, false},  {INT_MIN, 8, false}, {8, INT_MAX, false},
+    };
+    for (const Maker& maker : makers) {
+        for (const Cells& size : sizes) {
+            SCOPED_TRACE(testing::Message() << maker.name << ", cells of " << size.width << " x " << size.height);
+            g_lines.clear();
+            setLogForwarder(captureLog);
+            const bool made = maker.make(size.width, size.height);
+            setLogForwarder(nullptr);
+            EXPECT_EQ(made, size.made);
+            if (made) continue;
+            ASSERT_FALSE(g_lines.empty()) << "no log line";
+            const bool tooSmall = size.width < 1 || size.height < 1;
+            const char* said = tooSmall ? (maker.described ? "out of range" : "not at least 1 x 1")
+                                        : (size.width > 16384 || size.height > 16384) && maker.described
+                                              ? "out of range"
+                                              : "do not fit the 120 x 32 image";
+            EXPECT_NE(g_lines.back().find(said), std::string::npos) << g_lines.back();
+        }
+    }
 }
 
 }  // namespace

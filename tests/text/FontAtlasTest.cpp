@@ -125,21 +125,46 @@ TEST_F(FontAtlasTest, DistanceFieldCellsTallerThanTheLineStayApart) {
     atlas->release();
 }
 
-TEST_F(FontAtlasTest, ACellLargerThanAPageIsClippedToIt) {
-    FontAtlas* atlas = test::dejaVuAtlas(700);
-    ASSERT_NE(atlas, nullptr);
-    ASSERT_TRUE(atlas->prepareLetterDefinitions(u"W|M"));
-    const std::vector<FontLetterDefinition> defs = definitions(atlas, u"W|M");
-    EXPECT_GT(defs[0].width, 512);
-    EXPECT_EQ(defs[0].u, 0);
-    EXPECT_EQ(defs[0].v, 0);
-    // Each following cell starts afresh rather than below an oversized row.
-    for (size_t i = 1; i < defs.size(); ++i) {
-        EXPECT_EQ(defs[i].u, 0);
-        EXPECT_EQ(defs[i].v, 0);
-        EXPECT_EQ(defs[i].pageIndex, defs[i - 1].pageIndex + 1);
+TEST_F(FontAtlasTest, CellsLargerThanAPageAreClippedToIt) {
+    // From 600 on, "|", "g", "j" and U+0489 are taller than a page, and from 1000 "W"
+    // and "M" are wider too; at 300 every cell fits and only the row and page rules act.
+    struct Case {
+        int size;
+        int outline;
+        bool someClipped;
+    };
+    const Case cases[] = {{300, 0, false}, {600, 0, true}, {600, 3, true}, {1000, 0, true}};
+    const std::u16string text = u"\u0489" + alphabet();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "size " << c.size << " outline " << c.outline);
+        FontAtlas* atlas = test::dejaVuAtlas(c.size, false, c.outline);
+        ASSERT_NE(atlas, nullptr);
+        ASSERT_TRUE(atlas->prepareLetterDefinitions(text));
+        const std::vector<FontLetterDefinition> defs = definitions(atlas, text);
+        auto* font = static_cast<FontFreeType*>(atlas->getFont());
+        int clipped = 0;
+        for (size_t i = 0; i < defs.size(); ++i) {
+            const FontLetterDefinition& d = defs[i];
+            SCOPED_TRACE(testing::Message() << "cell " << i << ": " << d.width << " x " << d.height);
+            if (d.width == 0) continue;
+            Texture2D* page = atlas->getTexture(d.pageIndex);
+            ASSERT_NE(page, nullptr);
+            EXPECT_TRUE(page->getContentSize().equals(Size(512, 512)));
+            EXPECT_LE(d.u + d.width, 512);
+            EXPECT_LE(d.v + d.height, 512);
+            // The glyph's own size, cut where the page ends.
+            long w = 0, h = 0;
+            Rect glyph;
+            int advance = 0;
+            ASSERT_NE(font->getGlyphBitmap(d.charCode, w, h, glyph, advance), nullptr);
+            EXPECT_EQ(d.width, std::min(glyph.size.width, 512 - d.u));
+            EXPECT_EQ(d.height, std::min(glyph.size.height, 512 - d.v));
+            if (glyph.size.width > d.width || glyph.size.height > d.height) clipped++;
+        }
+        EXPECT_EQ(clipped > 0, c.someClipped) << clipped << " cells clipped";
+        expectCellsApartAndInside(defs);
+        atlas->release();
     }
-    atlas->release();
 }
 
 TEST_F(FontAtlasTest, PagesReadBackFromGLEqualTheirCPUCopy) {

@@ -3,6 +3,7 @@
 
 #include "stage/platform/FileUtils.h"
 #include "stage/renderer/TextureAtlas.h"
+#include "stage/renderer/TextureCache.h"
 #include "stage/text/LabelAtlas.h"
 
 #include <gtest/gtest.h>
@@ -227,12 +228,20 @@ TEST_F(LabelAtlasFileTest, BadImagesAndDescriptionsGiveNull) {
     EXPECT_EQ(LabelAtlas::create("12", "maps/digits.png", 8, -1, '0'), nullptr);
 }
 
-TEST_F(LabelAtlasFileTest, CellsLargerThanTheImageDrawNothing) {
-    LabelAtlas* label = LabelAtlas::create("00", "maps/digits.png", 100, 12, '0');
-    ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->getItemsPerRow(), 0);
-    drawOn(label);
-    EXPECT_EQ(countNear(kClear, 0), kWidth * kHeight);
+TEST_F(LabelAtlasFileTest, CellsLargerThanTheImageGiveNull) {
+    // The image is 80 x 24: no cell of 100 x 12 or 8 x 25 fits it.
+    EXPECT_EQ(LabelAtlas::create("00", "maps/digits.png", 100, 12, '0'), nullptr);
+    EXPECT_EQ(LabelAtlas::create("00", "maps/digits.png", 8, 25, '0'), nullptr);
+    description("maps/huge.plist", digits("digits.png", 1000, 1000));
+    EXPECT_EQ(LabelAtlas::create("00", "maps/huge.plist"), nullptr);
+    // Refused before an atlas is made.
+    LabelAtlas* label = LabelAtlas::create();
+    EXPECT_FALSE(label->initWithString("00", Director::getInstance()->getTextureCache()->addImage("maps/digits.png"),
+                                       81, 12, '0'));
+    EXPECT_EQ(label->getTextureAtlas(), nullptr);
+    // At a content scale of 2 the 80 x 24 pixel image is 40 x 12 points.
+    Director::getInstance()->setContentScaleFactor(2.0f);
+    EXPECT_EQ(LabelAtlas::create("00", "maps/digits.png", 41, 12, '0'), nullptr);
 }
 
 }  // namespace

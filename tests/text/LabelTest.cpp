@@ -212,11 +212,9 @@ TEST_F(LabelTest, BadCharacterMapsGiveNull) {
     EXPECT_EQ(Label::createWithCharMap("fonts/grid.png", 4, -1, '0'), nullptr);
     EXPECT_EQ(Label::createWithCharMap("fonts/none.png", 4, 4, '0'), nullptr);
     EXPECT_EQ(Label::createWithCharMap(static_cast<Texture2D*>(nullptr), 4, 4, '0'), nullptr);
-    // Cells larger than the image: a font without letters, never a read outside it.
-    Label* huge = Label::createWithCharMap("fonts/grid.png", 64, 64, '0');
-    ASSERT_NE(huge, nullptr);
-    huge->setString("0");
-    EXPECT_EQ(huge->getTextureAtlas()->getTotalQuads(), 0);
+    // Cells larger than the image: no font at all rather than one without letters.
+    EXPECT_EQ(Label::createWithCharMap("fonts/grid.png", 64, 64, '0'), nullptr);
+    EXPECT_EQ(Label::createWithCharMap("fonts/grid.png", 17, 8, '0'), nullptr);
 
     const std::string plist = "<plist><dict><key>textureFilename</key><string>grid.png</string>"
                               "<key>itemWidth</key><integer>4</integer><key>itemHeight</key><integer>4</integer>"
@@ -248,6 +246,47 @@ TEST_F(LabelTest, TrueTypeTextDrawsInItsColour) {
     EXPECT_TRUE(isTransparent(readPixel(0, 8)));
     EXPECT_TRUE(isTransparent(readPixel(14, 8)));
     EXPECT_TRUE(isTransparent(readPixel(6, 15)));
+}
+
+// Glyph cells larger than an atlas page are cut to the page: at huge sizes no quad of the
+// label samples outside its page, and the label still draws, cut at the page's edge.
+TEST_F(LabelTest, HugeSizesSampleOnlyInsideTheirPages) {
+    for (float size : {600.0f, 1000.0f}) {
+        SCOPED_TRACE(size);
+        Label* label = Label::createWithTTF(std::string(kBlock) + "W|g", test::dejaVuSans(), size);
+        ASSERT_NE(label, nullptr);
+        label->setAnchorPoint(Vec2::ZERO);
+        drawFrame(label);
+
+        std::vector<SpriteBatchNode*> pages{label};
+        for (Node* child : label->getChildren())
+            if (auto* page = dynamic_cast<SpriteBatchNode*>(child)) pages.push_back(page);
+        int quads = 0;
+        for (SpriteBatchNode* page : pages) {
+            TextureAtlas* atlas = page->getTextureAtlas();
+            for (ssize_t i = 0; i < atlas->getTotalQuads(); ++i, ++quads) {
+                const V3F_C4B_T2F_Quad& q = atlas->getQuads()[i];
+                for (const V3F_C4B_T2F* corner : {&q.bl, &q.br, &q.tl, &q.tr}) {
+                    EXPECT_GE(corner->texCoords.u, 0.0f) << "quad " << quads;
+                    EXPECT_LE(corner->texCoords.u, 1.0f) << "quad " << quads;
+                    EXPECT_GE(corner->texCoords.v, 0.0f) << "quad " << quads;
+                    EXPECT_LE(corner->texCoords.v, 1.0f) << "quad " << quads;
+                }
+            }
+        }
+        EXPECT_EQ(quads, 4);
+
+        // The block's bottom edge, where the page cut it, at the surface's middle row.
+        const V3F_C4B_T2F_Quad& block = label->getTextureAtlas()->getQuads()[0];
+        EXPECT_FLOAT_EQ(block.tl.vertices.y - block.bl.vertices.y, 512.0f) << "the cell is as tall as a page";
+        label->setPosition(Vec2(8 - (block.bl.vertices.x + block.br.vertices.x) / 2, 8 - block.bl.vertices.y));
+        drawFrame(label);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        EXPECT_TRUE(isWhite(readPixel(8, 12)));
+        EXPECT_TRUE(isWhite(readPixel(8, 8)));
+        EXPECT_TRUE(isTransparent(readPixel(8, 7)));
+        EXPECT_TRUE(isTransparent(readPixel(8, 2)));
+    }
 }
 
 TEST_F(LabelTest, SystemFontTextDrawsAsOneSprite) {
