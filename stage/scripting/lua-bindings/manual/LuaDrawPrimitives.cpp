@@ -22,6 +22,13 @@ uint32_t toUint32(lua_State* L, int lo) {
     return value;
 }
 
+// A colour component: the low 8 bits of the integer part (-1 reads as 255).
+uint8_t byteAt(lua_State* L, int lo) {
+    unsigned short value = 0;
+    luaval_to_uint16(L, lo, &value);
+    return static_cast<uint8_t>(value);
+}
+
 float toFloat(lua_State* L, int lo) {
     double value = 0;
     luaval_to_number(L, lo, &value);
@@ -199,8 +206,7 @@ int lua_drawCardinalSpline(lua_State* L) {
 
 int lua_drawColor4B(lua_State* L) {
     luaCheckArguments(L, "drawColor4B", {luaArgNumber(), luaArgNumber(), luaArgNumber(), luaArgNumber()});
-    DrawPrimitives::setDrawColor4B(static_cast<uint8_t>(toUint32(L, 1)), static_cast<uint8_t>(toUint32(L, 2)),
-                                   static_cast<uint8_t>(toUint32(L, 3)), static_cast<uint8_t>(toUint32(L, 4)));
+    DrawPrimitives::setDrawColor4B(byteAt(L, 1), byteAt(L, 2), byteAt(L, 3), byteAt(L, 4));
     return 0;
 }
 
