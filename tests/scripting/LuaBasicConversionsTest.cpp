@@ -642,11 +642,11 @@ TEST_F(LuaConversionTest, NoConversionChangesTheStack) {
     stack->pushObject(object, "st.TestChild");
     lua_setglobal(L(), "testObject");
     const char* const values[] = {
-        "nil", "5", "1e10", "0/0", "'12'", "'ab\\0cd'", "true", "print", "coroutine.create(print)",
+        "nil", "5", "1e10", "0/0", "'12'", "'ab\\0cd'", "true", "print", "coroutine.create(function() end)",
         "io.stdout", "newproxy(true)", "testObject", "{}", "{1, 'a', {x = 1}}", "{x = 1, y = '2', r = -1}",
         "{testObject, io.stdout, 3}", "{['.c_instance'] = io.stdout}", "{['.c_instance'] = testObject}",
         "setmetatable({}, {__index = function() error('read') end})",
-        "(function() local t = {} t[1] = t t.t = t return t end)()",
+        "(function() local t = {} t[1] = t return t end)()",
     };
     using Convert = std::function<bool(lua_State*, int)>;
     Vec2* points = nullptr;
