@@ -37,10 +37,12 @@ float toFloat(lua_State* L, int lo) {
     return static_cast<float>(value);
 }
 
+// A negative count is refused rather than read as 0: it is a script's mistake.
 uint32_t segmentsArg(lua_State* L, int lo, const char* name) {
-    const uint32_t segments = toUint32(L, lo);
-    if (segments > kMaxSegments) luaArgumentError(L, name, lo, "segment count of at most 65536");
-    return segments;
+    long segments = 0;
+    luaval_to_long(L, lo, &segments);
+    if (segments < 0 || segments > long{kMaxSegments}) luaArgumentError(L, name, lo, "segment count from 0 to 65536");
+    return static_cast<uint32_t>(segments);
 }
 
 // Converts the point tables at the positions given in order; false at the first that

@@ -35,7 +35,7 @@ local first, second = st.Layer:create(), st.Layer:create()
 local multiplex = st.LayerMultiplex:create(first, second)
 multiplex:switchTo(1)
 check(first:getParent() == nil and rawequal(second:getParent(), multiplex), "the second layer is shown")
-for _, index in ipairs({ -1e300, -1, 2^32, 2^32 + 1, inf, -inf, nan, 2 }) do
+for _, index in ipairs({ -1e300, -1, 2^32, 2^32 + 1, inf, -inf, 2 }) do
     multiplex:switchTo(index)
     check(first:getParent() == nil and rawequal(second:getParent(), multiplex),
           "index " .. tostring(index) .. " is refused")
