@@ -3,6 +3,7 @@
 
 #include "stage/physics/PhysicsMaterial.h"
 #include "stage/scripting/lua-bindings/manual/LuaBasicConversions.h"
+#include "stage/scripting/lua-bindings/manual/LuaObjectConversions.h"
 
 #include <gtest/gtest.h>
 
@@ -56,40 +57,21 @@ void checkScalars(LuaConversionTest& test, const std::vector<ScalarCase<T>>& cas
     }
 }
 
-TEST_F(LuaConversionTest, IntegersTruncateThenKeepTheLowBits) {
+TEST_F(LuaConversionTest, IntegersTruncate) {
     checkScalars<int>(*this,
                       {{"3.9", true, 3},
                        {"-3.9", true, -3},
                        {"'12'", true, 12},
                        {"' 0x10 '", true, 16},
-                       {"2^31", true, INT_MIN},  // the highest flag bit of an enumeration
-                       {"4294967295", true, -1},
-                       {"2^40 + 5", true, 5},
-                       {"-2^40", true, 0},
-                       {"1/0", true, -1},  // clamped to the 64-bit range first
-                       {"-1/0", true, 0},
-                       {"0/0", true, 0},
                        {"'abc'", false, 0},
                        {"nil", false, 0},
                        {"true", false, 0},
                        {"{}", false, 0},
                        {"print", false, 0}},
                       luaval_to_int32, -77);
-    checkScalars<unsigned int>(*this,
-                               {{"3.7", true, 3u},
-                                {"-5", true, 4294967291u},
-                                {"4294967295", true, UINT_MAX},
-                                {"2^33 + 1", true, 1u},
-                                {"0/0", true, 0u},
-                                {"'x'", false, 0u}},
+    checkScalars<unsigned int>(*this, {{"3.7", true, 3u}, {"4294967295", true, UINT_MAX}, {"'x'", false, 0u}},
                                luaval_to_uint32, 77u);
-    checkScalars<unsigned short>(*this,
-                                 {{"70000", true, 4464},
-                                  {"-1", true, 65535},
-                                  {"65536.9", true, 0},
-                                  {"0/0", true, 0},
-                                  {"1/0", true, 65535},
-                                  {"{}", false, 0}},
+    checkScalars<unsigned short>(*this, {{"70000", true, 4464}, {"65536.9", true, 0}, {"{}", false, 0}},
                                  luaval_to_uint16, 77);
     checkScalars<long>(*this,
                        {{"2^62", true, 1L << 62},
@@ -103,6 +85,66 @@ TEST_F(LuaConversionTest, IntegersTruncateThenKeepTheLowBits) {
                           77);
     checkScalars<double>(*this, {{"1.5", true, 1.5}, {"'-2.25'", true, -2.25}, {"{}", false, 0}, {"nil", false, 0}},
                          luaval_to_number, 77);
+}
+
+// Numbers beyond the targets' ranges: 32-bit and 64-bit targets clamp the integer part
+// to their limits, NaN reads as 0, and 16-bit targets keep the low bits.
+TEST_F(LuaConversionTest, NumbersBeyondTheRangeClamp) {
+    struct Case {
+        const char* expression;
+        int int32;
+        unsigned int uint32;
+        unsigned short uint16;
+        long int64;
+    };
+    const Case cases[] = {
+        {"1e10", INT_MAX, UINT_MAX, 58368, 10000000000L},  // 1e10 = 0x2540BE400
+        {"'1e10'", INT_MAX, UINT_MAX, 58368, 10000000000L},
+        {"-1e10", INT_MIN, 0u, 7168, -10000000000L},
+        {"-1", -1, 0u, 65535, -1L},
+        {"-0.5", 0, 0u, 0, 0L},
+        {"2^31", INT_MAX, 2147483648u, 0, 2147483648L},
+        {"2^31 - 0.5", INT_MAX, 2147483647u, 65535, 2147483647L},
+        {"-2^31", INT_MIN, 0u, 0, -2147483648L},
+        {"-2^31 - 0.5", INT_MIN, 0u, 0, -2147483648L},
+        {"-2^31 - 1", INT_MIN, 0u, 65535, -2147483649L},
+        {"2^32", INT_MAX, UINT_MAX, 0, 4294967296L},
+        {"2^32 - 0.5", INT_MAX, UINT_MAX, 65535, 4294967295L},
+        {"2^40 + 5", INT_MAX, UINT_MAX, 5, 1099511627781L},
+        {"2^70", INT_MAX, UINT_MAX, 65535, LONG_MAX},
+        {"-1e300", INT_MIN, 0u, 0, LONG_MIN},
+        {"1/0", INT_MAX, UINT_MAX, 65535, LONG_MAX},
+        {"-1/0", INT_MIN, 0u, 0, LONG_MIN},
+        {"0/0", 0, 0u, 0, 0L},
+        {"-(0/0)", 0, 0u, 0, 0L},
+    };
+    for (const Case& c : cases) {
+        int i = -77;
+        unsigned int u = 77;
+        unsigned short h = 77;
+        long l = 77;
+        ssize_t z = 77;
+        EXPECT_TRUE(convert(c.expression, [&](lua_State* L, int lo) { return luaval_to_int32(L, lo, &i); }));
+        EXPECT_TRUE(convert(c.expression, [&](lua_State* L, int lo) { return luaval_to_uint32(L, lo, &u); }));
+        EXPECT_TRUE(convert(c.expression, [&](lua_State* L, int lo) { return luaval_to_uint16(L, lo, &h); }));
+        EXPECT_TRUE(convert(c.expression, [&](lua_State* L, int lo) { return luaval_to_long(L, lo, &l); }));
+        EXPECT_TRUE(convert(c.expression, [&](lua_State* L, int lo) { return luaval_to_ssize(L, lo, &z); }));
+        EXPECT_EQ(i, c.int32) << c.expression;
+        EXPECT_EQ(u, c.uint32) << c.expression;
+        EXPECT_EQ(h, c.uint16) << c.expression;
+        EXPECT_EQ(l, c.int64) << c.expression;
+        EXPECT_EQ(z, c.int64) << c.expression;
+    }
+    // Integer fields inside tables follow the same rule.
+    std::vector<int> ints;
+    ASSERT_TRUE(convert("{1e10, -1e10, 1/0, -1/0, 0/0}",
+                        [&](lua_State* L, int lo) { return luaval_to_std_vector_int(L, lo, &ints); }));
+    EXPECT_EQ(ints, (std::vector<int>{INT_MAX, INT_MIN, INT_MAX, INT_MIN, 0}));
+    FontDefinition font;
+    ASSERT_TRUE(convert("{fontSize = 1e10, fontAlignmentH = -1/0}",
+                        [&](lua_State* L, int lo) { return luaval_to_fontdefinition(L, lo, &font); }));
+    EXPECT_EQ(font.fontSize, INT_MAX);
+    EXPECT_EQ(static_cast<int>(font.fontAlignmentH), INT_MIN);
 }
 
 TEST_F(LuaConversionTest, BooleansAndTexts) {
@@ -400,7 +442,7 @@ TEST_F(LuaConversionTest, StandardVectors) {
     std::vector<int> ints;
     ASSERT_TRUE(convert("{1.9, '2', 'x', -3.5, 2^40 + 7}",
                         [&](lua_State* L, int lo) { return luaval_to_std_vector_int(L, lo, &ints); }));
-    EXPECT_EQ(ints, (std::vector<int>{1, 2, -3, 7}));
+    EXPECT_EQ(ints, (std::vector<int>{1, 2, -3, INT_MAX}));
 
     std::vector<float> floats;
     ASSERT_TRUE(convert("{0.5, '0.25', false}",
@@ -589,6 +631,83 @@ TEST_F(LuaConversionTest, IsUsertype) {
     EXPECT_EQ(lua_gettop(L()), 4);
     lua_settop(L(), 0);
     child->release();
+    object->release();
+}
+
+// Every conversion, given any kind of value, leaves the stack as it found it: no value
+// left behind and none replaced. A userdata whose metatable is no registered class (a
+// file handle) is what tolua++'s own type test mishandles.
+TEST_F(LuaConversionTest, NoConversionChangesTheStack) {
+    auto* object = new TestChild();
+    stack->pushObject(object, "st.TestChild");
+    lua_setglobal(L(), "testObject");
+    const char* const values[] = {
+        "nil", "5", "1e10", "0/0", "'12'", "'ab\\0cd'", "true", "print", "coroutine.create(function() end)",
+        "io.stdout", "newproxy(true)", "testObject", "{}", "{1, 'a', {x = 1}}", "{x = 1, y = '2', r = -1}",
+        "{testObject, io.stdout, 3}", "{['.c_instance'] = io.stdout}", "{['.c_instance'] = testObject}",
+        "setmetatable({}, {__index = function() error('read') end})",
+        "(function() local t = {} t[1] = t return t end)()",
+    };
+    using Convert = std::function<bool(lua_State*, int)>;
+    Vec2* points = nullptr;
+    int count = 0;
+    const std::vector<std::pair<const char*, Convert>> conversions = {
+        {"int32", [](lua_State* L, int lo) { int v; return luaval_to_int32(L, lo, &v); }},
+        {"uint32", [](lua_State* L, int lo) { unsigned v; return luaval_to_uint32(L, lo, &v); }},
+        {"uint16", [](lua_State* L, int lo) { unsigned short v; return luaval_to_uint16(L, lo, &v); }},
+        {"long", [](lua_State* L, int lo) { long v; return luaval_to_long(L, lo, &v); }},
+        {"ssize", [](lua_State* L, int lo) { ssize_t v; return luaval_to_ssize(L, lo, &v); }},
+        {"number", [](lua_State* L, int lo) { double v; return luaval_to_number(L, lo, &v); }},
+        {"boolean", [](lua_State* L, int lo) { bool v; return luaval_to_boolean(L, lo, &v); }},
+        {"std_string", [](lua_State* L, int lo) { std::string v; return luaval_to_std_string(L, lo, &v); }},
+        {"vec2", [](lua_State* L, int lo) { Vec2 v; return luaval_to_vec2(L, lo, &v); }},
+        {"vec3", [](lua_State* L, int lo) { Vec3 v; return luaval_to_vec3(L, lo, &v); }},
+        {"vec4", [](lua_State* L, int lo) { Vec4 v; return luaval_to_vec4(L, lo, &v); }},
+        {"size", [](lua_State* L, int lo) { Size v; return luaval_to_size(L, lo, &v); }},
+        {"rect", [](lua_State* L, int lo) { Rect v; return luaval_to_rect(L, lo, &v); }},
+        {"color3b", [](lua_State* L, int lo) { Color3B v; return luaval_to_color3b(L, lo, &v); }},
+        {"color4b", [](lua_State* L, int lo) { Color4B v; return luaval_to_color4b(L, lo, &v); }},
+        {"color4f", [](lua_State* L, int lo) { Color4F v; return luaval_to_color4f(L, lo, &v); }},
+        {"affine", [](lua_State* L, int lo) { AffineTransform v; return luaval_to_affinetransform(L, lo, &v); }},
+        {"material", [](lua_State* L, int lo) { PhysicsMaterial v; return luaval_to_physics_material(L, lo, &v); }},
+        {"font", [](lua_State* L, int lo) { FontDefinition v; return luaval_to_fontdefinition(L, lo, &v); }},
+        {"ttf", [](lua_State* L, int lo) { _ttfConfig v; return luaval_to_ttfconfig(L, lo, &v); }},
+        {"mat4", [](lua_State* L, int lo) { Mat4 v; return luaval_to_mat4(L, lo, &v); }},
+        {"vec2_array", [&](lua_State* L, int lo) { return luaval_to_array_of_vec2(L, lo, &points, &count); }},
+        {"strings", [](lua_State* L, int lo) { std::vector<std::string> v; return luaval_to_std_vector_string(L, lo, &v); }},
+        {"ints", [](lua_State* L, int lo) { std::vector<int> v; return luaval_to_std_vector_int(L, lo, &v); }},
+        {"floats", [](lua_State* L, int lo) { std::vector<float> v; return luaval_to_std_vector_float(L, lo, &v); }},
+        {"value", [](lua_State* L, int lo) { Value v; return luaval_to_stvalue(L, lo, &v); }},
+        {"vector", [](lua_State* L, int lo) { ValueVector v; return luaval_to_stvaluevector(L, lo, &v); }},
+        {"map", [](lua_State* L, int lo) { ValueMap v; return luaval_to_stvaluemap(L, lo, &v); }},
+        {"intkeymap", [](lua_State* L, int lo) { ValueMapIntKey v; return luaval_to_stvaluemapintkey(L, lo, &v); }},
+        {"variadic", [](lua_State* L, int) { ValueVector v; return luavals_variadic_to_stvaluevector(L, 1, &v); }},
+        {"is_usertype", [](lua_State* L, int lo) { return luaval_is_usertype(L, lo, "st.TestObject", 0); }},
+        {"is_usertype_def", [](lua_State* L, int lo) { return luaval_is_usertype(L, lo, "st.TestChild", 1); }},
+        {"address", [](lua_State* L, int lo) { return luaval_to_usertype_address(L, lo) != nullptr; }},
+        {"object", [](lua_State* L, int lo) { TestObject* v; return luaval_to_object(L, lo, "st.TestObject", &v); }},
+        {"stvector", [](lua_State* L, int lo) { Vector<TestObject*> v; return luaval_to_stvector(L, lo, &v, "st.TestObject"); }},
+        {"variadic_objects", [](lua_State* L, int) { Vector<TestObject*> v; return luavals_variadic_to_stvector(L, 1, &v, "st.TestObject"); }},
+    };
+    for (const char* value : values) {
+        for (const auto& [name, conversion] : conversions) {
+            SCOPED_TRACE(std::string(name) + " of " + value);
+            convert(value, conversion);
+            delete[] points;
+            points = nullptr;
+        }
+    }
+    // The answers for the file handle: no object of any registered class.
+    TestObject* found = object;
+    EXPECT_FALSE(convert("io.stdout", [&](lua_State* L, int lo) { return luaval_to_object(L, lo, "st.TestObject", &found); }));
+    EXPECT_EQ(found, object);
+    EXPECT_FALSE(convert("io.stdout", [](lua_State* L, int lo) { return luaval_is_usertype(L, lo, "st.Ref", 1); }));
+    // A table standing in for an object reads as that object.
+    EXPECT_TRUE(convert("{['.c_instance'] = testObject}",
+                        [&](lua_State* L, int lo) { return luaval_to_object(L, lo, "st.TestObject", &found); }));
+    EXPECT_EQ(found, object);
+    lua_pushnil(L());
+    lua_setglobal(L(), "testObject");
     object->release();
 }
 

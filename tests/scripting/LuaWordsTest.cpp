@@ -73,12 +73,15 @@ bool takesCallback(const std::function<void()>& f) { return static_cast<bool>(f)
 
 TEST_F(LuaWords, Integers) {
     check<lw::Int, int>({{"12", true, 12}, {"'12'", true, 12}, {"3.9", true, 3}, {"-3.9", true, -3},
-                         {"2^31", true, INT32_MIN}, {"nil", false, 0}, {"'x'", false, 0}, {"{}", false, 0},
+                         {"2^31", true, INT32_MAX}, {"-1e300", true, INT32_MIN}, {"0/0", true, 0},
+                         {"nil", false, 0}, {"'x'", false, 0}, {"{}", false, 0},
                          {"true", false, 0}},
                         [](lw::Int& w) -> int { return w.get(); });
-    check<lw::Int, Kind>({{"1", true, Kind::Low}, {"2147483648", true, Kind::High}},
+    // An enumeration comes back as the signed number it was pushed as.
+    check<lw::Int, Kind>({{"1", true, Kind::Low}, {"-2147483648", true, Kind::High}},
                          [](lw::Int& w) { return takesKind(w.get()); });
-    check<lw::Uint, unsigned>({{"4294967295", true, 4294967295u}, {"-1", true, 4294967295u}, {"'7'", true, 7u},
+    check<lw::Uint, unsigned>({{"4294967295", true, 4294967295u}, {"2^32", true, 4294967295u}, {"-1", true, 0u},
+                               {"'7'", true, 7u},
                                {"nil", false, 0u}},
                               [](lw::Uint& w) -> unsigned { return w.get(); });
     // An opacity byte: the low 8 bits of the low 16.
@@ -95,10 +98,15 @@ TEST_F(LuaWords, NumbersBooleansAndTexts) {
     check<lw::Bool, bool>({{"true", true, true}, {"false", true, false}, {"nil", true, false}, {"0", false, false},
                            {"1", false, false}, {"'true'", false, false}},
                           [](lw::Bool& w) { return w.get(); });
+    // Texts reach std::string and C-string parameters alike, cut at the first zero byte.
     check<lw::String, std::string>({{"'abc'", true, "abc"}, {"12", true, "12"}, {"nil", true, ""},
-                                    {"'a\\0b'", true, std::string("a\0b", 3)}, {"{}", false, ""}, {"true", false, ""}},
+                                    {"'ab\\0cd'", true, "ab"}, {"'\\0x'", true, ""}, {"{}", false, ""},
+                                    {"true", false, ""}},
                                    [](lw::String& w) { return takesText(w.get()); });
-    check<lw::String, size_t>({{"'abcd'", true, 4u}}, [](lw::String& w) { return takesCText(w.get()); });
+    check<lw::String, size_t>({{"'abcd'", true, 4u}, {"'ab\\0cd'", true, 2u}},
+                              [](lw::String& w) { return takesCText(w.get()); });
+    check<lw::Bytes, std::string>({{"'ab\\0cd'", true, std::string("ab\0cd", 5)}, {"7", true, "7"}, {"{}", false, ""}},
+                                  [](lw::Bytes& w) { return takesText(w.get()); });
 }
 
 TEST_F(LuaWords, Tables) {

@@ -60,9 +60,9 @@ for value, expected in pairs({ [256] = 0, [-1] = 255, [127.9] = 127 }) do
     check(n:getOpacity() == expected, "opacity " .. value)
 end
 
--- Texts reach the engine whole, zero bytes included, and come back whole.
+-- Texts reach the engine up to their first zero byte.
 n:setName("a\0b")
-check(n:getName() == "a\0b", "a name keeps its zero byte")
+check(n:getName() == "a", "a name ends at its zero byte")
 n:setName(12)
 check(n:getName() == "12", "a number is its text")
 

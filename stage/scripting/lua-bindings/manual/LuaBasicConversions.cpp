@@ -38,18 +38,22 @@ int64_t truncateToInt64(double number) {
     return static_cast<int64_t>(number);
 }
 
-// 32-bit and narrower targets keep the low bits of the 64-bit value (wrapping, as a
-// two's-complement narrowing does): 2^31 reads as INT_MIN, so the highest flag bit of an
-// enumeration survives the trip.
+// Signed and unsigned 32-bit targets clamp the integer part to their range (NaN as 0).
 int toInt(double number) {
-    return static_cast<int>(static_cast<uint32_t>(static_cast<uint64_t>(truncateToInt64(number))));
+    if (std::isnan(number)) return 0;
+    if (number >= 2147483647.0) return INT_MAX;
+    if (number <= -2147483648.0) return INT_MIN;
+    return static_cast<int>(number);
 }
 
 unsigned int toUint(double number) {
-    return static_cast<unsigned int>(static_cast<uint64_t>(truncateToInt64(number)));
+    if (!(number > 0)) return 0;  // NaN too
+    if (number >= 4294967295.0) return UINT_MAX;
+    return static_cast<unsigned int>(number);
 }
 
-// The low bits of the truncated value (wrapping, as for any unsigned narrowing).
+// 16-bit and byte targets keep the low bits of the integer part (wrapping, as an
+// unsigned narrowing does): 70000 reads as 4464, -1 as all ones.
 uint16_t lowBits16(double number) { return static_cast<uint16_t>(static_cast<uint64_t>(truncateToInt64(number))); }
 uint8_t lowBits8(double number) { return static_cast<uint8_t>(static_cast<uint64_t>(truncateToInt64(number))); }
 
@@ -620,11 +624,52 @@ bool luavals_variadic_to_stvaluevector(lua_State* L, int argc, ValueVector* out)
     return true;
 }
 
-bool luaval_is_usertype(lua_State* L, int lo, const char* type, int def) {
+namespace {
+
+// Pushes the userdata that the value at lo stands for: the value itself, or the instance
+// that a table made by tolua.inherit carries (read raw, so no script code runs). Working
+// on a copy keeps tolua++ from putting the instance in the table's place.
+void pushInstance(lua_State* L, int lo) {
+    lua_pushvalue(L, lo);
+    if (lua_istable(L, -1)) {
+        lua_pushliteral(L, ".c_instance");
+        lua_rawget(L, -2);
+        lua_remove(L, -2);
+    }
+}
+
+}  // namespace
+
+bool luaval_is_usertype(lua_State* L, int lo, const char* type, int def, tolua_Error* err) {
     if (!L) return false;
-    if (def && lua_gettop(L) < std::abs(lo)) return true;
-    if (lua_isnil(L, lo)) return true;
-    if (!type) return false;
-    tolua_Error err;
-    return tolua_isusertype(L, lo, type, def, &err) != 0;
+    const int top = lua_gettop(L);
+    lo = absoluteIndex(L, lo);
+    if (lo > top) {
+        if (def) return true;
+    } else if (lua_isnil(L, lo)) {
+        return true;
+    } else if (type) {
+        pushInstance(L, lo);
+        // tolua++'s own test leaves two values behind for a userdata whose metatable is no
+        // registered class (a file handle); the stack is put back whatever it did.
+        tolua_Error ignored;
+        const bool is = lua_type(L, -1) == LUA_TUSERDATA && tolua_isusertype(L, top + 1, type, 0, &ignored);
+        lua_settop(L, top);
+        if (is) return true;
+    }
+    if (err) {
+        err->index = lo;
+        err->array = 0;
+        err->type = type;
+    }
+    return false;
+}
+
+void* luaval_to_usertype_address(lua_State* L, int lo) {
+    if (!L || absoluteIndex(L, lo) > lua_gettop(L)) return nullptr;
+    const int top = lua_gettop(L);
+    pushInstance(L, lo);
+    void* address = lua_type(L, -1) == LUA_TUSERDATA ? tolua_tousertype(L, top + 1, nullptr) : nullptr;
+    lua_settop(L, top);
+    return address;
 }

@@ -8,8 +8,9 @@
 // error, logs or runs script code (table fields are read raw, without metamethods), and
 // each leaves the Lua stack as it found it. A null L or out gives false.
 //
-// Numbers reach integer targets truncated toward zero through a 64-bit step (clamped to
-// the 64-bit range, NaN as 0); 32-bit, 16-bit and byte targets then keep the low bits.
+// Numbers reach integer targets truncated toward zero, NaN as 0. Values beyond a 32-bit
+// or 64-bit target's range clamp to its limits (1e10 reads as INT_MAX, -1 as unsigned 0);
+// 16-bit and byte targets keep the low bits of the integer part (70000 reads as 4464).
 // Float targets are clamped to the float range.
 //
 // To scripts (`*_to_luaval`): each pushes exactly one value, a new table unless stated
@@ -31,6 +32,8 @@ extern "C" {
 }
 
 #include <sys/types.h>
+
+struct tolua_Error;
 
 #include <string>
 #include <unordered_map>
@@ -55,8 +58,9 @@ struct MeshVertexAttrib;
 
 // Numbers and numeric texts.
 bool luaval_to_int32(lua_State* L, int lo, int* out);
+// Clamped to 0 .. 2^32 - 1.
 bool luaval_to_uint32(lua_State* L, int lo, unsigned int* out);
-// The low 16 bits of the truncated value.
+// The low 16 bits of the integer part.
 bool luaval_to_uint16(lua_State* L, int lo, unsigned short* out);
 bool luaval_to_long(lua_State* L, int lo, long* out);
 bool luaval_to_ssize(lua_State* L, int lo, ssize_t* out);
@@ -108,8 +112,12 @@ bool luaval_to_stvaluemapintkey(lua_State* L, int lo, stage::ValueMapIntKey* out
 bool luavals_variadic_to_stvaluevector(lua_State* L, int argc, stage::ValueVector* out);
 
 // True for nil, for an object of type or of a type derived from it, and, when def is
-// non-zero, for a position above the stack top.
-bool luaval_is_usertype(lua_State* L, int lo, const char* type, int def);
+// non-zero, for a position above the stack top. Otherwise false, and err (when given)
+// names the position and the type for tolua_error.
+bool luaval_is_usertype(lua_State* L, int lo, const char* type, int def, tolua_Error* err = nullptr);
+// The engine address that the object at lo holds; null for nil, for a destroyed object
+// and for anything that is no object. Test the type with luaval_is_usertype first.
+void* luaval_to_usertype_address(lua_State* L, int lo);
 
 // ---- to script values ----
 

@@ -18,7 +18,7 @@ bool passes(lua_State* L, int lo, const LuaArgCheck& check, tolua_Error* err) {
         case LuaArgCheck::Kind::Table:
             return tolua_istable(L, lo, 0, err) != 0;
         case LuaArgCheck::Kind::UserType:
-            return tolua_isusertype(L, lo, check.type, 0, err) != 0;
+            return luaval_is_usertype(L, lo, check.type, 0, err);
         case LuaArgCheck::Kind::UserTable:
             return tolua_isusertable(L, lo, check.type, 0, err) != 0;
         case LuaArgCheck::Kind::Function:

@@ -120,8 +120,8 @@ int ttfSetFlippedX(lua_State* L) { return setOne<lw::Bool>(L, ttfSelf(L), &Label
 int ttfSetTextDefinition(lua_State* L) {
     return setOne<lw::FontDefinition>(L, ttfSelf(L), &LabelTTF::setTextDefinition);
 }
-int ttfSetFontName(lua_State* L) { return setOne<lw::String>(L, ttfSelf(L), &LabelTTF::setFontName); }
-int ttfSetString(lua_State* L) { return setOne<lw::String>(L, ttfSelf(L), &LabelTTF::setString); }
+int ttfSetFontName(lua_State* L) { return setOne<lw::Bytes>(L, ttfSelf(L), &LabelTTF::setFontName); }
+int ttfSetString(lua_State* L) { return setOne<lw::Bytes>(L, ttfSelf(L), &LabelTTF::setString); }
 int ttfSetVerticalAlignment(lua_State* L) {
     return setOne<VAlignment>(L, ttfSelf(L), &LabelTTF::setVerticalAlignment);
 }
@@ -166,7 +166,7 @@ int ttfGetFontName(lua_State* L) {
 
 int ttfInitWithStringAndTextDefinition(lua_State* L) {
     LabelTTF* self = ttfSelf(L);
-    lw::String text;
+    lw::Bytes text;
     lw::FontDefinition definition;
     if (!self || countOf(L) != 3 || !text.read(L, 2) || !definition.read(L, 3)) return 0;
     lw::pushBool(L, self->initWithStringAndTextDefinition(text.get(), definition.get()));
@@ -176,7 +176,7 @@ int ttfInitWithStringAndTextDefinition(lua_State* L) {
 // The arguments of create and initWithString from position 2: text, font name, size,
 // then optionally dimensions, horizontal and vertical alignment. Counts 4 to 7.
 struct TTFArguments {
-    lw::String text, font;
+    lw::Bytes text, font;
     lw::Number size;
     lw::Size dimensions;
     HAlignment h;
@@ -249,7 +249,7 @@ int ttfCreate(lua_State* L) {
 }
 
 int ttfCreateWithFontDefinition(lua_State* L) {
-    lw::String text;
+    lw::Bytes text;
     lw::FontDefinition definition;
     if (countOf(L) != 3 || !text.read(L, 2) || !definition.read(L, 3)) return 0;
     object_to_luaval(L, kLabelTTF, LabelTTF::createWithFontDefinition(text.get(), definition.get()));
@@ -300,7 +300,7 @@ int bmNew(lua_State* L) {
 int bmSetLineBreakWithoutSpace(lua_State* L) {
     return setOne<lw::Bool>(L, bmSelf(L), &LabelBMFont::setLineBreakWithoutSpace);
 }
-int bmSetString(lua_State* L) { return setOne<lw::String>(L, bmSelf(L), &LabelBMFont::setString); }
+int bmSetString(lua_State* L) { return setOne<lw::Bytes>(L, bmSelf(L), &LabelBMFont::setString); }
 int bmSetOpacityModifyRGB(lua_State* L) { return setOne<lw::Bool>(L, bmSelf(L), &LabelBMFont::setOpacityModifyRGB); }
 int bmSetAlignment(lua_State* L) { return setOne<HAlignment>(L, bmSelf(L), &LabelBMFont::setAlignment); }
 int bmSetWidth(lua_State* L) { return setOne<lw::Number>(L, bmSelf(L), &LabelBMFont::setWidth); }
@@ -330,7 +330,7 @@ int bmGetLetter(lua_State* L) {
 // The arguments of create and initWithString from position 2: text, font file, then
 // optionally width, alignment and image offset. Counts 3 to 6.
 struct BMFontArguments {
-    lw::String text, file;
+    lw::Bytes text, file;
     lw::Number width;
     HAlignment alignment;
     lw::Vec2 offset;
@@ -354,7 +354,7 @@ int bmInitWithString(lua_State* L) {
 int bmSetFntFile(lua_State* L) {
     LabelBMFont* self = bmSelf(L);
     const int count = countOf(L);
-    lw::String file;
+    lw::Bytes file;
     lw::Vec2 offset;
     if (self && (count == 2 || count == 3) && file.read(L, 2) && (count == 2 || offset.read(L, 3)))
         self->setFntFile(file.get(), offset.get());

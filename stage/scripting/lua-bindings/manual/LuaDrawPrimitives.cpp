@@ -22,6 +22,13 @@ uint32_t toUint32(lua_State* L, int lo) {
     return value;
 }
 
+// A colour component: the low 8 bits of the integer part (-1 reads as 255).
+uint8_t byteAt(lua_State* L, int lo) {
+    unsigned short value = 0;
+    luaval_to_uint16(L, lo, &value);
+    return static_cast<uint8_t>(value);
+}
+
 float toFloat(lua_State* L, int lo) {
     double value = 0;
     luaval_to_number(L, lo, &value);
@@ -30,10 +37,12 @@ float toFloat(lua_State* L, int lo) {
     return static_cast<float>(value);
 }
 
+// A negative count is refused rather than read as 0: it is a script's mistake.
 uint32_t segmentsArg(lua_State* L, int lo, const char* name) {
-    const uint32_t segments = toUint32(L, lo);
-    if (segments > kMaxSegments) luaArgumentError(L, name, lo, "segment count of at most 65536");
-    return segments;
+    long segments = 0;
+    luaval_to_long(L, lo, &segments);
+    if (segments < 0 || segments > long{kMaxSegments}) luaArgumentError(L, name, lo, "segment count from 0 to 65536");
+    return static_cast<uint32_t>(segments);
 }
 
 // Converts the point tables at the positions given in order; false at the first that
@@ -199,8 +208,7 @@ int lua_drawCardinalSpline(lua_State* L) {
 
 int lua_drawColor4B(lua_State* L) {
     luaCheckArguments(L, "drawColor4B", {luaArgNumber(), luaArgNumber(), luaArgNumber(), luaArgNumber()});
-    DrawPrimitives::setDrawColor4B(static_cast<uint8_t>(toUint32(L, 1)), static_cast<uint8_t>(toUint32(L, 2)),
-                                   static_cast<uint8_t>(toUint32(L, 3)), static_cast<uint8_t>(toUint32(L, 4)));
+    DrawPrimitives::setDrawColor4B(byteAt(L, 1), byteAt(L, 2), byteAt(L, 3), byteAt(L, 4));
     return 0;
 }
 

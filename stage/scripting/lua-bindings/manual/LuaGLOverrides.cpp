@@ -21,14 +21,14 @@ namespace lw = stage::lua_words;
 
 namespace {
 
-// A number argument as an unsigned 32-bit value (truncated, wrapping); 0 for anything else.
+// A number argument as an unsigned 32-bit value (truncated, clamped); 0 for anything else.
 unsigned int uintAt(lua_State* L, int lo) {
     unsigned int value = 0;
     luaval_to_uint32(L, lo, &value);
     return value;
 }
 
-// Field key of the table at lo as an element: floats rounded, integers truncated (wrapping
+// Field key of the table at lo as an element: floats rounded, integers truncated (clamped
 // to 32 bits). A missing or non-number field gives 0.
 template <class Element>
 Element fieldAt(lua_State* L, int lo, int key) {

@@ -56,8 +56,7 @@ bool derivesFrom(lua_State* L, const char* type, const char* base) {
 }
 
 bool isUserType(lua_State* L, int lo, const char* type) {
-    tolua_Error err;
-    return tolua_isusertype(L, lo, type, 0, &err) != 0;
+    return luaval_is_usertype(L, lo, type, 0);
 }
 
 // The engine object in argument 1 when it holds one (an engine object's userdata holds

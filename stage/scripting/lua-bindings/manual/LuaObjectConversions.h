@@ -90,7 +90,7 @@ template <class T>
 bool luaval_to_object(lua_State* L, int lo, const char* type, T** out) {
     if (!L || !out || lo > lua_gettop(L)) return false;
     if (!luaval_is_usertype(L, lo, type, 0)) return false;
-    *out = stage::lua_words::fromUserdataAddress<T>(tolua_tousertype(L, lo, nullptr));
+    *out = stage::lua_words::fromUserdataAddress<T>(luaval_to_usertype_address(L, lo));
     if (!*out) {
         stage::log("lua: ERROR: File %s: Line: %d, Function: %s", __FILE__, __LINE__, "luaval_to_object");
         stage::log("Invalid Native Object");
@@ -113,8 +113,7 @@ bool luaval_to_stvector(lua_State* L, int lo, stage::Vector<T>* out, const char*
     for (int i = 1; i <= length; ++i) {
         lua_rawgeti(L, lo, i);
         const int element = lua_gettop(L);  // tolua++ needs absolute positions
-        tolua_Error err;
-        if (lua_type(L, element) == LUA_TUSERDATA && tolua_isusertype(L, element, type, 0, &err)) {
+        if (lua_type(L, element) == LUA_TUSERDATA && luaval_is_usertype(L, element, type, 0)) {
             if (void* address = tolua_tousertype(L, element, nullptr))
                 out->pushBack(stage::lua_words::fromUserdataAddress<Element>(address));
         }
@@ -156,9 +155,8 @@ bool luavals_variadic_to_stvector(lua_State* L, int count, stage::Vector<T>* out
     const int last = count + 1 < lua_gettop(L) ? count + 1 : lua_gettop(L);
     for (int i = 2; i <= last; ++i) {
         if (lua_type(L, i) != LUA_TUSERDATA) continue;
-        tolua_Error err;
-        if (!tolua_isusertype(L, i, "st.Ref", 0, &err)) return false;
-        if (!type || !tolua_isusertype(L, i, type, 0, &err)) continue;
+        if (!luaval_is_usertype(L, i, "st.Ref", 0)) return false;
+        if (!type || !luaval_is_usertype(L, i, type, 0)) continue;
         if (void* address = tolua_tousertype(L, i, nullptr))
             out->pushBack(stage::lua_words::fromUserdataAddress<Element>(address));
     }

@@ -495,6 +495,10 @@ int lua_gl_readPixels(lua_State* L) {
     const GLenum format = fromLua<GLuint>(L, 5);
     const GLenum type = fromLua<GLuint>(L, 6);
     const int64_t length = countArg(L, 7, name, kMaxBytes);
+    if (length == 0) {  // nothing asked for: nothing is read
+        lua_newtable(L);
+        return 1;
+    }
     checkImageLength(L, name, width, height, format, type, GL_PACK_ALIGNMENT, 5, 7, length);
     GLubyte* pixels = scratch<GLubyte>(L, length);
     glReadPixels(fromLua<GLint>(L, 1), fromLua<GLint>(L, 2), width, height, format, type, pixels);

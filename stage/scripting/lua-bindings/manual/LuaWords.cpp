@@ -65,8 +65,7 @@ void* selfAddress(lua_State* L, const char* type) {
         if (!lua_getmetatable(L, 1) || !derivesFrom(L, lua_upvalueindex(1))) return nullptr;
         return *static_cast<void**>(lua_touserdata(L, 1));
     }
-    tolua_Error err;
-    if (!tolua_isusertype(L, 1, type, 0, &err)) return nullptr;
+    if (!luaval_is_usertype(L, 1, type, 0)) return nullptr;
     return tolua_tousertype(L, 1, nullptr);
 }
 

@@ -100,8 +100,12 @@ using ValueMap = ValueWord<stage::ValueMap, luaval_to_stvaluemap>;
 using ValueMapIntKey = ValueWord<stage::ValueMapIntKey, luaval_to_stvaluemapintkey>;
 using ValueVector = ValueWord<stage::ValueVector, luaval_to_stvaluevector>;
 using StringVector = ValueWord<std::vector<std::string>, luaval_to_std_vector_string>;
+// A text with every byte kept, zero bytes included (the older label classes take texts
+// whole, and give them back whole).
+using Bytes = ValueWord<std::string, luaval_to_std_string>;
 
-// A text for std::string and for C-string parameters alike.
+// A text for std::string and for C-string parameters alike: the characters up to the
+// first zero byte, so that both kinds of parameter receive the same text.
 struct String {
     std::string v;
     struct Text {
@@ -109,7 +113,11 @@ struct String {
         operator const std::string&() const { return text; }
         operator const char*() const { return text.c_str(); }
     };
-    bool read(lua_State* L, int lo) { return luaval_to_std_string(L, lo, &v); }
+    bool read(lua_State* L, int lo) {
+        if (!luaval_to_std_string(L, lo, &v)) return false;
+        v.resize(std::char_traits<char>::length(v.c_str()));
+        return true;
+    }
     Text get() const { return {v}; }
 };
 

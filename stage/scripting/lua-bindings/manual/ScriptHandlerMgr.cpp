@@ -1,6 +1,7 @@
 #include "stage/scripting/lua-bindings/manual/ScriptHandlerMgr.h"
 
 #include "stage/scripting/lua-bindings/manual/LuaBindingConventions.h"
+#include "stage/scripting/lua-bindings/manual/LuaCallbackSupport.h"
 #include "stage/scripting/lua-bindings/manual/LuaEngine.h"
 #include "stage/scripting/lua-bindings/manual/ToluaFix.h"
 
@@ -97,7 +98,7 @@ int tolua_Stage_ScriptHandlerMgr_registerScriptHandler00(lua_State* L) {
     }
     void* object = tolua_tousertype(L, 2, nullptr);
     int handler = toluafix_ref_function(L, 3, 0);
-    auto type = static_cast<ScriptHandlerMgr::HandlerType>(static_cast<int>(tolua_tonumber(L, 4, 0)));
+    auto type = static_cast<ScriptHandlerMgr::HandlerType>(luaReadInt(L, 4));
     self->addObjectHandler(object, handler, type);
     return 1;
 }
@@ -113,7 +114,7 @@ int tolua_Stage_ScriptHandlerMgr_unregisterScriptHandler00(lua_State* L) {
         return 0;
     }
     void* object = tolua_tousertype(L, 2, nullptr);
-    auto type = static_cast<ScriptHandlerMgr::HandlerType>(static_cast<int>(tolua_tonumber(L, 3, 0)));
+    auto type = static_cast<ScriptHandlerMgr::HandlerType>(luaReadInt(L, 3));
     self->removeObjectHandler(object, type);
     return 1;
 }

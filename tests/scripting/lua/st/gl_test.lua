@@ -31,6 +31,14 @@ gl.clear(GL_COLOR_BUFFER_BIT)
 pixel = gl.readPixels(3, 3, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, 4)
 check(math.abs(pixel[1] - 128) <= 1 and pixel[1] == pixel[2] and pixel[4] == 255, "mid grey: " .. table.concat(pixel, ","))
 check(#gl.readPixels(0, 0, 0, 0, GL_RGBA, GL_UNSIGNED_BYTE, 0) == 0, "length 0 gives an empty table")
+-- Length 0 reads nothing, whatever the rest describes: OpenGL is not called, so a size
+-- or format it would refuse raises no OpenGL error either.
+for _, args in ipairs({ { 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE }, { 0, 0, -1, -1, GL_RGBA, GL_UNSIGNED_BYTE },
+                        { 0, 0, 1, 1, 0x1903, GL_UNSIGNED_BYTE } }) do
+    local pixels = gl.readPixels(args[1], args[2], args[3], args[4], args[5], args[6], 0)
+    check(type(pixels) == "table" and next(pixels) == nil, "length 0 gives an empty table")
+    check(gl.getError() == 0, "length 0 calls no OpenGL read")
+end
 check(#gl.readPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, 9) == 9, "a longer buffer comes back whole")
 check(gl.getError() == 0, "no GL error so far")
 
@@ -59,6 +67,7 @@ for _, name in ipairs(extensions) do check(name ~= "" and not name:find(" "), "e
 
 -- Pixel reads must fit the buffer: width x height x bytes per pixel, rows padded.
 raisesArgumentError("glReadPixels", gl.readPixels, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, 3)
+raisesArgumentError("glReadPixels", gl.readPixels, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, 1)
 raisesArgumentError("glReadPixels", gl.readPixels, 0, 0, 2, 2, GL_RGBA, GL_UNSIGNED_BYTE, 15)
 raisesArgumentError("glReadPixels", gl.readPixels, 0, 0, 100000, 100000, GL_RGBA, GL_UNSIGNED_BYTE, 4)
 raisesArgumentError("glReadPixels", gl.readPixels, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, -1)

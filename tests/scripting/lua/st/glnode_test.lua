@@ -85,6 +85,7 @@ raisesArgumentError("drawCircle", DP.drawCircle, {x = 0, y = 0}, 50, 0, 32, fals
 raisesArgumentError("drawCircle", DP.drawCircle, {x = 0, y = 0}, 50, 0, 2^32 - 1, false)
 raisesArgumentError("drawSolidCircle", DP.drawSolidCircle, {x = 0, y = 0}, 50, 0, 2^20)
 raisesArgumentError("drawQuadBezier", DP.drawQuadBezier, {}, {}, {}, -1)
+raisesArgumentError("drawCubicBezier", DP.drawCubicBezier, {}, {}, {}, {}, -1 / 0)
 raisesArgumentError("drawColor4F", DP.drawColor4F, 1, 1, 1)
 raisesArgumentError("setPointSize", DP.setPointSize, "x")
 DP.drawCatmullRom({{x = 1, y = 1}, 5}, 8) -- an element that is not a point: nothing drawn
