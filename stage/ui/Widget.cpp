@@ -83,7 +83,11 @@ bool Widget::init() {
 }
 
 void Widget::onEnter() {
+    // The children size themselves as they enter, right after this: carrying the size down
+    // to them now as well would size each subtree once more per ancestor that enters.
+    _sizingOnEnter = true;
     updateSizeAndPosition();
+    _sizingOnEnter = false;
     ProtectedNode::onEnter();
 }
 
@@ -337,7 +341,14 @@ void Widget::setContentSize(const Size& contentSize) {
         const Size reference = referenceSize();
         _sizePercent = Vec2(fraction(_customSize.width, reference.width), fraction(_customSize.height, reference.height));
     }
-    onSizeChanged();
+    if (!_sizeChangeHeld) onSizeChanged();
+}
+
+void Widget::setContentSizeHoldingChange(const Size& contentSize) {
+    const bool held = _sizeChangeHeld;
+    _sizeChangeHeld = true;
+    setContentSize(contentSize);
+    _sizeChangeHeld = held;
 }
 
 void Widget::setSizePercent(const Vec2& percent) {
@@ -349,7 +360,7 @@ void Widget::setSizePercent(const Vec2& percent) {
         const Size scaled(reference.width * percent.x, reference.height * percent.y);
         if (finite(scaled)) cSize = scaled;
     }
-    setContentSize(_ignoreSize ? getVirtualRendererSize() : cSize);
+    setContentSizeHoldingChange(_ignoreSize ? getVirtualRendererSize() : cSize);
     _customSize = cSize;
     onSizeChanged();
 }
@@ -357,12 +368,12 @@ void Widget::setSizePercent(const Vec2& percent) {
 void Widget::ignoreContentAdaptWithSize(bool ignore) {
     if (_ignoreSize == ignore) return;
     _ignoreSize = ignore;
-    setContentSize(_ignoreSize ? getVirtualRendererSize() : _customSize);
+    setContentSizeHoldingChange(_ignoreSize ? getVirtualRendererSize() : _customSize);
     onSizeChanged();
 }
 
 void Widget::updateContentSizeWithTextureSize(const Size& size) {
-    setContentSize(_ignoreSize ? size : _customSize);
+    setContentSizeHoldingChange(_ignoreSize ? size : _customSize);
     onSizeChanged();
 }
 
@@ -371,14 +382,14 @@ void Widget::updateSizeAndPosition() { updateSizeAndPosition(referenceSize()); }
 void Widget::updateSizeAndPosition(const Size& parentSize) {
     switch (_sizeType) {
         case SizeType::ABSOLUTE:
-            setContentSize(_ignoreSize ? getVirtualRendererSize() : _customSize);
+            setContentSizeHoldingChange(_ignoreSize ? getVirtualRendererSize() : _customSize);
             _sizePercent = Vec2(fraction(_customSize.width, parentSize.width),
                                 fraction(_customSize.height, parentSize.height));
             break;
         case SizeType::PERCENT: {
             const Size cSize(parentSize.width * _sizePercent.x, parentSize.height * _sizePercent.y);
             if (finite(cSize)) {
-                setContentSize(_ignoreSize ? getVirtualRendererSize() : cSize);
+                setContentSizeHoldingChange(_ignoreSize ? getVirtualRendererSize() : cSize);
                 _customSize = cSize;
             }
             break;
@@ -404,6 +415,7 @@ void Widget::updateSizeAndPosition(const Size& parentSize) {
 }
 
 void Widget::onSizeChanged() {
+    if (_sizingOnEnter) return;
     for (Node* child : getChildren()) {
         if (auto* widget = dynamic_cast<Widget*>(child)) widget->updateSizeAndPosition();
     }

@@ -217,6 +217,16 @@ protected:
     static FocusNavigationController* _focusNavigationController;
 
 private:
+    // setContentSize without its size-change hook: for callers that change more of the size
+    // state afterwards and then run the hook once themselves. Each size change then reaches
+    // the children once, not twice per level of nesting.
+    void setContentSizeHoldingChange(const Size& contentSize);
+
+    // Set while setContentSize must leave out the hook (see above).
+    bool _sizeChangeHeld = false;
+    // Set while onEnter sizes this widget; its children size themselves as they enter.
+    bool _sizingOnEnter = false;
+
     // The content size of the widget parent, else of the plain parent, for percents.
     Size referenceSize() const;
     void emit(TouchEventType type);

@@ -5,6 +5,7 @@
 #include "stage/scene/SpriteFrame.h"
 #include "stage/scene/SpriteFrameCache.h"
 #include "stage/scene/ClippingNode.h"
+#include "stage/scene/Scene.h"
 #include "stage/scene/StencilState.h"
 #include "stage/ui/HBox.h"
 #include "stage/ui/Layout.h"
@@ -77,6 +78,60 @@ void writePng(const std::string& file, int w, int h, const std::function<Color4B
     ASSERT_NE(image, nullptr);
     EXPECT_TRUE(image->saveToFile(file, false));
     image->release();
+}
+
+// A layout that counts its size changes and its layout passes.
+class CountingLayout : public Layout {
+public:
+    static CountingLayout* create() {
+        auto* l = new CountingLayout();
+        l->init();
+        l->autorelease();
+        return l;
+    }
+    void doLayout() override {
+        if (_doLayoutDirty) passes()++;
+        Layout::doLayout();
+    }
+    static int& sizeChanges() {
+        static int n = 0;
+        return n;
+    }
+    static int& passes() {
+        static int n = 0;
+        return n;
+    }
+
+protected:
+    void onSizeChanged() override {
+        sizeChanges()++;
+        Layout::onSizeChanged();
+    }
+};
+
+// `l` takes `size` of its parent's size, at `position` of it.
+Layout* percentOfParent(Layout* l, const Vec2& size, const Vec2& position) {
+    l->setSizeType(Widget::SizeType::PERCENT);
+    l->setSizePercent(size);
+    l->setPositionType(Widget::PositionType::PERCENT);
+    l->setPositionPercent(position);
+    return l;
+}
+
+// Each layout after the first has `size` of the one before's size, at `position` of it.
+void expectPercentChain(const std::vector<Layout*>& levels, const Vec2& size, const Vec2& position) {
+    Size parent = levels.front()->getContentSize();
+    for (size_t i = 1; i < levels.size(); ++i) {
+        const Layout* l = levels[i];
+        const Size expected(parent.width * size.x, parent.height * size.y);
+        EXPECT_FLOAT_EQ(l->getContentSize().width, expected.width) << "level " << i;
+        EXPECT_FLOAT_EQ(l->getContentSize().height, expected.height) << "level " << i;
+        EXPECT_FLOAT_EQ(l->getPosition().x, parent.width * position.x) << "level " << i;
+        EXPECT_FLOAT_EQ(l->getPosition().y, parent.height * position.y) << "level " << i;
+        EXPECT_FLOAT_EQ(l->getSizePercent().x, size.x) << "level " << i;
+        EXPECT_FLOAT_EQ(l->getPositionPercent().y, position.y) << "level " << i;
+        parent = expected;
+    }
 }
 
 class LayoutTest : public DrawingTest {
@@ -445,6 +500,85 @@ TEST_F(LayoutTest, CloneCopiesBackgroundTypeAndClipping) {
     EXPECT_EQ(copy->getChildrenCount(), 1);
     drawOn(copy);
     EXPECT_EQ(redInsideOutside(4, 4, 12, 12), std::make_pair(64, 0));
+}
+
+// Five stencil-clipping layouts below a 16 x 16 one, each 3/4 of its parent's size and an
+// eighth of it in from the parent's lower-left corner: the innermost spans 6.1 to 9.9 on
+// both axes, so it covers the pixels 6 to 9.
+TEST_F(LayoutTest, NestedPercentLayoutsEndTheSameWhicheverWayTheyEnter) {
+    const Vec2 size(0.75f, 0.75f);
+    const Vec2 at(0.125f, 0.125f);
+    enum class Path { BuiltThenAdded, AddedLevelByLevel, PercentsSetWhileRunning, ResizedAfterEntering };
+    for (Path path : {Path::BuiltThenAdded, Path::AddedLevelByLevel, Path::PercentsSetWhileRunning,
+                      Path::ResizedAfterEntering}) {
+        SCOPED_TRACE("path " + std::to_string(static_cast<int>(path)));
+        Scene* scene = Scene::create();
+        scene->onEnter();
+        const Size first = path == Path::ResizedAfterEntering ? Size(10, 6) : Size(16, 16);
+        std::vector<Layout*> levels{clipping(layoutAt(Vec2::ZERO, first), Layout::ClippingType::STENCIL)};
+        if (path != Path::BuiltThenAdded) scene->addChild(levels.front());
+        for (int i = 0; i < 5; ++i) {
+            Layout* l = clipping(Layout::create(), Layout::ClippingType::STENCIL);
+            if (path == Path::PercentsSetWhileRunning) {
+                levels.back()->addChild(l);
+                percentOfParent(l, size, at);
+            } else {
+                levels.back()->addChild(percentOfParent(l, size, at));
+            }
+            levels.push_back(l);
+        }
+        if (path == Path::BuiltThenAdded) scene->addChild(levels.front());
+        if (path == Path::ResizedAfterEntering) levels.front()->setContentSize(Size(16, 16));
+        LayerColor* content = redCover();
+        content->setPosition(Vec2(-10, -10));
+        levels.back()->addChild(content);
+
+        expectPercentChain(levels, size, at);
+        drawOn(levels.front());
+        EXPECT_EQ(redInsideOutside(6, 6, 10, 10), std::make_pair(16, 0));
+        scene->onExit();
+    }
+}
+
+// Each layout 99 % of its parent, half a percent in: every one is sized once as the chain
+// enters a running scene and once when the outermost is resized, and laid out once on the
+// next frame.
+TEST_F(LayoutTest, SixtyNestedLayoutsAreSizedOncePerChange) {
+    constexpr int kDepth = 60;
+    const Vec2 size(0.99f, 0.99f);
+    const Vec2 at(0.005f, 0.005f);
+    for (bool stencil : {false, true}) {
+        SCOPED_TRACE(stencil ? "stencil clipping" : "no clipping");
+        Scene* scene = Scene::create();
+        scene->onEnter();
+        std::vector<Layout*> levels;
+        for (int i = 0; i < kDepth; ++i) {
+            Layout* l = CountingLayout::create();
+            if (stencil) clipping(l, Layout::ClippingType::STENCIL);
+            if (levels.empty()) {
+                l->setContentSize(Size(16, 16));
+            } else {
+                levels.back()->addChild(percentOfParent(l, size, at));
+            }
+            levels.push_back(l);
+        }
+        CountingLayout::sizeChanges() = 0;
+        scene->addChild(levels.front());
+        EXPECT_EQ(CountingLayout::sizeChanges(), kDepth);
+        expectPercentChain(levels, size, at);
+
+        CountingLayout::sizeChanges() = 0;
+        levels.front()->setContentSize(Size(12, 8));
+        EXPECT_EQ(CountingLayout::sizeChanges(), kDepth);
+        expectPercentChain(levels, size, at);
+
+        CountingLayout::passes() = 0;
+        drawOn(levels.front());
+        EXPECT_EQ(CountingLayout::passes(), kDepth);
+        drawOn(levels.front());
+        EXPECT_EQ(CountingLayout::passes(), kDepth);
+        scene->onExit();
+    }
 }
 
 }  // namespace

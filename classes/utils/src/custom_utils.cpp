@@ -1,7 +1,9 @@
 #include "classes/utils/src/custom_utils.h"
 
-#include "classes/utils/src/md5.h"
+#include "stage/foundation/Log.h"
 #include "stage/platform/FileUtils.h"
+
+#include <openssl/evp.h>
 
 #include <sys/stat.h>
 #include <cerrno>
@@ -12,21 +14,18 @@ namespace custom_utils {
 
 namespace {
 
-// Hex digest of size bytes, fed in pieces the MD5 functions' unsigned length can hold.
+// 32 lower-case hex digits of the MD5 digest of size bytes; "" (with a log line) when the
+// crypto library refuses, as it does where a configuration forbids MD5.
 std::string hexDigest(const unsigned char* data, size_t size) {
-    Md5Context context;
-    Md5Initialise(&context);
-    while (size) {
-        const unsigned int piece = size > 0x40000000u ? 0x40000000u : static_cast<unsigned int>(size);
-        Md5Update(&context, data, piece);
-        data += piece;
-        size -= piece;
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(data, size, digest, &length, EVP_md5(), nullptr) != 1 || length != 16) {
+        stage::log("utils: MD5 is not available from the crypto library");
+        return std::string();
     }
-    uint8_t digest[16];
-    Md5Finalise(&context, digest);
     static const char kHex[] = "0123456789abcdef";
     std::string out(32, '0');
-    for (int i = 0; i < 16; ++i) {
+    for (unsigned int i = 0; i < length; ++i) {
         out[i * 2] = kHex[digest[i] >> 4];
         out[i * 2 + 1] = kHex[digest[i] & 15];
     }
