@@ -8,6 +8,7 @@ extern "C" {
 }
 
 #include <climits>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -55,35 +56,111 @@ bool findModuleFile(std::string moduleName, const std::string& packagePath, std:
     return false;
 }
 
+// What a searcher made of a module name.
+enum class Found {
+    None,     // no file: the searcher gives require nothing or its "no file" lines
+    Chunk,    // the compiled chunk is on the stack
+    Refused,  // the file's load error is on the stack, to be raised
+};
+
+// Compiles a found module file through the owning stack, which alone knows the key and
+// refuses precompiled chunks. Leaves the chunk, or require's message for the refusal.
+Found compileFound(lua_State* L, const char* moduleName, const std::string& fileName, const std::string& chunkName,
+                   const std::string& data) {
+    stage::LuaStack* stack = stage::LuaStack::fromState(L);
+    int status = LUA_ERRSYNTAX;
+    if (!stack)
+        lua_pushfstring(L, "cannot load '%s': no script stack owns this state", fileName.c_str());
+    else if (data.size() > static_cast<size_t>(INT_MAX))
+        lua_pushfstring(L, "cannot load '%s': file too large", fileName.c_str());
+    else
+        status = stack->luaLoadBuffer(L, data.data(), static_cast<int>(data.size()), chunkName.c_str());
+    if (status == 0) return Found::Chunk;
+    lua_pushfstring(L, "error loading module '%s' from file '%s':\n\t%s", moduleName, fileName.c_str(),
+                    lua_tostring(L, -1));
+    lua_remove(L, -2);
+    return Found::Refused;
+}
+
+Found loadModule(lua_State* L, const char* moduleName, const std::string& packagePath) {
+    std::string fileName, data;
+    if (!findModuleFile(moduleName, packagePath, &fileName, &data)) return Found::None;
+    return compileFound(L, moduleName, fileName, fileName, data);
+}
+
+bool readWholeFile(std::FILE* file, std::string* data) {
+    char buffer[8192];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) data->append(buffer, got);
+    return !std::ferror(file);
+}
+
+// The templates of the path in order (empty ones skipped), each with every "?" replaced
+// by the module name with its dots turned into "/". The first file that opens is
+// compiled; none: the "no file" lines are left on the stack.
+Found searchPathTemplates(lua_State* L, const char* moduleName, const std::string& path) {
+    std::string fileStem = moduleName;
+    for (char& c : fileStem)
+        if (c == '.') c = '/';
+    std::string notFound;
+    size_t begin = 0;
+    while (begin < path.size()) {
+        size_t end = path.find(';', begin);
+        if (end == std::string::npos) end = path.size();
+        std::string fileName;
+        for (size_t i = begin; i < end; ++i) {
+            if (path[i] == '?')
+                fileName += fileStem;
+            else
+                fileName += path[i];
+        }
+        begin = end + 1;
+        if (fileName.empty()) continue;
+
+        std::FILE* file = std::fopen(fileName.c_str(), "rb");
+        if (!file) {
+            notFound += "\n\tno file '" + fileName + "'";
+            continue;
+        }
+        std::string data;
+        const bool read = readWholeFile(file, &data);
+        std::fclose(file);
+        if (!read) {
+            lua_pushfstring(L, "error loading module '%s' from file '%s':\n\tcannot read %s", moduleName,
+                            fileName.c_str(), fileName.c_str());
+            return Found::Refused;
+        }
+        return compileFound(L, moduleName, fileName, "@" + fileName, data);
+    }
+    lua_pushlstring(L, notFound.data(), notFound.size());
+    return Found::None;
+}
+
+// package.path as text, pushed; null when it is not text.
+const char* pushPackagePath(lua_State* L) {
+    lua_getglobal(L, "package");
+    if (!lua_istable(L, -1)) return nullptr;
+    lua_getfield(L, -1, "path");
+    return lua_tostring(L, -1);
+}
+
 }  // namespace
 
+// Both searchers raise from here, with no C++ object alive in the frame that the raise
+// would skip.
+
 int stage_lua_loader(lua_State* L) {
-    // Only raw C values until the Lua calls that may raise have run.
     const char* name = luaL_checkstring(L, 1);
-    lua_getglobal(L, "package");
-    const char* path = nullptr;
-    if (lua_istable(L, -1)) {
-        lua_getfield(L, -1, "path");
-        path = lua_tostring(L, -1);
-    }
+    const char* path = pushPackagePath(L);
+    const Found found = loadModule(L, name, path ? path : "");
+    if (found == Found::Refused) return lua_error(L);  // final: require stops with it
+    return found == Found::Chunk ? 1 : 0;
+}
 
-    std::string chunkName, data;
-    bool found = findModuleFile(name, path ? path : "", &chunkName, &data);
-    lua_settop(L, 1);
-    if (!found) return 0;
-
-    if (data.size() > static_cast<size_t>(INT_MAX)) {
-        lua_pushfstring(L, "\n\tcannot load '%s': file too large", chunkName.c_str());
-        return 1;
-    }
-    stage::LuaStack* stack = stage::LuaStack::fromState(L);
-    int status = stack ? stack->luaLoadBuffer(L, data.data(), static_cast<int>(data.size()), chunkName.c_str())
-                       : luaL_loadbuffer(L, data.data(), data.size(), chunkName.c_str());
-    if (status != 0) {
-        // Like Lua's own searchers, so that require lists it among its messages.
-        lua_pushstring(L, "\n\t");
-        lua_insert(L, -2);
-        lua_concat(L, 2);
-    }
+int stage_lua_file_searcher(lua_State* L) {
+    const char* name = luaL_checkstring(L, 1);
+    const char* path = pushPackagePath(L);
+    if (!path) return luaL_error(L, "'package.path' must be a string");
+    if (searchPathTemplates(L, name, path) == Found::Refused) return lua_error(L);
     return 1;
 }
