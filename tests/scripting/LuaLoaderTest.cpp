@@ -310,6 +310,36 @@ TEST_F(LuaLoaderTest, WorkingFolderFilesFollowTheLoadRules) {
     }
 }
 
+// The folders of the installed Lua libraries (the absolute entries of the path the stack
+// started with) hold plain text even once a key is set; never precompiled chunks.
+TEST_F(LuaLoaderTest, InstalledLibrariesArePlainTextButNeverPrecompiled) {
+    TempDir library, game;
+    write(library, "lib.lua", moduleText("lib"));
+    write(library, "deep/lib.lua", moduleText("deep"));
+    const std::string compiled = precompileScript(moduleText("compiled"), game.path());
+    ASSERT_EQ(compiled.compare(0, 4, "\x1bLua"), 0) << "luac5.1 made no chunk";
+    write(library, "compiled.lua", compiled);
+    write(game, "plain.lua", moduleText("plain"));
+
+    ASSERT_EQ(setenv("LUA_PATH", (library.path() + "/?.lua").c_str(), 1), 0);
+    TearDown();
+    SetUp();  // the stack starts with the library folder in its path
+    unsetenv("LUA_PATH");
+    searchIn({});
+    stack->setXXTEAKeyAndSign(kKey, sizeof(kKey) - 1, nullptr, 0);
+    run("package.path = '" + library.path() + "/?.lua;" + game.path() + "/?.lua'");
+
+    EXPECT_EQ(requireResult("lib"), "lib");        // through the engine's lookup
+    EXPECT_EQ(requireResult("deep.lib"), "deep");  // through the file searcher
+    std::string result = requireResult("compiled");
+    EXPECT_NE(result.find("precompiled chunks are not accepted"), std::string::npos) << result;
+    EXPECT_EQ(loads("compiled"), 0);
+    // A folder added later is no library folder: the key holds there.
+    result = requireResult("plain");
+    EXPECT_NE(result.find("cannot decrypt"), std::string::npos) << result;
+    EXPECT_EQ(loads("plain"), 0);
+}
+
 // The engine's refusal is final: a searcher placed after it is never asked.
 TEST_F(LuaLoaderTest, ARefusalEndsTheSearch) {
     write(dir, "m.lua", "return = 1");

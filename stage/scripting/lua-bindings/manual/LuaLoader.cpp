@@ -16,41 +16,69 @@ namespace {
 
 const char* const kSuffixes[] = {".luac", ".lua"};
 
-// The entries of package.path, each cut to its prefix: a leading "./" dropped, and the
-// text up to the first "?.lua" kept (the whole entry when it has none).
-std::vector<std::string> searchPrefixes(const std::string& path) {
-    std::vector<std::string> prefixes;
+// Registry key (its address) of the library entries: ";" + entry + ";" for each.
+const char kLibraryEntriesKey = 0;
+
+// Whether files found through this package.path entry are installed Lua libraries.
+bool isLibraryEntry(const std::string& libraryEntries, const std::string& entry) {
+    return !entry.empty() && libraryEntries.find(";" + entry + ";") != std::string::npos;
+}
+
+std::string libraryEntries(lua_State* L) {
+    lua_pushlightuserdata(L, const_cast<char*>(&kLibraryEntriesKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    std::string entries = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+    lua_pop(L, 1);
+    return entries;
+}
+
+// The entries of package.path in order.
+std::vector<std::string> pathEntries(const std::string& path) {
+    std::vector<std::string> entries;
     size_t begin = 0;
     while (begin <= path.size()) {
         size_t end = path.find(';', begin);
         if (end == std::string::npos) end = path.size();
-        std::string entry = path.substr(begin, end - begin);
-        if (entry.compare(0, 2, "./") == 0) entry.erase(0, 2);
-        size_t mark = entry.find("?.lua");
-        if (mark != std::string::npos) entry.erase(mark);
-        prefixes.push_back(entry);
+        entries.push_back(path.substr(begin, end - begin));
         begin = end + 1;
     }
-    return prefixes;
+    return entries;
 }
+
+// An entry cut to its prefix: a leading "./" dropped, and the text up to the first
+// "?.lua" kept (the whole entry when it has none).
+std::string searchPrefix(std::string entry) {
+    if (entry.compare(0, 2, "./") == 0) entry.erase(0, 2);
+    size_t mark = entry.find("?.lua");
+    if (mark != std::string::npos) entry.erase(mark);
+    return entry;
+}
+
+struct ModuleFile {
+    std::string name;
+    std::string data;
+    bool library = false;  // found through a library entry: plain text, never deciphered
+};
 
 // Finds and reads the module's file. The first existing candidate ends the search, even
 // when it cannot be read. Returns whether data was read.
-bool findModuleFile(std::string moduleName, const std::string& packagePath, std::string* chunkName,
-                    std::string* data) {
+bool findModuleFile(std::string moduleName, const std::string& packagePath, const std::string& libraries,
+                    ModuleFile* found) {
     // Dots stay dots: "a.b" names the file "a.b.lua", never "a/b.lua".
     size_t cut = moduleName.rfind(".lua");
     if (cut != std::string::npos) moduleName.erase(cut);
 
     stage::FileUtils* files = stage::FileUtils::getInstance();
     if (!files) return false;
-    for (const std::string& prefix : searchPrefixes(packagePath)) {
+    for (const std::string& entry : pathEntries(packagePath)) {
+        const std::string prefix = searchPrefix(entry);
         for (const char* suffix : kSuffixes) {
             std::string candidate = prefix + moduleName + suffix;
             if (!files->isFileExist(candidate)) continue;
-            *chunkName = candidate;
-            *data = files->getDataForLua(candidate);
-            return !data->empty();
+            found->name = candidate;
+            found->data = files->getDataForLua(candidate);
+            found->library = isLibraryEntry(libraries, entry);
+            return !found->data.empty();
         }
     }
     return false;
@@ -65,27 +93,29 @@ enum class Found {
 
 // Compiles a found module file through the owning stack, which alone knows the key and
 // refuses precompiled chunks. Leaves the chunk, or require's message for the refusal.
-Found compileFound(lua_State* L, const char* moduleName, const std::string& fileName, const std::string& chunkName,
-                   const std::string& data) {
+Found compileFound(lua_State* L, const char* moduleName, const ModuleFile& file, const std::string& chunkName) {
     stage::LuaStack* stack = stage::LuaStack::fromState(L);
+    const std::string& data = file.data;
     int status = LUA_ERRSYNTAX;
     if (!stack)
-        lua_pushfstring(L, "cannot load '%s': no script stack owns this state", fileName.c_str());
+        lua_pushfstring(L, "cannot load '%s': no script stack owns this state", file.name.c_str());
     else if (data.size() > static_cast<size_t>(INT_MAX))
-        lua_pushfstring(L, "cannot load '%s': file too large", fileName.c_str());
+        lua_pushfstring(L, "cannot load '%s': file too large", file.name.c_str());
+    else if (file.library)
+        status = stack->luaLoadText(L, data.data(), static_cast<int>(data.size()), chunkName.c_str());
     else
         status = stack->luaLoadBuffer(L, data.data(), static_cast<int>(data.size()), chunkName.c_str());
     if (status == 0) return Found::Chunk;
-    lua_pushfstring(L, "error loading module '%s' from file '%s':\n\t%s", moduleName, fileName.c_str(),
+    lua_pushfstring(L, "error loading module '%s' from file '%s':\n\t%s", moduleName, file.name.c_str(),
                     lua_tostring(L, -1));
     lua_remove(L, -2);
     return Found::Refused;
 }
 
 Found loadModule(lua_State* L, const char* moduleName, const std::string& packagePath) {
-    std::string fileName, data;
-    if (!findModuleFile(moduleName, packagePath, &fileName, &data)) return Found::None;
-    return compileFound(L, moduleName, fileName, fileName, data);
+    ModuleFile file;
+    if (!findModuleFile(moduleName, packagePath, libraryEntries(L), &file)) return Found::None;
+    return compileFound(L, moduleName, file, file.name);
 }
 
 bool readWholeFile(std::FILE* file, std::string* data) {
@@ -102,35 +132,32 @@ Found searchPathTemplates(lua_State* L, const char* moduleName, const std::strin
     std::string fileStem = moduleName;
     for (char& c : fileStem)
         if (c == '.') c = '/';
+    const std::string libraries = libraryEntries(L);
     std::string notFound;
-    size_t begin = 0;
-    while (begin < path.size()) {
-        size_t end = path.find(';', begin);
-        if (end == std::string::npos) end = path.size();
-        std::string fileName;
-        for (size_t i = begin; i < end; ++i) {
-            if (path[i] == '?')
-                fileName += fileStem;
+    for (const std::string& entry : pathEntries(path)) {
+        ModuleFile found;
+        for (char c : entry) {
+            if (c == '?')
+                found.name += fileStem;
             else
-                fileName += path[i];
+                found.name += c;
         }
-        begin = end + 1;
-        if (fileName.empty()) continue;
+        if (found.name.empty()) continue;
 
-        std::FILE* file = std::fopen(fileName.c_str(), "rb");
+        std::FILE* file = std::fopen(found.name.c_str(), "rb");
         if (!file) {
-            notFound += "\n\tno file '" + fileName + "'";
+            notFound += "\n\tno file '" + found.name + "'";
             continue;
         }
-        std::string data;
-        const bool read = readWholeFile(file, &data);
+        const bool read = readWholeFile(file, &found.data);
         std::fclose(file);
         if (!read) {
             lua_pushfstring(L, "error loading module '%s' from file '%s':\n\tcannot read %s", moduleName,
-                            fileName.c_str(), fileName.c_str());
+                            found.name.c_str(), found.name.c_str());
             return Found::Refused;
         }
-        return compileFound(L, moduleName, fileName, "@" + fileName, data);
+        found.library = isLibraryEntry(libraries, entry);
+        return compileFound(L, moduleName, found, "@" + found.name);
     }
     lua_pushlstring(L, notFound.data(), notFound.size());
     return Found::None;
@@ -163,4 +190,16 @@ int stage_lua_file_searcher(lua_State* L) {
     if (!path) return luaL_error(L, "'package.path' must be a string");
     if (searchPathTemplates(L, name, path) == Found::Refused) return lua_error(L);
     return 1;
+}
+
+void stage_lua_keep_library_entries(lua_State* L) {
+    const int top = lua_gettop(L);
+    std::string entries = ";";
+    const char* path = pushPackagePath(L);
+    for (const std::string& entry : pathEntries(path ? path : ""))
+        if (!entry.empty() && entry[0] == '/') entries += entry + ";";
+    lua_settop(L, top);
+    lua_pushlightuserdata(L, const_cast<char*>(&kLibraryEntriesKey));
+    lua_pushlstring(L, entries.data(), entries.size());
+    lua_rawset(L, LUA_REGISTRYINDEX);
 }

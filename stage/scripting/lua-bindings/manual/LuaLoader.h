@@ -4,6 +4,10 @@ extern "C" {
 #include <lua.h>
 }
 
+// Both searchers take a file found through a library entry of package.path (an absolute
+// entry it held when the stack started: the folders of the installed Lua libraries) as
+// plain script text even with a key set; precompiled chunks are refused there too.
+
 // The engine's module searcher, in place 2 of package.loaders (after the preload
 // searcher). For each entry of package.path it tries prefix + name + ".luac", then
 // ".lua", through the engine's file lookup; dots in the name stay dots ("a.b" is the
@@ -22,3 +26,7 @@ int stage_lua_loader(lua_State* L);
 // enciphered with it; a refusal is raised. Nothing found: the "no file" lines for
 // require's message.
 int stage_lua_file_searcher(lua_State* L);
+
+// Keeps the absolute entries of package.path as it stands as the library entries; the
+// stack calls it once, before anything can change the path.
+void stage_lua_keep_library_entries(lua_State* L);

@@ -64,8 +64,9 @@ std::string quoted(const char* text, char quote) {
 
 // Lua's own file searcher (entry 2 of a fresh package.loaders) would compile
 // precompiled chunks, and plain files once a key is set; the engine's version of it
-// takes its place.
+// takes its place. The installed Lua libraries stay reachable as plain text.
 void replaceLuaFileSearcher(lua_State* L) {
+    stage_lua_keep_library_entries(L);
     lua_getglobal(L, "package");
     lua_getfield(L, -1, "loaders");
     if (lua_istable(L, -1)) {
@@ -500,12 +501,16 @@ void LuaStack::cleanupXXTEAKeyAndSign() {
     }
 }
 
-int LuaStack::luaLoadBuffer(lua_State* L, const char* chunk, int chunkSize, const char* chunkName) {
+int LuaStack::luaLoadText(lua_State* L, const char* chunk, int chunkSize, const char* chunkName) {
     if (!chunk || chunkSize < 0) {
         lua_pushfstring(L, "cannot load '%s': no data", shownName(chunkName));
         return LUA_ERRSYNTAX;
     }
-    if (!_xxteaEnabled) return loadScriptText(L, chunk, static_cast<size_t>(chunkSize), chunkName);
+    return loadScriptText(L, chunk, static_cast<size_t>(chunkSize), chunkName);
+}
+
+int LuaStack::luaLoadBuffer(lua_State* L, const char* chunk, int chunkSize, const char* chunkName) {
+    if (!_xxteaEnabled || !chunk || chunkSize < 0) return luaLoadText(L, chunk, chunkSize, chunkName);
 
     unsigned int length = 0;
     unsigned char* text = xxtea_decrypt(reinterpret_cast<unsigned char*>(const_cast<char*>(chunk)),

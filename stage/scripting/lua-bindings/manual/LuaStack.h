@@ -18,8 +18,8 @@ namespace stage {
 // object-identity tables, the silent print, the preloaded socket and file-system
 // modules, every binding module in its fixed order and the engine's module loader, and
 // Lua's own file searcher is replaced by one under the same load rules (no precompiled
-// chunks; with a key, enciphered files only). Native code runs script text, files and
-// functions only through it. Main thread only.
+// chunks; with a key, enciphered files only, but for the installed Lua libraries).
+// Native code runs script text, files and functions only through it. Main thread only.
 //
 // Calls into scripts are protected: errors go to the script's global
 // "__G__TRACKBACK__" function when it defines one, and the call returns 0.
@@ -118,6 +118,9 @@ public:
     // deciphered, and a precompiled chunk (deciphered or not), is a load error naming
     // chunkName.
     int luaLoadBuffer(lua_State* L, const char* chunk, int chunkSize, const char* chunkName);
+    // Compiles script text as it stands, whether or not a key is set (the installed Lua
+    // libraries); a precompiled chunk is a load error naming chunkName.
+    int luaLoadText(lua_State* L, const char* chunk, int chunkSize, const char* chunkName);
 
 protected:
     LuaStack() = default;
