@@ -1,8 +1,9 @@
 // The script loader after decryption. Each input is used three ways, and only compiled,
 // never run: as script text enciphered under the key (so that it reaches the compiler
 // through the deciphering), as an enciphered file as it stands (mostly refused by the
-// deciphering), and as the text of a module file found and loaded by the engine's
-// searcher. A chunk that compiles is dropped again.
+// deciphering), and as the text of a module file found by both searchers of the stack,
+// the engine's and the file searcher. A found file must give a chunk or a raised
+// refusal, the same from both; a chunk that compiles is dropped again.
 #include "ScratchFolder.h"
 #include "stage/foundation/AutoreleasePool.h"
 #include "stage/platform/FileUtils.h"
@@ -40,7 +41,11 @@ const Setup& setup() {
         made.folder = stage::fuzz::scratchFolder();
         stage::FileUtils::getInstance()->setSearchPaths({made.folder});
         lua_State* L = made.stack->getLuaState();
-        luaL_dostring(L, "package.path = './?.lua'");
+        // One entry both searchers read: the file searcher opens it as it stands.
+        lua_getglobal(L, "package");
+        lua_pushstring(L, (made.folder + "/?.lua").c_str());
+        lua_setfield(L, -2, "path");
+        lua_settop(L, 0);
         return made;
     }();
     return s;
@@ -62,6 +67,19 @@ void compile(stage::LuaStack* stack, const std::string& bytes) {
     lua_settop(L, 0);
 }
 
+enum class Outcome { Chunk, Refused, Nothing };
+
+// Asks a searcher for the module "m" under protection.
+Outcome search(lua_State* L, lua_CFunction searcher) {
+    lua_pushcfunction(L, searcher);
+    lua_pushstring(L, "m");
+    const int status = lua_pcall(L, 1, 1, 0);
+    if (status != 0 && !lua_isstring(L, -1)) std::abort();  // a refusal is a message
+    const Outcome outcome = status != 0 ? Outcome::Refused : lua_isfunction(L, -1) ? Outcome::Chunk : Outcome::Nothing;
+    lua_settop(L, 0);
+    return outcome;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -75,10 +93,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fwrite(enciphered.data(), 1, enciphered.size(), file);
     std::fclose(file);
     lua_State* L = s.stack->getLuaState();
-    lua_pushcfunction(L, stage_lua_loader);
-    lua_pushstring(L, "m");
-    lua_pcall(L, 1, 1, 0);
-    lua_settop(L, 0);
+    const Outcome engine = search(L, stage_lua_loader);
+    const Outcome byPath = search(L, stage_lua_file_searcher);
+    // The engine passes over a file without data; everything else the searchers judge
+    // alike, and neither passes over a file it found.
+    if (enciphered.empty() ? engine != Outcome::Nothing : engine != byPath || engine == Outcome::Nothing) std::abort();
     // Free what the input left behind now rather than later: an input that ends with
     // more blocks than it began with is run again under the leak checker.
     lua_gc(L, LUA_GCCOLLECT, 0);

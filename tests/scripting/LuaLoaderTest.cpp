@@ -1,10 +1,14 @@
 #include "ScriptingFixture.h"
 #include "support/EncipherScript.h"
+#include "support/PrecompiledScript.h"
 #include "support/TempDir.h"
 
 #include "stage/platform/FileUtils.h"
+#include "stage/scripting/lua-bindings/manual/LuaLoader.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace stage::test {
 namespace {
@@ -204,6 +208,169 @@ TEST_F(LuaLoaderTest, EmptyFilesAreNotModules) {
     searchIn({dir.path()});
     std::string result = requireResult("empty");
     EXPECT_NE(result.find("module 'empty' not found"), std::string::npos) << result;
+}
+
+// The process's working folder for the life of the object.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const std::string& folder) : _previous(std::filesystem::current_path()) {
+        std::filesystem::current_path(folder);
+    }
+    ~WorkingFolder() {
+        std::error_code ignored;
+        std::filesystem::current_path(_previous, ignored);
+    }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+private:
+    std::filesystem::path _previous;
+};
+
+// Were it ever run, the module would set a global and write a file.
+std::string markingModule(const std::string& marker) {
+    return "moduleRan = true\n"
+           "local f = io.open('" + marker + "', 'w') if f then f:write('ran') f:close() end\n"
+           "return 'ran'\n";
+}
+
+enum class Bytes { Precompiled, Plain, EncipheredPrecompiled, Enciphered };
+
+struct WorkingFolderCase {
+    const char* what;
+    bool keySet;
+    Bytes bytes;
+    bool engineSearchesThere;  // the working folder is also a search folder of the file utilities
+    const char* module;
+    const char* file;     // in the working folder
+    const char* outcome;  // the refusal require stops with; empty: the module loads
+};
+
+const WorkingFolderCase kWorkingFolderCases[] = {
+    {"precompiled, found by the engine", false, Bytes::Precompiled, true, "m", "m.lua",
+     "cannot load 'm.lua': precompiled chunks are not accepted"},
+    {"precompiled .luac, found by the engine", false, Bytes::Precompiled, true, "m", "m.luac",
+     "cannot load 'm.luac': precompiled chunks are not accepted"},
+    {"precompiled, only in the working folder", false, Bytes::Precompiled, false, "m", "m.lua",
+     "cannot load './m.lua': precompiled chunks are not accepted"},
+    {"precompiled, dotted name in the working folder", false, Bytes::Precompiled, false, "pkg.m", "pkg/m.lua",
+     "cannot load './pkg/m.lua': precompiled chunks are not accepted"},
+    {"plain with a key, found by the engine", true, Bytes::Plain, true, "m", "m.lua",
+     "cannot decrypt 'm.lua': not a script file enciphered with this key"},
+    {"plain with a key, only in the working folder", true, Bytes::Plain, false, "m", "m.lua",
+     "cannot decrypt './m.lua': not a script file enciphered with this key"},
+    {"enciphered precompiled, only in the working folder", true, Bytes::EncipheredPrecompiled, false, "m", "m.lua",
+     "cannot load './m.lua': precompiled chunks are not accepted"},
+    {"plain without a key, only in the working folder", false, Bytes::Plain, false, "pkg.m", "pkg/m.lua", ""},
+    {"enciphered with the key, only in the working folder", true, Bytes::Enciphered, false, "m", "m.lua", ""},
+};
+
+// A refused file ends the search with its refusal, whichever searcher found it, and
+// nothing of it runs; modules that follow the rules still load from the working folder.
+TEST_F(LuaLoaderTest, WorkingFolderFilesFollowTheLoadRules) {
+    for (const WorkingFolderCase& c : kWorkingFolderCases) {
+        SCOPED_TRACE(c.what);
+        TempDir working, elsewhere;
+        const std::string marker = working.file("ran.txt");
+        const std::string source = markingModule(marker);
+        std::string bytes;
+        if (c.bytes == Bytes::Plain) bytes = source;
+        if (c.bytes == Bytes::Enciphered) bytes = encipherScript(source, kKey);
+        if (c.bytes == Bytes::Precompiled || c.bytes == Bytes::EncipheredPrecompiled) {
+            bytes = precompileScript(source, elsewhere.path());
+            ASSERT_EQ(bytes.compare(0, 4, "\x1bLua"), 0) << "luac5.1 made no chunk";
+            if (c.bytes == Bytes::EncipheredPrecompiled) bytes = encipherScript(bytes, kKey);
+        }
+        write(working, c.file, bytes);
+
+        // A fresh stack: the key stays on once set, and require keeps what it loaded.
+        TearDown();
+        SetUp();
+        searchIn({c.engineSearchesThere ? working.path() : elsewhere.path()});
+        if (c.keySet) stack->setXXTEAKeyAndSign(kKey, sizeof(kKey) - 1, nullptr, 0);
+        WorkingFolder inside(working.path());
+
+        const std::string result = requireResult(c.module);
+        if (!*c.outcome) {
+            EXPECT_EQ(result, "ran");
+            EXPECT_TRUE(globalBoolean("moduleRan"));
+            continue;
+        }
+        EXPECT_EQ(result, std::string("error: error loading module '") + c.module + "' from file '" +
+                              (c.engineSearchesThere ? "" : "./") + c.file + "':\n\t" + c.outcome);
+        EXPECT_FALSE(globalBoolean("moduleRan"));
+        EXPECT_FALSE(std::filesystem::exists(marker));
+        // The engine's way of running files reports the same refusal.
+        EXPECT_EQ(stack->executeScriptFile(c.module), 0);
+        const auto list = errors();
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_NE(list[0].find(c.outcome), std::string::npos) << list[0];
+        EXPECT_FALSE(globalBoolean("moduleRan"));
+        EXPECT_FALSE(std::filesystem::exists(marker));
+    }
+}
+
+// The folders of the installed Lua libraries (the absolute entries of the path the stack
+// started with) hold plain text even once a key is set; never precompiled chunks.
+TEST_F(LuaLoaderTest, InstalledLibrariesArePlainTextButNeverPrecompiled) {
+    TempDir library, game;
+    write(library, "lib.lua", moduleText("lib"));
+    write(library, "deep/lib.lua", moduleText("deep"));
+    const std::string compiled = precompileScript(moduleText("compiled"), game.path());
+    ASSERT_EQ(compiled.compare(0, 4, "\x1bLua"), 0) << "luac5.1 made no chunk";
+    write(library, "compiled.lua", compiled);
+    write(game, "plain.lua", moduleText("plain"));
+
+    ASSERT_EQ(setenv("LUA_PATH", (library.path() + "/?.lua").c_str(), 1), 0);
+    TearDown();
+    SetUp();  // the stack starts with the library folder in its path
+    unsetenv("LUA_PATH");
+    searchIn({});
+    stack->setXXTEAKeyAndSign(kKey, sizeof(kKey) - 1, nullptr, 0);
+    run("package.path = '" + library.path() + "/?.lua;" + game.path() + "/?.lua'");
+
+    EXPECT_EQ(requireResult("lib"), "lib");        // through the engine's lookup
+    EXPECT_EQ(requireResult("deep.lib"), "deep");  // through the file searcher
+    std::string result = requireResult("compiled");
+    EXPECT_NE(result.find("precompiled chunks are not accepted"), std::string::npos) << result;
+    EXPECT_EQ(loads("compiled"), 0);
+    // A folder added later is no library folder: the key holds there.
+    result = requireResult("plain");
+    EXPECT_NE(result.find("cannot decrypt"), std::string::npos) << result;
+    EXPECT_EQ(loads("plain"), 0);
+}
+
+// The engine's refusal is final: a searcher placed after it is never asked.
+TEST_F(LuaLoaderTest, ARefusalEndsTheSearch) {
+    write(dir, "m.lua", "return = 1");
+    searchIn({dir.path()});
+    run("asked = false\n"
+        "table.insert(package.loaders, 3, function() asked = true return function() return 'spy' end end)");
+    const std::string result = requireResult("m");
+    EXPECT_EQ(result.rfind("error: error loading module 'm' from file 'm.lua':\n\t", 0), 0u) << result;
+    EXPECT_FALSE(globalBoolean("asked"));
+    // Not found by the engine: the search goes on.
+    EXPECT_EQ(requireResult("other"), "spy");
+    EXPECT_TRUE(globalBoolean("asked"));
+}
+
+TEST_F(LuaLoaderTest, TheStackSearchesThroughTheEngineRules) {
+    lua_getglobal(L(), "package");
+    lua_getfield(L(), -1, "loaders");
+    EXPECT_EQ(lua_objlen(L(), -1), 5u);  // preload, engine, file, C library, all-in-one
+    lua_rawgeti(L(), -1, 2);
+    EXPECT_EQ(lua_tocfunction(L(), -1), stage_lua_loader);
+    lua_rawgeti(L(), -2, 3);
+    EXPECT_EQ(lua_tocfunction(L(), -1), stage_lua_file_searcher);
+    lua_settop(L(), 0);
+    // Nothing anywhere: require lists where the file searcher looked.
+    run("package.path = './?.lua;./lib/?.lua;;'");
+    const std::string result = requireResult("no.such");
+    EXPECT_NE(result.find("\n\tno file './no/such.lua'\n\tno file './lib/no/such.lua'"), std::string::npos) << result;
+    run("package.path = false");
+    run("ok, message = pcall(package.loaders[3], 'm')");
+    EXPECT_FALSE(globalBoolean("ok"));
+    EXPECT_NE(globalString("message").find("'package.path' must be a string"), std::string::npos);
 }
 
 TEST_F(LuaLoaderTest, NonTextNamesRaiseTheUsualArgumentError) {

@@ -1,5 +1,7 @@
 // stagelua end to end: modules from search folders, plain and enciphered.
 #include "support/EncipherScript.h"
+#include "support/PrecompiledScript.h"
+#include "support/ShellQuote.h"
 #include "support/TempDir.h"
 
 #include "stage/ScriptKey.h"
@@ -9,6 +11,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,15 +23,11 @@ struct Outcome {
     std::string output;  // standard output and standard error
 };
 
-std::string quote(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-Outcome stagelua(const std::vector<std::string>& args) {
-    std::string command = quote(STAGELUA_PATH);
-    for (const std::string& arg : args) command += " " + quote(arg);
+// Runs stagelua with the arguments, in workingFolder when one is given.
+Outcome stagelua(const std::vector<std::string>& args, const std::string& workingFolder = "") {
+    std::string command = workingFolder.empty() ? "" : "cd " + shellQuote(workingFolder) + " && ";
+    command += shellQuote(STAGELUA_PATH);
+    for (const std::string& arg : args) command += " " + shellQuote(arg);
     command += " 2>&1";
     Outcome run{-1, {}};
     std::FILE* pipe = popen(command.c_str(), "r");
@@ -103,6 +102,44 @@ TEST_F(StageluaTest, FilesThatDoNotDecipherFailNamingTheFile) {
     EXPECT_NE(run.output.find("cannot decrypt 'm.lua'"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("never"), std::string::npos);
     EXPECT_EQ(run.output.find(kKey), std::string::npos);
+}
+
+// A module file in the working folder that the loader refuses stops require with the
+// refusal, whether the engine's lookup or the file searcher finds it; none of it runs.
+TEST_F(StageluaTest, RefusedModulesInTheWorkingFolderNeverRun) {
+    const std::string marker = dir.file("work/ran.txt");
+    const std::string source = "local f = io.open('" + marker + "', 'w') f:write('ran') f:close() io.write('module ran\\n')";
+    const std::string compiled = precompileScript(source, dir.path());
+    ASSERT_EQ(compiled.compare(0, 4, "\x1bLua"), 0) << "luac5.1 made no chunk";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> options;
+        const char* refusal;
+    } cases[] = {
+        {"precompiled, the working folder as the game folder", compiled, {}, "cannot load 'm.lua': precompiled"},
+        {"precompiled, another game folder", compiled, {"--root", dir.file("game")}, "cannot load './m.lua': precompiled"},
+        {"plain with a key, another game folder", source, {"--key", kKey, "--root", dir.file("game")},
+         "cannot decrypt './m.lua'"},
+    };
+    write("game/other.lua", "");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("work/m.lua", c.bytes);
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"-r", "m"});
+        Outcome run = stagelua(args, dir.file("work"));
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find(std::string("error loading module 'm' from file '")), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(c.refusal), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("module ran"), std::string::npos) << run.output;
+        EXPECT_FALSE(std::filesystem::exists(marker));
+    }
+    // Enciphered with the key, the same file loads from the working folder.
+    write("work/m.lua", encipherScript(source, kKey));
+    Outcome run = stagelua({"--key", kKey, "--root", dir.file("game"), "-r", "m"}, dir.file("work"));
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "module ran\n");
 }
 
 TEST_F(StageluaTest, AViewLetsScriptsDriveFramesAndCountDrawCalls) {

@@ -15,6 +15,10 @@
 //                    as the view and the sensor report it
 //     FILE           run the file (deciphered when a key is set), with ARGS in `arg`
 //
+// require finds modules through the engine's file lookup (the game folder and the search
+// folders), then through package.path as it stands (relative entries from the working
+// folder). Either way a precompiled chunk is refused, and with a key so is a file not
+// enciphered with it; a refused file ends the search with the refusal.
 // The game's native modules protobufl and net are open, as in the game host.
 // Options run in the order given. The script function print is discarded, as in the
 // engine: scripts report with io.write. An error that reaches the default

@@ -8,6 +8,7 @@ extern "C" {
 }
 
 #include <climits>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,75 +16,190 @@ namespace {
 
 const char* const kSuffixes[] = {".luac", ".lua"};
 
-// The entries of package.path, each cut to its prefix: a leading "./" dropped, and the
-// text up to the first "?.lua" kept (the whole entry when it has none).
-std::vector<std::string> searchPrefixes(const std::string& path) {
-    std::vector<std::string> prefixes;
+// Registry key (its address) of the library entries: ";" + entry + ";" for each.
+const char kLibraryEntriesKey = 0;
+
+// Whether files found through this package.path entry are installed Lua libraries.
+bool isLibraryEntry(const std::string& libraryEntries, const std::string& entry) {
+    return !entry.empty() && libraryEntries.find(";" + entry + ";") != std::string::npos;
+}
+
+std::string libraryEntries(lua_State* L) {
+    lua_pushlightuserdata(L, const_cast<char*>(&kLibraryEntriesKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    std::string entries = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+    lua_pop(L, 1);
+    return entries;
+}
+
+// The entries of package.path in order.
+std::vector<std::string> pathEntries(const std::string& path) {
+    std::vector<std::string> entries;
     size_t begin = 0;
     while (begin <= path.size()) {
         size_t end = path.find(';', begin);
         if (end == std::string::npos) end = path.size();
-        std::string entry = path.substr(begin, end - begin);
-        if (entry.compare(0, 2, "./") == 0) entry.erase(0, 2);
-        size_t mark = entry.find("?.lua");
-        if (mark != std::string::npos) entry.erase(mark);
-        prefixes.push_back(entry);
+        entries.push_back(path.substr(begin, end - begin));
         begin = end + 1;
     }
-    return prefixes;
+    return entries;
 }
+
+// An entry cut to its prefix: a leading "./" dropped, and the text up to the first
+// "?.lua" kept (the whole entry when it has none).
+std::string searchPrefix(std::string entry) {
+    if (entry.compare(0, 2, "./") == 0) entry.erase(0, 2);
+    size_t mark = entry.find("?.lua");
+    if (mark != std::string::npos) entry.erase(mark);
+    return entry;
+}
+
+struct ModuleFile {
+    std::string name;
+    std::string data;
+    bool library = false;  // found through a library entry: plain text, never deciphered
+};
 
 // Finds and reads the module's file. The first existing candidate ends the search, even
 // when it cannot be read. Returns whether data was read.
-bool findModuleFile(std::string moduleName, const std::string& packagePath, std::string* chunkName,
-                    std::string* data) {
+bool findModuleFile(std::string moduleName, const std::string& packagePath, const std::string& libraries,
+                    ModuleFile* found) {
     // Dots stay dots: "a.b" names the file "a.b.lua", never "a/b.lua".
     size_t cut = moduleName.rfind(".lua");
     if (cut != std::string::npos) moduleName.erase(cut);
 
     stage::FileUtils* files = stage::FileUtils::getInstance();
     if (!files) return false;
-    for (const std::string& prefix : searchPrefixes(packagePath)) {
+    for (const std::string& entry : pathEntries(packagePath)) {
+        const std::string prefix = searchPrefix(entry);
         for (const char* suffix : kSuffixes) {
             std::string candidate = prefix + moduleName + suffix;
             if (!files->isFileExist(candidate)) continue;
-            *chunkName = candidate;
-            *data = files->getDataForLua(candidate);
-            return !data->empty();
+            found->name = candidate;
+            found->data = files->getDataForLua(candidate);
+            found->library = isLibraryEntry(libraries, entry);
+            return !found->data.empty();
         }
     }
     return false;
 }
 
+// What a searcher made of a module name.
+enum class Found {
+    None,     // no file: the searcher gives require nothing or its "no file" lines
+    Chunk,    // the compiled chunk is on the stack
+    Refused,  // the file's load error is on the stack, to be raised
+};
+
+// Compiles a found module file through the owning stack, which alone knows the key and
+// refuses precompiled chunks. Leaves the chunk, or require's message for the refusal.
+Found compileFound(lua_State* L, const char* moduleName, const ModuleFile& file, const std::string& chunkName) {
+    stage::LuaStack* stack = stage::LuaStack::fromState(L);
+    const std::string& data = file.data;
+    int status = LUA_ERRSYNTAX;
+    if (!stack)
+        lua_pushfstring(L, "cannot load '%s': no script stack owns this state", file.name.c_str());
+    else if (data.size() > static_cast<size_t>(INT_MAX))
+        lua_pushfstring(L, "cannot load '%s': file too large", file.name.c_str());
+    else if (file.library)
+        status = stack->luaLoadText(L, data.data(), static_cast<int>(data.size()), chunkName.c_str());
+    else
+        status = stack->luaLoadBuffer(L, data.data(), static_cast<int>(data.size()), chunkName.c_str());
+    if (status == 0) return Found::Chunk;
+    lua_pushfstring(L, "error loading module '%s' from file '%s':\n\t%s", moduleName, file.name.c_str(),
+                    lua_tostring(L, -1));
+    lua_remove(L, -2);
+    return Found::Refused;
+}
+
+Found loadModule(lua_State* L, const char* moduleName, const std::string& packagePath) {
+    ModuleFile file;
+    if (!findModuleFile(moduleName, packagePath, libraryEntries(L), &file)) return Found::None;
+    return compileFound(L, moduleName, file, file.name);
+}
+
+bool readWholeFile(std::FILE* file, std::string* data) {
+    char buffer[8192];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) data->append(buffer, got);
+    return !std::ferror(file);
+}
+
+// The templates of the path in order (empty ones skipped), each with every "?" replaced
+// by the module name with its dots turned into "/". The first file that opens is
+// compiled; none: the "no file" lines are left on the stack.
+Found searchPathTemplates(lua_State* L, const char* moduleName, const std::string& path) {
+    std::string fileStem = moduleName;
+    for (char& c : fileStem)
+        if (c == '.') c = '/';
+    const std::string libraries = libraryEntries(L);
+    std::string notFound;
+    for (const std::string& entry : pathEntries(path)) {
+        ModuleFile found;
+        for (char c : entry) {
+            if (c == '?')
+                found.name += fileStem;
+            else
+                found.name += c;
+        }
+        if (found.name.empty()) continue;
+
+        std::FILE* file = std::fopen(found.name.c_str(), "rb");
+        if (!file) {
+            notFound += "\n\tno file '" + found.name + "'";
+            continue;
+        }
+        const bool read = readWholeFile(file, &found.data);
+        std::fclose(file);
+        if (!read) {
+            lua_pushfstring(L, "error loading module '%s' from file '%s':\n\tcannot read %s", moduleName,
+                            found.name.c_str(), found.name.c_str());
+            return Found::Refused;
+        }
+        found.library = isLibraryEntry(libraries, entry);
+        return compileFound(L, moduleName, found, "@" + found.name);
+    }
+    lua_pushlstring(L, notFound.data(), notFound.size());
+    return Found::None;
+}
+
+// package.path as text, pushed; null when it is not text.
+const char* pushPackagePath(lua_State* L) {
+    lua_getglobal(L, "package");
+    if (!lua_istable(L, -1)) return nullptr;
+    lua_getfield(L, -1, "path");
+    return lua_tostring(L, -1);
+}
+
 }  // namespace
 
+// Both searchers raise from here, with no C++ object alive in the frame that the raise
+// would skip.
+
 int stage_lua_loader(lua_State* L) {
-    // Only raw C values until the Lua calls that may raise have run.
     const char* name = luaL_checkstring(L, 1);
-    lua_getglobal(L, "package");
-    const char* path = nullptr;
-    if (lua_istable(L, -1)) {
-        lua_getfield(L, -1, "path");
-        path = lua_tostring(L, -1);
-    }
+    const char* path = pushPackagePath(L);
+    const Found found = loadModule(L, name, path ? path : "");
+    if (found == Found::Refused) return lua_error(L);  // final: require stops with it
+    return found == Found::Chunk ? 1 : 0;
+}
 
-    std::string chunkName, data;
-    bool found = findModuleFile(name, path ? path : "", &chunkName, &data);
-    lua_settop(L, 1);
-    if (!found) return 0;
-
-    if (data.size() > static_cast<size_t>(INT_MAX)) {
-        lua_pushfstring(L, "\n\tcannot load '%s': file too large", chunkName.c_str());
-        return 1;
-    }
-    stage::LuaStack* stack = stage::LuaStack::fromState(L);
-    int status = stack ? stack->luaLoadBuffer(L, data.data(), static_cast<int>(data.size()), chunkName.c_str())
-                       : luaL_loadbuffer(L, data.data(), data.size(), chunkName.c_str());
-    if (status != 0) {
-        // Like Lua's own searchers, so that require lists it among its messages.
-        lua_pushstring(L, "\n\t");
-        lua_insert(L, -2);
-        lua_concat(L, 2);
-    }
+int stage_lua_file_searcher(lua_State* L) {
+    const char* name = luaL_checkstring(L, 1);
+    const char* path = pushPackagePath(L);
+    if (!path) return luaL_error(L, "'package.path' must be a string");
+    if (searchPathTemplates(L, name, path) == Found::Refused) return lua_error(L);
     return 1;
+}
+
+void stage_lua_keep_library_entries(lua_State* L) {
+    const int top = lua_gettop(L);
+    std::string entries = ";";
+    const char* path = pushPackagePath(L);
+    for (const std::string& entry : pathEntries(path ? path : ""))
+        if (!entry.empty() && entry[0] == '/') entries += entry + ";";
+    lua_settop(L, top);
+    lua_pushlightuserdata(L, const_cast<char*>(&kLibraryEntriesKey));
+    lua_pushlstring(L, entries.data(), entries.size());
+    lua_rawset(L, LUA_REGISTRYINDEX);
 }

@@ -4,10 +4,29 @@ extern "C" {
 #include <lua.h>
 }
 
+// Both searchers take a file found through a library entry of package.path (an absolute
+// entry it held when the stack started: the folders of the installed Lua libraries) as
+// plain script text even with a key set; precompiled chunks are refused there too.
+
 // The engine's module searcher, in place 2 of package.loaders (after the preload
 // searcher). For each entry of package.path it tries prefix + name + ".luac", then
 // ".lua", through the engine's file lookup; dots in the name stay dots ("a.b" is the
-// file "a.b.lua", never "a/b.lua"). The first file found is compiled through the owning stack (deciphered when
-// a key is set). Returns the chunk, or the load error text, or nothing when no file was
-// found.
+// file "a.b.lua", never "a/b.lua"). The first file found is compiled through the owning
+// stack (deciphered when a key is set) and returned as the chunk; nothing is returned
+// when no file was found or it held no data. A found file that cannot be compiled (a
+// precompiled chunk, or with a key set a file not enciphered with it) raises the load
+// error, so require stops there and no later searcher loads the module in its place.
 int stage_lua_loader(lua_State* L);
+
+// Lua's own file searcher under the engine's load rules, in its place in
+// package.loaders: the templates of package.path with every "?" replaced by the module
+// name (dots turned into "/"), opened as they stand (relative ones from the working
+// folder). A file found is compiled through the owning stack like the engine's own, so
+// precompiled chunks are refused and, once a key is set, so is every file not
+// enciphered with it; a refusal is raised. Nothing found: the "no file" lines for
+// require's message.
+int stage_lua_file_searcher(lua_State* L);
+
+// Keeps the absolute entries of package.path as it stands as the library entries; the
+// stack calls it once, before anything can change the path.
+void stage_lua_keep_library_entries(lua_State* L);

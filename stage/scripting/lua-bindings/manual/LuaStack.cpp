@@ -34,9 +34,15 @@ const char* const kTraceback = "__G__TRACKBACK__";
 // precompiled signature (ESC "Lua") as bytecode, which it does not verify, so crafted
 // bytecode could corrupt memory; script files and script text are text only, and such a
 // chunk is a load error naming chunkName.
+// A chunk name as messages show it: without the mark of a file ("@") or a literal ("=").
+const char* shownName(const char* chunkName) {
+    if (!chunkName) return "?";
+    return *chunkName == '@' || *chunkName == '=' ? chunkName + 1 : chunkName;
+}
+
 int loadScriptText(lua_State* L, const char* chunk, size_t size, const char* chunkName) {
     if (size > 0 && chunk[0] == LUA_SIGNATURE[0]) {
-        lua_pushfstring(L, "cannot load '%s': precompiled chunks are not accepted", chunkName ? chunkName : "?");
+        lua_pushfstring(L, "cannot load '%s': precompiled chunks are not accepted", shownName(chunkName));
         return LUA_ERRSYNTAX;
     }
     return luaL_loadbuffer(L, chunk, size, chunkName);
@@ -54,6 +60,20 @@ std::string quoted(const char* text, char quote) {
         literal += *c;
     }
     return literal + quote;
+}
+
+// Lua's own file searcher (entry 2 of a fresh package.loaders) would compile
+// precompiled chunks, and plain files once a key is set; the engine's version of it
+// takes its place. The installed Lua libraries stay reachable as plain text.
+void replaceLuaFileSearcher(lua_State* L) {
+    stage_lua_keep_library_entries(L);
+    lua_getglobal(L, "package");
+    lua_getfield(L, -1, "loaders");
+    if (lua_istable(L, -1)) {
+        lua_pushcfunction(L, stage_lua_file_searcher);
+        lua_rawseti(L, -2, 2);
+    }
+    lua_pop(L, 2);
 }
 
 // Output of the script function print is discarded by design.
@@ -115,6 +135,7 @@ bool LuaStack::init() {
     g_typeCast.clear();
     registerLuaBindingModules(_state);
 
+    replaceLuaFileSearcher(_state);
     addLuaLoader(stage_lua_loader);
     lua_settop(_state, 0);
     return true;
@@ -480,12 +501,16 @@ void LuaStack::cleanupXXTEAKeyAndSign() {
     }
 }
 
-int LuaStack::luaLoadBuffer(lua_State* L, const char* chunk, int chunkSize, const char* chunkName) {
+int LuaStack::luaLoadText(lua_State* L, const char* chunk, int chunkSize, const char* chunkName) {
     if (!chunk || chunkSize < 0) {
-        lua_pushfstring(L, "cannot load '%s': no data", chunkName ? chunkName : "?");
+        lua_pushfstring(L, "cannot load '%s': no data", shownName(chunkName));
         return LUA_ERRSYNTAX;
     }
-    if (!_xxteaEnabled) return loadScriptText(L, chunk, static_cast<size_t>(chunkSize), chunkName);
+    return loadScriptText(L, chunk, static_cast<size_t>(chunkSize), chunkName);
+}
+
+int LuaStack::luaLoadBuffer(lua_State* L, const char* chunk, int chunkSize, const char* chunkName) {
+    if (!_xxteaEnabled || !chunk || chunkSize < 0) return luaLoadText(L, chunk, chunkSize, chunkName);
 
     unsigned int length = 0;
     unsigned char* text = xxtea_decrypt(reinterpret_cast<unsigned char*>(const_cast<char*>(chunk)),
@@ -494,8 +519,7 @@ int LuaStack::luaLoadBuffer(lua_State* L, const char* chunk, int chunkSize, cons
                                         static_cast<unsigned int>(_xxteaKeyLen), &length);
     if (!text) {
         // Reported, not loaded as an empty chunk: a wrong key, a plain or a cut file.
-        lua_pushfstring(L, "cannot decrypt '%s': not a script file enciphered with this key",
-                        chunkName ? chunkName : "?");
+        lua_pushfstring(L, "cannot decrypt '%s': not a script file enciphered with this key", shownName(chunkName));
         return LUA_ERRSYNTAX;
     }
     int status = loadScriptText(L, reinterpret_cast<const char*>(text), length, chunkName);

@@ -16,7 +16,9 @@ namespace stage {
 
 // The one Lua 5.1 state of the process: creating it opens the Lua libraries, the
 // object-identity tables, the silent print, the preloaded socket and file-system
-// modules, every binding module in its fixed order and the engine's module loader.
+// modules, every binding module in its fixed order and the engine's module loader, and
+// Lua's own file searcher is replaced by one under the same load rules (no precompiled
+// chunks; with a key, enciphered files only, but for the installed Lua libraries).
 // Native code runs script text, files and functions only through it. Main thread only.
 //
 // Calls into scripts are protected: errors go to the script's global
@@ -116,6 +118,9 @@ public:
     // deciphered, and a precompiled chunk (deciphered or not), is a load error naming
     // chunkName.
     int luaLoadBuffer(lua_State* L, const char* chunk, int chunkSize, const char* chunkName);
+    // Compiles script text as it stands, whether or not a key is set (the installed Lua
+    // libraries); a precompiled chunk is a load error naming chunkName.
+    int luaLoadText(lua_State* L, const char* chunk, int chunkSize, const char* chunkName);
 
 protected:
     LuaStack() = default;
