@@ -6,7 +6,10 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps
-./scripts/configure build/test -DCMAKE_BUILD_TYPE=Debug -DSTAGE_SANITIZE=ON
+# Line tables (-g1) are all the sanitizers' reports need, and cost a fraction of full debug
+# information to compile and link. The benchmarks build in the release test tree only.
+./scripts/configure build/test -DCMAKE_BUILD_TYPE=Debug -DSTAGE_SANITIZE=ON -DSTAGE_BENCH=OFF \
+  -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1
 cmake --build build/test
 # llvmpipe draws on the calling thread: the leak checker's stop-the-world at exit now and
 # then crashed while llvmpipe's worker threads were alive, failing a test that had passed.

@@ -1,9 +1,8 @@
-include(GoogleTest)
 set(STAGE_TEST_PCH <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <map> <memory> <functional> <algorithm>)
 find_package(GTest REQUIRED)
 
-# One test program per area: every *Test.cpp below tests/<area>/ (subfolders too),
-# each test registered with CTest under the area's label.
+# One test program per area: every .cpp below tests/<area>/ (subfolders too), each of its
+# suites registered with CTest under the area's label.
 #
 #   stage_test_area(NAME foundation LIBS stage::foundation [DIR folder] [EXTRA_SOURCES ...])
 # DIR (default NAME) is the folder below tests/ that holds the area's tests.
@@ -25,7 +24,33 @@ function(stage_test_area)
   if(CCACHE_PROGRAM)
     target_compile_options(${target} PRIVATE -fpch-preprocess)
   endif()
-  gtest_discover_tests(${target}
-    PROPERTIES LABELS ${A_NAME} ENVIRONMENT "${A_ENVIRONMENT}"
-    DISCOVERY_TIMEOUT 60)
+  stage_register_suites(${target} ${A_NAME} "${A_ENVIRONMENT}")
+endfunction()
+
+# CTest runs each suite of a test program in a process of its own: a process per test case
+# would start the sanitizer runtime (and often a GL context) some 1,800 times per run.
+# After each build the program lists its suites into a file; the include file below turns
+# every line into a test named <label>.<Suite> that runs "--gtest_filter=<Suite>.*".
+function(stage_register_suites target label environment)
+  set(suites_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.txt)
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_tests.cmake)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${target}> -DOUT=${suites_file}
+            -P ${PROJECT_SOURCE_DIR}/cmake/TestSuites.cmake
+    BYPRODUCTS ${suites_file}
+    VERBATIM)
+  string(REPLACE ";" "\\;" environment "${environment}")
+  file(GENERATE OUTPUT ${include_file} CONTENT "\
+if(EXISTS \"${suites_file}\")
+  file(STRINGS \"${suites_file}\" suites)
+  foreach(suite IN LISTS suites)
+    add_test(\"${label}.\${suite}\" \"$<TARGET_FILE:${target}>\" \"--gtest_filter=\${suite}.*\")
+    set_tests_properties(\"${label}.\${suite}\" PROPERTIES LABELS ${label}
+      ENVIRONMENT \"${environment}\")
+  endforeach()
+else()
+  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
