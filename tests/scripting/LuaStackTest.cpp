@@ -14,15 +14,11 @@ namespace {
 
 using LuaStackTest = ScriptingTest;
 
-// Every script host starts a stack: from then on the director can make its statistics
-// labels, whatever turns the display on (configuration, console, scripts).
-TEST(LuaStackStartTest, InstallsTheStatisticsLabels) {
-    Director::setStatsLabelHooks(Director::StatsLabelHooks());
-    LuaStack* started = LuaStack::create();
-    ASSERT_NE(started, nullptr);
+// A script host links the text area, so the director can make its statistics labels
+// before any stack starts, whatever turns the display on (configuration, console, scripts).
+TEST(LuaStackStartTest, TheStatisticsLabelsNeedNoStack) {
     EXPECT_NE(Director::getStatsLabelHooks().create, nullptr);
     EXPECT_NE(Director::getStatsLabelHooks().setString, nullptr);
-    PoolManager::getInstance()->getCurrentPool()->clear();
 }
 
 TEST_F(LuaStackTest, HandlerResultsBecomeIntegers) {
