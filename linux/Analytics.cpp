@@ -8,7 +8,8 @@ namespace stage {
 void Analytics::registerClass() {
     ClassRegistry& r = ClassRegistry::instance();
     r.addText("Analytics", "init:", BridgeArgKind::StringMap, [](const BridgeValue& v) {
-        log("analytics: start key=%s policy=1 channel=%s", v.textOf("key").c_str(), v.textOf("channel").c_str());
+        // The key is the application's secret: the log reaches console clients, so it never shows it.
+        log("analytics: reporter started policy=1 channel=%s", v.textOf("channel").c_str());
         return std::string("ok");
     });
     r.addText("Analytics", "onEvent:", BridgeArgKind::String, [](const BridgeValue& v) {

@@ -25,6 +25,27 @@ const char* const kGameDeprecatedScripts[3] = {
 };
 const char* const kGameStartScript = "src/main.lua";
 
+namespace {
+
+// Runs one start-up script through require and logs what became of it: ran, missing, or
+// failed with the error's text. The start goes on in every case.
+void runStartScript(LuaStack* stack, const char* script) {
+    std::string error;
+    if (stack->runScriptFile(script, &error)) {
+        log("start: ran %s", script);
+        return;
+    }
+    // Every searcher came back empty-handed and no file of that name exists: missing.
+    // A file that is there but cannot be loaded is a failure with the loader's reason.
+    const std::string notFound = std::string("module '") + script + "' not found:";
+    if (error.compare(0, notFound.size(), notFound) == 0 && !FileUtils::getInstance()->isFileExist(script))
+        log("start: %s is missing", script);
+    else
+        log("start: %s failed: %s", script, error.c_str());
+}
+
+}  // namespace
+
 bool runGameStart(int targetPlatform) {
     FileUtils* files = FileUtils::getInstance();
     const std::string dataFolder = files->getWritablePath() + kGameDataFolder;
@@ -42,10 +63,7 @@ bool runGameStart(int targetPlatform) {
     }
 
     lua_State* L = stack->getLuaState();
-    for (const char* script : kGameDeprecatedScripts) {
-        engine->executeScriptFile(script);
-        log("start: ran %s", script);
-    }
+    for (const char* script : kGameDeprecatedScripts) runStartScript(stack, script);
 
     // The native classes scripts reach through c_bridge and LuaObjcBridge.
     Utils::registerClass();
@@ -55,7 +73,9 @@ bool runGameStart(int targetPlatform) {
     openGameModules(L);
 
     log("start: running %s", kGameStartScript);
-    return engine->executeScriptFile(kGameStartScript) == 0;
+    runStartScript(stack, kGameStartScript);
+    // A require statement has no result: the frames start whatever the start script did.
+    return true;
 }
 
 }  // namespace stage

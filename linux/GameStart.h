@@ -11,9 +11,10 @@ namespace stage {
 //     run, in that order;
 //  5. the game's native modules open (protobufl, net, utils, lfs, c_bridge);
 //  6. "src/main.lua" runs through a require statement.
-// Each step is logged with a "start: " line. Script errors go to the scripts'
-// "__G__TRACKBACK__" and do not stop the start. Returns true when the start script ran
-// (a require statement has no result, so an error inside it still counts).
+// Each step is logged with a "start: " line; each script with "start: ran NAME", "start:
+// NAME is missing" or "start: NAME failed: REASON". Script errors also go to the scripts'
+// "__G__TRACKBACK__" and do not stop the start. Returns true: a require statement has no
+// result, so the frames start whatever the scripts did.
 bool runGameStart(int targetPlatform);
 
 // The writable data folder's name under the writable path.

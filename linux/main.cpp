@@ -2,6 +2,7 @@
 // and drives frames until the window closes or the frame count is reached.
 #include "AppController.h"
 #include "AppDelegate.h"
+#include "GameStart.h"
 
 #include "stage/Version.h"
 #include "stage/foundation/AutoreleasePool.h"
@@ -18,9 +19,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <system_error>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -104,6 +110,51 @@ int parse(int argc, char** argv, Options& options) {
     return 0;
 }
 
+bool isFolder(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A game folder holds the start script; anything else is a mistyped path, refused before
+// a window opens rather than run as an empty game.
+bool checkGameFolder(const std::string& folder) {
+    if (!isFolder(folder)) {
+        std::fprintf(stderr, "stage-game: --game \"%s\": no such folder\n", folder.c_str());
+        return false;
+    }
+    struct stat st;
+    const std::string start = folder + "/" + stage::kGameStartScript;
+    if (::stat(start.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        std::fprintf(stderr, "stage-game: --game \"%s\": not a game folder (no %s)\n", folder.c_str(),
+                     stage::kGameStartScript);
+        return false;
+    }
+    return true;
+}
+
+// The folder for saved data must exist (made here when missing) and take new files, or
+// every save of the game would be lost without a word.
+bool prepareWritableFolder(const std::string& folder) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (!isFolder(folder)) {
+        const std::string reason = ec ? ec.message() : std::string("a file of that name is in the way");
+        std::fprintf(stderr, "stage-game: --writable \"%s\": cannot create the folder: %s\n", folder.c_str(),
+                     reason.c_str());
+        return false;
+    }
+    std::string probe = folder + "/.stage-game-probe-XXXXXX";
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0) {
+        std::fprintf(stderr, "stage-game: --writable \"%s\": cannot write in the folder: %s\n", folder.c_str(),
+                     std::strerror(errno));
+        return false;
+    }
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
+}
+
 bool displayAvailable() {
     const char* x = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
@@ -144,6 +195,8 @@ int main(int argc, char** argv) {
 
     Options options;
     if (int status = parse(argc, argv, options)) return status < 0 ? 0 : status;
+    if (!options.gameDir.empty() && !checkGameFolder(options.gameDir)) return 2;
+    if (!options.writableDir.empty() && !prepareWritableFolder(options.writableDir)) return 2;
     std::printf("%s\n", STAGE_VERSION_LINE);
 
     // Folders first: they are read when the file utilities are made.

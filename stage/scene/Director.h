@@ -142,8 +142,8 @@ public:
     float getSecondsPerFrame() const { return _secondsPerFrame; }
 
     // The statistics labels are character-map labels of the text area, above the
-    // director; the text area installs how to make them (StatsLabels::install). Without
-    // them the display counts frames but shows nothing.
+    // director; the text area installs how to make them in every program that links it
+    // (StatsLabels). Without them the display counts frames but shows nothing.
     struct StatsLabelHooks {
         // An autoreleased label of `text` over the glyph texture, in cells of 12 x 32
         // pixels from "." (counted in pixels whatever the content scale); null on failure.

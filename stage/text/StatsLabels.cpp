@@ -32,4 +32,14 @@ void StatsLabels::install() {
     Director::setStatsLabelHooks(hooks);
 }
 
+namespace {
+
+// Installed while the program initialises: no director exists yet, so this only stores
+// the two hooks.
+const bool s_installedAtStart = (StatsLabels::install(), true);
+
+}  // namespace
+
 }  // namespace stage
+
+extern "C" const char stage_text_stats_labels = 0;

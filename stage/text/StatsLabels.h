@@ -6,9 +6,10 @@ namespace stage {
 // built-in glyph image. The director sits below the text area and cannot make them
 // itself, so this installs the hooks it calls (Director::setStatsLabelHooks).
 //
-// The script host installs them when its Lua stack starts, so every program that runs
-// scripts can show statistics; programs without scripts call install() before turning
-// the display on.
+// Every program that links the text area has them from its start: this file installs
+// them while the program initialises, and the area's link options keep the linker from
+// leaving the file out (see stage_text_stats_labels below). A program that puts the
+// area's objects together some other way calls install() before turning the display on.
 class StatsLabels {
 public:
     // Idempotent; the first call (or one after other hooks) rebuilds the labels of a
@@ -17,3 +18,7 @@ public:
 };
 
 }  // namespace stage
+
+// Defined beside the installer; programs that link the text area ask the linker for it
+// (stage/text/CMakeLists.txt), which brings the installer into every such program.
+extern "C" const char stage_text_stats_labels;

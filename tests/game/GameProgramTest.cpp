@@ -84,6 +84,57 @@ TEST_F(GameProgramTest, BadOptionsAreRefused) {
     EXPECT_NE(runGame("--frames 99999999999999999999").output.find("out of range"), std::string::npos);
 }
 
+// Folders that cannot hold a game or its saved data are usage errors, refused before the
+// start (no start-up line, no frame) with a message naming the folder.
+TEST_F(GameProgramTest, FoldersThatCannotServeAreRefusedBeforeTheStart) {
+    script("game/src/main.lua", "io.write('main ran\\n') io.flush()");
+    ASSERT_TRUE(writeFile(dir.file("empty/readme.txt"), "no scripts here"));
+    ASSERT_TRUE(writeFile(dir.file("a-file"), "not a folder"));
+    struct Case {
+        std::string game, writable, named;
+    };
+    const Case cases[] = {
+        {"/no/such/folder", dir.file("writable"), "/no/such/folder"},
+        {dir.file("no-such-game"), dir.file("writable"), dir.file("no-such-game")},
+        {dir.file("empty"), dir.file("writable"), dir.file("empty")},
+        {dir.file("game"), dir.file("a-file"), dir.file("a-file")},
+        {dir.file("game"), dir.file("a-file/saves"), dir.file("a-file/saves")},
+    };
+    for (const Case& c : cases) {
+        GameRun run = runGame("--headless --frames 2 --game " + c.game + " --writable " + c.writable);
+        SCOPED_TRACE(c.game + " " + c.writable + "\n" + run.output);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.output.find("stage-game: "), std::string::npos);
+        EXPECT_NE(run.output.find("\"" + c.named + "\""), std::string::npos) << "the message names the folder";
+        EXPECT_EQ(run.output.find("start: "), std::string::npos);
+        EXPECT_EQ(run.output.find("main ran"), std::string::npos);
+    }
+    // A writable folder that does not exist yet is made.
+    GameRun run = runGame("--headless --frames 1 --game " + dir.file("game") + " --writable " +
+                          dir.file("new/saves"));
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("main ran"), std::string::npos) << run.output;
+}
+
+// Each start-up script's outcome is in the log: ran only when it did, missing, or failed
+// with the error's text.
+TEST_F(GameProgramTest, TheLogTellsWhatBecameOfEachStartUpScript) {
+    script("game/stage/DeprecatedClass.lua", "io.write('class ran\\n') io.flush()");
+    script("game/stage/Deprecated.lua", "error('compat broke here')");
+    script("game/src/main.lua", "error('main broke too')");
+    GameRun run = runGame(arguments(2));
+    EXPECT_EQ(run.status, 0) << run.output;
+    const std::string& out = run.output;
+    EXPECT_NE(out.find("start: stage/DeprecatedEnum.lua is missing"), std::string::npos) << out;
+    EXPECT_NE(out.find("start: ran stage/DeprecatedClass.lua"), std::string::npos) << out;
+    EXPECT_NE(out.find("start: stage/Deprecated.lua failed: "), std::string::npos) << out;
+    EXPECT_NE(out.find("compat broke here"), std::string::npos) << out;
+    EXPECT_NE(out.find("start: src/main.lua failed: "), std::string::npos) << out;
+    EXPECT_NE(out.find("main broke too"), std::string::npos) << out;
+    for (const char* notRun : {"ran stage/DeprecatedEnum.lua", "ran stage/Deprecated.lua", "ran src/main.lua"})
+        EXPECT_EQ(out.find(notRun), std::string::npos) << notRun << "\n" << out;
+}
+
 TEST_F(GameProgramTest, AScreenshotThatCannotBeWrittenIsReportedOnce) {
     script("game/src/main.lua", "io.write('main ran\\n') io.flush()");
     const std::string shot = dir.file("no-such-folder/shot.png");

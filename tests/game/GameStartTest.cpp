@@ -146,7 +146,10 @@ TEST_F(GameStartTest, MissingScriptsDoNotStopTheStart) {
     bool ran = false;
     std::string output = start(4, &ran);
     EXPECT_TRUE(ran);
-    EXPECT_NE(output.find("start: running src/main.lua"), std::string::npos);
+    expectInOrder(output, {"start: stage/DeprecatedEnum.lua is missing", "start: stage/DeprecatedClass.lua is missing",
+                           "start: stage/Deprecated.lua is missing", "start: running src/main.lua",
+                           "start: src/main.lua is missing"});
+    EXPECT_EQ(output.find("start: ran "), std::string::npos) << output;
 }
 
 }  // namespace

@@ -210,11 +210,12 @@ TEST_F(GlueClassesTest, MemoryWebPagesAndAlerts) {
 
 TEST_F(GlueClassesTest, AnalyticsReportsToTheLog) {
     testing::internal::CaptureStdout();
-    EXPECT_EQ(call("'Analytics', 'init', {key = 'k1', channel = 'c1'}"), "ok");
+    EXPECT_EQ(call("'Analytics', 'init', {key = 'appkey5d41402abc', channel = 'c1'}"), "ok");
     EXPECT_EQ(call("'Analytics', 'onEvent', 'opened'"), "ok");
     EXPECT_EQ(call("'Analytics', 'onEventEx', {event = 'bought', item = 'sword'}"), "ok");
     const std::string log = testing::internal::GetCapturedStdout();
-    EXPECT_NE(log.find("analytics: start key=k1 policy=1 channel=c1"), std::string::npos) << log;
+    EXPECT_NE(log.find("analytics: reporter started policy=1 channel=c1"), std::string::npos) << log;
+    EXPECT_EQ(log.find("appkey5d41402abc"), std::string::npos) << "the key is not logged\n" << log;
     EXPECT_NE(log.find("analytics: event opened"), std::string::npos) << log;
     EXPECT_NE(log.find("analytics: event bought with event=bought item=sword"), std::string::npos) << log;
 }

@@ -14,15 +14,49 @@ namespace {
 
 using LuaStackTest = ScriptingTest;
 
-// Every script host starts a stack: from then on the director can make its statistics
-// labels, whatever turns the display on (configuration, console, scripts).
-TEST(LuaStackStartTest, InstallsTheStatisticsLabels) {
-    Director::setStatsLabelHooks(Director::StatsLabelHooks());
-    LuaStack* started = LuaStack::create();
-    ASSERT_NE(started, nullptr);
+// A script host links the text area, so the director can make its statistics labels
+// before any stack starts, whatever turns the display on (configuration, console, scripts).
+TEST(LuaStackStartTest, TheStatisticsLabelsNeedNoStack) {
     EXPECT_NE(Director::getStatsLabelHooks().create, nullptr);
     EXPECT_NE(Director::getStatsLabelHooks().setString, nullptr);
-    PoolManager::getInstance()->getCurrentPool()->clear();
+}
+
+// The outcome of a required file, for callers that log it: ran, or the error's own text
+// even when "__G__TRACKBACK__" returns something else; the handler still sees each error.
+TEST_F(LuaStackTest, RunScriptFileGivesTheErrorsOwnText) {
+    run("package.preload['fine'] = function() fine_ran = true end "
+        "package.preload['broken'] = function() error('broken at start') end "
+        "package.preload['odd'] = function() error({}) end");
+    struct Case {
+        const char* name;
+        bool ran;
+        const char* errorHas;  // text the error holds
+    };
+    const Case cases[] = {
+        {"fine", true, ""},
+        {"broken", false, "broken at start"},
+        {"odd", false, "an error value of type table"},
+        {"no_such_module_anywhere", false, "module 'no_such_module_anywhere' not found:"},
+    };
+    for (const bool handlerReturnsNil : {false, true}) {
+        if (handlerReturnsNil) run("function __G__TRACKBACK__(msg) errors[#errors + 1] = tostring(msg) end");
+        for (const Case& c : cases) {
+            run(std::string("package.loaded['") + c.name + "'] = nil errors = {}");
+            stack->pushString("left alone");
+            std::string error = "untouched";
+            EXPECT_EQ(stack->runScriptFile(c.name, &error), c.ran) << c.name;
+            EXPECT_EQ(lua_gettop(L()), 1) << c.name;
+            lua_settop(L(), 0);
+            if (c.ran) {
+                EXPECT_EQ(error, "untouched");
+                continue;
+            }
+            EXPECT_NE(error.find(c.errorHas), std::string::npos) << c.name << ": " << error;
+            EXPECT_EQ(errors().size(), 1u) << c.name;
+        }
+    }
+    EXPECT_TRUE(globalBoolean("fine_ran"));
+    EXPECT_FALSE(stack->runScriptFile(nullptr, nullptr));
 }
 
 TEST_F(LuaStackTest, HandlerResultsBecomeIntegers) {

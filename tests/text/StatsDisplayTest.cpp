@@ -52,6 +52,7 @@ protected:
         ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
         GL::invalidateStateCache();
         made().clear();
+        _hooksAtStart = Director::getStatsLabelHooks();
     }
     void TearDown() override {
         Director* director = Director::getInstance();
@@ -64,7 +65,8 @@ protected:
             label->release();
         }
         made().clear();
-        Director::setStatsLabelHooks(Director::StatsLabelHooks());
+        // The ones the program started with (the text area's own), for the tests after.
+        Director::setStatsLabelHooks(_hooksAtStart);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glDeleteFramebuffers(1, &_fbo);
         glDeleteTextures(1, &_target);
@@ -114,6 +116,7 @@ protected:
     static std::string text(int i) { return made().at(i)->getString(); }
 
     DirectorHarness harness;
+    Director::StatsLabelHooks _hooksAtStart;
     GLuint _fbo = 0;
     GLuint _target = 0;
 };

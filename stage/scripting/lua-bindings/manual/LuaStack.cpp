@@ -9,7 +9,6 @@
 #include "stage/scripting/lua-bindings/manual/LuaLoader.h"
 #include "stage/scripting/lua-bindings/manual/ToluaFix.h"
 #include "stage/scripting/lua-bindings/manual/Xxtea.h"
-#include "stage/text/StatsLabels.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -76,6 +75,19 @@ void replaceLuaFileSearcher(lua_State* L) {
     lua_pop(L, 2);
 }
 
+// Message handler of calls whose caller wants the error's own text: the error goes to
+// "__G__TRACKBACK__" (when defined) as in every call, and stays the call's error value
+// whatever that handler returns. A handler that raises is an error in error handling.
+int passOnAndKeepError(lua_State* L) {
+    lua_getglobal(L, kTraceback);
+    if (lua_isfunction(L, -1)) {
+        lua_pushvalue(L, 1);
+        lua_call(L, 1, 0);
+    }
+    lua_settop(L, 1);
+    return 1;
+}
+
 // Output of the script function print is discarded by design.
 int lua_print(lua_State*) { return 0; }
 
@@ -112,8 +124,6 @@ LuaStack::~LuaStack() {
 }
 
 bool LuaStack::init() {
-    // Every script host starts here: from now on the director can show its statistics.
-    StatsLabels::install();
     _state = luaL_newstate();
     if (!_state) return false;
     luaL_openlibs(_state);
@@ -207,6 +217,24 @@ int LuaStack::executeScriptFile(const char* filename) {
     if (!filename) return 0;
     std::string statement = "require " + quoted(filename, '"');
     return executeString(statement.c_str());
+}
+
+bool LuaStack::runScriptFile(const char* filename, std::string* error) {
+    std::string message;
+    bool ran = false;
+    if (!filename) {
+        message = "no file name";
+    } else {
+        lua_getglobal(_state, "require");
+        lua_pushstring(_state, filename);
+        bool handlerPushed = false;
+        const int status = protectedCall(1, 0, &handlerPushed, &message);
+        if (status == 0 && handlerPushed) lua_pop(_state, 1);
+        if (status < 0) message = "require is not a function";
+        ran = status == 0;
+    }
+    if (!ran && error) *error = message;
+    return ran;
 }
 
 int LuaStack::executeGlobalFunction(const char* functionName) {
@@ -317,7 +345,7 @@ bool LuaStack::pushFunctionByHandler(int handler) {
     return true;
 }
 
-int LuaStack::protectedCall(int numArgs, int numResults, bool* handlerPushed) {
+int LuaStack::protectedCall(int numArgs, int numResults, bool* handlerPushed, std::string* error) {
     *handlerPushed = false;
     if (numArgs < 0 || lua_gettop(_state) < numArgs + 1) {
         lua_settop(_state, 0);
@@ -329,7 +357,11 @@ int LuaStack::protectedCall(int numArgs, int numResults, bool* handlerPushed) {
         return -1;
     }
     int handler = 0;
-    lua_getglobal(_state, kTraceback);
+    if (error) {
+        lua_pushcfunction(_state, passOnAndKeepError);
+    } else {
+        lua_getglobal(_state, kTraceback);
+    }
     if (lua_isfunction(_state, -1)) {
         handler = functionIndex - 1;
         lua_insert(_state, handler);
@@ -340,7 +372,13 @@ int LuaStack::protectedCall(int numArgs, int numResults, bool* handlerPushed) {
     ++_callFromLua;
     int status = lua_pcall(_state, numArgs, numResults, handler);
     --_callFromLua;
-    if (status != 0) lua_pop(_state, *handlerPushed ? 2 : 1);  // the error value and the handler
+    if (status != 0) {
+        if (error) {
+            const char* text = lua_tostring(_state, -1);
+            *error = text ? text : std::string("an error value of type ") + luaL_typename(_state, -1);
+        }
+        lua_pop(_state, *handlerPushed ? 2 : 1);  // the error value and the handler
+    }
     return status;
 }
 

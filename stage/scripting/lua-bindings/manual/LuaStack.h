@@ -51,6 +51,11 @@ public:
     virtual int executeString(const char* code);
     // Runs `require "filename"`: once per module name, result 0 in any case.
     virtual int executeScriptFile(const char* filename);
+    // Runs `require "filename"` as executeScriptFile does (errors reach the scripts'
+    // "__G__TRACKBACK__"), for callers that report the outcome: false when it raised, with
+    // the error's own text in *error (a file not found gives require's "module ... not
+    // found" message). The Lua stack is left as it was.
+    bool runScriptFile(const char* filename, std::string* error);
     virtual int executeGlobalFunction(const char* functionName);
     // Drops everything on the Lua stack.
     virtual void clean();
@@ -128,8 +133,9 @@ protected:
 
     // Protected call of the function below numArgs arguments with numResults results.
     // Returns the lua_pcall status, or -1 when there was no function (everything popped);
-    // *handlerPushed tells whether "__G__TRACKBACK__" sits below the results.
-    int protectedCall(int numArgs, int numResults, bool* handlerPushed);
+    // *handlerPushed tells whether "__G__TRACKBACK__" sits below the results. With `error`,
+    // a failed call leaves the error's text there.
+    int protectedCall(int numArgs, int numResults, bool* handlerPushed, std::string* error = nullptr);
 
     // The three pushes of LuaValues at a nesting depth; containers nested too deep for
     // the Lua stack push nil.
