@@ -50,7 +50,13 @@ bool UTF16ToUTF8(const std::u16string& utf16, std::string& out) {
 }
 
 long getCharacterCountInUTF8String(const std::string& utf8) {
-    return getUTF8StringLength(utf8.c_str());
+    // All of the string's bytes, a zero byte included: it is one character like any other.
+    const auto* source = reinterpret_cast<const UTF8*>(utf8.data());
+    if (!isLegalUTF8String(&source, source + utf8.size())) return 0;
+    long count = 0;
+    for (char c : utf8)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+    return count;
 }
 
 bool isUnicodeSpace(char16_t ch) {

@@ -30,7 +30,8 @@ bool UTF8ToUTF16(const std::string& utf8, std::u16string& out);
 // cleared.
 bool UTF16ToUTF8(const std::u16string& utf16, std::string& out);
 
-// Characters in a UTF-8 text; 0 when it is not valid UTF-8.
+// Characters in a UTF-8 text, over all its bytes (a zero byte is one); 0 when it is not
+// valid UTF-8.
 long getCharacterCountInUTF8String(const std::string& utf8);
 
 // The white space that text layout breaks at.

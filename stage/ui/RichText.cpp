@@ -227,11 +227,13 @@ void RichText::handleTextRenderer(const std::string& text, const std::string& fo
             // Not even one character fits an empty line (a box 0 wide): take one anyway,
             // so that the text ends.
             if (cut == 0 && currentLineIsEmpty()) cut = 1;
-            if (cut > 0) {
-                if (Label* head = makeLabel(utf8_substr(part, 0, cut), fontName, fontSize)) place(head);
+            const std::string head = utf8_substr(part, 0, cut);
+            if (!head.empty()) {
+                if (Label* label = makeLabel(head, fontName, fontSize)) place(label);
             }
             addNewLine();
-            part = utf8_substr(part, cut, count - cut);
+            // Every byte after the head goes on to the next line.
+            part.erase(0, head.size());
         }
 
         if (feed == std::string::npos) return;

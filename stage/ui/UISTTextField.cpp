@@ -61,19 +61,24 @@ std::string UISTTextField::firstCharacters(const std::string& text, int count) {
 
 void UISTTextField::insertText(const char* text, size_t length) {
     if (text == nullptr) return;
-    std::string input(text, length);
+    const std::string input(text, length);
+    // The text field keeps only the bytes before a first line feed (the feed lowers the
+    // keyboard and what follows it is dropped), so those bytes are what the limit counts.
+    const size_t feed = input.find('\n');
+    std::string typed = input.substr(0, feed);
     // Text that is not valid UTF-8 goes on whole, for the text field to drop it: a cut
     // could turn it into valid-looking text.
-    if (input != "\n" && _maxLengthEnabled && isValidUTF8(input)) {
+    if (input != "\n" && _maxLengthEnabled && isValidUTF8(typed)) {
         const int current = characterCount(getString());
         if (current >= _maxLength) {
             // An empty field (maximum 0) keeps showing its placeholder.
             if (_passwordEnabled && current > 0) setPasswordText(getString());
             return;
         }
-        if (current + characterCount(input) > _maxLength) input = firstCharacters(input, _maxLength - current);
+        if (current + characterCount(typed) > _maxLength) typed = firstCharacters(typed, _maxLength - current);
     }
-    TextFieldTTF::insertText(input.data(), input.size());
+    if (feed != std::string::npos) typed += '\n';
+    TextFieldTTF::insertText(typed.data(), typed.size());
     if (_passwordEnabled && getCharCount() > 0) setPasswordText(getString());
 }
 

@@ -70,6 +70,9 @@ TEST(StringUtilsTest, CharacterCount) {
     EXPECT_EQ(StringUtils::getCharacterCountInUTF8String("\xE4\xB8\xAD\xE6\x96\x87!"), 3);
     EXPECT_EQ(StringUtils::getCharacterCountInUTF8String(""), 0);
     EXPECT_EQ(StringUtils::getCharacterCountInUTF8String("a\x80"), 0);
+    // A zero byte is a character; what follows it counts too.
+    EXPECT_EQ(StringUtils::getCharacterCountInUTF8String(std::string("a\0\0\xC3\xA9", 5)), 4);
+    EXPECT_EQ(StringUtils::getCharacterCountInUTF8String(std::string("a\0\x80", 3)), 0);
 }
 
 TEST(StringUtilsTest, IsUnicodeSpace) {

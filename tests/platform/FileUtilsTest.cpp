@@ -7,6 +7,7 @@
 
 #include "stage/platform/FileUtils.h"
 #include "stage/platform/linux/FileUtilsLinux.h"
+#include "support/FileMode.h"
 #include "support/TempDir.h"
 
 namespace stage {
@@ -260,6 +261,24 @@ TEST_F(FileUtilsTest, WritablePathIsCreatedAndEndsInSlash) {
     const std::string path = fu->getWritablePath();
     EXPECT_EQ(path, writable.path() + "/data/");
     EXPECT_TRUE(std::filesystem::is_directory(path));
+}
+
+// The writable and caches folders hold the player's data: the folders the engine makes
+// are its owner's only, and a folder that already exists keeps its mode.
+TEST_F(FileUtilsTest, FoldersMadeForPlayerDataAreTheOwnersOnly) {
+    test::ScopedUmask umask(022);
+    ASSERT_TRUE(std::filesystem::create_directory(other.file("open")));
+    ASSERT_EQ(::chmod(other.file("open").c_str(), 0755), 0);
+    FileUtilsLinux::setWritableFolder(other.file("open/new/data"));
+    FileUtilsLinux::setCachesFolder(other.file("open/caches"));
+    FileUtils::destroyInstance();
+    const std::string path = FileUtils::getInstance()->getWritablePath();
+    EXPECT_EQ(path, other.file("open/new/data/"));
+    EXPECT_EQ(FileUtilsLinux::getCachesPath(), other.file("open/caches/"));
+    FileUtilsLinux::setCachesFolder("");
+    EXPECT_EQ(test::modeOf(other.file("open")), 0755u);
+    for (const char* made : {"open/new", "open/new/data", "open/caches"})
+        EXPECT_EQ(test::modeOf(other.file(made)), 0700u) << made;
 }
 
 // Sets an environment variable for one scope.

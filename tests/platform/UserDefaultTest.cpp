@@ -9,6 +9,7 @@
 #include "stage/platform/UserDefault.h"
 #include "stage/platform/linux/FileUtilsLinux.h"
 #include "stage/platform/linux/UserDefaultStore.h"
+#include "support/FileMode.h"
 #include "support/TempDir.h"
 
 namespace stage {
@@ -216,6 +217,42 @@ TEST_F(UserDefaultTest, CorruptStoreIsSetAsideAndTheStoreStartsEmpty) {
     EXPECT_NE(g_log.back().find("is corrupt"), std::string::npos);
     ud->setIntegerForKey("a", 2);
     EXPECT_EQ(restart()->getIntegerForKey("a"), 2);
+}
+
+// What the game saves is the player's: owner only, whatever the umask lets others have.
+TEST_F(UserDefaultTest, TheStoreIsWrittenForItsOwnerOnly) {
+    for (const mode_t mask : {mode_t(077), mode_t(022), mode_t(0)}) {
+        SCOPED_TRACE(mask);
+        test::ScopedUmask umask(mask);
+        std::remove(writable.file("UserDefault.store").c_str());
+        UserDefault* ud = restart();
+        ud->setIntegerForKey("a", 1);
+        ud->flush();
+        EXPECT_EQ(test::modeOf(writable.file("UserDefault.store")), 0600u);
+    }
+}
+
+// A save keeps a mode the user made stricter and tightens a looser one.
+TEST_F(UserDefaultTest, ASaveNeverLoosensTheFileMode) {
+    test::ScopedUmask umask(022);
+    const struct {
+        mode_t before, after;
+    } cases[] = {{0644, 0600}, {0666, 0600}, {0600, 0600}, {0400, 0400}, {0200, 0200}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        UserDefault* ud = restart();
+        ud->setIntegerForKey("a", static_cast<int>(c.before));
+        ud->flush();
+        ASSERT_EQ(::chmod(writable.file("UserDefault.store").c_str(), c.before), 0);
+        ud->setIntegerForKey("a", 2);
+        ud->flush();
+        EXPECT_EQ(test::modeOf(writable.file("UserDefault.store")), c.after);
+    }
+    // The legacy file, rewritten when an entry leaves it, is tightened as well.
+    writeLegacy("<a>1</a><b>2</b>");
+    ASSERT_EQ(::chmod(legacyPath().c_str(), 0644), 0);
+    EXPECT_EQ(UserDefault::getInstance()->getIntegerForKey("a"), 1);
+    EXPECT_EQ(test::modeOf(legacyPath()), 0600u);
 }
 
 TEST(UserDefaultStoreTest, TruncatedOrBadLinesAreCorrupt) {

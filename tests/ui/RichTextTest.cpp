@@ -214,6 +214,21 @@ TEST_F(RichTextTest, WrappingNeverCutsInsideAUtf8Character) {
     }
 }
 
+// Control and zero bytes are characters of the run: wrapping carries every byte on.
+TEST_F(RichTextTest, WrappingKeepsEveryByteOfTheRun) {
+    const std::string text("o]abc\x04\x04\x04\x04 o~wt\x01\0\0\0\0\0\0\0" "e six", 27);
+    for (const std::string& fontName : {font(), std::string("Helvetica")}) {
+        for (float width : {0.0f, 40.0f, 100.0f}) {
+            SCOPED_TRACE(fontName + " " + std::to_string(width));
+            RichText* rich = boxed(Size(width, 100));
+            rich->pushBackElement(RichElementText::create(0, kInk, 255, text, fontName, 12));
+            std::string joined;
+            for (const Placed& p : layOut(rich)) joined += p.text;
+            EXPECT_EQ(joined, text);
+        }
+    }
+}
+
 // Invalid UTF-8 is never cut: its label stays whole (it shows nothing) and the layout ends.
 TEST_F(RichTextTest, InvalidUtf8StandsWholeAndTheLayoutEnds) {
     for (const std::string& text : {std::string("ab\xFF" "cd"), std::string("ab\xE2\x82"), std::string("\x80")}) {

@@ -112,6 +112,33 @@ TEST_F(TextFieldTest, TypedTextIsCutToTheMaximumAtCharacterBoundaries) {
     }
 }
 
+// The field keeps only what comes before a line feed, so that is what the maximum counts:
+// bytes after the feed, even a cut character, must not let the text past the limit.
+TEST_F(TextFieldTest, TheMaximumCountsTheTextBeforeALineFeed) {
+    using namespace std::string_literals;
+    struct Case {
+        int max;
+        std::string typed, after;
+    };
+    const std::vector<Case> cases = {
+        {3, "a\"fc\0\0\0\n\xC3"s, "a\"f"},
+        {3, "abcdef\n", "abc"},
+        {3, "ab\ncd", "ab"},
+        {3, "\0\0\0\0"s, "\0\0\0"s},  // a zero byte is a character like any other
+        {3, "ab\xC3\n", ""},           // not UTF-8 before the feed: dropped whole
+    };
+    for (const Case& c : cases) {
+        UISTTextField* inner = UISTTextField::create("name", "Helvetica", 12);
+        inner->setDelegate(inner);
+        inner->setMaxLengthEnabled(true);
+        inner->setMaxLength(c.max);
+        inner->insertText(c.typed.data(), c.typed.size());
+        EXPECT_EQ(inner->getString(), c.after) << c.typed;
+        EXPECT_EQ(inner->getCharCount(), UISTTextField::characterCount(c.after)) << c.typed;
+        EXPECT_EQ(inner->Label::getString(), c.after.empty() ? "name" : c.after) << c.typed;
+    }
+}
+
 TEST_F(TextFieldTest, SetTextKeepsTheFirstMaximumCharacters) {
     struct Case {
         bool limit;

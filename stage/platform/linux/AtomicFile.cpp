@@ -3,40 +3,100 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace stage {
 
-bool writeFileAtomically(const std::string& path, const std::string& bytes) {
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return false;
+namespace {
+
+constexpr mode_t kPrivateFile = 0600;
+constexpr mode_t kPrivateFolder = 0700;
+
+std::string folderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+bool writeAll(int fd, const std::string& bytes) {
     size_t written = 0;
-    bool ok = true;
     while (written < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            ok = false;
-            break;
+            return false;
         }
         written += static_cast<size_t>(n);
     }
-    // mkstemp creates the file private; give it the usual permissions.
-    if (ok)
-        ok = ::fchmod(fd, 0644) == 0;
-    if (ok)
-        ok = ::fsync(fd) == 0;
+    return true;
+}
+
+// The temporary file was created 0600 less the umask; an existing file at path that is
+// stricter than that passes its mode on. Never loosens.
+bool keepStricterMode(int fd, const std::string& path) {
+    struct stat existing;
+    if (::stat(path.c_str(), &existing) != 0)
+        return true;  // a new file
+    struct stat created;
+    if (::fstat(fd, &created) != 0)
+        return false;
+    const mode_t now = created.st_mode & 07777;
+    const mode_t wanted = now & existing.st_mode & kPrivateFile;
+    return wanted == now || ::fchmod(fd, wanted) == 0;
+}
+
+bool syncFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // Some file systems cannot sync a folder (EINVAL); they have nothing to flush.
+    const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
+    ::close(fd);
+    return ok;
+}
+
+bool isFolder(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+bool writeFileAtomically(const std::string& path, const std::string& bytes) {
+    std::string temp = path + ".XXXXXX";
+    // Created 0600 less the umask, and never handed to a child process.
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = writeAll(fd, bytes) && keepStricterMode(fd, path) && ::fsync(fd) == 0;
     if (::close(fd) != 0)
         ok = false;
     if (ok)
         ok = std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok)
+    if (!ok) {
         ::unlink(temp.c_str());
-    return ok;
+        return false;
+    }
+    return syncFolder(folderOf(path));
+}
+
+bool createPrivateFolder(const std::string& folder) {
+    if (folder.empty())
+        return false;
+    // Each component in turn, from the root down; those that exist fail with EEXIST, and
+    // whether the whole path ends up a folder is what counts.
+    for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+        const std::string part = folder.substr(0, slash);
+        if (part.back() != '/')
+            ::mkdir(part.c_str(), kPrivateFolder);
+        if (slash == std::string::npos)
+            break;
+    }
+    return isFolder(folder);
 }
 
 }  // namespace stage

@@ -5,8 +5,17 @@
 namespace stage {
 
 // Writes all bytes to path through a temporary file in the same folder, fsync and a
-// rename, so readers (and a crash) never see half a file. False when any step failed;
-// the old file is then left as it was.
+// rename, so readers (and a crash) never see half a file. What goes through here is the
+// player's data: the file is readable and writable by its owner only (0600, or less when
+// the umask takes more), and a file that already has a stricter mode keeps it. The
+// folder is synced after the rename, so the new file survives a power cut.
+// False when any step failed; the old file is then left as it was, except when only the
+// folder sync failed: the new bytes are then in place but may not yet be on disk.
 bool writeFileAtomically(const std::string& path, const std::string& bytes);
+
+// Creates folder and the parents it lacks, each new one for its owner only (0700, less
+// what the umask takes); folders that exist keep their mode. True when the folder exists
+// afterwards.
+bool createPrivateFolder(const std::string& folder);
 
 }  // namespace stage

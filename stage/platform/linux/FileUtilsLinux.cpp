@@ -106,11 +106,10 @@ std::string xdgFolder(const char* variable, const char* fallback) {
     return absoluteFolder(base + "/stage-game");
 }
 
+// The writable and caches folders hold the player's data: made for the owner only.
 void createFolder(const std::string& folder) {
-    if (!pathExists(folder)) {
-        std::error_code ec;
-        std::filesystem::create_directories(folder, ec);
-    }
+    if (!pathExists(folder) && !createPrivateFolder(folder))
+        log("FileUtils: cannot create the folder '%s'", folder.c_str());
 }
 
 }  // namespace
