@@ -11,7 +11,9 @@ GENERATOR = sys.argv.pop(1)  # generate.py
 TABLES = os.path.join(os.path.dirname(GENERATOR), "tables")
 
 
-class GeneratorRefusesFaultyTables(unittest.TestCase):
+class TablesCopy(unittest.TestCase):
+    """Each test edits its own copy of the tables."""
+
     def setUp(self):
         self.dir = tempfile.mkdtemp()
         self.tables = os.path.join(self.dir, "tables")
@@ -19,6 +21,9 @@ class GeneratorRefusesFaultyTables(unittest.TestCase):
 
     def tearDown(self):
         shutil.rmtree(self.dir)
+
+
+class GeneratorRefusesFaultyTables(TablesCopy):
 
     def edit(self, name, old, new):
         path = os.path.join(self.tables, "st", name)
@@ -87,18 +92,13 @@ PROBE_TABLE = """
 """
 
 
-class GeneratorEmitsDirectives(unittest.TestCase):
+class GeneratorEmitsDirectives(TablesCopy):
     """The directives and words the tables use become the C++ they stand for."""
 
     def setUp(self):
-        self.dir = tempfile.mkdtemp()
-        self.tables = os.path.join(self.dir, "tables")
-        shutil.copytree(TABLES, self.tables)
+        super().setUp()
         with open(os.path.join(self.tables, "st", "types.txt"), "a") as f:
             f.write(PROBE_TYPES)
-
-    def tearDown(self):
-        shutil.rmtree(self.dir)
 
     def emit(self, table):
         with open(os.path.join(self.tables, "st", "probe.txt"), "w") as f:
