@@ -34,14 +34,18 @@ bool CardinalSplineTo::initWithDuration(float duration, PointArray* points, floa
     return true;
 }
 
-CardinalSplineTo* CardinalSplineTo::clone() const { return create(_duration, _points->clone(), _tension); }
+CardinalSplineTo* CardinalSplineTo::clone() const {
+    return _points ? create(_duration, _points->clone(), _tension) : nullptr;
+}
 
-CardinalSplineTo* CardinalSplineTo::reverse() const { return create(_duration, _points->reverse(), _tension); }
+CardinalSplineTo* CardinalSplineTo::reverse() const {
+    return _points ? create(_duration, _points->reverse(), _tension) : nullptr;
+}
 
 void CardinalSplineTo::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
     // The shared points may have lost some since the creation: then the action stands still.
-    const ssize_t count = _points->count();
+    const ssize_t count = _points ? _points->count() : 0;
     _deltaT = count < 2 ? 0 : 1.0f / static_cast<float>(count - 1);
     if (target) _previousPosition = target->getPosition();
     _accumulatedDiff = Vec2::ZERO;
@@ -84,14 +88,16 @@ CardinalSplineBy* CardinalSplineBy::create(float duration, PointArray* points, f
     return autoreleaseOrDelete(action, action && action->initWithDuration(duration, points, tension));
 }
 
-CardinalSplineBy* CardinalSplineBy::clone() const { return create(_duration, _points->clone(), _tension); }
+CardinalSplineBy* CardinalSplineBy::clone() const {
+    return _points ? create(_duration, _points->clone(), _tension) : nullptr;
+}
 
 CardinalSplineBy* CardinalSplineBy::reverse() const {
     return create(_duration, pointsOfTheWayBack(_points), _tension);
 }
 
 PointArray* CardinalSplineBy::pointsOfTheWayBack(const PointArray* points) {
-    PointArray* copy = points->clone();
+    PointArray* copy = points ? points->clone() : nullptr;
     const ssize_t count = copy ? copy->count() : 0;
     if (count == 0) return nullptr;
 

@@ -18,6 +18,9 @@ public:
     // number or the duration is NaN. The points are shared (retained), not copied.
     static CardinalSplineTo* create(float duration, PointArray* points, float tension);
 
+    // An action with no points (and no duration): it stands still until initWithDuration
+    // gives it points; clone and reverse of it give null.
+    CardinalSplineTo() = default;
     ~CardinalSplineTo() override;
 
     bool initWithDuration(float duration, PointArray* points, float tension);
@@ -35,8 +38,6 @@ public:
     virtual void updatePosition(const Vec2& newPos);
 
 protected:
-    CardinalSplineTo() = default;
-
     PointArray* _points = nullptr;  // retained
     float _deltaT = 0;              // share of the duration per segment; 0 before a start
     float _tension = 0;
@@ -49,6 +50,9 @@ class CardinalSplineBy : public CardinalSplineTo {
 public:
     static CardinalSplineBy* create(float duration, PointArray* points, float tension);
 
+    // An action with no points, as CardinalSplineTo's.
+    CardinalSplineBy() = default;
+
     CardinalSplineBy* clone() const override;
     // The way back: started where this one ends, it retraces the curve's points.
     CardinalSplineBy* reverse() const override;
@@ -56,8 +60,6 @@ public:
     void updatePosition(const Vec2& newPos) override;
 
 protected:
-    CardinalSplineBy() = default;
-
     // The relative points of the way back over the same positions; null with no points.
     static PointArray* pointsOfTheWayBack(const PointArray* points);
 

@@ -20,9 +20,9 @@ bool CatmullRomTo::initWithDuration(float duration, PointArray* points) {
     return CardinalSplineTo::initWithDuration(duration, points, kCatmullRomTension);
 }
 
-CatmullRomTo* CatmullRomTo::clone() const { return create(_duration, _points->clone()); }
+CatmullRomTo* CatmullRomTo::clone() const { return _points ? create(_duration, _points->clone()) : nullptr; }
 
-CatmullRomTo* CatmullRomTo::reverse() const { return create(_duration, _points->reverse()); }
+CatmullRomTo* CatmullRomTo::reverse() const { return _points ? create(_duration, _points->reverse()) : nullptr; }
 
 CatmullRomBy* CatmullRomBy::create(float duration, PointArray* points) {
     auto* action = new (std::nothrow) CatmullRomBy();
@@ -33,7 +33,7 @@ bool CatmullRomBy::initWithDuration(float duration, PointArray* points) {
     return CardinalSplineTo::initWithDuration(duration, points, kCatmullRomTension);
 }
 
-CatmullRomBy* CatmullRomBy::clone() const { return create(_duration, _points->clone()); }
+CatmullRomBy* CatmullRomBy::clone() const { return _points ? create(_duration, _points->clone()) : nullptr; }
 
 CatmullRomBy* CatmullRomBy::reverse() const { return create(_duration, pointsOfTheWayBack(_points)); }
 

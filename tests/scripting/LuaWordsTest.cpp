@@ -128,6 +128,24 @@ TEST_F(LuaWords, Tables) {
                                     [](lw::StringVector& w) { return w.get().size(); });
     check<lw::ValueMap, size_t>({{"{a = 1, b = 'x'}", true, 2u}, {"3", false, 0u}},
                                 [](lw::ValueMap& w) { return w.get().size(); });
+    // A blend function is two numbers by name; a string or a missing field fails the form.
+    check<lw::BlendFunc, stage::Vec2>({{"{src = 1, dst = 771}", true, stage::Vec2(1, 771)},
+                                       {"{src = 0, dst = 0, extra = 'x'}", true, stage::Vec2(0, 0)},
+                                       {"{src = '1', dst = 771}", false, {}}, {"{src = 1}", false, {}},
+                                       {"{1, 771}", false, {}}, {"'x'", false, {}}, {"nil", false, {}}},
+                                      [](lw::BlendFunc& w) { return stage::Vec2(w.get().src, w.get().dst); });
+}
+
+// Overloads one word reaches equally (an int to an enumeration and to a bool): the row
+// names the parameter type and the wrapper casts to it.
+int overloaded(Kind) { return 1; }
+int overloaded(bool) { return 2; }
+
+TEST_F(LuaWords, AParameterTypeChoosesAmongOverloads) {
+    lw::Int word;
+    ASSERT_TRUE(word.read(L, push("1")));
+    EXPECT_EQ(overloaded(static_cast<Kind>(word.get())), 1);
+    EXPECT_EQ(overloaded(static_cast<bool>(word.get())), 2);
 }
 
 TEST_F(LuaWords, CallbacksAndUnreadValuesTakeAnything) {

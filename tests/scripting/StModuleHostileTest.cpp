@@ -20,11 +20,16 @@ local destroyed = ...
 local node = st.Node:create()
 local other = st.Node:create()
 node:addChild(other)
+-- Actions of several branches: a move, an action without points, a manager.
+local move = st.MoveBy:create(1, {x = 1, y = 1})
+local spline = st.CardinalSplineTo:new()
+local manager = st.ActionManager:new()
+local animation = st.Animation:create()
 local function pack(...) return { n = select("#", ...), ... } end
 local values = pack(nil, 0, -1, 7.5, 2^31, -2^63, 1/0, 0/0, "12", "-3.5", "x", "", "a\0b",
                  {}, {1, 2, 3}, {x = 1, y = "2", width = {}, r = -1}, function() end,
-                 io.stdout, true, false, destroyed, node, other, st.Node)
-local selves = pack(nil, 5, "s", {}, io.stdout, destroyed, node, other, st.Node)
+                 io.stdout, true, false, destroyed, node, other, st.Node, move, spline, animation)
+local selves = pack(nil, 5, "s", {}, io.stdout, destroyed, node, other, st.Node, move, spline, manager)
 local calls = 0
 local names = {}
 for typeName, class in pairs(st) do

@@ -11,7 +11,9 @@ GENERATOR = sys.argv.pop(1)  # generate.py
 TABLES = os.path.join(os.path.dirname(GENERATOR), "tables")
 
 
-class GeneratorRefusesFaultyTables(unittest.TestCase):
+class TablesCopy(unittest.TestCase):
+    """Each test edits its own copy of the tables."""
+
     def setUp(self):
         self.dir = tempfile.mkdtemp()
         self.tables = os.path.join(self.dir, "tables")
@@ -19,6 +21,9 @@ class GeneratorRefusesFaultyTables(unittest.TestCase):
 
     def tearDown(self):
         shutil.rmtree(self.dir)
+
+
+class GeneratorRefusesFaultyTables(TablesCopy):
 
     def edit(self, name, old, new):
         path = os.path.join(self.tables, "st", name)
@@ -68,6 +73,88 @@ class GeneratorRefusesFaultyTables(unittest.TestCase):
     def test_an_unknown_word(self):
         self.edit("node.txt", "- `getTag` () -> int", "- `getTag` () -> integer")
         self.assertRefused("node.txt:", "unknown result word 'integer'")
+
+
+PROBE_TYPES = """
+st.Probe   st.Ref   stage::Probe   stage/Probe.h
+st.Iface   -        stage::Iface   stage/Iface.h
+extern stui.Widget  stage::ui::Widget  stage/ui/Widget.h
+"""
+
+PROBE_TABLE = """
+**st.Probe**: engine class `stage::Probe`, base `st.Ref`, 4 functions.
+- `at` () | (int) | (int, bool) -> none @guard a2 >= 0 && a2 < self->count() @defaults 0, true
+- `saveToFile` (string, int:stage::Image::Format) / (string, bool) -> bool
+- `setBlendFunc` (BlendFunc) -> none
+- `create` static (stui.Widget, stui.Widget!) -> st.Probe
+**st.Iface**: engine class `stage::Iface`, no base, 1 function. @ref
+- `getFrameSize` () -> Size
+"""
+
+
+class GeneratorEmitsDirectives(TablesCopy):
+    """The directives and words the tables use become the C++ they stand for."""
+
+    def setUp(self):
+        super().setUp()
+        with open(os.path.join(self.tables, "st", "types.txt"), "a") as f:
+            f.write(PROBE_TYPES)
+
+    def emit(self, table):
+        with open(os.path.join(self.tables, "st", "probe.txt"), "w") as f:
+            f.write(table)
+        out = os.path.join(self.dir, "probe.cpp")
+        result = subprocess.run([sys.executable, GENERATOR, "--tables", self.tables, "--module", "st",
+                                 "--table", "probe", "--out", out], capture_output=True, text=True)
+        if result.returncode != 0:
+            return None, result.stderr
+        with open(out) as f:
+            return f.read(), result.stderr
+
+    def wrapper(self, code, name):
+        start = code.index("int lua_stage_%s(lua_State* L) {" % name)
+        return code[start:code.index("\n}\n", start)]
+
+    def test_a_guard_is_tested_after_the_conversions_of_the_forms_that_name_its_arguments(self):
+        code, _ = self.emit(PROBE_TABLE)
+        at = self.wrapper(code, "Probe_at")
+        guard = "if (!(a2.get() >= 0 && a2.get() < self->count())) return 0;"
+        self.assertEqual(at.count(guard), 2, at)
+        # The argument-less form has no a2: the guard does not apply to it.
+        self.assertIn("case 0:\n        { self->at(0, true); return 0; }", at)
+        self.assertLess(at.index("a2.read(L, 2)"), at.index(guard))
+
+    def test_a_parameter_type_casts_the_argument_for_its_overload(self):
+        code, _ = self.emit(PROBE_TABLE)
+        save = self.wrapper(code, "Probe_saveToFile")
+        self.assertIn("lw::Int a3;", save)
+        self.assertIn("self->saveToFile(a2.get(), static_cast<stage::Image::Format>(a3.get()))", save)
+        self.assertIn("self->saveToFile(a2.get(), a3.get())", save)
+
+    def test_the_blend_function_word_and_an_object_word_of_another_module(self):
+        code, _ = self.emit(PROBE_TABLE)
+        self.assertIn("lw::BlendFunc a2; if (a2.read(L, 2))", self.wrapper(code, "Probe_setBlendFunc"))
+        create = self.wrapper(code, "Probe_create")
+        self.assertIn('lw::Object<stage::ui::Widget> a2;', create)
+        self.assertIn('lw::Needed<lw::Object<stage::ui::Widget>> a3;', create)
+        self.assertIn('a3.read(L, 3, "stui.Widget")', create)
+        self.assertIn('#include "stage/ui/Widget.h"', code)
+
+    def test_a_class_marked_ref_takes_its_self_through_the_ref(self):
+        code, _ = self.emit(PROBE_TABLE)
+        self.assertIn('lw::selfThroughRef<stage::Iface>(L, "st.Iface")', self.wrapper(code, "Iface_getFrameSize"))
+        self.assertIn('lw::self<stage::Probe>(L, "st.Probe")', self.wrapper(code, "Probe_at"))
+
+    def test_faulty_directives_are_refused(self):
+        for table, message in [
+            (PROBE_TABLE.replace(" @ref", " @interface"), "unknown class directive '@interface'"),
+            (PROBE_TABLE.replace("@guard a2 >= 0 && a2 < self->count()", "@guard"), "@guard needs a C++ condition"),
+            (PROBE_TABLE.replace("int:stage::Image::Format", "int:Format;"), "'Format;' is no C++ parameter type"),
+        ]:
+            code, stderr = self.emit(table)
+            self.assertIsNone(code, message)
+            self.assertIn("probe.txt:", stderr)
+            self.assertIn(message, stderr)
 
 
 if __name__ == "__main__":

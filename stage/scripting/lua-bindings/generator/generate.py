@@ -57,6 +57,7 @@ ARG_WORDS = {
     "ValueMapIntKey": "lw::ValueMapIntKey",
     "ValueVector": "lw::ValueVector",
     "string[]": "lw::StringVector",
+    "BlendFunc": "lw::BlendFunc",
     "function": "lw::Callback",
     "value": "lw::Unread",
 }
@@ -90,6 +91,15 @@ RESULT_WORDS = {
 }
 
 OBJECT_WORD = re.compile(r"^([a-z]+\.[A-Za-z_][A-Za-z0-9_]*)(\[\])?(!)?$")
+# An argument word may name the engine parameter it is meant for ('int:stage::Image::Format')
+# when one word converts to several overloads equally.
+PARAMETER_TYPE = re.compile(r"^[A-Za-z_][\w:<>* ]*$")
+
+
+def split_parameter_type(word):
+    """'int:stage::Image::Format' -> ('int', 'stage::Image::Format'); 'int' -> ('int', None)."""
+    plain, colon, cpp = word.partition(":")
+    return plain, (cpp if colon else None)
 
 
 # ---- tables ----
@@ -133,6 +143,7 @@ class Function:
         self.defaults = []  # C++ expressions for trailing parameters of shorter forms
         self.field = None  # ("get" | "set", member)
         self.manual = False
+        self.guard = None  # C++ condition tested after the conversions
 
 
 class ClassBlock:
@@ -143,6 +154,7 @@ class ClassBlock:
         self.count = count
         self.line = line
         self.functions = []
+        self.through_ref = False  # self taken from its stage::Ref with a dynamic_cast
 
 
 class ClassTable:
@@ -300,6 +312,10 @@ def parse_function(path, number, text, shapes):
             fn.field = (key, value)
         elif key == "manual":
             fn.manual = True
+        elif key == "guard":
+            if not value:
+                fail(path, number, "@guard needs a C++ condition")
+            fn.guard = value
         else:
             fail(path, number, "unknown directive '@%s'" % key)
     if fn.kind == "constructor" and fn.name != "new":
@@ -337,10 +353,19 @@ def read_class_table(path):
         if shape is not None:
             shape.append((number, text))
             continue
-        h = HEADER.match(text)
+        header_text, header_directives = split_directives(text)
+        h = HEADER.match(header_text) if text.lstrip("- ").startswith("**") else None
+        if h and h.group("rest") and header_directives:
+            # A one-line block: the directives belong to its function.
+            h = HEADER.match(text)
+            header_directives = []
         if h:
             count = int(h.group("count")) if h.group("count") else 0
             block = ClassBlock(h.group("type"), h.group("engine"), h.group("base") or "", count, number)
+            for d in header_directives:
+                if d != "ref":
+                    fail(path, number, "unknown class directive '@%s'" % d)
+                block.through_ref = True
             table.classes.append(block)
             if h.group("rest"):
                 block.functions.append(parse_function(path, number, h.group("rest"), shapes))
@@ -408,6 +433,10 @@ def check_module(registry, module_name):
 
 def check_word(registry, path, line, word, arg):
     words = ARG_WORDS if arg else RESULT_WORDS
+    if arg:
+        word, cpp = split_parameter_type(word)
+        if cpp is not None and not PARAMETER_TYPE.match(cpp):
+            fail(path, line, "'%s' is no C++ parameter type" % cpp)
     if word in words:
         return
     m = OBJECT_WORD.match(word)
@@ -429,7 +458,7 @@ def check_function(registry, path, block, fn):
             for word in form.words:
                 check_word(registry, path, fn.line, word, True)
         missing = longest - len(group[0].words)
-        if missing > len(fn.defaults) and fn.defaults:
+        if missing > len(fn.defaults) and fn.defaults and len(group[0].words) > 0:
             fail(path, fn.line, "the %d-argument form needs %d defaults, @defaults gives %d"
                  % (len(group[0].words), missing, len(fn.defaults)))
     if fn.field and (fn.kind != "member" or len(fn.groups) != 1):
@@ -449,6 +478,7 @@ def wrapper_name(module, block_short, fn):
 
 
 def holder(registry, word):
+    word = split_parameter_type(word)[0]
     if word in ARG_WORDS:
         return ARG_WORDS[word], None
     m = OBJECT_WORD.match(word)
@@ -484,7 +514,8 @@ def emit_function(registry, module, block, fn):
     if fn.note:
         out.insert(0, "// %s" % fn.note)
     if fn.kind == "member":
-        out.append('    auto* self = lw::self<%s>(L, "%s");' % (block.engine, block.type_name))
+        self_read = "selfThroughRef" if block.through_ref else "self"
+        out.append('    auto* self = lw::%s<%s>(L, "%s");' % (self_read, block.engine, block.type_name))
         out.append("    if (!self) return 0;")
     out.append("    switch (lua_gettop(L) - 1) {")
     longest = max(len(g[0].words) for g in fn.groups)
@@ -503,9 +534,11 @@ def emit_function(registry, module, block, fn):
                 var = "a%d" % (i + 2)
                 decls.append("%s %s;" % (cls, var))
                 reads.append("%s.read(L, %d%s)" % (var, i + 2, ", " + type_arg if type_arg else ""))
-                args.append("%s.get()" % var)
+                cpp = split_parameter_type(word)[1]
+                args.append("static_cast<%s>(%s.get())" % (cpp, var) if cpp else "%s.get()" % var)
             missing = longest - count
-            if missing and fn.defaults:
+            # An argument-less form calls the engine's own argument-less overload.
+            if missing and fn.defaults and (count > 0 or missing <= len(fn.defaults)):
                 args += fn.defaults[len(fn.defaults) - missing:]
             call_args = ", ".join(args)
             if fn.field:
@@ -520,15 +553,30 @@ def emit_function(registry, module, block, fn):
             else:
                 expression = "lw::construct<%s>(%s)" % (block.engine, call_args)
             condition = " && ".join(reads) if reads else "true"
-            body = "        { %s if (%s) { %s } }" % (" ".join(decls), condition, push_statement(registry, fn, expression))
+            call = push_statement(registry, fn, expression)
+            guard = guard_expression(fn.guard, len(form.words)) if fn.guard else None
+            if guard:
+                call = "if (!(%s)) return 0; %s" % (guard, call)
+            body = "        { %s if (%s) { %s } }" % (" ".join(decls), condition, call)
             if not decls:
-                body = "        { %s }" % push_statement(registry, fn, expression)
+                body = "        { %s }" % call
             out.append(body)
         out.append("        break;")
     out.append("    }")
     out.append("    return 0;")
     out.append("}")
     return name, "\n".join(out)
+
+
+GUARD_ARGUMENT = re.compile(r"\ba(\d+)\b")
+
+
+def guard_expression(guard, count):
+    """The guard with each converted argument a2, a3, ... read from its holder; None for
+    a form that lacks an argument the guard names (the guard does not apply to it)."""
+    if any(not 2 <= int(n) < count + 2 for n in GUARD_ARGUMENT.findall(guard)):
+        return None
+    return GUARD_ARGUMENT.sub(lambda m: "a%s.get()" % m.group(1), guard)
 
 
 def registration_call(module, t, methods):
@@ -554,7 +602,7 @@ def emit_table(registry, module, table):
             for group in fn.groups:
                 for form in group:
                     for word in form.words + [fn.result]:
-                        m = OBJECT_WORD.match(word)
+                        m = OBJECT_WORD.match(split_parameter_type(word)[0])
                         if m and registry.types[m.group(1)].header:
                             object_types.add(registry.types[m.group(1)].header)
             if fn.manual:
@@ -573,7 +621,8 @@ def emit_table(registry, module, table):
             includes.append(header)
     forward = sorted({registry.types[m.group(1)].engine
                       for block in table.classes for fn in block.functions
-                      for g in fn.groups for f in g for m in [OBJECT_WORD.match(w) for w in f.words + [fn.result]]
+                      for g in fn.groups for f in g
+                      for m in [OBJECT_WORD.match(split_parameter_type(w)[0]) for w in f.words + [fn.result]]
                       if m and not registry.types[m.group(1)].header})
     return template("table.cpp.in").substitute(
         source=os.path.relpath(table.path, os.path.dirname(HERE)),

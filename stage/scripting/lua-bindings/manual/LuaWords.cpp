@@ -49,6 +49,19 @@ int classIndex(lua_State* L) {
             }
         }
         lua_settop(L, 2);
+    } else if (lua_type(L, 1) == LUA_TTABLE && lua_type(L, 2) == LUA_TSTRING) {
+        // A class table inherits its bases' functions (an inherited create or new).
+        if (lua_getmetatable(L, 1)) {
+            for (int depth = 0; depth < kMaxBaseDepth; ++depth) {
+                lua_pushvalue(L, 2);
+                lua_rawget(L, -2);
+                if (lua_type(L, -1) == LUA_TFUNCTION) return 1;
+                lua_pop(L, 1);
+                if (!lua_getmetatable(L, -1)) break;
+                lua_remove(L, -2);
+            }
+        }
+        lua_settop(L, 2);
     }
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
@@ -67,6 +80,35 @@ void* selfAddress(lua_State* L, const char* type) {
     }
     if (!luaval_is_usertype(L, 1, type, 0)) return nullptr;
     return tolua_tousertype(L, 1, nullptr);
+}
+
+void* refSelfAddress(lua_State* L, const char* type) {
+    if (lua_type(L, 1) != LUA_TUSERDATA || lua_objlen(L, 1) < sizeof(void*)) return nullptr;
+    tolua_Error err;
+    bool accepted = false;
+    if (lua_type(L, lua_upvalueindex(1)) == LUA_TTABLE)
+        accepted = lua_getmetatable(L, 1) && derivesFrom(L, lua_upvalueindex(1));
+    else
+        accepted = tolua_isusertype(L, 1, type, 0, &err);
+    if (!accepted && !tolua_isusertype(L, 1, "st.Ref", 0, &err)) return nullptr;
+    return *static_cast<void**>(lua_touserdata(L, 1));
+}
+
+bool BlendFunc::read(lua_State* L, int lo) {
+    if (!lua_istable(L, lo)) return false;
+    if (lo < 0 && lo > LUA_REGISTRYINDEX) lo = lua_gettop(L) + lo + 1;
+    lua_getfield(L, lo, "src");
+    lua_getfield(L, lo, "dst");
+    const int top = lua_gettop(L);
+    unsigned int src = 0, dst = 0;
+    const bool numbers = lua_type(L, top - 1) == LUA_TNUMBER && lua_type(L, top) == LUA_TNUMBER &&
+                         luaval_to_uint32(L, top - 1, &src) && luaval_to_uint32(L, top, &dst);
+    if (numbers) {
+        v.src = src;
+        v.dst = dst;
+    }
+    lua_pop(L, 2);
+    return numbers;
 }
 
 void registerClass(lua_State* L, const char* className, const char* type, const char* baseType,

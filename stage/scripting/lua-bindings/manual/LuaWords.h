@@ -44,6 +44,18 @@ T* self(lua_State* L, const char* type) {
     return address ? fromUserdataAddress<T>(address) : nullptr;
 }
 
+// The object in argument 1 of a class that scripts reach through a script type outside
+// the "st.Ref" chain (an interface that engine objects add to their stage::Ref): a live
+// object of type, or of any "st.Ref" type, whose Ref is of class T; null for anything else.
+// Every object of such a type must be a stage::Ref (its userdata holds the Ref address).
+void* refSelfAddress(lua_State* L, const char* type);
+
+template <class T>
+T* selfThroughRef(lua_State* L, const char* type) {
+    void* address = refSelfAddress(L, type);
+    return address ? dynamic_cast<T*>(static_cast<Ref*>(address)) : nullptr;
+}
+
 // Registers a class of a generated module (as luaRegisterClass does) with its functions
 // bound to the class table, which is what makes self tests cheap, and with a method
 // lookup that finds functions in the class chain without leaving C.
@@ -103,6 +115,14 @@ using StringVector = ValueWord<std::vector<std::string>, luaval_to_std_vector_st
 // A text with every byte kept, zero bytes included (the older label classes take texts
 // whole, and give them back whole).
 using Bytes = ValueWord<std::string, luaval_to_std_string>;
+
+// `BlendFunc`: a table {src = n, dst = n}; anything else (a field missing or not a
+// number) is refused.
+struct BlendFunc {
+    stage::BlendFunc v{};
+    bool read(lua_State* L, int lo);
+    const stage::BlendFunc& get() const { return v; }
+};
 
 // A text for std::string and for C-string parameters alike: the characters up to the
 // first zero byte, so that both kinds of parameter receive the same text.
