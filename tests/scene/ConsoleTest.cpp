@@ -503,10 +503,14 @@ TEST_F(ConsoleTest, ClientThatNeverReadsIsDroppedWhileTheGameLogs) {
     const std::string line = std::string(64 * 1024 - 1, 'x') + "\n";
     bool dropped = false;
     {
+        // Bounded by time, not by a count of lines: an optimised build logs far faster
+        // than the console thread's poll cycles hand the lines out.
         HangGuard guard("logging with a client that never reads", 60s);
-        for (int i = 0; i < 8192 && !dropped; ++i) {
+        const auto giveUp = std::chrono::steady_clock::now() + 30s;
+        while (!dropped && std::chrono::steady_clock::now() < giveUp) {
             console->log(line.c_str());
             test::DirectorHarness::frame();
+            std::this_thread::sleep_for(1ms);
             dropped = !LogCapture::find("stopped reading").empty();
         }
     }
