@@ -9,6 +9,7 @@
 #include "stage/scene/Scene.h"
 #include "stage/scene/SceneUtils.h"
 #include "support/DirectorHarness.h"
+#include "support/HeadlessView.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -24,12 +25,8 @@ constexpr int kHeight = 120;
 class LinkedStatsDisplayTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::setScreenScale(1.0f);
-        STEAGLLayer::setDefaultKind(STEAGLLayer::Kind::Headless);
-        glview = GLView::createWithRect("stats", Rect(0, 0, kWidth, kHeight), 1.0f);
+        glview = openHeadlessView("stats", kWidth, kHeight);
         ASSERT_NE(glview, nullptr);
-        glview->retain();
-        Director::getInstance()->setOpenGLView(glview);
     }
     void TearDown() override {
         Director* director = Director::getInstance();

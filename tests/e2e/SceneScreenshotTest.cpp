@@ -33,6 +33,7 @@
 #include "stage/text/Label.h"
 #include "stage/text/MenuItemLabel.h"
 #include "support/DirectorHarness.h"
+#include "support/HeadlessView.h"
 #include "support/TempDir.h"
 #include "support/TestImage.h"
 
@@ -137,12 +138,8 @@ bool writeDiff(const Picture& actual, const Picture& expected, const std::string
 class SceneScreenshotTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::setScreenScale(1.0f);
-        STEAGLLayer::setDefaultKind(STEAGLLayer::Kind::Headless);
-        glview = GLView::createWithRect("e2e", Rect(0, 0, kWidth, kHeight), 1.0f);
+        glview = openHeadlessView("e2e", kWidth, kHeight);
         ASSERT_NE(glview, nullptr);
-        glview->retain();
-        Director::getInstance()->setOpenGLView(glview);
 
         FileUtils::getInstance()->addSearchPath(assets.path(), true);
         ASSERT_TRUE(writeFile(assets.file("sheet.plist"), kSheetPlist));

@@ -18,6 +18,7 @@
 #include "stage/platform/linux/STEAGLView.h"
 #include "stage/scene/Director.h"
 #include "stage/scene/EventDispatcher.h"
+#include "support/HeadlessView.h"
 
 namespace stage::test {
 
@@ -35,13 +36,9 @@ struct RecordedEvent {
 class HeadlessViewTest : public ::testing::Test {
 protected:
     void makeView(float width, float height, float scale = 1.0f) {
-        platform::setScreenScale(scale);
-        STEAGLLayer::setDefaultKind(STEAGLLayer::Kind::Headless);
-        glview = GLView::createWithRect("test", Rect(0, 0, width, height), 1.0f);
+        glview = openHeadlessView("test", width, height, scale);
         ASSERT_NE(glview, nullptr);
-        glview->retain();
         eaglview = glview->getEAGLView();
-        Director::getInstance()->setOpenGLView(glview);
 
         listener = EventListenerTouchAllAtOnce::create();
         listener->retain();

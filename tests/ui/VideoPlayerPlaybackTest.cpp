@@ -14,6 +14,7 @@
 #include "stage/scene/Scene.h"
 #include "stage/ui/VideoPlayer.h"
 #include "support/DirectorHarness.h"
+#include "support/HeadlessView.h"
 #include "support/RecordingMoviePlayer.h"
 #include "support/TempDir.h"
 
@@ -45,12 +46,8 @@ std::vector<std::string>& logLines() {
 class VideoPlayerPlaybackTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::setScreenScale(1.0f);
-        STEAGLLayer::setDefaultKind(STEAGLLayer::Kind::Headless);
-        glview = GLView::createWithRect("video", Rect(0, 0, kWidth, kHeight), 1.0f);
+        glview = openHeadlessView("video", kWidth, kHeight);
         ASSERT_NE(glview, nullptr);
-        glview->retain();
-        Director::getInstance()->setOpenGLView(glview);
         scene = Scene::create();
         scene->addChild(LayerColor::create(Color4B(0, 0, 0, 255)));
         DirectorHarness::runAndEnter(scene);
