@@ -619,21 +619,23 @@ bool Image::initWithWebpData(const unsigned char* data, ssize_t dataLen) {
     if (uint64_t(config.input.width) > kMaxDimension || uint64_t(config.input.height) > kMaxDimension)
         return false;
 
-    // The library allocates the pixels only once the headers and entropy codes check out,
-    // so data that fails early never costs a buffer of the declared size; the result is
-    // copied into the image's own buffer.
+    // The library writes straight into the image's own buffer: a large image needs its
+    // pixels once, not a decoded copy beside them. The buffer is only reserved here; its
+    // pages are touched as rows are decoded, so data that fails early costs little.
+    const size_t stride = size_t(config.input.width) * 4;
+    const size_t size = stride * size_t(config.input.height);
+    if (!allocateData(size)) return false;
     config.output.colorspace = MODE_RGBA;
-    if (WebPDecode(data, size_t(dataLen), &config) != VP8_STATUS_OK) {
-        WebPFreeDecBuffer(&config.output);
+    config.output.is_external_memory = 1;
+    config.output.u.RGBA.rgba = _data;
+    config.output.u.RGBA.stride = int(stride);
+    config.output.u.RGBA.size = size;
+    const bool ok = WebPDecode(data, size_t(dataLen), &config) == VP8_STATUS_OK;
+    WebPFreeDecBuffer(&config.output);
+    if (!ok) {
+        allocateData(0);
         return false;
     }
-    const WebPRGBABuffer& rgba = config.output.u.RGBA;
-    const size_t stride = size_t(config.input.width) * 4;
-    bool ok = allocateData(stride * size_t(config.input.height));
-    for (int y = 0; ok && y < config.input.height; ++y)
-        std::memcpy(_data + stride * size_t(y), rgba.rgba + size_t(rgba.stride) * size_t(y), stride);
-    WebPFreeDecBuffer(&config.output);
-    if (!ok) return false;
     _renderFormat = PixelFormat::RGBA8888;
     _width = config.input.width;
     _height = config.input.height;

@@ -124,6 +124,17 @@ TEST(Image, InterlacedPngIsDeinterlaced) {
         }
 }
 
+// WebP decodes straight into the image's buffer: a stream that fails after its header
+// must not leave that buffer behind as the image's data.
+TEST(Image, WebpFailingAfterItsHeaderLeavesNoPixels) {
+    Bytes bytes = fixtureBytes("rgba.webp");
+    bytes.resize(bytes.size() - 4);
+    Image image;
+    EXPECT_FALSE(image.initWithWebpData(bytes.data(), ssize_t(bytes.size())));
+    EXPECT_EQ(image.getData(), nullptr);
+    EXPECT_EQ(image.getDataLen(), 0);
+}
+
 TEST(Image, ColourJpegDecodesToRgbCloseToItsSource) {
     Image image;
     ASSERT_TRUE(decode(image, fixtureBytes("color.jpg")));
