@@ -8,8 +8,10 @@ cd "$(dirname "$0")"
 ./scripts/install-deps
 # Line tables (-g1) are all the sanitizers' reports need, and cost a fraction of full debug
 # information to compile and link. The benchmarks build in the release test tree only.
+# Unity builds compile each area's and each test program's sources in batches: a cold build
+# takes about half the time.
 ./scripts/configure build/test -DCMAKE_BUILD_TYPE=Debug -DSTAGE_SANITIZE=ON -DSTAGE_BENCH=OFF \
-  -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1
+  -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DSTAGE_UNITY=ON
 cmake --build build/test
 # llvmpipe draws on the calling thread: the leak checker's stop-the-world at exit now and
 # then crashed while llvmpipe's worker threads were alive, failing a test that had passed.

@@ -6,6 +6,8 @@ find_package(GTest REQUIRED)
 #
 #   stage_test_area(NAME foundation LIBS stage::foundation [DIR folder] [EXTRA_SOURCES ...])
 # DIR (default NAME) is the folder below tests/ that holds the area's tests.
+# In a unity build the files listed in STAGE_TEST_UNITY_SKIP (relative to tests/) compile on
+# their own: their file-local helpers share names with another file's.
 function(stage_test_area)
   cmake_parse_arguments(A "" "NAME;DIR" "LIBS;EXTRA_SOURCES;ENVIRONMENT" ${ARGN})
   if(NOT A_DIR)
@@ -19,8 +21,13 @@ function(stage_test_area)
     STAGE_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
     STAGE_TEST_TMP_DIR="${CMAKE_CURRENT_BINARY_DIR}/tmp")
   stage_warnings(${target})
-  # The test framework's headers dominate test compile time: parse them once per program.
-  target_precompile_headers(${target} PRIVATE ${STAGE_TEST_PCH})
+  stage_unity(${target})
+  foreach(file IN LISTS STAGE_TEST_UNITY_SKIP)
+    set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/${file} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
+  # The test framework's headers dominate test compile time: every test program uses the
+  # header the support library precompiles, so they are parsed once per build.
+  target_precompile_headers(${target} REUSE_FROM stage_testsupport)
   if(CCACHE_PROGRAM)
     target_compile_options(${target} PRIVATE -fpch-preprocess)
   endif()

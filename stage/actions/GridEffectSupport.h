@@ -5,6 +5,7 @@
 
 #include "stage/foundation/Types.h"
 #include "stage/foundation/math/Geometry.h"
+#include "stage/foundation/math/MathBase.h"
 #include "stage/foundation/math/Vec2.h"
 #include "stage/foundation/math/Vec3.h"
 #include "stage/renderer/Grid3D.h"
@@ -19,8 +20,8 @@
 namespace stage::grideffect {
 
 // The effects compute in single precision with this value of pi.
-constexpr float kPi = 3.1415927f;
-constexpr float kHalfPi = 1.5707964f;
+constexpr float kPi = MATH_PI_FLOAT;
+constexpr float kHalfPi = MATH_HALF_PI_FLOAT;
 
 // True when no value is infinite or not a number.
 inline bool allFinite(std::initializer_list<float> values) {

@@ -1,4 +1,5 @@
 #include "stage/actions/OrbitCamera.h"
+#include "stage/foundation/math/MathBase.h"
 
 #include "stage/actions/ActionSupport.h"
 
@@ -12,7 +13,6 @@ namespace {
 
 constexpr float kDegreesPerRadian = 57.29578f;
 constexpr float kRadiansPerDegree = 0.017453292f;
-constexpr float kPi = 3.1415927f;
 constexpr float kInverseEpsilon = 8388608.0f;  // 1 / FLT_EPSILON
 
 }  // namespace
@@ -52,7 +52,7 @@ void OrbitCamera::sphericalRadius(float* newRadius, float* zenith, float* azimut
     // Rounding in squares near the underflow limit can take a ratio past 1.
     *zenith = std::acos(std::clamp(e.z / r, -1.0f, 1.0f));
     *azimuth = std::asin(std::clamp(e.y / s, -1.0f, 1.0f));
-    if (e.x < 0) *azimuth = kPi - *azimuth;
+    if (e.x < 0) *azimuth = MATH_PI_FLOAT - *azimuth;
     *newRadius = r * kInverseEpsilon;
 }
 

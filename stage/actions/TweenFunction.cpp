@@ -1,4 +1,5 @@
 #include "stage/actions/TweenFunction.h"
+#include "stage/foundation/math/MathBase.h"
 
 #include <cmath>
 
@@ -9,8 +10,6 @@ namespace {
 
 // The single-precision constants; the back constants are the rounded values of their
 // decimal forms, not sums computed in float.
-constexpr float kPi = 3.1415927f;
-constexpr float kHalfPi = 1.5707964f;
 constexpr float kBackIn = 1.70158f;
 constexpr float kBackInPlusOne = 2.70158f;
 constexpr float kBackInOut = 2.5949095f;  // 1.70158 x 1.525
@@ -20,7 +19,7 @@ constexpr float kDefaultPeriod = 0.3f;
 float periodFrom(const float* easingParam) { return easingParam ? easingParam[0] : kDefaultPeriod; }
 
 // sin((x - s) * 2 pi / period), the argument formed as ((x - s) * pi) * 2 / period.
-float elasticWave(float x, float s, float period) { return std::sin((x - s) * kPi * 2 / period); }
+float elasticWave(float x, float s, float period) { return std::sin((x - s) * MATH_PI_FLOAT * 2 / period); }
 
 }  // namespace
 
@@ -64,11 +63,11 @@ float tweenTo(float time, TweenType type, float* easingParam) {
 
 float linear(float time) { return time; }
 
-float sineEaseIn(float time) { return 1 - std::cos(time * kHalfPi); }
+float sineEaseIn(float time) { return 1 - std::cos(time * MATH_HALF_PI_FLOAT); }
 
-float sineEaseOut(float time) { return std::sin(time * kHalfPi); }
+float sineEaseOut(float time) { return std::sin(time * MATH_HALF_PI_FLOAT); }
 
-float sineEaseInOut(float time) { return -0.5f * (std::cos(kPi * time) - 1); }
+float sineEaseInOut(float time) { return -0.5f * (std::cos(MATH_PI_FLOAT * time) - 1); }
 
 float quadraticIn(float time) { return time * time; }
 

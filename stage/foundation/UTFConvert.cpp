@@ -212,6 +212,11 @@ int ConvertUTF16toUTF8(const UTF16** sourceStart, const UTF16* sourceEnd,
 
 }  // extern "C"
 
+bool isLegalUTF8String(const std::string& text) {
+    const auto* source = reinterpret_cast<const UTF8*>(text.data());
+    return isLegalUTF8String(&source, source + text.size());
+}
+
 namespace llvm {
 
 bool ConvertUTF8toWide(unsigned wideCharWidth, const std::string& source, char*& result,

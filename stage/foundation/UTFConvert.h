@@ -44,6 +44,9 @@ int getUTF8StringLength(const char* utf8);
 
 }  // extern "C"
 
+// Whether all of text is well-formed UTF-8.
+bool isLegalUTF8String(const std::string& text);
+
 namespace llvm {
 
 // Converts UTF-8 to wide text of wideCharWidth bytes per unit (1: validated copy, 2: UTF-16,
@@ -56,5 +59,4 @@ bool ConvertUTF8toWide(unsigned wideCharWidth, const std::string& source, char*&
 // UTF-16 to UTF-8, strictly. A leading U+FFFE marks byte-swapped input; a leading U+FEFF is
 // skipped. Empty input: true, out untouched. On failure out is cleared and false returned.
 bool convertUTF16ToUTF8String(const std::u16string& source, std::string& out);
-
 }  // namespace llvm

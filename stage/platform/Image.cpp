@@ -24,15 +24,14 @@
 #include "stage/platform/ImageGpuSupport.h"
 #include "stage/platform/S3TCDecoder.h"
 #include "stage/platform/TGAReader.h"
+#include "stage/platform/ImageLimits.h"
 
 
 namespace stage {
 
 namespace {
 
-// Largest width or height a decoder allocates pixels for: beyond any texture a GPU takes,
-// and small enough that a forged header cannot ask for terabytes.
-const uint64_t kMaxDimension = 16384;
+const uint64_t kMaxDimension = detail::kMaxImageDimension;
 // Working memory the JPEG library may use besides the output pixels.
 const long kMaxJpegWorkingMemory = 512L * 1024 * 1024;
 

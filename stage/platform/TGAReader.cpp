@@ -5,14 +5,13 @@
 
 #include "stage/foundation/Data.h"
 #include "stage/platform/FileUtils.h"
+#include "stage/platform/ImageLimits.h"
 
 namespace stage {
 
 namespace {
 
 const unsigned long kHeaderSize = 18;
-// Widest or tallest image accepted.
-const unsigned kMaxDimension = 16384;
 
 // Pixels start after the header, the identification field and the colour map.
 unsigned long pixelDataOffset(const uint8_t* buffer) {
@@ -63,7 +62,7 @@ bool tgaLoadHeader(const uint8_t* buffer, unsigned long bufSize, sImageTGA* info
     info->flipped = (buffer[17] & 0x20) ? 1 : 0;
     uint8_t depth = info->pixelDepth;
     if ((depth != 8 && depth != 16 && depth != 24 && depth != 32) || info->width == 0 ||
-        info->height == 0 || info->width > kMaxDimension || info->height > kMaxDimension) {
+        info->height == 0 || info->width > detail::kMaxImageDimension || info->height > detail::kMaxImageDimension) {
         info->status = TGA_ERROR_MEMORY;
         return false;
     }

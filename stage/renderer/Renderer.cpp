@@ -10,6 +10,7 @@
 #include "stage/renderer/GroupCommand.h"
 #include "stage/renderer/MeshCommand.h"
 #include "stage/renderer/QuadCommand.h"
+#include "stage/renderer/QuadVertexLayout.h"
 #include "stage/renderer/RendererServices.h"
 
 #include <algorithm>
@@ -21,12 +22,14 @@ namespace stage {
 
 namespace {
 
-constexpr GLsizeiptr kQuadBytes = sizeof(V3F_C4B_T2F_Quad);
-static_assert(sizeof(V3F_C4B_T2F_Quad) == 96, "quads are 4 vertices of 24 bytes");
+using detail::kQuadBytes;
+using detail::setQuadAttribPointers;
 // Deeper nesting than this can only be a group that contains itself.
 constexpr int kMaxGroupDepth = 256;
 
-void setQuadAttribPointers() {
+}  // namespace
+
+void detail::setQuadAttribPointers() {
     const GLsizei stride = sizeof(V3F_C4B_T2F);
     glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, vertices)));
@@ -35,8 +38,6 @@ void setQuadAttribPointers() {
     glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, texCoords)));
 }
-
-}  // namespace
 
 Renderer::Renderer() {
     _commandGroupStack.push_back(DEFAULT_RENDER_QUEUE);
@@ -84,7 +85,7 @@ void Renderer::setupBuffer() {
     const GLExtensions& ext = glExtensions();
     _usesVAO = Configuration::getInstance()->supportsShareableVAO() && ext.genVertexArraysOES != nullptr &&
                ext.mapBufferOES != nullptr && ext.unmapBufferOES != nullptr;
-    const GLsizeiptr quadBytes = kQuadBytes * VBO_SIZE;
+    const auto quadBytes = static_cast<GLsizeiptr>(kQuadBytes * VBO_SIZE);
     const GLsizeiptr indexBytes = static_cast<GLsizeiptr>(sizeof(GLushort)) * INDEX_VBO_SIZE;
     if (_usesVAO) {
         ext.genVertexArraysOES(1, &_quadVAO);
@@ -242,7 +243,7 @@ void Renderer::batchQuads(QuadCommand* command) {
 
 void Renderer::drawBatchedQuads() {
     if (_numberQuads <= 0 || _batchedQuadCommands.empty()) return;
-    const GLsizeiptr bytes = kQuadBytes * _numberQuads;
+    const auto bytes = static_cast<GLsizeiptr>(kQuadBytes * size_t(_numberQuads));
 
     glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
     if (_usesVAO) {

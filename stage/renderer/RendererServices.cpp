@@ -1,5 +1,7 @@
 #include "stage/renderer/RendererServices.h"
 
+#include "stage/renderer/TextureCache.h"
+
 namespace stage {
 
 namespace {
@@ -24,6 +26,11 @@ Size currentWinSize() {
 
 TextureCache* currentTextureCache() {
     return s_services.textureCache != nullptr ? s_services.textureCache() : nullptr;
+}
+
+Texture2D* addImageToCurrentCache(const std::string& path) {
+    TextureCache* cache = currentTextureCache();
+    return cache != nullptr ? cache->addImage(path) : nullptr;
 }
 
 }  // namespace stage

@@ -2,10 +2,13 @@
 
 #include "stage/foundation/math/Geometry.h"
 
+#include <string>
+
 namespace stage {
 
 class Renderer;
 class Scheduler;
+class Texture2D;
 class TextureCache;
 
 // What the render commands, the texture atlas and the texture cache take from the
@@ -29,5 +32,8 @@ Scheduler* currentScheduler();
 Size currentWinSize();
 // The director's texture cache, for sprite frames and sheets that load by file name.
 TextureCache* currentTextureCache();
+// The director's texture cache's texture for a file name; null without a cache or when the
+// file cannot be loaded.
+Texture2D* addImageToCurrentCache(const std::string& path);
 
 }  // namespace stage

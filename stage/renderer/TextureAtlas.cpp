@@ -6,6 +6,7 @@
 #include "stage/renderer/GLExtensions.h"
 #include "stage/renderer/GLProgram.h"
 #include "stage/renderer/GLStateCache.h"
+#include "stage/renderer/QuadVertexLayout.h"
 #include "stage/renderer/Renderer.h"
 #include "stage/renderer/RendererServices.h"
 #include "stage/renderer/Texture2D.h"
@@ -19,18 +20,10 @@ namespace stage {
 
 namespace {
 
-constexpr size_t kQuadBytes = sizeof(V3F_C4B_T2F_Quad);
+using detail::kQuadBytes;
 constexpr size_t kIndexBytesPerQuad = 6 * sizeof(GLushort);
 
-void setQuadAttribPointers() {
-    const GLsizei stride = sizeof(V3F_C4B_T2F);
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, vertices)));
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, colors)));
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, texCoords)));
-}
+using detail::setQuadAttribPointers;
 
 bool capacityInRange(ssize_t capacity) {
     if (capacity >= 0 && capacity <= TextureAtlas::MAX_CAPACITY) return true;

@@ -50,11 +50,6 @@ Texture2D* whiteTexture() {
     return texture;
 }
 
-Texture2D* loadTexture(const std::string& filename) {
-    TextureCache* cache = currentTextureCache();
-    return cache != nullptr ? cache->addImage(filename) : nullptr;
-}
-
 template <class Init>
 Sprite* makeSprite(Init init) {
     auto* sprite = new (std::nothrow) Sprite();
@@ -158,7 +153,7 @@ bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect, bool rotated)
 }
 
 bool Sprite::initWithFile(const std::string& filename) {
-    Texture2D* texture = loadTexture(filename);
+    Texture2D* texture = addImageToCurrentCache(filename);
     if (texture == nullptr) {
         log("Sprite: cannot load image '%s'", filename.c_str());
         return false;
@@ -169,7 +164,7 @@ bool Sprite::initWithFile(const std::string& filename) {
 }
 
 bool Sprite::initWithFile(const std::string& filename, const Rect& rect) {
-    Texture2D* texture = loadTexture(filename);
+    Texture2D* texture = addImageToCurrentCache(filename);
     if (texture == nullptr) {
         log("Sprite: cannot load image '%s'", filename.c_str());
         return false;
@@ -199,7 +194,7 @@ bool Sprite::initWithSpriteFrame(SpriteFrame* spriteFrame) {
 // ---- texture ----
 
 void Sprite::setTexture(const std::string& filename) {
-    Texture2D* texture = loadTexture(filename);
+    Texture2D* texture = addImageToCurrentCache(filename);
     if (texture == nullptr) log("Sprite: cannot load image '%s'", filename.c_str());
     setTexture(texture);
     // What the sprite now holds (the white texture when the image was missing).

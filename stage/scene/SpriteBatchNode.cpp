@@ -19,7 +19,7 @@ namespace stage {
 
 namespace {
 
-const char* const kEtcProgramKey = "ShaderPositionTextureColor_etc";
+const char* const kEtcBatchProgramKey = "ShaderPositionTextureColor_etc";
 
 // Sprites in the subtree of `sprite` (itself included) that would enter the atlas.
 ssize_t countSprites(Sprite* sprite) {
@@ -108,9 +108,9 @@ bool SpriteBatchNode::initWithTexture(Texture2D* texture, ssize_t capacity) {
 
     GLProgramState* state = nullptr;
     if (texture != nullptr && texture->isUseETCTexture()) {
-        state = GLProgramState::getOrCreateWithGLProgramName(kEtcProgramKey);
+        state = GLProgramState::getOrCreateWithGLProgramName(kEtcBatchProgramKey);
         // Scripts add this program; without it the batch draws with the ordinary one.
-        if (state == nullptr) log("SpriteBatchNode: no program '%s' for an ETC texture", kEtcProgramKey);
+        if (state == nullptr) log("SpriteBatchNode: no program '%s' for an ETC texture", kEtcBatchProgramKey);
     }
     if (state == nullptr)
         state = GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR);

@@ -9,17 +9,14 @@ namespace stage {
 
 namespace {
 
-float contentScale() {
-    return getDirectorLink().contentScaleFactor();
-}
 
 Rect toPixels(const Rect& r) {
-    const float s = contentScale();
+    const float s = getDirectorLink().contentScaleFactor();
     return Rect(r.origin.x * s, r.origin.y * s, r.size.width * s, r.size.height * s);
 }
 
 Rect toPoints(const Rect& r) {
-    const float s = contentScale();
+    const float s = getDirectorLink().contentScaleFactor();
     return Rect(r.origin.x / s, r.origin.y / s, r.size.width / s, r.size.height / s);
 }
 
@@ -64,7 +61,7 @@ SpriteFrame::~SpriteFrame() {
 bool SpriteFrame::initWithTexture(Texture2D* texture, const Rect& rect, bool rotated, const Vec2& offset,
                                   const Size& originalSize) {
     setTexture(texture);
-    const float s = contentScale();
+    const float s = getDirectorLink().contentScaleFactor();
     _rectInPixels = rect;
     _rect = toPoints(rect);
     _offsetInPixels = offset;
@@ -93,13 +90,13 @@ void SpriteFrame::setRectInPixels(const Rect& rectInPixels) {
 }
 
 void SpriteFrame::setOffset(const Vec2& offset) {
-    const float s = contentScale();
+    const float s = getDirectorLink().contentScaleFactor();
     _offset = offset;
     _offsetInPixels = Vec2(offset.x * s, offset.y * s);
 }
 
 void SpriteFrame::setOffsetInPixels(const Vec2& offsetInPixels) {
-    const float s = contentScale();
+    const float s = getDirectorLink().contentScaleFactor();
     _offsetInPixels = offsetInPixels;
     _offset = Vec2(offsetInPixels.x / s, offsetInPixels.y / s);
 }

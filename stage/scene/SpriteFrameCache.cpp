@@ -26,11 +26,6 @@ const ValueMap* framesOf(const ValueMap& dictionary) {
     return frames.getType() == Value::Type::MAP ? &frames.asValueMap() : nullptr;
 }
 
-Texture2D* loadTexture(const std::string& name) {
-    TextureCache* cache = currentTextureCache();
-    return cache != nullptr ? cache->addImage(name) : nullptr;
-}
-
 }  // namespace
 
 SpriteFrameCache* SpriteFrameCache::getInstance() {
@@ -126,7 +121,7 @@ void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, Texture
 }
 
 void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const std::string& textureFileName) {
-    if (Texture2D* texture = loadTexture(textureFileName)) addSpriteFramesWithFile(plist, texture);
+    if (Texture2D* texture = addImageToCurrentCache(textureFileName)) addSpriteFramesWithFile(plist, texture);
 }
 
 void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
@@ -147,7 +142,7 @@ void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
         texturePath += ".png";
     }
 
-    if (Texture2D* texture = loadTexture(texturePath)) {
+    if (Texture2D* texture = addImageToCurrentCache(texturePath)) {
         addSpriteFramesWithDictionary(dictionary, texture);
         _loadedFileNames->insert(plist);
     }

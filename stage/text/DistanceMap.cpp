@@ -18,7 +18,7 @@ constexpr double kSqrt2 = 1.4142136;
 constexpr double kFar = 1000000.0;  // the distance of pixels not yet reached
 constexpr double kEpsilon = 1e-3;   // smaller improvements do not count as changes
 
-struct Image {
+struct CoverageField {
     int w;
     int h;
     std::vector<double> value;  // coverage 0..1
@@ -28,7 +28,7 @@ struct Image {
 
 // Unit gradient of the coverage at pixels that are strictly between 0 and 1, by a
 // 3 x 3 filter with sqrt(2) weights on the axes; 0 elsewhere and on the border.
-void computeGradient(Image& im) {
+void computeGradient(CoverageField& im) {
     const int w = im.w;
     std::fill(im.gx.begin(), im.gx.end(), 0.0);
     std::fill(im.gy.begin(), im.gy.end(), 0.0);
@@ -71,7 +71,7 @@ double edgeDistance(double gx, double gy, double a) {
 }
 
 // Distance to the edge inside pixel `closest` seen over the offset (dx, dy).
-double distanceThrough(const Image& im, int closest, int dx, int dy) {
+double distanceThrough(const CoverageField& im, int closest, int dx, int dy) {
     const double a = std::clamp(im.value[static_cast<size_t>(closest)], 0.0, 1.0);
     if (a == 0.0) return kFar;
     const double di = std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy);
@@ -83,7 +83,7 @@ double distanceThrough(const Image& im, int closest, int dx, int dy) {
 
 // Distances from every pixel outside the shape (coverage 0) to its edge; pixels inside
 // get 0 or a negative in-pixel estimate.
-void transform(const Image& im, std::vector<int>& offX, std::vector<int>& offY, std::vector<double>& dist) {
+void transform(const CoverageField& im, std::vector<int>& offX, std::vector<int>& offY, std::vector<double>& dist) {
     const int w = im.w;
     const int h = im.h;
     const size_t n = static_cast<size_t>(w) * h;
@@ -163,7 +163,7 @@ unsigned char* makeDistanceMap(const unsigned char* img, long width, long height
     const int h = static_cast<int>(height) + 2 * spread;
     const size_t n = static_cast<size_t>(w) * h;
 
-    Image im{w, h, std::vector<double>(n, 0.0), std::vector<double>(n), std::vector<double>(n)};
+    CoverageField im{w, h, std::vector<double>(n, 0.0), std::vector<double>(n), std::vector<double>(n)};
     for (long y = 0; y < height; ++y)
         for (long x = 0; x < width; ++x)
             im.value[static_cast<size_t>(y * w + x + spread)] = img[y * width + x] / 255.0;

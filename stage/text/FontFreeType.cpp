@@ -35,7 +35,6 @@ std::unordered_map<std::string, _DataRef> s_cacheFontData;
 int s_liveFonts = 0;
 bool s_shutdownPending = false;
 
-float contentScaleFactor() { return Director::getInstance()->getContentScaleFactor(); }
 
 // Copies a w x h block of `bytesPerPixel`-byte pixels into the page (a 512 x 512 grid of
 // the same pixels) at (x, y), leaving out what falls outside the page.
@@ -122,7 +121,7 @@ FontFreeType::FontFreeType(bool distanceFieldEnabled, int outline)
     : _distanceFieldEnabled(distanceFieldEnabled), _outlineSize(static_cast<float>(outline)) {
     ++s_liveFonts;
     if (outline > 0) {
-        _outlineSize = outline * contentScaleFactor();
+        _outlineSize = outline * Director::getInstance()->getContentScaleFactor();
         if (initFreeType() && FT_Stroker_New(_FTlibrary, &_stroker) == 0) {
             FT_Stroker_Set(_stroker, static_cast<int>(_outlineSize * 64), FT_STROKER_LINECAP_ROUND,
                            FT_STROKER_LINEJOIN_ROUND, 0);
@@ -162,7 +161,7 @@ bool FontFreeType::createFontObject(const std::string& fontName, int fontSize) {
     FT_Face face = nullptr;
     if (FT_New_Memory_Face(_FTlibrary, data.getBytes(), static_cast<FT_Long>(data.getSize()), 0, &face) != 0)
         return false;
-    const auto size = static_cast<FT_F26Dot6>(fontSize * 64.0f * contentScaleFactor());
+    const auto size = static_cast<FT_F26Dot6>(fontSize * 64.0f * Director::getInstance()->getContentScaleFactor());
     if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0 || FT_Set_Char_Size(face, size, size, 72, 72) != 0) {
         FT_Done_Face(face);
         return false;

@@ -7,6 +7,7 @@
 #include "stage/text/Label.h"
 #include "stage/ui/ImageRenderer.h"
 #include "stage/ui/Truncation.h"
+#include "stage/ui/WidgetRenderers.h"
 
 #include <cmath>
 #include <new>
@@ -14,10 +15,10 @@
 namespace stage::ui {
 
 namespace {
+using detail::kRendererTag;
 
-constexpr int kRendererZ = -2;
-constexpr int kTitleZ = -1;
-constexpr int kRendererTag = -1;
+constexpr int kButtonRendererZ = -2;
+constexpr int kButtonTitleZ = -1;
 constexpr float kZoomDuration = 0.05f;
 constexpr float kZoomOffset = 0.1f;
 
@@ -64,11 +65,11 @@ bool Button::init(const std::string& normalImage, const std::string& selectedIma
 void Button::initRenderer() {
     for (StateImage* image : {&_normal, &_pressed, &_disabled}) {
         image->renderer = Sprite::create();
-        addProtectedChild(image->renderer, kRendererZ, kRendererTag);
+        addProtectedChild(image->renderer, kButtonRendererZ, kRendererTag);
     }
     _titleRenderer = Label::create();
     _titleRenderer->setAnchorPoint(Vec2(0.5f, 0.5f));
-    addProtectedChild(_titleRenderer, kTitleZ, kRendererTag);
+    addProtectedChild(_titleRenderer, kButtonTitleZ, kRendererTag);
 }
 
 // --- images
@@ -135,7 +136,7 @@ void Button::setScale9Enabled(bool enabled) {
     }
     for (StateImage* image : {&_normal, &_pressed, &_disabled}) loadImage(*image, image->fileName, image->texType);
     for (StateImage* image : {&_normal, &_pressed, &_disabled})
-        addProtectedChild(image->renderer, kRendererZ, kRendererTag);
+        addProtectedChild(image->renderer, kButtonRendererZ, kRendererTag);
     ImageRenderer::switchSizeSetting(this, _scale9Enabled, &_prevIgnoreSize);
     setCapInsetsNormalRenderer(_normal.capInsets);
     setCapInsetsPressedRenderer(_pressed.capInsets);

@@ -2,14 +2,15 @@
 
 #include "stage/scene/Sprite.h"
 #include "stage/ui/ImageRenderer.h"
+#include "stage/ui/WidgetRenderers.h"
 
 #include <new>
 
 namespace stage::ui {
 
 namespace {
-constexpr int kRendererZ = -1;
-constexpr int kRendererTag = -1;
+using detail::kRendererZ;
+using detail::kRendererTag;
 }  // namespace
 
 ObjectFactory::TInfo CheckBox::__Type("CheckBox", &CheckBox::createInstance);

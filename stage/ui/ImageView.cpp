@@ -3,15 +3,16 @@
 #include "stage/extension/Scale9Sprite.h"
 #include "stage/scene/Sprite.h"
 #include "stage/ui/ImageRenderer.h"
+#include "stage/ui/WidgetRenderers.h"
 
 #include <new>
 
 namespace stage::ui {
 
 namespace {
+using detail::kRendererZ;
+using detail::kRendererTag;
 
-constexpr int kRendererZ = -1;
-constexpr int kRendererTag = -1;
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include "stage/extension/Scale9Sprite.h"
 #include "stage/scene/Sprite.h"
 #include "stage/ui/ImageRenderer.h"
+#include "stage/ui/WidgetRenderers.h"
 
 #include <cmath>
 #include <new>
@@ -10,8 +11,8 @@
 namespace stage::ui {
 
 namespace {
-constexpr int kBarZ = -1;
-constexpr int kRendererTag = -1;
+using detail::kRendererTag;
+constexpr int kLoadingBarZ = -1;
 }  // namespace
 
 ObjectFactory::TInfo LoadingBar::__Type("LoadingBar", &LoadingBar::createInstance);
@@ -40,7 +41,7 @@ Ref* LoadingBar::createInstance() { return create(); }
 
 void LoadingBar::initRenderer() {
     _barRenderer = Sprite::create();
-    addProtectedChild(_barRenderer, kBarZ, kRendererTag);
+    addProtectedChild(_barRenderer, kLoadingBarZ, kRendererTag);
     _barRenderer->setAnchorPoint(Vec2(0, 0.5f));
 }
 
@@ -102,7 +103,7 @@ void LoadingBar::setScale9Enabled(bool enabled) {
     removeProtectedChild(_barRenderer, true);
     _barRenderer = ImageRenderer::create(_scale9Enabled);
     loadTexture(_textureFile, _renderBarTexType);
-    addProtectedChild(_barRenderer, kBarZ, kRendererTag);
+    addProtectedChild(_barRenderer, kLoadingBarZ, kRendererTag);
     ImageRenderer::switchSizeSetting(this, _scale9Enabled, &_prevIgnoreSize);
     setCapInsets(_capInsets);
     setPercent(_percent);

@@ -4,6 +4,7 @@
 #include "stage/foundation/Touch.h"
 #include "stage/scene/Sprite.h"
 #include "stage/ui/ImageRenderer.h"
+#include "stage/ui/WidgetRenderers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,9 +13,9 @@
 namespace stage::ui {
 
 namespace {
-constexpr int kBarZ = -2;
-constexpr int kBallZ = -1;
-constexpr int kRendererTag = -1;
+using detail::kRendererTag;
+constexpr int kSliderBarZ = -2;
+constexpr int kSliderBallZ = -1;
 
 extension::Scale9Sprite* nineSlice(Node* renderer) { return static_cast<extension::Scale9Sprite*>(renderer); }
 }  // namespace
@@ -41,8 +42,8 @@ void Slider::initRenderer() {
     _barRenderer = Sprite::create();
     _progressBarRenderer = Sprite::create();
     _progressBarRenderer->setAnchorPoint(Vec2(0, 0.5f));
-    addProtectedChild(_barRenderer, kBarZ, kRendererTag);
-    addProtectedChild(_progressBarRenderer, kBarZ, kRendererTag);
+    addProtectedChild(_barRenderer, kSliderBarZ, kRendererTag);
+    addProtectedChild(_progressBarRenderer, kSliderBarZ, kRendererTag);
     _slidBallNormalRenderer = Sprite::create();
     _slidBallPressedRenderer = Sprite::create();
     _slidBallPressedRenderer->setVisible(false);
@@ -52,7 +53,7 @@ void Slider::initRenderer() {
     _slidBallRenderer->addChild(_slidBallNormalRenderer);
     _slidBallRenderer->addChild(_slidBallPressedRenderer);
     _slidBallRenderer->addChild(_slidBallDisabledRenderer);
-    addProtectedChild(_slidBallRenderer, kBallZ, kRendererTag);
+    addProtectedChild(_slidBallRenderer, kSliderBallZ, kRendererTag);
 }
 
 // --- images
@@ -122,8 +123,8 @@ void Slider::setScale9Enabled(bool able) {
     loadProgressBarTexture(_progressBarTextureFile, _progressBarTexType);
     // A progress renderer without an image still fills from the bar's left end.
     _progressBarRenderer->setAnchorPoint(Vec2(0, 0.5f));
-    addProtectedChild(_barRenderer, kBarZ, kRendererTag);
-    addProtectedChild(_progressBarRenderer, kBarZ, kRendererTag);
+    addProtectedChild(_barRenderer, kSliderBarZ, kRendererTag);
+    addProtectedChild(_progressBarRenderer, kSliderBarZ, kRendererTag);
     ImageRenderer::switchSizeSetting(this, _scale9Enabled, &_prevIgnoreSize);
     setCapInsetsBarRenderer(_capInsetsBarRenderer);
     setCapInsetProgressBarRebderer(_capInsetsProgressBarRenderer);

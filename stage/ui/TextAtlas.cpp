@@ -2,15 +2,16 @@
 
 #include "stage/text/Label.h"
 #include "stage/ui/ImageRenderer.h"
+#include "stage/ui/WidgetRenderers.h"
 
 #include <new>
 
 namespace stage::ui {
 
 namespace {
+using detail::kLabelZ;
+using detail::kLabelTag;
 
-constexpr int kLabelZ = -1;
-constexpr int kLabelTag = -1;
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include "stage/foundation/UTFConvert.h"
 #include "stage/platform/FileUtils.h"
 #include "stage/ui/UISTTextField.h"
+#include "stage/ui/WidgetRenderers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,17 +14,12 @@
 namespace stage::ui {
 
 namespace {
+using detail::kRendererZ;
+using detail::kRendererTag;
 
-constexpr int kRendererZ = -1;
-constexpr int kRendererTag = -1;
 const char* const kDefaultPlaceHolder = "input words here";
 const char* const kDefaultFont = "Thonburi";
 constexpr float kDefaultRendererFontSize = 20;
-
-bool isValidUTF8(const std::string& text) {
-    const auto* source = reinterpret_cast<const UTF8*>(text.data());
-    return isLegalUTF8String(&source, source + text.size());
-}
 
 // A label dimension from a content length: truncated; lengths below 0 (or not finite)
 // give 0 and lengths beyond the unsigned range its largest value.
@@ -126,7 +122,7 @@ void TextField::setFontSize(int size) {
 }
 
 void TextField::setText(const std::string& text) {
-    if (!isValidUTF8(text)) {
+    if (!isLegalUTF8String(text)) {
         log("TextField: the text is not valid UTF-8 and is ignored");
         return;
     }

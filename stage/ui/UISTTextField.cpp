@@ -10,11 +10,6 @@ namespace {
 
 bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-bool isValidUTF8(const std::string& text) {
-    const auto* source = reinterpret_cast<const UTF8*>(text.data());
-    return isLegalUTF8String(&source, source + text.size());
-}
-
 }  // namespace
 
 UISTTextField* UISTTextField::create(const std::string& placeholder, const std::string& fontName, float fontSize) {
@@ -68,7 +63,7 @@ void UISTTextField::insertText(const char* text, size_t length) {
     std::string typed = input.substr(0, feed);
     // Text that is not valid UTF-8 goes on whole, for the text field to drop it: a cut
     // could turn it into valid-looking text.
-    if (input != "\n" && _maxLengthEnabled && isValidUTF8(typed)) {
+    if (input != "\n" && _maxLengthEnabled && isLegalUTF8String(typed)) {
         const int current = characterCount(getString());
         if (current >= _maxLength) {
             // An empty field (maximum 0) keeps showing its placeholder.

@@ -24,7 +24,7 @@ using namespace stage;
 namespace {
 
 // Deepest variant nesting pushed; deeper containers are left out like empty values.
-constexpr int kMaxNesting = 200;
+constexpr int kMaxPushedNesting = 200;
 
 // A new table of the named numbers, written in the given order.
 void pushNumberFields(lua_State* L, std::initializer_list<std::pair<const char*, double>> fields) {
@@ -107,7 +107,7 @@ void pushIntKeyMap(lua_State* L, const ValueMapIntKey& values, int depth) {
 }
 
 // Pushes one value and returns true, or pushes nothing for an empty or byte value (and
-// for a container nested deeper than kMaxNesting).
+// for a container nested deeper than kMaxPushedNesting).
 bool pushValue(lua_State* L, const Value& value, int depth) {
     switch (value.getType()) {
         case Value::Type::INTEGER:
@@ -128,7 +128,7 @@ bool pushValue(lua_State* L, const Value& value, int depth) {
         case Value::Type::VECTOR:
         case Value::Type::MAP:
         case Value::Type::INT_KEY_MAP:
-            if (depth > kMaxNesting || !lua_checkstack(L, 4)) return false;
+            if (depth > kMaxPushedNesting || !lua_checkstack(L, 4)) return false;
             if (value.getType() == Value::Type::VECTOR) {
                 pushVector(L, value.asValueVector(), depth);
             } else if (value.getType() == Value::Type::MAP) {
