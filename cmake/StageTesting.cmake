@@ -17,17 +17,14 @@ function(stage_test_area)
   set(target test_${A_NAME})
   add_executable(${target} ${sources} ${A_EXTRA_SOURCES})
   target_link_libraries(${target} PRIVATE ${A_LIBS} stage_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_definitions(${target} PRIVATE
-    STAGE_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
-    STAGE_TEST_TMP_DIR="${CMAKE_CURRENT_BINARY_DIR}/tmp")
   stage_warnings(${target})
   stage_unity(${target})
   foreach(file IN LISTS STAGE_TEST_UNITY_SKIP)
     set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/${file} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endforeach()
-  # The test framework's headers dominate test compile time: every test program uses the
-  # header the support library precompiles, so they are parsed once per build.
-  target_precompile_headers(${target} REUSE_FROM stage_testsupport)
+  # The test framework's headers dominate test compile time: every test program uses one
+  # precompiled header (tests/CMakeLists.txt), so they are parsed once per build.
+  target_precompile_headers(${target} REUSE_FROM stage_test_header)
   if(CCACHE_PROGRAM)
     target_compile_options(${target} PRIVATE -fpch-preprocess)
   endif()

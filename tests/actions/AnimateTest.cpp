@@ -10,6 +10,7 @@
 #include "stage/platform/FileUtils.h"
 #include "stage/scene/SpriteFrame.h"
 #include "stage/scene/SpriteFrameCache.h"
+#include "support/TestPaths.h"
 
 #include <cfloat>
 #include <string>
@@ -217,7 +218,7 @@ class AnimationFileTest : public AnimateTest {
 protected:
     void SetUp() override {
         AnimateTest::SetUp();
-        FileUtils::getInstance()->addSearchPath(std::string(STAGE_FIXTURES_DIR) + "/actions", true);
+        FileUtils::getInstance()->addSearchPath(std::string(stage::test::fixturesDir()) + "/actions", true);
     }
     void TearDown() override {
         AnimationCache::destroyInstance();

@@ -36,6 +36,7 @@
 #include "support/HeadlessView.h"
 #include "support/TempDir.h"
 #include "support/TestImage.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -58,8 +59,8 @@ constexpr int kChannelTolerance = 8;
 // ...and the pictures match while at most this share of the pixels differ.
 constexpr double kMaxDifferentShare = 0.005;
 
-const char* const kReference = STAGE_FIXTURES_DIR "/e2e/scene.png";
-const char* const kOutputDir = STAGE_TEST_TMP_DIR "/e2e";
+const std::string kReference = std::string(stage::test::fixturesDir()) + "/e2e/scene.png";
+const std::string kOutputDir = std::string(stage::test::testTmpDir()) + "/e2e";
 
 // The sheet's frames, format 2 (rects as "{{x,y},{w,h}}"), on a 64 x 32 page.
 const char* const kSheetPlist = R"(<?xml version="1.0" encoding="UTF-8"?>

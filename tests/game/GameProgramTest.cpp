@@ -4,6 +4,7 @@
 
 #include "stage/ScriptKey.h"
 #include "stage/platform/Image.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ struct GameRun {
 
 GameRun runGame(const std::string& arguments) {
     GameRun run;
-    const std::string command = std::string(STAGE_GAME_PROGRAM) + " " + arguments + " 2>&1";
+    const std::string command = std::string(stage::test::gameProgramPath()) + " " + arguments + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return run;
     char buffer[4096];

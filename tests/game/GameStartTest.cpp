@@ -10,6 +10,7 @@
 #include "stage/foundation/ScriptEngine.h"
 #include "stage/platform/FileUtils.h"
 #include "stage/platform/linux/FileUtilsLinux.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -126,7 +127,7 @@ TEST_F(GameStartTest, TheBundledCompatibilityScriptsRunWithoutErrors) {
     const std::string handler =
         "function __G__TRACKBACK__(m) io.write('compat error: ', tostring(m), '\\n') io.flush() return m end\n";
     for (const char* name : {"DeprecatedEnum", "DeprecatedClass", "Deprecated"}) {
-        const std::string text = readFile(std::string(STAGE_GAME_SOURCE_DIR) + "/stage/" + name + ".lua");
+        const std::string text = readFile(std::string(stage::test::gameSourceDir()) + "/stage/" + name + ".lua");
         ASSERT_FALSE(text.empty()) << name;
         script(std::string("game/stage/") + name + ".lua", std::string(name) == "DeprecatedEnum" ? handler + text : text);
     }

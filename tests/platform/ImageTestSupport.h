@@ -10,13 +10,14 @@
 #include "stage/platform/Image.h"
 #include "stage/platform/ImageGpuSupport.h"
 #include "support/TempDir.h"
+#include "support/TestPaths.h"
 
 namespace stage::test {
 
 using Bytes = std::vector<uint8_t>;
 
 inline Bytes fixtureBytes(const std::string& name) {
-    std::string s = readFile(std::string(STAGE_FIXTURES_DIR) + "/platform/" + name);
+    std::string s = readFile(std::string(stage::test::fixturesDir()) + "/platform/" + name);
     return Bytes(s.begin(), s.end());
 }
 

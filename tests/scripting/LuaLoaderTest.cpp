@@ -5,6 +5,7 @@
 
 #include "stage/platform/FileUtils.h"
 #include "stage/scripting/lua-bindings/manual/LuaLoader.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -166,7 +167,7 @@ TEST_F(LuaLoaderTest, FilesThatDoNotDecipherAreLoadErrorsNamingTheFile) {
 
 // Lua would run precompiled bytecode without verifying it; script files are text only.
 TEST_F(LuaLoaderTest, PrecompiledChunksAreLoadErrorsDecipheredOrNot) {
-    const std::string compiled = readFile(std::string(STAGE_FIXTURES_DIR) + "/scripting/precompiled.luac");
+    const std::string compiled = readFile(std::string(stage::test::fixturesDir()) + "/scripting/precompiled.luac");
     ASSERT_EQ(compiled.compare(0, 4, "\x1bLua"), 0);
     write(dir, "plain.lua", compiled);
     write(dir, "secret.luac", encipherScript(compiled, kKey));

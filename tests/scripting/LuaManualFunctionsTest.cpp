@@ -36,6 +36,7 @@
 #include "support/TempDir.h"
 #include "support/gl/GLRecorder.h"
 #include "support/gl/GLTest.h"
+#include "support/TestPaths.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -371,7 +372,7 @@ TEST_F(ManualGLFunctions, AttributeDataFromAScriptIsOwnedByTheState) {
 
 TEST_F(ManualGLFunctions, TextureParametersReachGL) {
     Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(
-        std::string(STAGE_FIXTURES_DIR) + "/scripting/st/green.png");
+        std::string(stage::test::fixturesDir()) + "/scripting/st/green.png");
     ASSERT_NE(texture, nullptr);
     global("texture", texture, "st.Texture2D");
     GLRecorder recorder;
@@ -413,7 +414,7 @@ TEST_F(ManualFunctions, BlendFunctionsAndPolygons) {
 // ---- nodes, console, actions ----
 
 TEST_F(ManualFunctions, DescendantsAreNotRetainedByTheirList) {
-    auto* batch = SpriteBatchNode::create(std::string(STAGE_FIXTURES_DIR) + "/scripting/st/green.png");
+    auto* batch = SpriteBatchNode::create(std::string(stage::test::fixturesDir()) + "/scripting/st/green.png");
     ASSERT_NE(batch, nullptr);
     global("batch", batch, "st.SpriteBatchNode");
     EXPECT_EQ(eval("return #batch:getDescendants()"), "0");

@@ -14,6 +14,7 @@
 #include "stage/scripting/lua-bindings/manual/LuaManualBindings.h"
 #include "stage/scripting/lua-bindings/manual/LuaWords.h"
 #include "stage/scripting/lua-bindings/manual/ToluaFix.h"
+#include "support/TestPaths.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -48,7 +49,7 @@ struct TypeRow {
 
 // The module's types table, as the generator reads it.
 std::vector<TypeRow> typesTable() {
-    std::ifstream in(std::string(STAGE_BINDING_TABLES_DIR) + "/st/types.txt");
+    std::ifstream in(std::string(stage::test::bindingTablesDir()) + "/st/types.txt");
     std::vector<TypeRow> rows;
     std::string line;
     while (std::getline(in, line)) {
@@ -66,7 +67,7 @@ std::map<std::string, std::set<std::string>> tableFunctions() {
     const std::regex header(R"(^-?\s*\*\*(st\.\w+)\*\*: engine class.*?(?:functions?|own)\.?(?:\s*:\s*(.*))?$)");
     const std::regex function(R"(^-?\s*`?([A-Za-z_]\w*)`?\s+.*->.*$)");
     std::map<std::string, std::vector<std::string>> shapes;
-    for (const auto& entry : std::filesystem::directory_iterator(std::string(STAGE_BINDING_TABLES_DIR) + "/st")) {
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(stage::test::bindingTablesDir()) + "/st")) {
         if (entry.path().extension() != ".txt" || entry.path().filename() == "types.txt") continue;
         std::ifstream in(entry.path());
         std::string line, current, shape;

@@ -3,6 +3,7 @@
 
 #include "stage/ScriptKey.h"
 #include "stage/scripting/lua-bindings/manual/Xxtea.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ namespace stage::test {
 namespace {
 
 int stagecrypt(const std::string& args) {
-    int status = std::system((std::string(STAGECRYPT_PATH) + " " + args + " 2>/dev/null").c_str());
+    int status = std::system((std::string(stage::test::stagecryptPath()) + " " + args + " 2>/dev/null").c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

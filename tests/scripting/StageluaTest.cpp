@@ -5,6 +5,7 @@
 #include "support/TempDir.h"
 
 #include "stage/ScriptKey.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ struct Outcome {
 // Runs stagelua with the arguments, in workingFolder when one is given.
 Outcome stagelua(const std::vector<std::string>& args, const std::string& workingFolder = "") {
     std::string command = workingFolder.empty() ? "" : "cd " + shellQuote(workingFolder) + " && ";
-    command += shellQuote(STAGELUA_PATH);
+    command += shellQuote(stage::test::stageluaPath());
     for (const std::string& arg : args) command += " " + shellQuote(arg);
     command += " 2>&1";
     Outcome run{-1, {}};

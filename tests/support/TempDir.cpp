@@ -1,4 +1,5 @@
 #include "support/TempDir.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ TempDir::TempDir() {
     std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "tmp";
     for (char& c : name)
         if (c == '/') c = '_';
-    _path = std::string(STAGE_TEST_TMP_DIR) + "/" + name + "." + std::to_string(getpid()) + "." +
+    _path = std::string(stage::test::testTmpDir()) + "/" + name + "." + std::to_string(getpid()) + "." +
             std::to_string(counter++);
     fs::remove_all(_path);
     fs::create_directories(_path);

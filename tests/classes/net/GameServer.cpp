@@ -1,4 +1,5 @@
 #include "GameServer.h"
+#include "support/TestPaths.h"
 
 #include <csignal>
 #include <cstdio>
@@ -18,7 +19,7 @@ GameServer::GameServer(const std::string& prefix) {
         close(in[1]);
         return;
     }
-    std::string script = std::string(STAGE_PEERS_DIR) + "/game_server.py";
+    std::string script = std::string(stage::test::peersDir()) + "/game_server.py";
     std::string prefixArg = "--prefix=" + prefix;
     pid_t pid = fork();
     if (pid == 0) {

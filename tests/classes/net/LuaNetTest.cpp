@@ -4,6 +4,7 @@
 
 #include "../pbc/ProtocPeer.h"
 #include "support/TempDir.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ using namespace stage::test;
 
 namespace {
 
-const std::string kScripts = std::string(STAGE_FIXTURES_DIR) + "/../classes/net/lua/";
+const std::string kScripts = std::string(stage::test::fixturesDir()) + "/../classes/net/lua/";
 
 class LuaNet : public ::testing::TestWithParam<const char*> {};
 

@@ -1,4 +1,5 @@
 #include "RunLua.h"
+#include "support/TestPaths.h"
 
 #include <chrono>
 #include <csignal>
@@ -23,11 +24,11 @@ LuaRun runLuaScript(const std::string& script, const std::vector<std::string>& a
         close(out[0]);
         close(out[1]);
         std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(STAGELUA_PATH));
+        argv.push_back(const_cast<char*>(stage::test::stageluaPath()));
         argv.push_back(const_cast<char*>(script.c_str()));
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        execv(STAGELUA_PATH, argv.data());
+        execv(stage::test::stageluaPath(), argv.data());
         _exit(127);
     }
     close(out[1]);

@@ -3,6 +3,7 @@
 
 #include "../net/RunLua.h"
 #include "support/TempDir.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ TEST(LuaProtobufl, ScriptPasses) {
     ASSERT_TRUE(ok);
     std::string refFile = tmp.file("ref.bin");
     ASSERT_TRUE(writeFile(refFile, ref));
-    LuaRun run = runLuaScript(std::string(STAGE_FIXTURES_DIR) + "/../classes/pbc/lua/protobufl_test.lua", {set, refFile});
+    LuaRun run = runLuaScript(std::string(stage::test::fixturesDir()) + "/../classes/pbc/lua/protobufl_test.lua", {set, refFile});
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("ok\n"), std::string::npos) << run.output;
 }

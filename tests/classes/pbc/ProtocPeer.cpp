@@ -1,13 +1,14 @@
 #include "ProtocPeer.h"
 
 #include "support/TempDir.h"
+#include "support/TestPaths.h"
 
 #include <cstdlib>
 
 namespace stage::test {
 
 namespace {
-const std::string kDir = std::string(STAGE_FIXTURES_DIR) + "/pbc";
+const std::string kDir = std::string(stage::test::fixturesDir()) + "/pbc";
 }
 
 std::string fixtureDescriptorSet() {
