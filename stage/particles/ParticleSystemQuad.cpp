@@ -403,6 +403,7 @@ void ParticleSystemQuad::setTotalParticles(int tp) {
         std::memset(static_cast<void*>(_indices), 0, n * 6 * sizeof(GLushort));
         _allocatedParticles = tp;
         _totalParticles = tp;
+        _particleCount = 0;  // the cleared records hold no particles
         initIndices();
         setupBuffers();
         updateTexCoords();
