@@ -16,18 +16,15 @@
 // The figures to hold them against come from bench_sprites (engine_us_per_sprite of
 // BM_MovingSprites at n = 10000, plain and batched).
 #include "stage/foundation/AutoreleasePool.h"
-#include "stage/foundation/EventListenerCustom.h"
 #include "stage/particles/ParticleBatchNode.h"
 #include "stage/particles/ParticleSystemQuad.h"
-#include "stage/platform/Image.h"
 #include "stage/renderer/Renderer.h"
-#include "stage/renderer/Texture2D.h"
-#include "stage/renderer/TextureCache.h"
 #include "stage/scene/Director.h"
-#include "stage/scene/EventDispatcher.h"
 #include "stage/scene/Scene.h"
 
-#include "bench/sprites/DriverTime.h"
+#include "bench/support/BenchTexture.h"
+#include "bench/support/DriverTime.h"
+#include "bench/support/FramePhases.h"
 #include "bench/support/HeadlessDirector.h"
 
 #include <GLES2/gl2.h>
@@ -73,9 +70,7 @@ using BenchClock = bench::ThreadClock;
 
 constexpr int kParticles = 10000;
 
-double millisecondsBetween(BenchClock::time_point a, BenchClock::time_point b) {
-    return std::chrono::duration<double, std::milli>(b - a).count();
-}
+using bench::millisecondsBetween;
 
 // The system's update, timed with the driver's part taken out.
 class TimedSystem : public ParticleSystemQuad {
@@ -102,41 +97,8 @@ public:
 };
 
 Texture2D* particleTexture() {
-    static Texture2D* texture = [] {
-        std::vector<unsigned char> pixels(32 * 32 * 4);
-        for (size_t i = 0; i < pixels.size(); i += 4) {
-            pixels[i] = 255;
-            pixels[i + 1] = static_cast<unsigned char>(i / 4 % 32 * 8);
-            pixels[i + 2] = 90;
-            pixels[i + 3] = 255;
-        }
-        auto* image = new Image();
-        image->initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), 32, 32, 8);
-        Texture2D* made = Director::getInstance()->getTextureCache()->addImage(image, "bench:particle32");
-        image->release();
-        return made;
-    }();
+    static Texture2D* texture = bench::gradedTexture32("bench:particle32", 255, 90);
     return texture;
-}
-
-struct Stamps {
-    BenchClock::time_point afterUpdate, afterVisit, afterDraw;
-};
-Stamps g_stamps;
-
-void listenToPhases(Director* d) {
-    static const bool added = [d] {
-        EventDispatcher* dispatcher = d->getEventDispatcher();
-        auto stamp = [dispatcher](const char* name, BenchClock::time_point Stamps::*field) {
-            dispatcher->addEventListenerWithFixedPriority(
-                EventListenerCustom::create(name, [field](EventCustom*) { g_stamps.*field = BenchClock::now(); }), 1);
-        };
-        stamp(Director::EVENT_AFTER_UPDATE, &Stamps::afterUpdate);
-        stamp(Director::EVENT_AFTER_VISIT, &Stamps::afterVisit);
-        stamp(Director::EVENT_AFTER_DRAW, &Stamps::afterDraw);
-        return true;
-    }();
-    (void)added;
 }
 
 double median(std::vector<double> values) {
@@ -154,7 +116,7 @@ void BM_ParticleFrames(benchmark::State& state) {
     }
     const bool batched = state.range(0) != 0;
     const bool spinning = state.range(1) != 0;
-    listenToPhases(d);
+    bench::listenToPhases(d);
 
     TimedSystem* system = TimedSystem::make();
     system->setTexture(particleTexture());
@@ -200,7 +162,7 @@ void BM_ParticleFrames(benchmark::State& state) {
     for (auto _ : state) {
         frame();
         const int count = std::max(system->getParticleCount(), 1);
-        const double visitAndRender = millisecondsBetween(g_stamps.afterUpdate, g_stamps.afterDraw);
+        const double visitAndRender = millisecondsBetween(bench::phaseStamps().afterUpdate, bench::phaseStamps().afterDraw);
         const double driverInDraw = bench::driverMilliseconds() - system->lastUpdateDriverMs;
         const double draw = visitAndRender - driverInDraw;
         updateUs.push_back(system->lastUpdateMs * 1000.0 / count);

@@ -8,6 +8,7 @@
 #include "stage/renderer/GLProgram.h"
 #include "stage/renderer/GLProgramState.h"
 #include "stage/renderer/GLStateCache.h"
+#include "stage/renderer/QuadIndices.h"
 #include "stage/renderer/Renderer.h"
 #include "stage/renderer/Texture2D.h"
 #include "stage/renderer/TextureAtlas.h"
@@ -125,20 +126,9 @@ bool ParticleSystemQuad::allocMemory() {
 }
 
 void ParticleSystemQuad::initIndices() {
-    if (_indices == nullptr) return;
     // Own indices only mirror the quads (drawing goes through the renderer's buffer), so
-    // past 16,384 quads they wrap like any 16-bit index.
-    const int n = quadCapacity();
-    for (int i = 0; i < n; ++i) {
-        const auto v = static_cast<GLushort>(i * 4);
-        GLushort* out = &_indices[static_cast<size_t>(i) * 6];
-        out[0] = v;
-        out[1] = static_cast<GLushort>(v + 1);
-        out[2] = static_cast<GLushort>(v + 2);
-        out[3] = static_cast<GLushort>(v + 3);
-        out[4] = static_cast<GLushort>(v + 2);
-        out[5] = static_cast<GLushort>(v + 1);
-    }
+    // past 16,384 quads they may wrap.
+    if (_indices != nullptr) fillQuadIndices(_indices, quadCapacity());
 }
 
 void ParticleSystemQuad::deleteBuffers() {
