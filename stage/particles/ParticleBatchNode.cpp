@@ -184,10 +184,9 @@ void ParticleBatchNode::updateAllAtlasIndexes() {
     }
 }
 
-bool ParticleBatchNode::resizeChildSlots(ParticleSystem* child, int newTotal) {
+bool ParticleBatchNode::resizeChildSlots(ParticleSystem* child, int oldTotal, int newTotal) {
     if (child == nullptr || child->getBatchNode() != this || _textureAtlas == nullptr) return false;
     const int start = child->getAtlasIndex();
-    const int oldTotal = child->getTotalParticles();
     if (newTotal > oldTotal) {
         if (!ensureRoomFor(newTotal - oldTotal)) return false;
         _textureAtlas->moveQuadsFromIndex(start + oldTotal, start + newTotal);

@@ -59,10 +59,10 @@ public:
     // Collapses the quad to the origin so that it draws nothing.
     void disableParticle(int particleIndex);
 
-    // Resizes a child's run to newTotal slots (cleared), moving the later runs; false
-    // (with a log line, nothing changed) when the atlas cannot hold it. The caller then
-    // stores the new total and calls updateAllAtlasIndexes.
-    bool resizeChildSlots(ParticleSystem* child, int newTotal);
+    // Resizes a child's run from oldTotal to newTotal slots (cleared), moving the later
+    // runs; false (with a log line, nothing changed) when the atlas cannot hold it. The
+    // caller then stores the new total and calls updateAllAtlasIndexes.
+    bool resizeChildSlots(ParticleSystem* child, int oldTotal, int newTotal);
     // Recomputes every child's atlas index as the running sum of the totals before it.
     void updateAllAtlasIndexes();
 

@@ -75,9 +75,13 @@ bool ParticleSystem::initWithTotalParticles(int numberOfParticles) {
     if (_particles == nullptr) {
         log("ParticleSystem: out of memory for %d particles", numberOfParticles);
         _totalParticles = 0;
+        _particleCount = 0;
         return false;
     }
     _allocatedParticles = numberOfParticles;
+    // The new records are empty: whatever lived in the old ones is gone (a count left
+    // above the new capacity would run the update past the records).
+    _particleCount = 0;
     if (_batchNode != nullptr) {
         for (int i = 0; i < _totalParticles; ++i) _particles[i].atlasIndex = static_cast<unsigned>(i);
     }

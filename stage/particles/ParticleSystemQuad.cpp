@@ -82,6 +82,7 @@ ParticleSystemQuad::~ParticleSystemQuad() {
 }
 
 bool ParticleSystemQuad::initWithTotalParticles(int numberOfParticles) {
+    if (_batchNode != nullptr) return reinitInBatch(numberOfParticles);
     if (!ParticleSystem::initWithTotalParticles(numberOfParticles)) return false;
     if (!allocMemory()) {
         // Nothing of a failed capacity stays allocated.
@@ -94,6 +95,31 @@ bool ParticleSystemQuad::initWithTotalParticles(int numberOfParticles) {
     initIndices();
     setupBuffers();
     setGLProgramState(GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP));
+    return true;
+}
+
+bool ParticleSystemQuad::reinitInBatch(int numberOfParticles) {
+    // A batched system keeps no quads of its own; its run of atlas slots follows the new
+    // capacity, or shrinks to nothing when the capacity cannot be had.
+    ParticleBatchNode* batch = _batchNode;
+    const int oldTotal = _totalParticles;
+    if (!ParticleSystem::initWithTotalParticles(numberOfParticles)) {
+        if (_particles != nullptr) return false;  // refused before anything changed
+        batch->resizeChildSlots(this, oldTotal, 0);
+        batch->updateAllAtlasIndexes();
+        return false;
+    }
+    if (!batch->resizeChildSlots(this, oldTotal, _totalParticles)) {
+        std::free(_particles);
+        _particles = nullptr;
+        _allocatedParticles = 0;
+        _totalParticles = 0;
+        batch->resizeChildSlots(this, oldTotal, 0);
+        batch->updateAllAtlasIndexes();
+        return false;
+    }
+    batch->updateAllAtlasIndexes();
+    updateTexCoords();
     return true;
 }
 
@@ -373,7 +399,7 @@ void ParticleSystemQuad::setTotalParticles(int tp) {
             std::memset(static_cast<void*>(_particles), 0, static_cast<size_t>(tp) * sizeof(sParticle));
             _allocatedParticles = tp;
         }
-        if (!_batchNode->resizeChildSlots(this, tp)) return;
+        if (!_batchNode->resizeChildSlots(this, _totalParticles, tp)) return;
         _totalParticles = tp;
         _particleCount = 0;
         for (int i = 0; i < tp; ++i) _particles[i].atlasIndex = static_cast<unsigned>(i);

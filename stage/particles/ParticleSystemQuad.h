@@ -52,6 +52,8 @@ public:
 
 protected:
     bool allocMemory();
+    // initWithTotalParticles of a batched system.
+    bool reinitInBatch(int numberOfParticles);
     // Quads and indices held while self-rendering: one per particle record.
     int quadCapacity() const;
     void initIndices();

@@ -240,15 +240,31 @@ TEST_F(ParticleBatchNodeTest, FirstChildsBlendBecomesTheBatchs) {
               ParticleBatchNode::DEFAULT_CAPACITY);
 }
 
-TEST_F(ParticleBatchNodeTest, BatchedListKeepsTheBatchsTextureAndFlip) {
+TEST_F(ParticleBatchNodeTest, BatchedListKeepsTheBatchsTextureAndFlipAndResizesItsRun) {
     ParticleSystemQuad* s = system(2, 1);
+    ParticleSystemQuad* next = system(3, 2);
     batch->addChild(s);
-    ValueMap list = stillDotList(2);
+    batch->addChild(next);
+    next->setSourcePosition(Vec2(5, 6));
+    next->update(1.0f);
+    const V3F_C4B_T2F_Quad neighbour = atlasQuad(2);
+
+    ValueMap list = stillDotList(12);
     list["yCoordFlipped"] = Value(-1);
     list["textureImageData"] = Value("not even Base64 !!!");
     ASSERT_TRUE(s->initWithDictionary(list));
     EXPECT_EQ(s->getYCoordFlipped(), 1);
     EXPECT_EQ(s->getTexture(), red);
+    EXPECT_EQ(s->getQuads(), nullptr);
+    expectRunningSums();
+    EXPECT_TRUE(sameQuad(atlasQuad(12), neighbour));
+
+    // A capacity the atlas cannot hold leaves the system empty, still in step with its run.
+    list["maxParticles"] = Value(static_cast<int>(TextureAtlas::MAX_CAPACITY));
+    EXPECT_FALSE(s->initWithDictionary(list));
+    EXPECT_EQ(s->getTotalParticles(), 0);
+    expectRunningSums();
+    EXPECT_TRUE(sameQuad(atlasQuad(0), neighbour));
 }
 
 }  // namespace

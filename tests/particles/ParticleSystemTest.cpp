@@ -330,5 +330,17 @@ TEST_F(ParticleSystemTest, CapacityOutOfRangeIsRefused) {
     EXPECT_EQ(system->getTotalParticles(), 4);
 }
 
+TEST_F(ParticleSystemTest, ReadingASmallerListDropsTheLiveParticles) {
+    ParticleSystemQuad* system = steadySystem(50, 4, 100);
+    system->update(20.0f);
+    ASSERT_EQ(system->getParticleCount(), 50);
+    ValueMap list = stillDotList(5);
+    ASSERT_TRUE(system->initWithDictionary(list));
+    EXPECT_EQ(system->getParticleCount(), 0);
+    system->addParticle();
+    system->update(5.0f);  // the carried counter fills the five; no record past them is touched
+    EXPECT_EQ(system->getParticleCount(), 5);
+}
+
 }  // namespace
 }  // namespace stage::test
