@@ -96,8 +96,9 @@ bool ParticleSystem::initWithTotalParticles(int numberOfParticles) {
 // ---- emission ----
 
 bool ParticleSystem::addParticle() {
-    // After a shrink more particles may live than the new total allows.
-    if (_particleCount >= _totalParticles) return false;
+    // After a shrink more particles may live than the new total allows, and a total
+    // stored past the allocation has no records behind it.
+    if (_particleCount >= _totalParticles || _particleCount >= _allocatedParticles) return false;
     initParticle(&_particles[_particleCount]);
     ++_particleCount;
     return true;
@@ -186,7 +187,7 @@ void ParticleSystem::update(float dt) {
         const float rate = 1.0f / _emissionRate;
         if (_particleCount < _totalParticles) _emitCounter += dt;
         while (_particleCount < _totalParticles && _emitCounter > rate) {
-            addParticle();
+            if (!addParticle()) break;
             _emitCounter -= rate;
         }
         _elapsed += dt;

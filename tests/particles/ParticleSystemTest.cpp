@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace stage::test {
 namespace {
@@ -340,6 +341,16 @@ TEST_F(ParticleSystemTest, ReadingASmallerListDropsTheLiveParticles) {
     system->addParticle();
     system->update(5.0f);  // the carried counter fills the five; no record past them is touched
     EXPECT_EQ(system->getParticleCount(), 5);
+}
+
+TEST_F(ParticleSystemTest, PlainSystemTotalPastItsRecordsEmitsOnlyIntoRecords) {
+    ParticleSystem* system = ParticleSystem::createWithTotalParticles(3);
+    ASSERT_NE(system, nullptr);
+    system->setTotalParticles(10);  // stored only: there are still three records
+    system->setLife(10);
+    system->setEmissionRate(std::numeric_limits<float>::infinity());  // every free slot at once
+    system->update(0.5f);
+    EXPECT_EQ(system->getParticleCount(), 3);
 }
 
 }  // namespace
