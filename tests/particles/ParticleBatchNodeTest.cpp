@@ -6,6 +6,7 @@
 #include "stage/scene/Sprite.h"
 
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 namespace stage::test {
@@ -43,6 +44,19 @@ protected:
         return tags;
     }
 
+    // Children of 10, 20 and 30 particles (tags 1 to 3); the last has written live quads
+    // away from the origin.
+    std::tuple<ParticleSystemQuad*, ParticleSystemQuad*, ParticleSystemQuad*> threeChildren() {
+        ParticleSystemQuad* a = system(10, 1);
+        ParticleSystemQuad* b = system(20, 2);
+        ParticleSystemQuad* c = system(30, 3);
+        for (ParticleSystemQuad* s : {a, b, c}) batch->addChild(s);
+        c->setSourcePosition(Vec2(5, 6));
+        c->update(1.0f);
+        EXPECT_GT(c->getParticleCount(), 0);
+        return {a, b, c};
+    }
+
     V3F_C4B_T2F_Quad atlasQuad(ssize_t index) const { return batch->getTextureAtlas()->getQuads()[index]; }
 
     static bool sameQuad(const V3F_C4B_T2F_Quad& a, const V3F_C4B_T2F_Quad& b) {
@@ -68,13 +82,8 @@ TEST_F(ParticleBatchNodeTest, ChildrenTakeRunsInZOrder) {
 }
 
 TEST_F(ParticleBatchNodeTest, RemovingTheMiddleChildMovesTheLaterRunDown) {
-    ParticleSystemQuad* a = system(10, 1);
-    ParticleSystemQuad* b = system(20, 2);
-    ParticleSystemQuad* c = system(30, 3);
-    for (ParticleSystemQuad* s : {a, b, c}) batch->addChild(s);
-    c->setSourcePosition(Vec2(5, 6));
-    c->update(1.0f);
-    ASSERT_GT(c->getParticleCount(), 0);
+    auto [a, b, c] = threeChildren();
+    (void)a;
     const V3F_C4B_T2F_Quad first = atlasQuad(30);
     c->retain();
 
@@ -115,12 +124,8 @@ TEST_F(ParticleBatchNodeTest, ReorderMovesTheRunAndKeepsTheSums) {
 }
 
 TEST_F(ParticleBatchNodeTest, TotalChangeWhileBatchedReslotsTheSystem) {
-    ParticleSystemQuad* a = system(10, 1);
-    ParticleSystemQuad* b = system(20, 2);
-    ParticleSystemQuad* c = system(30, 3);
-    for (ParticleSystemQuad* s : {a, b, c}) batch->addChild(s);
-    c->setSourcePosition(Vec2(5, 6));
-    c->update(1.0f);
+    auto [a, b, c] = threeChildren();
+    (void)a;
     const V3F_C4B_T2F_Quad neighbour = atlasQuad(30);
 
     b->setTotalParticles(45);
