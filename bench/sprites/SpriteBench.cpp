@@ -13,7 +13,7 @@
 //   render_ms  the renderer: sorting, batching into the shared buffer, GL submission
 //   driver_ms  the part of visit_ms and render_ms spent inside the driver's clear, buffer
 //              and draw calls (vertex work and triangle set-up of the rasterizer, and the
-//              clear that retires the previous frame's work; see DriverTime.cpp)
+//              clear that retires the previous frame's work; see bench/support/DriverTime.cpp)
 //   finish_ms  presenting and waiting for the rasterizer
 //   engine_ms  move + visit + render - driver: the CPU time a frame costs in our code,
 //              the figure to hold against other engines
@@ -40,8 +40,9 @@
 #include "stage/scene/Sprite.h"
 #include "stage/scene/SpriteBatchNode.h"
 
-#include "DriverTime.h"
-
+#include "bench/support/BenchTexture.h"
+#include "bench/support/DriverTime.h"
+#include "bench/support/FramePhases.h"
 #include "bench/support/HeadlessDirector.h"
 
 #include <GLES2/gl2.h>
@@ -67,62 +68,13 @@ Director* director() {
 }
 
 Texture2D* spriteTexture() {
-    static Texture2D* texture = [] {
-        std::vector<unsigned char> pixels(32 * 32 * 4);
-        for (size_t i = 0; i < pixels.size(); i += 4) {
-            pixels[i] = 240;
-            pixels[i + 1] = static_cast<unsigned char>(i / 4 % 32 * 8);
-            pixels[i + 2] = 60;
-            pixels[i + 3] = 255;
-        }
-        auto* image = new Image();
-        image->initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), 32, 32, 8);
-        Texture2D* made = Director::getInstance()->getTextureCache()->addImage(image, "bench:sprite32");
-        image->release();
-        return made;
-    }();
+    static Texture2D* texture = bench::gradedTexture32("bench:sprite32", 240, 60);
     return texture;
 }
 
-// The engine's phases are timed in the main thread's CPU time, so that cores taken by
-// other programs on a shared machine do not show; the wait for the rasterizer (finish)
-// is wall time.
 using BenchClock = bench::ThreadClock;
 using WallClock = std::chrono::steady_clock;
-
-template <class TimePoint>
-double millisecondsBetween(TimePoint a, TimePoint b) {
-    return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
-// Time stamps of the director's phases in the frame being drawn.
-struct PhaseStamps {
-    BenchClock::time_point afterUpdate, afterVisit, afterDraw;
-    WallClock::time_point afterDrawWall;
-};
-
-PhaseStamps g_stamps;
-
-// Listeners on the director's phase events, added once.
-void listenToPhases(Director* d) {
-    static const bool added = [d] {
-        EventDispatcher* dispatcher = d->getEventDispatcher();
-        auto stamp = [dispatcher](const char* name, BenchClock::time_point PhaseStamps::*field) {
-            dispatcher->addEventListenerWithFixedPriority(
-                EventListenerCustom::create(name,
-                                            [field](EventCustom*) {
-                                                g_stamps.*field = BenchClock::now();
-                                                if (field == &PhaseStamps::afterDraw) g_stamps.afterDrawWall = WallClock::now();
-                                            }),
-                1);
-        };
-        stamp(Director::EVENT_AFTER_UPDATE, &PhaseStamps::afterUpdate);
-        stamp(Director::EVENT_AFTER_VISIT, &PhaseStamps::afterVisit);
-        stamp(Director::EVENT_AFTER_DRAW, &PhaseStamps::afterDraw);
-        return true;
-    }();
-    (void)added;
-}
+using bench::millisecondsBetween;
 
 struct Mover {
     Sprite* sprite;
@@ -139,7 +91,7 @@ void BM_MovingSprites(benchmark::State& state) {
     const bool batched = state.range(1) != 0;
     const bool tiny = state.range(2) != 0;
     Texture2D* texture = spriteTexture();
-    listenToPhases(d);
+    bench::listenToPhases(d);
 
     // A fresh layer of sprites on the running scene (the next pass of the loop enters it).
     Node* layer = Node::create();
@@ -185,13 +137,13 @@ void BM_MovingSprites(benchmark::State& state) {
         glFinish();
         const WallClock::time_point finished = WallClock::now();
         const double move = millisecondsBetween(start, moved);
-        const double visit = millisecondsBetween(g_stamps.afterUpdate, g_stamps.afterVisit);
-        const double render = millisecondsBetween(g_stamps.afterVisit, g_stamps.afterDraw);
+        const double visit = millisecondsBetween(bench::phaseStamps().afterUpdate, bench::phaseStamps().afterVisit);
+        const double render = millisecondsBetween(bench::phaseStamps().afterVisit, bench::phaseStamps().afterDraw);
         const double driver = bench::driverMilliseconds();
         moveMs += move;
         visitMs += visit;
         renderMs += render;
-        finishMs += millisecondsBetween(g_stamps.afterDrawWall, finished);
+        finishMs += millisecondsBetween(bench::phaseStamps().afterDrawWall, finished);
         driverMs += driver;
         engineMsPerFrame.push_back(move + visit + render - driver);
     };

@@ -49,6 +49,11 @@ uint32_t readU32(const unsigned char* p) {
 int ZipUtils::inflateMemoryWithHint(const unsigned char* in, ssize_t inLength,
                                     unsigned char** out, ssize_t* outLength,
                                     ssize_t outLengthHint) {
+    return inflateCapped(in, inLength, out, outLength, outLengthHint, kMaxInflatedLength);
+}
+
+int ZipUtils::inflateCapped(const unsigned char* in, ssize_t inLength, unsigned char** out,
+                            ssize_t* outLength, ssize_t outLengthHint, ssize_t maxLength) {
     *out = nullptr;
     *outLength = 0;
     if (!in || inLength <= 0 || static_cast<uint64_t>(inLength) > UINT_MAX) {
@@ -56,7 +61,7 @@ int ZipUtils::inflateMemoryWithHint(const unsigned char* in, ssize_t inLength,
         return Z_DATA_ERROR;
     }
 
-    const ssize_t limit = inflatedLimit(inLength);
+    const ssize_t limit = std::max<ssize_t>(std::min(inflatedLimit(inLength), maxLength), 1);
     ssize_t bufferSize = std::min(std::max(outLengthHint, kMinimumHint), limit);
     auto* buffer = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(bufferSize)));
     if (!buffer) {
@@ -96,7 +101,7 @@ int ZipUtils::inflateMemoryWithHint(const unsigned char* in, ssize_t inLength,
             problem = "data is truncated";
         } else if (bufferSize >= limit) {
             err = Z_BUF_ERROR;
-            problem = "output is larger than the input can hold";
+            problem = "output passes its limit";
         }
         if (problem) {
             log("ZipUtils: inflate failed: %s (%d)", problem, err);
@@ -141,6 +146,18 @@ ssize_t ZipUtils::inflateMemoryWithHint(const unsigned char* in, ssize_t inLengt
 
 ssize_t ZipUtils::inflateMemory(const unsigned char* in, ssize_t inLength, unsigned char** out) {
     return inflateMemoryWithHint(in, inLength, out, kDefaultHint);
+}
+
+ssize_t ZipUtils::inflateMemoryWithLimit(const unsigned char* in, ssize_t inLength, unsigned char** out,
+                                         ssize_t maxLength) {
+    ssize_t outLength = 0;
+    const int err = inflateCapped(in, inLength, out, &outLength, kDefaultHint, maxLength);
+    if (err != Z_OK || outLength == 0) {
+        std::free(*out);
+        *out = nullptr;
+        return 0;
+    }
+    return outLength;
 }
 
 bool ZipUtils::isGZipBuffer(const unsigned char* buffer, ssize_t len) {

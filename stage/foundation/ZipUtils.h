@@ -23,6 +23,10 @@ public:
                                          unsigned char** out, ssize_t outLengthHint);
     // inflateMemoryWithHint with a 256 KiB hint.
     static ssize_t inflateMemory(const unsigned char* in, ssize_t inLength, unsigned char** out);
+    // inflateMemory that gives up (0, *out null) once the output would pass maxLength bytes,
+    // for data whose inflated size has a known ceiling.
+    static ssize_t inflateMemoryWithLimit(const unsigned char* in, ssize_t inLength, unsigned char** out,
+                                          ssize_t maxLength);
 
     // Whether the buffer starts like gzip data.
     static bool isGZipBuffer(const unsigned char* buffer, ssize_t len);
@@ -34,6 +38,9 @@ public:
 
 private:
     ZipUtils() = delete;
+
+    static int inflateCapped(const unsigned char* in, ssize_t inLength, unsigned char** out,
+                             ssize_t* outLength, ssize_t outLengthHint, ssize_t maxLength);
 };
 
 }  // namespace stage

@@ -7,6 +7,7 @@
 #include "stage/renderer/GLExtensions.h"
 #include "stage/renderer/GLProgram.h"
 #include "stage/renderer/GLStateCache.h"
+#include "stage/renderer/QuadIndices.h"
 #include "stage/renderer/GroupCommand.h"
 #include "stage/renderer/MeshCommand.h"
 #include "stage/renderer/QuadCommand.h"
@@ -69,16 +70,7 @@ void Renderer::initGLView() {
 }
 
 void Renderer::setupIndices() {
-    for (int i = 0; i < VBO_SIZE; ++i) {
-        const GLushort v = static_cast<GLushort>(i * 4);
-        GLushort* out = &_indices[static_cast<size_t>(i) * 6];
-        out[0] = v;
-        out[1] = static_cast<GLushort>(v + 1);
-        out[2] = static_cast<GLushort>(v + 2);
-        out[3] = static_cast<GLushort>(v + 3);
-        out[4] = static_cast<GLushort>(v + 2);
-        out[5] = static_cast<GLushort>(v + 1);
-    }
+    fillQuadIndices(_indices.data(), VBO_SIZE);
 }
 
 void Renderer::setupBuffer() {

@@ -6,6 +6,7 @@
 #include "stage/renderer/GLExtensions.h"
 #include "stage/renderer/GLProgram.h"
 #include "stage/renderer/GLStateCache.h"
+#include "stage/renderer/QuadIndices.h"
 #include "stage/renderer/QuadVertexLayout.h"
 #include "stage/renderer/Renderer.h"
 #include "stage/renderer/RendererServices.h"
@@ -111,16 +112,7 @@ std::string TextureAtlas::getDescription() const {
 }
 
 void TextureAtlas::setupIndices() {
-    for (ssize_t i = 0; i < _capacity; ++i) {
-        const GLushort v = static_cast<GLushort>(i * 4);
-        GLushort* out = &_indices[i * 6];
-        out[0] = v;
-        out[1] = static_cast<GLushort>(v + 1);
-        out[2] = static_cast<GLushort>(v + 2);
-        out[3] = static_cast<GLushort>(v + 3);
-        out[4] = static_cast<GLushort>(v + 2);
-        out[5] = static_cast<GLushort>(v + 1);
-    }
+    fillQuadIndices(_indices, _capacity);
 }
 
 void TextureAtlas::setupVBOandVAO() {

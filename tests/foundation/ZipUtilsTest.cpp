@@ -120,6 +120,23 @@ TEST_F(ZipUtilsTest, HighlyCompressedDataInflatesFully) {
     EXPECT_EQ(inflate(z, 0), zeros);
 }
 
+TEST_F(ZipUtilsTest, LimitStopsInflationAtItsCeiling) {
+    const std::string text = sampleText(300 * 1024);  // past the default first buffer
+    const ssize_t size = static_cast<ssize_t>(text.size());
+    for (const Bytes& data : {zlibData(text), gzipData(text)}) {
+        for (ssize_t limit : {size, size + 1}) {
+            unsigned char* out = nullptr;
+            const ssize_t n = ZipUtils::inflateMemoryWithLimit(data.data(), static_cast<ssize_t>(data.size()), &out, limit);
+            EXPECT_EQ(asString(out, n), text) << "limit " << limit;
+            std::free(out);
+        }
+        unsigned char* out = reinterpret_cast<unsigned char*>(0x1);
+        EXPECT_EQ(ZipUtils::inflateMemoryWithLimit(data.data(), static_cast<ssize_t>(data.size()), &out, size - 1), 0);
+        EXPECT_EQ(out, nullptr);
+        EXPECT_NE(g_logged.find("passes its limit"), std::string::npos);
+    }
+}
+
 TEST_F(ZipUtilsTest, StatusFormReportsLengthAndErrors) {
     const std::string text = sampleText(3000);
     Bytes z = zlibData(text);

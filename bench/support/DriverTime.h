@@ -5,7 +5,7 @@
 #include <chrono>
 
 // Time spent inside the GL calls that hand vertex data and draws to the driver, summed
-// since the last reset. The benchmark program defines those entry points itself; each
+// since the last reset. The benchmark programs that link DriverTime.cpp define those entry points; each
 // times the call and forwards it to the driver's.
 namespace stage::bench {
 

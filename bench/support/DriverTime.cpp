@@ -1,8 +1,8 @@
-// Interposed GL entry points for the sprite benchmark: the software rasterizer does its
+// Interposed GL entry points for the frame benchmarks: the software rasterizer does its
 // vertex work and triangle set-up inside the draw and buffer calls, and retires a frame's
 // binned work in the next clear, on the calling thread, so their time is taken out of the
 // frame to leave the engine's own part.
-#include "DriverTime.h"
+#include "bench/support/DriverTime.h"
 
 #include <EGL/egl.h>
 #include <GLES2/gl2.h>
@@ -23,7 +23,7 @@ template <class F>
 F next(const char* name) {
     void* symbol = dlsym(RTLD_NEXT, name);
     if (symbol == nullptr) {
-        std::fprintf(stderr, "bench_sprites: no driver entry point %s\n", name);
+        std::fprintf(stderr, "bench: no driver entry point %s\n", name);
         std::abort();
     }
     return reinterpret_cast<F>(symbol);
