@@ -20,7 +20,6 @@ namespace stage {
 namespace {
 
 constexpr size_t kQuadBytes = sizeof(V3F_C4B_T2F_Quad);
-constexpr size_t kIndexBytesPerQuad = 6 * sizeof(GLushort);
 
 void setQuadAttribPointers() {
     const GLsizei stride = sizeof(V3F_C4B_T2F);
@@ -32,14 +31,71 @@ void setQuadAttribPointers() {
                           reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, texCoords)));
 }
 
-bool capacityInRange(ssize_t capacity) {
-    if (capacity >= 0 && capacity <= TextureAtlas::MAX_CAPACITY) return true;
-    log("TextureAtlas: capacity %ld is out of range (0 to %ld)", static_cast<long>(capacity),
-        static_cast<long>(TextureAtlas::MAX_CAPACITY));
-    return false;
+template <typename Index>
+void fillIndices(Index* indices, ssize_t quads) {
+    for (ssize_t i = 0; i < quads; ++i) {
+        const Index v = static_cast<Index>(i * 4);
+        Index* out = &indices[i * 6];
+        out[0] = v;
+        out[1] = static_cast<Index>(v + 1);
+        out[2] = static_cast<Index>(v + 2);
+        out[3] = static_cast<Index>(v + 3);
+        out[4] = static_cast<Index>(v + 2);
+        out[5] = static_cast<Index>(v + 1);
+    }
 }
 
 }  // namespace
+
+bool TextureAtlas::capacityInRange(ssize_t capacity) const {
+    if (capacity >= 0 && capacity <= getMaxCapacity()) return true;
+    log("TextureAtlas: capacity %ld is out of range (0 to %ld)", static_cast<long>(capacity),
+        static_cast<long>(getMaxCapacity()));
+    return false;
+}
+
+void* TextureAtlas::indexData() const {
+    return _wide ? static_cast<void*>(_wideIndices) : static_cast<void*>(_indices);
+}
+
+size_t TextureAtlas::indexBytesPerQuad() const {
+    return _wide ? 6 * sizeof(GLuint) : 6 * sizeof(GLushort);
+}
+
+// (Re)allocates the index array of the current width for `quads` quads; on failure the old
+// array is gone too.
+bool TextureAtlas::allocateIndices(size_t quads) {
+    const size_t bytes = std::max<size_t>(quads, 1) * indexBytesPerQuad();
+    void* grown = std::realloc(indexData(), bytes);
+    if (grown == nullptr) {
+        std::free(indexData());
+        _indices = nullptr;
+        _wideIndices = nullptr;
+        return false;
+    }
+    if (_wide)
+        _wideIndices = static_cast<GLuint*>(grown);
+    else
+        _indices = static_cast<GLushort*>(grown);
+    return true;
+}
+
+bool TextureAtlas::useWideIndices() {
+    if (_wide) return true;
+    if (!Configuration::getInstance()->checkForGLExtension("GL_OES_element_index_uint")) {
+        log("TextureAtlas: the context has no 32-bit indices; keeping 16-bit ones");
+        return false;
+    }
+    auto* wide = static_cast<GLuint*>(std::calloc(static_cast<size_t>(std::max<ssize_t>(_capacity, 1)) * 6, sizeof(GLuint)));
+    if (wide == nullptr) return false;
+    std::free(_indices);
+    _indices = nullptr;
+    _wideIndices = wide;
+    _wide = true;
+    setupIndices();
+    if (_hasGLObjects) mapBuffers();
+    return true;
+}
 
 TextureAtlas* TextureAtlas::createWithTexture(Texture2D* texture, ssize_t capacity) {
     auto* atlas = new (std::nothrow) TextureAtlas();
@@ -66,8 +122,10 @@ TextureAtlas::~TextureAtlas() {
 void TextureAtlas::releaseArrays() {
     std::free(_quads);
     std::free(_indices);
+    std::free(_wideIndices);
     _quads = nullptr;
     _indices = nullptr;
+    _wideIndices = nullptr;
 }
 
 bool TextureAtlas::initWithTexture(Texture2D* texture, ssize_t capacity) {
@@ -78,11 +136,15 @@ bool TextureAtlas::initWithTexture(Texture2D* texture, ssize_t capacity) {
     if (_texture != nullptr) _texture->release();
     _texture = texture;
 
+    const bool wide = hasWideIndices();
     releaseArrays();
     const size_t n = static_cast<size_t>(capacity);
     _quads = static_cast<V3F_C4B_T2F_Quad*>(std::calloc(n > 0 ? n : 1, kQuadBytes));
-    _indices = static_cast<GLushort*>(std::calloc(n > 0 ? n * 6 : 1, sizeof(GLushort)));
-    if (_quads == nullptr || _indices == nullptr) {
+    if (wide)
+        _wideIndices = static_cast<GLuint*>(std::calloc(n > 0 ? n * 6 : 1, sizeof(GLuint)));
+    else
+        _indices = static_cast<GLushort*>(std::calloc(n > 0 ? n * 6 : 1, sizeof(GLushort)));
+    if (_quads == nullptr || indexData() == nullptr) {
         releaseArrays();
         if (_texture != nullptr) _texture->release();
         _texture = nullptr;
@@ -118,16 +180,10 @@ std::string TextureAtlas::getDescription() const {
 }
 
 void TextureAtlas::setupIndices() {
-    for (ssize_t i = 0; i < _capacity; ++i) {
-        const GLushort v = static_cast<GLushort>(i * 4);
-        GLushort* out = &_indices[i * 6];
-        out[0] = v;
-        out[1] = static_cast<GLushort>(v + 1);
-        out[2] = static_cast<GLushort>(v + 2);
-        out[3] = static_cast<GLushort>(v + 3);
-        out[4] = static_cast<GLushort>(v + 2);
-        out[5] = static_cast<GLushort>(v + 1);
-    }
+    if (_wide)
+        fillIndices(_wideIndices, _capacity);
+    else
+        fillIndices(_indices, _capacity);
 }
 
 void TextureAtlas::setupVBOandVAO() {
@@ -143,8 +199,8 @@ void TextureAtlas::setupVBOandVAO() {
     glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_TEX_COORD);
     setQuadAttribPointers();
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(kIndexBytesPerQuad * static_cast<size_t>(_capacity)),
-                 _indices, GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexBytesPerQuad() * static_cast<size_t>(_capacity)),
+                 indexData(), GL_STATIC_DRAW);
     GL::bindVAO(0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -163,8 +219,8 @@ void TextureAtlas::mapBuffers() {
                  GL_DYNAMIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(kIndexBytesPerQuad * static_cast<size_t>(_capacity)),
-                 _indices, GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexBytesPerQuad() * static_cast<size_t>(_capacity)),
+                 indexData(), GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     _uploadedQuads = _capacity;
 }
@@ -248,9 +304,8 @@ bool TextureAtlas::resizeCapacity(ssize_t newCapacity) {
     const size_t n = static_cast<size_t>(newCapacity);
     auto* quads = static_cast<V3F_C4B_T2F_Quad*>(std::realloc(_quads, std::max<size_t>(n, 1) * kQuadBytes));
     if (quads != nullptr) _quads = quads;
-    auto* indices = static_cast<GLushort*>(std::realloc(_indices, std::max<size_t>(n, 1) * kIndexBytesPerQuad));
-    if (indices != nullptr) _indices = indices;
-    if (quads == nullptr || indices == nullptr) {
+    const bool indicesGrown = allocateIndices(n);
+    if (quads == nullptr || !indicesGrown) {
         releaseArrays();
         _totalQuads = 0;
         _capacity = 0;
@@ -272,7 +327,7 @@ void TextureAtlas::drawQuads() {
 void TextureAtlas::drawNumberOfQuads(ssize_t numberOfQuads, ssize_t start) {
     if (numberOfQuads <= 0 || start < 0 || _quads == nullptr) return;
     if (start + numberOfQuads > _capacity) {
-        // Past the buffers (and past what 16-bit indices reach): draw nothing.
+        // Past the buffers (and past what the indices reach): draw nothing.
         log("TextureAtlas: cannot draw quads %ld to %ld of %ld", static_cast<long>(start),
             static_cast<long>(start + numberOfQuads - 1), static_cast<long>(_capacity));
         return;
@@ -281,7 +336,8 @@ void TextureAtlas::drawNumberOfQuads(ssize_t numberOfQuads, ssize_t start) {
     if (_texture != nullptr && _texture->getAlphaTextureName() != 0)
         GL::bindTexture2DN(1, _texture->getAlphaTextureName());
 
-    const void* indexOffset = reinterpret_cast<const void*>(static_cast<uintptr_t>(start) * kIndexBytesPerQuad);
+    const void* indexOffset = reinterpret_cast<const void*>(static_cast<uintptr_t>(start) * indexBytesPerQuad());
+    const GLenum indexType = _wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
     if (_usesVAO) {
         if (_dirty || start + numberOfQuads > _uploadedQuads) {
             const size_t bytes = kQuadBytes * static_cast<size_t>(start + numberOfQuads);
@@ -293,7 +349,7 @@ void TextureAtlas::drawNumberOfQuads(ssize_t numberOfQuads, ssize_t start) {
             _dirty = false;
         }
         GL::bindVAO(_VAOname);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(numberOfQuads * 6), GL_UNSIGNED_SHORT, indexOffset);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(numberOfQuads * 6), indexType, indexOffset);
     } else {
         glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
         if (_dirty) {
@@ -304,7 +360,7 @@ void TextureAtlas::drawNumberOfQuads(ssize_t numberOfQuads, ssize_t start) {
         GL::enableVertexAttribs(VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
         setQuadAttribPointers();
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(numberOfQuads * 6), GL_UNSIGNED_SHORT, indexOffset);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(numberOfQuads * 6), indexType, indexOffset);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     }
