@@ -55,8 +55,11 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
                 tilesetInfo->_sourceImage.c_str());
     }
     if (!SpriteBatchNode::initWithTexture(texture, std::min(capacity, TextureAtlas::MAX_CAPACITY))) return false;
-    // A larger layer still draws in one call, through 32-bit indices where the context has them.
-    if (capacity > TextureAtlas::MAX_CAPACITY && _textureAtlas->useWideIndices()) _textureAtlas->resizeCapacity(capacity);
+    // A layer with more cells than 16-bit indices reach still draws in one call, through
+    // 32-bit ones where the context has them.
+    if (layerInfo->cellCount() > TextureAtlas::MAX_CAPACITY && _textureAtlas->useWideIndices() &&
+        capacity > TextureAtlas::MAX_CAPACITY)
+        _textureAtlas->resizeCapacity(capacity);
 
     _layerName = layerInfo->_name;
     _layerSize = size;
@@ -236,6 +239,9 @@ Sprite* TMXLayer::getTileAt(const Vec2& tileCoordinate) {
     tile->setAnchorPoint(Vec2::ZERO);
     tile->setOpacity(_opacity);
     addSpriteWithoutQuad(tile, static_cast<int>(atlasIndex), z);
+    // Joining the batch wrote its colour, with an untransformed quad, into the atlas.
+    tile->setDirty(true);
+    tile->updateTransform();
     return tile;
 }
 
