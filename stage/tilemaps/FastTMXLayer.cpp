@@ -261,29 +261,42 @@ void TMXLayer::updateTiles(const Rect& culledRect) {
     const int yEnd = clampToInt(cellY + cellsHigh + overY, 0, _height);
     const int xBegin = clampToInt(cellX - overX, 0, _width);
     const int xEnd = clampToInt(cellX + cellsWide + overX, 0, _width);
-    // Runs of cells share a vertex z: keep the counter of the last one at hand.
-    int lastZ = 0;
-    int* counter = nullptr;
     GLuint* indices = _indices.data();
-    for (int y = yBegin; y < yEnd; ++y) {
-        for (int x = xBegin; x < xEnd; ++x) {
-            const int tileIndex = x + y * _width;
-            const int quad = _tileToQuadIndex[static_cast<size_t>(tileIndex)];
-            if (quad < 0) continue;
-            const int z = getVertexZForPos(x, y);
-            if (counter == nullptr || z != lastZ) {
-                counter = &_indicesVertexZNumber[z];
-                lastZ = z;
+    const int* quadIndex = _tileToQuadIndex.data();
+    auto emit = [indices](int* counter, int quad) {
+        GLuint* out = indices + static_cast<size_t>(*counter) * 6;
+        ++*counter;
+        const auto v = static_cast<GLuint>(quad) * 4;
+        out[0] = v;
+        out[1] = v + 1;
+        out[2] = v + 2;
+        out[3] = v + 3;
+        out[4] = v + 2;
+        out[5] = v + 1;
+    };
+    if (!_useAutomaticVertexZ) {
+        // One vertex z for the whole layer: one counter.
+        int* counter = _indicesVertexZNumber.empty() ? nullptr : &_indicesVertexZNumber.begin()->second;
+        for (int y = yBegin; y < yEnd && counter != nullptr; ++y) {
+            const int* row = quadIndex + static_cast<size_t>(y) * static_cast<size_t>(_width);
+            for (int x = xBegin; x < xEnd; ++x)
+                if (row[x] >= 0) emit(counter, row[x]);
+        }
+    } else {
+        // Runs of cells share a vertex z: keep the counter of the last one at hand.
+        int lastZ = 0;
+        int* counter = nullptr;
+        for (int y = yBegin; y < yEnd; ++y) {
+            const int* row = quadIndex + static_cast<size_t>(y) * static_cast<size_t>(_width);
+            for (int x = xBegin; x < xEnd; ++x) {
+                if (row[x] < 0) continue;
+                const int z = getVertexZForPos(x, y);
+                if (counter == nullptr || z != lastZ) {
+                    counter = &_indicesVertexZNumber[z];
+                    lastZ = z;
+                }
+                emit(counter, row[x]);
             }
-            GLuint* out = indices + static_cast<size_t>(*counter) * 6;
-            ++*counter;
-            const auto v = static_cast<GLuint>(quad) * 4;
-            out[0] = v;
-            out[1] = v + 1;
-            out[2] = v + 2;
-            out[3] = v + 3;
-            out[4] = v + 2;
-            out[5] = v + 1;
         }
     }
     for (const auto& entry : _indicesVertexZOffsets) {
@@ -305,8 +318,20 @@ void TMXLayer::updateVertexBuffer() {
 void TMXLayer::updateIndexBuffer() {
     if (_buffersVBO[1] == 0) glGenBuffers(1, &_buffersVBO[1]);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(GLuint) * _indices.size()), _indices.data(),
-                 GL_DYNAMIC_DRAW);
+    if (_indexBufferSize != _indices.size()) {
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(GLuint) * _indices.size()), _indices.data(),
+                     GL_DYNAMIC_DRAW);
+        _indexBufferSize = _indices.size();
+    } else {
+        // Only the visible triangles changed: upload each vertex z's run, so that a frame
+        // costs what is visible, not the whole layer.
+        for (const auto& entry : _indicesVertexZNumber) {
+            const size_t first = static_cast<size_t>(_indicesVertexZOffsets[entry.first]) * 6;
+            glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(first * sizeof(GLuint)),
+                            static_cast<GLsizeiptr>(static_cast<size_t>(entry.second) * 6 * sizeof(GLuint)),
+                            _indices.data() + first);
+        }
+    }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 

@@ -112,6 +112,7 @@ protected:
     std::unordered_map<int, int> _indicesVertexZNumber;
     std::vector<CustomCommand> _renderCommands;
     bool _dirty = true;
+    size_t _indexBufferSize = 0;  // entries the index buffer was last sized for
     int _width = 0;   // whole cells, 0 when the layer has no GIDs
     int _height = 0;
 };
