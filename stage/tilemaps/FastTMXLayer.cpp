@@ -55,9 +55,7 @@ TMXLayer* TMXLayer::create(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* layerInfo,
 }
 
 TMXLayer::~TMXLayer() {
-    if (_tileSet != nullptr) _tileSet->release();
     if (_texture != nullptr) _texture->release();
-    std::free(_tiles);
     if (_buffersVBO[0] != 0) glDeleteBuffers(1, &_buffersVBO[0]);
     if (_buffersVBO[1] != 0) glDeleteBuffers(1, &_buffersVBO[1]);
 }
@@ -72,25 +70,16 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
             log("TMXLayer: layer \"%s\" cannot load its tile sheet \"%s\" and draws nothing", layerInfo->_name.c_str(),
                 tilesetInfo->_sourceImage.c_str());
     }
-    _layerName = layerInfo->_name;
-    _layerSize = layerInfo->_layerSize;
-    _tiles = layerInfo->_tiles;
-    // The layer owns the GIDs from now on, whoever built it.
-    layerInfo->setOwnTiles(false);
+    takeRecords(tilesetInfo, layerInfo, mapInfo);
     if (_tiles != nullptr && layerInfo->cellCount() > 0) {
         _width = static_cast<int>(_layerSize.width);
         _height = static_cast<int>(_layerSize.height);
     }
     setOpacity(layerInfo->_opacity);
-    _properties = layerInfo->getProperties();
     _quadsDirty = true;
-    setTileSet(tilesetInfo);
-    _mapTileSize = mapInfo->getTileSize();
-    _layerOrientation = mapInfo->getOrientation();
 
     const float s = Director::getInstance()->getContentScaleFactor();
-    const Vec2 offset = tmx::layerOffset(_layerOrientation, layerInfo->_offset, _mapTileSize);
-    setPosition(Vec2(offset.x / s, offset.y / s));
+    setPosition(offsetInPoints(layerInfo->_offset));
     setContentSize(Size(_layerSize.width * _mapTileSize.width / s, _layerSize.height * _mapTileSize.height / s));
 
     const float w = _mapTileSize.width / s, h = _mapTileSize.height / s;
@@ -111,40 +100,18 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
             break;
     }
     setGLProgramState(GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR));
-    _useAutomaticVertexZ = false;
-    _vertexZvalue = 0;
     return true;
-}
-
-void TMXLayer::setTileSet(TMXTilesetInfo* info) {
-    if (info != nullptr) info->retain();
-    if (_tileSet != nullptr) _tileSet->release();
-    _tileSet = info;
 }
 
 void TMXLayer::setupTiles() {
     if (_tileSet == nullptr || _texture == nullptr) return;
     _tileSet->_imageSize = _texture->getContentSizeInPixels();
     _texture->setAliasTexParameters();
-    auto vertexz = _properties.find("st_vertexz");
-    if (vertexz == _properties.end()) return;
-    if (vertexz->second.asString() == "automatic") {
-        _useAutomaticVertexZ = true;
-        const float alphaFuncValue = getProperty("st_alpha_func").asFloat();
-        setGLProgramState(GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST));
-        if (GLProgram* program = getGLProgram()) {
-            const GLint location = program->getUniformLocation(GLProgram::UNIFORM_NAME_ALPHA_TEST_VALUE);
-            program->use();
-            program->setUniformLocationWith1f(location, alphaFuncValue);
-        }
-    } else {
-        _vertexZvalue = vertexz->second.asInt();
-    }
+    readInternalProperties(this);
 }
 
 int TMXLayer::getVertexZForPos(int x, int y) const {
-    if (!_useAutomaticVertexZ) return _vertexZvalue;
-    return tmx::automaticVertexZ(_layerOrientation, _layerSize, Vec2(static_cast<float>(x), static_cast<float>(y)));
+    return vertexZAt(Vec2(static_cast<float>(x), static_cast<float>(y)));
 }
 
 Vec2 TMXLayer::tileToNode(float x, float y) const {
@@ -491,11 +458,6 @@ void TMXLayer::setupTileSprite(Sprite* sprite, const Vec2& pos, uint32_t gid) {
     tmx::setupTileSprite(sprite, getPositionAt(pos),
                          static_cast<float>(getVertexZForPos(static_cast<int>(pos.x), static_cast<int>(pos.y))),
                          getOpacity(), gid);
-}
-
-Value TMXLayer::getProperty(const std::string& propertyName) const {
-    auto it = _properties.find(propertyName);
-    return it != _properties.end() ? it->second : Value();
 }
 
 std::string TMXLayer::getDescription() const {

@@ -5,6 +5,7 @@
 #include "stage/foundation/math/Mat4.h"
 #include "stage/renderer/CustomCommand.h"
 #include "stage/scene/Node.h"
+#include "stage/tilemaps/TMXLayerRecord.h"
 #include "stage/tilemaps/TMXTileFlags.h"
 
 #include <GLES2/gl2.h>
@@ -31,7 +32,7 @@ namespace experimental {
 // cells inside the window get triangles in the (32-bit) index buffer, drawn with one call
 // per distinct vertex z. Coordinates are cells (x, y), rows counted from the top; one
 // outside the layer logs and answers 0, null or nothing.
-class TMXLayer : public Node {
+class TMXLayer : public Node, public TMXLayerRecord {
 public:
     // Autoreleased. A null tileset, or one whose image does not load, gives a layer that
     // draws nothing.
@@ -55,26 +56,11 @@ public:
     Vec2 getPositionAt(const Vec2& tileCoordinate) const;
     // Positions, turns and mirrors a sprite for a cell and a GID with flags.
     void setupTileSprite(Sprite* sprite, const Vec2& tileCoordinate, uint32_t gid);
-    Value getProperty(const std::string& propertyName) const;
 
     void removeChild(Node* child, bool cleanup) override;
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
     // "<FastTMXLayer | tag = %d, size = %d,%d>" with the map tile size.
     std::string getDescription() const override;
-
-    const std::string& getLayerName() const { return _layerName; }
-    void setLayerName(const std::string& name) { _layerName = name; }
-    const Size& getLayerSize() const { return _layerSize; }
-    void setLayerSize(const Size& size) { _layerSize = size; }
-    const Size& getMapTileSize() const { return _mapTileSize; }
-    void setMapTileSize(const Size& size) { _mapTileSize = size; }
-    uint32_t* getTiles() const { return _tiles; }
-    TMXTilesetInfo* getTileSet() const { return _tileSet; }
-    void setTileSet(TMXTilesetInfo* info);
-    int getLayerOrientation() const { return _layerOrientation; }
-    void setLayerOrientation(int orientation) { _layerOrientation = orientation; }
-    ValueMap& getProperties() { return _properties; }
-    void setProperties(const ValueMap& properties) { _properties = properties; }
 
 protected:
     int getVertexZForPos(int x, int y) const;
@@ -90,19 +76,10 @@ protected:
     void setFlag(int index, uint32_t gid);
     Rect rectInPoints(uint32_t gid) const;
 
-    std::string _layerName;
-    Size _layerSize;
-    Size _mapTileSize;
-    uint32_t* _tiles = nullptr;  // owned
-    TMXTilesetInfo* _tileSet = nullptr;  // retained
-    int _layerOrientation = MapOrientationOrthogonal;
-    ValueMap _properties;
     Texture2D* _texture = nullptr;  // retained
     // Tiles turned into sprite children: cell index -> (sprite, GID).
     std::map<int, std::pair<Sprite*, uint32_t>> _spriteContainer;
     GLuint _buffersVBO[2] = {0, 0};
-    int _vertexZvalue = 0;
-    bool _useAutomaticVertexZ = false;
     Mat4 _tileToNodeTransform;
     bool _quadsDirty = true;
     std::vector<int> _tileToQuadIndex;

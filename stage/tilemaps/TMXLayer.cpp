@@ -2,8 +2,6 @@
 
 #include "stage/foundation/Log.h"
 #include "stage/foundation/StringUtils.h"
-#include "stage/renderer/GLProgram.h"
-#include "stage/renderer/GLProgramState.h"
 #include "stage/renderer/Texture2D.h"
 #include "stage/renderer/TextureAtlas.h"
 #include "stage/renderer/TextureCache.h"
@@ -35,9 +33,7 @@ TMXLayer* TMXLayer::create(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* layerInfo,
 }
 
 TMXLayer::~TMXLayer() {
-    if (_tileSet != nullptr) _tileSet->release();
     if (_reusedTile != nullptr) _reusedTile->release();
-    std::free(_tiles);
 }
 
 bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo) {
@@ -61,34 +57,15 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
         capacity > TextureAtlas::MAX_CAPACITY)
         _textureAtlas->resizeCapacity(capacity);
 
-    _layerName = layerInfo->_name;
-    _layerSize = size;
-    std::free(_tiles);
-    _tiles = layerInfo->_tiles;
-    // The layer owns the GIDs from now on, whoever built it.
-    layerInfo->setOwnTiles(false);
+    takeRecords(tilesetInfo, layerInfo, mapInfo);
     _opacity = layerInfo->_opacity;
-    _properties = layerInfo->getProperties();
     _contentScaleFactor = Director::getInstance()->getContentScaleFactor();
-    setTileSet(tilesetInfo);
-    _mapTileSize = mapInfo->getTileSize();
-    _layerOrientation = mapInfo->getOrientation();
-
-    const Vec2 offset = tmx::layerOffset(_layerOrientation, layerInfo->_offset, _mapTileSize);
-    setPosition(Vec2(offset.x / _contentScaleFactor, offset.y / _contentScaleFactor));
+    setPosition(offsetInPoints(layerInfo->_offset));
     _atlasIndexArray.clear();
     _atlasIndexArray.reserve(static_cast<size_t>(capacity));
     setContentSize(Size(_layerSize.width * _mapTileSize.width / _contentScaleFactor,
                         _layerSize.height * _mapTileSize.height / _contentScaleFactor));
-    _useAutomaticVertexZ = false;
-    _vertexZvalue = 0;
     return true;
-}
-
-void TMXLayer::setTileSet(TMXTilesetInfo* info) {
-    if (info != nullptr) info->retain();
-    if (_tileSet != nullptr) _tileSet->release();
-    _tileSet = info;
 }
 
 bool TMXLayer::canMakeQuads() const {
@@ -106,7 +83,7 @@ void TMXLayer::setupTiles() {
     Texture2D* texture = _textureAtlas->getTexture();
     _tileSet->_imageSize = texture->getContentSizeInPixels();
     texture->setAliasTexParameters();
-    parseInternalProperties();
+    readInternalProperties(this);
     if (_tiles == nullptr) return;
     const int width = static_cast<int>(_layerSize.width), height = static_cast<int>(_layerSize.height);
     for (int y = 0; y < height; ++y) {
@@ -114,23 +91,6 @@ void TMXLayer::setupTiles() {
             const uint32_t gid = _tiles[x + y * width];
             if (gid != 0) appendTileForGID(gid, Vec2(static_cast<float>(x), static_cast<float>(y)));
         }
-    }
-}
-
-void TMXLayer::parseInternalProperties() {
-    auto vertexz = _properties.find("st_vertexz");
-    if (vertexz == _properties.end()) return;
-    if (vertexz->second.asString() == "automatic") {
-        _useAutomaticVertexZ = true;
-        const float alphaFuncValue = getProperty("st_alpha_func").asFloat();
-        setGLProgramState(GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST));
-        if (GLProgram* program = getGLProgram()) {
-            const GLint location = program->getUniformLocation(GLProgram::UNIFORM_NAME_ALPHA_TEST_VALUE);
-            program->use();
-            program->setUniformLocationWith1f(location, alphaFuncValue);
-        }
-    } else {
-        _vertexZvalue = vertexz->second.asInt();
     }
 }
 
@@ -155,16 +115,12 @@ Sprite* TMXLayer::reusedTileWithRect(const Rect& rect) {
     return _reusedTile;
 }
 
-int TMXLayer::getVertexZForPos(const Vec2& pos) const {
-    return _useAutomaticVertexZ ? tmx::automaticVertexZ(_layerOrientation, _layerSize, pos) : _vertexZvalue;
-}
-
 void TMXLayer::appendTileForGID(uint32_t gid, const Vec2& pos) {
     if (gid == 0 || static_cast<int64_t>(gid & kTMXTileGidMask) - _tileSet->_firstGid < 0) return;
     const int z = static_cast<int>(pos.x + pos.y * _layerSize.width);
     Sprite* tile = reusedTileWithRect(rectInPoints(gid));
     if (tile == nullptr) return;
-    tmx::setupTileSprite(tile, getPositionAt(pos), static_cast<float>(getVertexZForPos(pos)), _opacity, gid);
+    tmx::setupTileSprite(tile, getPositionAt(pos), static_cast<float>(vertexZAt(pos)), _opacity, gid);
     const ssize_t index = static_cast<ssize_t>(_atlasIndexArray.size());
     const ssize_t before = _textureAtlas->getTotalQuads();
     insertQuadFromSprite(tile, index);
@@ -177,7 +133,7 @@ void TMXLayer::insertTileForGID(uint32_t gid, const Vec2& pos) {
     if (!canMakeQuads() || static_cast<int64_t>(gid & kTMXTileGidMask) - _tileSet->_firstGid < 0) return;
     Sprite* tile = reusedTileWithRect(rectInPoints(gid));
     if (tile == nullptr) return;
-    tmx::setupTileSprite(tile, getPositionAt(pos), static_cast<float>(getVertexZForPos(pos)), _opacity, gid);
+    tmx::setupTileSprite(tile, getPositionAt(pos), static_cast<float>(vertexZAt(pos)), _opacity, gid);
     const ssize_t index = atlasIndexForNewZ(z);
     const ssize_t before = _textureAtlas->getTotalQuads();
     insertQuadFromSprite(tile, index);
@@ -193,7 +149,7 @@ void TMXLayer::updateTileForGID(uint32_t gid, const Vec2& pos, ssize_t atlasInde
     const int z = static_cast<int>(pos.x + pos.y * _layerSize.width);
     Sprite* tile = reusedTileWithRect(rectInPoints(gid));
     if (tile == nullptr) return;
-    tmx::setupTileSprite(tile, getPositionAt(pos), static_cast<float>(getVertexZForPos(pos)), _opacity, gid);
+    tmx::setupTileSprite(tile, getPositionAt(pos), static_cast<float>(vertexZAt(pos)), _opacity, gid);
     tile->setAtlasIndex(atlasIndex);
     tile->setDirty(true);
     tile->updateTransform();
@@ -235,7 +191,7 @@ Sprite* TMXLayer::getTileAt(const Vec2& tileCoordinate) {
     const Vec2 pos(std::floor(tileCoordinate.x), std::floor(tileCoordinate.y));
     tile->setBatchNode(this);
     tile->setPosition(getPositionAt(pos));
-    tile->setPositionZ(static_cast<float>(getVertexZForPos(pos)));
+    tile->setPositionZ(static_cast<float>(vertexZAt(pos)));
     tile->setAnchorPoint(Vec2::ZERO);
     tile->setOpacity(_opacity);
     addSpriteWithoutQuad(tile, static_cast<int>(atlasIndex), z);
@@ -272,7 +228,7 @@ void TMXLayer::setTileGID(uint32_t gid, const Vec2& tileCoordinate, TMXTileFlags
             const Rect rect = rectInPoints(gid);
             sprite->setTextureRect(rect, false, rect.size);
             if (flags != 0)
-                tmx::setupTileSprite(sprite, getPositionAt(pos), static_cast<float>(getVertexZForPos(pos)), _opacity,
+                tmx::setupTileSprite(sprite, getPositionAt(pos), static_cast<float>(vertexZAt(pos)), _opacity,
                                      gidAndFlags);
         }
         _tiles[z] = gidAndFlags;
@@ -356,11 +312,6 @@ Vec2 TMXLayer::getPositionForIsoAt(const Vec2& pos) const {
 Vec2 TMXLayer::getPositionForHexAt(const Vec2& pos) const {
     const float diffY = static_cast<int>(pos.x) % 2 == 1 ? -_mapTileSize.height / 2 : 0.0f;
     return Vec2(pos.x * _mapTileSize.width * 3 / 4, (_layerSize.height - pos.y - 1) * _mapTileSize.height + diffY);
-}
-
-Value TMXLayer::getProperty(const std::string& propertyName) const {
-    auto it = _properties.find(propertyName);
-    return it != _properties.end() ? it->second : Value();
 }
 
 std::string TMXLayer::getDescription() const {

@@ -2,6 +2,7 @@
 
 #include "stage/foundation/Value.h"
 #include "stage/scene/SpriteBatchNode.h"
+#include "stage/tilemaps/TMXLayerRecord.h"
 #include "stage/tilemaps/TMXTileFlags.h"
 
 #include <cstdint>
@@ -22,7 +23,7 @@ int compareInts(const void* a, const void* b);
 // replaced, removed and turned into sprite children. Coordinates are cells (x, y) with
 // rows counted from the top; one outside the layer, or any tile operation after
 // releaseMap, logs and answers 0, null or nothing.
-class TMXLayer : public SpriteBatchNode {
+class TMXLayer : public SpriteBatchNode, public TMXLayerRecord {
 public:
     // Autoreleased; null when the batch cannot be made. A null tileset, or one whose image
     // does not load, gives a layer that draws nothing.
@@ -46,7 +47,6 @@ public:
     void removeTileAt(const Vec2& tileCoordinate);
     // The node position of the cell's lower left corner, in points.
     Vec2 getPositionAt(const Vec2& tileCoordinate);
-    Value getProperty(const std::string& propertyName) const;
 
     // "<TMXLayer | tag = %d, size = %d,%d>" with the map tile size.
     std::string getDescription() const override;
@@ -58,20 +58,6 @@ public:
     // Removes a tile sprite and its tile.
     void removeChild(Node* child, bool cleanup) override;
 
-    const std::string& getLayerName() const { return _layerName; }
-    void setLayerName(const std::string& name) { _layerName = name; }
-    const Size& getLayerSize() const { return _layerSize; }
-    void setLayerSize(const Size& size) { _layerSize = size; }
-    const Size& getMapTileSize() const { return _mapTileSize; }
-    void setMapTileSize(const Size& size) { _mapTileSize = size; }
-    // The GID array (null after releaseMap).
-    uint32_t* getTiles() const { return _tiles; }
-    TMXTilesetInfo* getTileSet() const { return _tileSet; }
-    void setTileSet(TMXTilesetInfo* info);
-    int getLayerOrientation() const { return _layerOrientation; }
-    void setLayerOrientation(int orientation) { _layerOrientation = orientation; }
-    ValueMap& getProperties() { return _properties; }
-    void setProperties(const ValueMap& properties) { _properties = properties; }
     // Cell indices of the quads, in atlas order.
     const std::vector<int>& getAtlasIndexArray() const { return _atlasIndexArray; }
 
@@ -79,8 +65,6 @@ protected:
     Vec2 getPositionForIsoAt(const Vec2& pos) const;
     Vec2 getPositionForOrthoAt(const Vec2& pos) const;
     Vec2 getPositionForHexAt(const Vec2& pos) const;
-    int getVertexZForPos(const Vec2& pos) const;
-    void parseInternalProperties();
     // Whether quads can be made (a tileset and its texture).
     bool canMakeQuads() const;
     Sprite* reusedTileWithRect(const Rect& rect);
@@ -92,19 +76,10 @@ protected:
     ssize_t atlasIndexForNewZ(int z) const;
     Rect rectInPoints(uint32_t gid) const;
 
-    std::string _layerName;
     uint8_t _opacity = 0;
-    int _vertexZvalue = 0;
-    bool _useAutomaticVertexZ = false;
     Sprite* _reusedTile = nullptr;  // retained
     std::vector<int> _atlasIndexArray;
     float _contentScaleFactor = 1.0f;
-    Size _layerSize;
-    Size _mapTileSize;
-    uint32_t* _tiles = nullptr;  // owned
-    TMXTilesetInfo* _tileSet = nullptr;  // retained
-    int _layerOrientation = MapOrientationOrthogonal;
-    ValueMap _properties;
 };
 
 }  // namespace stage

@@ -1,4 +1,4 @@
-#include "stage/tilemaps/TMXMapBuilding.h"
+#include "stage/tilemaps/TMXTiledMapBase.h"
 
 namespace stage::tmx {
 
