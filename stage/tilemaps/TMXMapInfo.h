@@ -102,7 +102,7 @@ public:
     ValueMapIntKey& getTileProperties() { return _tileProperties; }
     void setTileProperties(const ValueMapIntKey& properties) { _tileProperties = properties; }
 
-protected:
+    // Resets the per-load state; records already read stay.
     void internalInit(const std::string& tmxFileName, const std::string& resourcePath);
 
 private:

@@ -87,9 +87,6 @@ public:
     ValueMap& getProperties() { return _properties; }
     void setProperties(const ValueMap& properties) { _properties = properties; }
 
-protected:
-    TMXTiledMapBase() = default;
-
     void buildWithMapInfo(TMXMapInfo* mapInfo) {
         _mapSize = mapInfo->getMapSize();
         _tileSize = mapInfo->getTileSize();
@@ -124,6 +121,9 @@ protected:
     TMXTilesetInfo* tilesetForLayer(TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo) {
         return tmx::tilesetForLayer(layerInfo, mapInfo);
     }
+
+protected:
+    TMXTiledMapBase() = default;
 
     Size _mapSize;
     Size _tileSize;

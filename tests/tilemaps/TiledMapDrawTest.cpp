@@ -181,6 +181,31 @@ TYPED_TEST(TiledMapDrawTest, TileEditsKeepEveryLookupRight) {
     EXPECT_EQ(layer->getChildrenCount(), 0);
 }
 
+TYPED_TEST(TiledMapDrawTest, SpritesOfTilesTakeTheirFlips) {
+    auto* map = this->orthoMap({4, 4, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0});
+    ASSERT_NE(map, nullptr);
+    auto* layer = map->getLayer("l");
+    Sprite* first = layer->getTileAt(Vec2(0, 0));
+    Sprite* second = layer->getTileAt(Vec2(1, 0));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    layer->setTileGID(4, Vec2(0, 0), static_cast<TMXTileFlags>(TileFlipDiagonal | TileFlipHorizontal));
+    layer->setTileGID(4, Vec2(1, 0), static_cast<TMXTileFlags>(TileFlipVertical));
+    TMXTileFlags flags;
+    EXPECT_EQ(layer->getTileGIDAt(Vec2(0, 0), &flags), 4u);
+    EXPECT_EQ(flags, TileFlipDiagonal | TileFlipHorizontal);
+    this->drawOn(map);
+    // A quarter turn clockwise, then the split tile upside down.
+    EXPECT_TRUE(PixelNear(this->quadrantPixel(0, 12, 0, 0), kGreen));
+    EXPECT_TRUE(PixelNear(this->quadrantPixel(0, 12, 1, 0), kWhite));
+    EXPECT_TRUE(PixelNear(this->quadrantPixel(0, 12, 0, 1), kBlue));
+    EXPECT_TRUE(PixelNear(this->quadrantPixel(0, 12, 1, 1), kRed));
+    EXPECT_TRUE(PixelNear(this->quadrantPixel(4, 12, 0, 0), kGreen));
+    EXPECT_TRUE(PixelNear(this->quadrantPixel(4, 12, 1, 0), kBlue));
+    EXPECT_TRUE(PixelNear(this->quadrantPixel(4, 12, 0, 1), kWhite));
+    EXPECT_TRUE(PixelNear(this->quadrantPixel(4, 12, 1, 1), kRed));
+}
+
 TYPED_TEST(TiledMapDrawTest, LayersOfNoTilesetOrNoImageDrawNothing) {
     const std::string layers = layerElement("empty", 4, 4, dataElement(Encoding::Base64, std::vector<uint32_t>(16, 0))) +
                                layerElement("orphan", 4, 4, dataElement(Encoding::Base64, std::vector<uint32_t>(16, 1)));
