@@ -22,18 +22,60 @@ namespace stage {
 namespace {
 
 using detail::kQuadBytes;
-constexpr size_t kIndexBytesPerQuad = 6 * sizeof(GLushort);
 
 using detail::setQuadAttribPointers;
 
-bool capacityInRange(ssize_t capacity) {
-    if (capacity >= 0 && capacity <= TextureAtlas::MAX_CAPACITY) return true;
+}  // namespace
+
+bool TextureAtlas::capacityInRange(ssize_t capacity) const {
+    if (capacity >= 0 && capacity <= getMaxCapacity()) return true;
     log("TextureAtlas: capacity %ld is out of range (0 to %ld)", static_cast<long>(capacity),
-        static_cast<long>(TextureAtlas::MAX_CAPACITY));
+        static_cast<long>(getMaxCapacity()));
     return false;
 }
 
-}  // namespace
+void* TextureAtlas::indexData() const {
+    return _wide ? static_cast<void*>(_wideIndices) : static_cast<void*>(_indices);
+}
+
+size_t TextureAtlas::indexBytesPerQuad() const {
+    return _wide ? 6 * sizeof(GLuint) : 6 * sizeof(GLushort);
+}
+
+// (Re)allocates the index array of the current width for `quads` quads; on failure the old
+// array is gone too.
+bool TextureAtlas::allocateIndices(size_t quads) {
+    const size_t bytes = std::max<size_t>(quads, 1) * indexBytesPerQuad();
+    void* grown = std::realloc(indexData(), bytes);
+    if (grown == nullptr) {
+        std::free(indexData());
+        _indices = nullptr;
+        _wideIndices = nullptr;
+        return false;
+    }
+    if (_wide)
+        _wideIndices = static_cast<GLuint*>(grown);
+    else
+        _indices = static_cast<GLushort*>(grown);
+    return true;
+}
+
+bool TextureAtlas::useWideIndices() {
+    if (_wide) return true;
+    if (!Configuration::getInstance()->checkForGLExtension("GL_OES_element_index_uint")) {
+        log("TextureAtlas: the context has no 32-bit indices; keeping 16-bit ones");
+        return false;
+    }
+    auto* wide = static_cast<GLuint*>(std::calloc(static_cast<size_t>(std::max<ssize_t>(_capacity, 1)) * 6, sizeof(GLuint)));
+    if (wide == nullptr) return false;
+    std::free(_indices);
+    _indices = nullptr;
+    _wideIndices = wide;
+    _wide = true;
+    setupIndices();
+    if (_hasGLObjects) mapBuffers();
+    return true;
+}
 
 TextureAtlas* TextureAtlas::createWithTexture(Texture2D* texture, ssize_t capacity) {
     auto* atlas = new (std::nothrow) TextureAtlas();
@@ -60,8 +102,10 @@ TextureAtlas::~TextureAtlas() {
 void TextureAtlas::releaseArrays() {
     std::free(_quads);
     std::free(_indices);
+    std::free(_wideIndices);
     _quads = nullptr;
     _indices = nullptr;
+    _wideIndices = nullptr;
 }
 
 bool TextureAtlas::initWithTexture(Texture2D* texture, ssize_t capacity) {
@@ -72,11 +116,15 @@ bool TextureAtlas::initWithTexture(Texture2D* texture, ssize_t capacity) {
     if (_texture != nullptr) _texture->release();
     _texture = texture;
 
+    const bool wide = hasWideIndices();
     releaseArrays();
     const size_t n = static_cast<size_t>(capacity);
     _quads = static_cast<V3F_C4B_T2F_Quad*>(std::calloc(n > 0 ? n : 1, kQuadBytes));
-    _indices = static_cast<GLushort*>(std::calloc(n > 0 ? n * 6 : 1, sizeof(GLushort)));
-    if (_quads == nullptr || _indices == nullptr) {
+    if (wide)
+        _wideIndices = static_cast<GLuint*>(std::calloc(n > 0 ? n * 6 : 1, sizeof(GLuint)));
+    else
+        _indices = static_cast<GLushort*>(std::calloc(n > 0 ? n * 6 : 1, sizeof(GLushort)));
+    if (_quads == nullptr || indexData() == nullptr) {
         releaseArrays();
         if (_texture != nullptr) _texture->release();
         _texture = nullptr;
@@ -112,7 +160,10 @@ std::string TextureAtlas::getDescription() const {
 }
 
 void TextureAtlas::setupIndices() {
-    fillQuadIndices(_indices, _capacity);
+    if (_wide)
+        fillQuadIndices(_wideIndices, _capacity);
+    else
+        fillQuadIndices(_indices, _capacity);
 }
 
 void TextureAtlas::setupVBOandVAO() {
@@ -128,8 +179,8 @@ void TextureAtlas::setupVBOandVAO() {
     glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_TEX_COORD);
     setQuadAttribPointers();
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(kIndexBytesPerQuad * static_cast<size_t>(_capacity)),
-                 _indices, GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexBytesPerQuad() * static_cast<size_t>(_capacity)),
+                 indexData(), GL_STATIC_DRAW);
     GL::bindVAO(0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -148,8 +199,8 @@ void TextureAtlas::mapBuffers() {
                  GL_DYNAMIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(kIndexBytesPerQuad * static_cast<size_t>(_capacity)),
-                 _indices, GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexBytesPerQuad() * static_cast<size_t>(_capacity)),
+                 indexData(), GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     _uploadedQuads = _capacity;
 }
@@ -233,9 +284,8 @@ bool TextureAtlas::resizeCapacity(ssize_t newCapacity) {
     const size_t n = static_cast<size_t>(newCapacity);
     auto* quads = static_cast<V3F_C4B_T2F_Quad*>(std::realloc(_quads, std::max<size_t>(n, 1) * kQuadBytes));
     if (quads != nullptr) _quads = quads;
-    auto* indices = static_cast<GLushort*>(std::realloc(_indices, std::max<size_t>(n, 1) * kIndexBytesPerQuad));
-    if (indices != nullptr) _indices = indices;
-    if (quads == nullptr || indices == nullptr) {
+    const bool indicesGrown = allocateIndices(n);
+    if (quads == nullptr || !indicesGrown) {
         releaseArrays();
         _totalQuads = 0;
         _capacity = 0;
@@ -257,7 +307,7 @@ void TextureAtlas::drawQuads() {
 void TextureAtlas::drawNumberOfQuads(ssize_t numberOfQuads, ssize_t start) {
     if (numberOfQuads <= 0 || start < 0 || _quads == nullptr) return;
     if (start + numberOfQuads > _capacity) {
-        // Past the buffers (and past what 16-bit indices reach): draw nothing.
+        // Past the buffers (and past what the indices reach): draw nothing.
         log("TextureAtlas: cannot draw quads %ld to %ld of %ld", static_cast<long>(start),
             static_cast<long>(start + numberOfQuads - 1), static_cast<long>(_capacity));
         return;
@@ -266,7 +316,8 @@ void TextureAtlas::drawNumberOfQuads(ssize_t numberOfQuads, ssize_t start) {
     if (_texture != nullptr && _texture->getAlphaTextureName() != 0)
         GL::bindTexture2DN(1, _texture->getAlphaTextureName());
 
-    const void* indexOffset = reinterpret_cast<const void*>(static_cast<uintptr_t>(start) * kIndexBytesPerQuad);
+    const void* indexOffset = reinterpret_cast<const void*>(static_cast<uintptr_t>(start) * indexBytesPerQuad());
+    const GLenum indexType = _wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
     if (_usesVAO) {
         if (_dirty || start + numberOfQuads > _uploadedQuads) {
             const size_t bytes = kQuadBytes * static_cast<size_t>(start + numberOfQuads);
@@ -278,7 +329,7 @@ void TextureAtlas::drawNumberOfQuads(ssize_t numberOfQuads, ssize_t start) {
             _dirty = false;
         }
         GL::bindVAO(_VAOname);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(numberOfQuads * 6), GL_UNSIGNED_SHORT, indexOffset);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(numberOfQuads * 6), indexType, indexOffset);
     } else {
         glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
         if (_dirty) {
@@ -289,7 +340,7 @@ void TextureAtlas::drawNumberOfQuads(ssize_t numberOfQuads, ssize_t start) {
         GL::enableVertexAttribs(VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
         setQuadAttribPointers();
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(numberOfQuads * 6), GL_UNSIGNED_SHORT, indexOffset);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(numberOfQuads * 6), indexType, indexOffset);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     }

@@ -19,6 +19,8 @@ class TextureAtlas : public Ref {
 public:
     // Every vertex number of a full atlas must fit 16-bit indices.
     static constexpr ssize_t MAX_CAPACITY = 16384;
+    // The ceiling of an atlas with 32-bit indices (a layer of 16 M cells).
+    static constexpr ssize_t MAX_WIDE_CAPACITY = 16 * 1024 * 1024;
 
     // Autoreleased, or null on failure.
     static TextureAtlas* createWithTexture(Texture2D* texture, ssize_t capacity);
@@ -32,13 +34,23 @@ public:
     // memory runs out.
     bool initWithTexture(Texture2D* texture, ssize_t capacity);
 
+    // Switches to 32-bit indices, which lift the capacity ceiling to MAX_WIDE_CAPACITY, when
+    // the context can draw with them (GL_OES_element_index_uint); false, with 16-bit indices
+    // kept, when it cannot or memory runs out. Atlases stay 16-bit unless asked.
+    bool useWideIndices();
+    bool hasWideIndices() const { return _wide; }
+    ssize_t getMaxCapacity() const { return hasWideIndices() ? MAX_WIDE_CAPACITY : MAX_CAPACITY; }
+
     ssize_t getTotalQuads() const { return _totalQuads; }
     ssize_t getCapacity() const { return _capacity; }
     Texture2D* getTexture() const { return _texture; }
     void setTexture(Texture2D* texture);
     // For the caller to modify; marks the atlas dirty.
     V3F_C4B_T2F_Quad* getQuads();
+    // The 16-bit indices; null once the atlas uses 32-bit ones.
     const GLushort* getIndices() const { return _indices; }
+    // The 32-bit indices, or null.
+    const GLuint* getWideIndices() const { return _wideIndices; }
     bool isDirty() const { return _dirty; }
     void setDirty(bool dirty) { _dirty = dirty; }
 
@@ -71,8 +83,14 @@ private:
     void setupVBO();
     void mapBuffers();
     void releaseArrays();
+    bool capacityInRange(ssize_t capacity) const;
+    bool allocateIndices(size_t quads);
+    void* indexData() const;
+    size_t indexBytesPerQuad() const;
 
     GLushort* _indices = nullptr;
+    GLuint* _wideIndices = nullptr;
+    bool _wide = false;
     GLuint _VAOname = 0;
     GLuint _buffersVBO[2] = {0, 0};
     bool _dirty = false;

@@ -31,9 +31,11 @@ ssize_t countSprites(Sprite* sprite) {
 }
 
 // The next atlas capacity: one third more, but no further than the atlas allows.
-ssize_t grownCapacity(ssize_t capacity) {
+ssize_t grownCapacity(const TextureAtlas* atlas) {
+    const ssize_t capacity = atlas->getCapacity();
+    const ssize_t ceiling = atlas->getMaxCapacity();
     ssize_t next = (capacity * 4 + 4) / 3;
-    if (next > TextureAtlas::MAX_CAPACITY && capacity < TextureAtlas::MAX_CAPACITY) next = TextureAtlas::MAX_CAPACITY;
+    if (next > ceiling && capacity < ceiling) next = ceiling;
     return next;
 }
 
@@ -209,7 +211,7 @@ bool SpriteBatchNode::ensureRoomFor(ssize_t extra) {
     if (_textureAtlas == nullptr) return false;
     const ssize_t needed = _textureAtlas->getTotalQuads() + extra;
     while (_textureAtlas->getCapacity() < needed) {
-        if (!_textureAtlas->resizeCapacity(grownCapacity(_textureAtlas->getCapacity()))) return false;
+        if (!_textureAtlas->resizeCapacity(grownCapacity(_textureAtlas))) return false;
     }
     return true;
 }
@@ -384,7 +386,7 @@ void SpriteBatchNode::insertQuadFromSprite(Sprite* sprite, ssize_t index) {
         return;
     }
     while (index >= _textureAtlas->getCapacity() || _textureAtlas->getTotalQuads() == _textureAtlas->getCapacity()) {
-        if (!_textureAtlas->resizeCapacity(grownCapacity(_textureAtlas->getCapacity()))) {
+        if (!_textureAtlas->resizeCapacity(grownCapacity(_textureAtlas))) {
             log("SpriteBatchNode: the atlas cannot grow to take a quad at %ld", static_cast<long>(index));
             return;
         }
