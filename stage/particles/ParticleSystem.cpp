@@ -3,6 +3,7 @@
 #include "stage/foundation/Log.h"
 #include "stage/particles/ParticleBatchNode.h"
 #include "stage/renderer/Texture2D.h"
+#include "stage/foundation/math/MathBase.h"
 
 #include <GLES2/gl2.h>
 
@@ -25,8 +26,6 @@ inline float clamp01(float x) {
     return x < 0 ? 0.0f : std::min(x, 1.0f);
 }
 
-constexpr float kDegreesToRadians = 0.017453292f;
-constexpr float kRadiansToDegrees = 57.29578f;
 
 }  // namespace
 
@@ -147,14 +146,14 @@ void ParticleSystem::initParticle(sParticle* particle) {
     else if (_positionType == PositionType::RELATIVE)
         particle->startPos = _position;
 
-    const float a = vary(_angle, _angleVar) * kDegreesToRadians;
+    const float a = vary(_angle, _angleVar) * MATH_DEG_TO_RAD_FLOAT;
 
     if (_emitterMode == EmitterMode::GRAVITY) {
         const float s = vary(_speed, _speedVar);
         particle->dir = Vec2(std::cos(a) * s, std::sin(a) * s);
         particle->radialAccel = vary(_radialAccel, _radialAccelVar);
         particle->tangentialAccel = vary(_tangentialAccel, _tangentialAccelVar);
-        if (_rotationIsDir) particle->rotation = std::atan2(particle->dir.y, particle->dir.x) * -kRadiansToDegrees;
+        if (_rotationIsDir) particle->rotation = std::atan2(particle->dir.y, particle->dir.x) * -MATH_RAD_TO_DEG_FLOAT;
     } else {
         const float startDraw = vary(0.0f, 1.0f);
         const float endDraw = vary(0.0f, 1.0f);
@@ -164,7 +163,7 @@ void ParticleSystem::initParticle(sParticle* particle) {
         else
             particle->deltaRadius = (_endRadius + _endRadiusVar * endDraw - particle->radius) / ttl;
         particle->angle = a;
-        particle->degreesPerSecond = vary(_rotatePerSecond, _rotatePerSecondVar) * kDegreesToRadians;
+        particle->degreesPerSecond = vary(_rotatePerSecond, _rotatePerSecondVar) * MATH_DEG_TO_RAD_FLOAT;
     }
 }
 

@@ -14,6 +14,7 @@
 #include "stage/renderer/TextureAtlas.h"
 #include "stage/scene/Director.h"
 #include "stage/scene/SpriteFrame.h"
+#include "stage/foundation/math/MathBase.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,7 +29,6 @@ namespace stage {
 namespace {
 
 constexpr size_t kQuadBytes = sizeof(V3F_C4B_T2F_Quad);
-constexpr float kDegreesToRadians = 0.017453292f;
 
 // A colour channel already scaled to 0..255, truncated; out-of-range values saturate
 // rather than wrap.
@@ -256,7 +256,7 @@ void ParticleSystemQuad::updateQuadWithParticle(sParticle* particle, const Vec2&
     const float x = newPosition.x;
     const float y = newPosition.y;
     if (particle->rotation != 0) {
-        const float r = -particle->rotation * kDegreesToRadians;
+        const float r = -particle->rotation * MATH_DEG_TO_RAD_FLOAT;
         const float cr = std::cos(r);
         const float sr = std::sin(r);
         const float x1 = -h;

@@ -2,13 +2,14 @@
 // set), and checked here to be what they claim: lists of both emitter modes that load
 // with their gzip or zlib images.
 #include "ParticleTestSupport.h"
+#include "support/TestPaths.h"
 
 #include <cstdlib>
 
 namespace stage::test {
 namespace {
 
-const std::string kCorpus = std::string(STAGE_FIXTURES_DIR) + "/../../fuzz/corpus/";
+const std::string kCorpus = std::string(stage::test::fixturesDir()) + "/../../fuzz/corpus/";
 
 class ParticleFuzzSeedsTest : public DrawingTest {
 protected:

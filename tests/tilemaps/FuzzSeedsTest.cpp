@@ -4,6 +4,7 @@
 // fuzz target's own "set.tsx" and "sheet.png".
 #include "stage/tilemaps/TMXMapInfo.h"
 #include "TileMapTestSupport.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,7 @@ std::vector<std::pair<std::string, std::string>> tmxSeeds() {
 
 TEST(FuzzSeedsTest, SeedMapsReadAndAreWritten) {
     DirectorHarness harness;
-    const std::string folder = std::string(STAGE_TEST_TMP_DIR) + "/fuzz-seeds";
+    const std::string folder = std::string(stage::test::testTmpDir()) + "/fuzz-seeds";
     for (const auto& seed : tmxSeeds()) {
         EXPECT_NE(TMXMapInfo::createWithXML(seed.second, folder), nullptr) << seed.first;
         EXPECT_TRUE(writeFile(folder + "/tmx_map/" + seed.first, seed.second));
