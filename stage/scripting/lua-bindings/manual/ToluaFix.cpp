@@ -11,6 +11,12 @@ int s_function_ref_id = 0;
 const char* const kUbox = "tolua_ubox";
 const char* const kSuper = "tolua_super";
 
+// Registry key of the state's table of objects it already holds: object id -> its
+// userdata, and run-time class (its type_info) -> the metatable its objects are pushed
+// under, for the classes g_luaType names. An object is entered once its userdata has
+// that metatable, and leaves when it is destroyed.
+const char kKnownKey = 0;
+
 // A relative stack index made absolute, so that pushes do not move it.
 int absoluteIndex(lua_State* L, int index) {
     return (index < 0 && index > LUA_REGISTRYINDEX) ? lua_gettop(L) + index + 1 : index;
@@ -25,6 +31,63 @@ void newRegistryTable(lua_State* L, const char* name) {
     lua_pushstring(L, name);
     lua_newtable(L);
     lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+void pushKnownTable(lua_State* L) {
+    lua_pushlightuserdata(L, const_cast<char*>(&kKnownKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+}
+
+// Pushes the userdata of an object this state already holds under the metatable its
+// class is pushed under: a push would change nothing. False, with the stack as it was,
+// in every other case.
+bool pushKnown(lua_State* L, int refid, stage::Ref* object) {
+    const int top = lua_gettop(L);
+    pushKnownTable(L);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    lua_rawgeti(L, -1, refid);  // known ud
+    const bool live = lua_type(L, -1) == LUA_TUSERDATA && *static_cast<void**>(lua_touserdata(L, -1)) == object;
+    if (!live || !lua_getmetatable(L, -1)) {
+        lua_settop(L, top);
+        return false;
+    }
+    lua_pushlightuserdata(L, const_cast<std::type_info*>(&typeid(*object)));
+    lua_rawget(L, top + 1);  // known ud udmt mt
+    if (!lua_rawequal(L, -1, -2)) {
+        lua_settop(L, top);
+        return false;
+    }
+    lua_pop(L, 2);
+    lua_replace(L, top + 1);
+    return true;
+}
+
+// With the object's userdata on top of the stack, just pushed under luaType: enters the
+// object when luaType is its class's own script type.
+void rememberKnown(lua_State* L, int refid, stage::Ref* object, const char* luaType) {
+    auto found = g_luaType.find(typeid(*object).name());
+    if (found == g_luaType.end() || found->second != luaType || !lua_getmetatable(L, -1)) return;
+    luaL_getmetatable(L, luaType);
+    const bool own = lua_rawequal(L, -1, -2);
+    lua_pop(L, 2);
+    if (!own) return;
+    pushKnownTable(L);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushlightuserdata(L, const_cast<char*>(&kKnownKey));
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    lua_pushvalue(L, -2);
+    lua_rawseti(L, -2, refid);
+    lua_pushlightuserdata(L, const_cast<std::type_info*>(&typeid(*object)));
+    lua_getmetatable(L, -3);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
 }
 
 // With a metatable (or nil) on top: pushes the ubox of its class hierarchy, or the
@@ -167,7 +230,9 @@ int toluafix_pushusertype_stobject(lua_State* L, int refid, int* p_refid, void* 
         lua_pushnil(L);
         return -1;
     }
-    const char* luaType = getLuaTypeName(static_cast<stage::Ref*>(ptr), type);
+    auto* object = static_cast<stage::Ref*>(ptr);
+    if (*p_refid != 0 && pushKnown(L, *p_refid, object)) return 0;
+    const char* luaType = getLuaTypeName(object, type);
     if (!luaType) {
         lua_pushnil(L);
         return -1;
@@ -209,12 +274,26 @@ int toluafix_pushusertype_stobject(lua_State* L, int refid, int* p_refid, void* 
     }
 
     tolua_pushusertype_internal(L, ptr, luaType, 1);
+    rememberKnown(L, *p_refid, object, luaType);
     return 0;
+}
+
+void toluafix_push_types_changed(lua_State* L) {
+    lua_pushlightuserdata(L, const_cast<char*>(&kKnownKey));
+    lua_pushnil(L);
+    lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
 int toluafix_remove_stobject_by_refid(lua_State* L, int refid) {
     if (refid == 0) return -1;
     const int top = lua_gettop(L);
+
+    pushKnownTable(L);
+    if (lua_istable(L, -1)) {
+        lua_pushnil(L);
+        lua_rawseti(L, -2, refid);
+    }
+    lua_pop(L, 1);
 
     pushRegistryTable(L, TOLUA_REFID_PTR_MAPPING);  // ptrmap
     lua_pushinteger(L, refid);
