@@ -118,17 +118,39 @@ int classIndex(lua_State* L) {
     return 1;
 }
 
-// __newindex of a class table (upvalue: the runtime's own, or nil): a name new to a class
-// table makes every remembered place doubtful.
+// True when the table at index or a table of its metatable chain has variables.
+bool hasVariables(lua_State* L, int index) {
+    lua_pushvalue(L, index);
+    for (int depth = 0; depth <= kMaxBaseDepth; ++depth) {
+        lua_pushliteral(L, ".set");
+        lua_rawget(L, -2);
+        const bool variables = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+        if (variables) {
+            lua_pop(L, 1);
+            return true;
+        }
+        if (!lua_getmetatable(L, -1)) break;
+        lua_remove(L, -2);
+    }
+    lua_pop(L, 1);
+    return false;
+}
+
+// __newindex of a class table (upvalue: the runtime's own, or nil), reached when a name
+// new to a derived class table (or to a table whose metatable is this one) is set, or a
+// field of an object. A table without variables gets the field as it is, which is all
+// the runtime's would do (and which it cannot do below a class of this lookup); a name
+// new to a class table makes every remembered place doubtful.
 int classNewIndex(lua_State* L) {
     lua_settop(L, 3);
     const bool classTable = isClassTable(L, 1);
-    if (!lua_isnil(L, lua_upvalueindex(1))) {
+    if (lua_istable(L, 1) && !hasVariables(L, 1)) {
+        lua_rawset(L, 1);
+    } else if (!lua_isnil(L, lua_upvalueindex(1))) {
         lua_pushvalue(L, lua_upvalueindex(1));
         lua_insert(L, 1);
         lua_call(L, 3, 0);
-    } else if (lua_istable(L, 1)) {
-        lua_rawset(L, 1);
     } else {
         return luaL_error(L, "attempt to index a %s value", luaL_typename(L, 1));
     }
