@@ -2,6 +2,7 @@
 -- ratios a script sees.
 --
 --   stagelua --view 960x640 bench/scripting/call-path.lua [CALLS [RUNS]]
+--   (cmake --build <tree> --target lua-call-path runs it with the defaults)
 --
 -- Each case is a loop of CALLS calls (100,000 by default), timed net of the same loop
 -- left empty; RUNS rounds (7 by default) time every case once each, interleaved, and
