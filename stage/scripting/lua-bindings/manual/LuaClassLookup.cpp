@@ -14,9 +14,6 @@ namespace {
 // class table of its chain that has the name).
 const char kPlacesKey = 0;
 
-// Deepest base chain followed (module "st" is far shallower).
-constexpr int kMaxBaseDepth = 64;
-
 int absoluteIndex(lua_State* L, int index) {
     return (index < 0 && index > LUA_REGISTRYINDEX) ? lua_gettop(L) + index + 1 : index;
 }
@@ -77,7 +74,7 @@ int classIndex(lua_State* L) {
                 }
                 lua_settop(L, 3);  // the name left that table: look again
             }
-            for (int depth = 0; depth < kMaxBaseDepth; ++depth) {
+            for (int depth = 0; depth < kMaxClassDepth; ++depth) {
                 lua_pushvalue(L, 2);
                 lua_rawget(L, -2);
                 if (!lua_isnil(L, -1)) {
@@ -101,7 +98,7 @@ int classIndex(lua_State* L) {
     } else if (lua_type(L, 1) == LUA_TTABLE && lua_type(L, 2) == LUA_TSTRING) {
         // A class table inherits its bases' functions (an inherited create or new).
         if (lua_getmetatable(L, 1)) {
-            for (int depth = 0; depth < kMaxBaseDepth; ++depth) {
+            for (int depth = 0; depth < kMaxClassDepth; ++depth) {
                 lua_pushvalue(L, 2);
                 lua_rawget(L, -2);
                 if (lua_type(L, -1) == LUA_TFUNCTION) return 1;
@@ -120,21 +117,13 @@ int classIndex(lua_State* L) {
 
 // True when the table at index or a table of its metatable chain has variables.
 bool hasVariables(lua_State* L, int index) {
-    lua_pushvalue(L, index);
-    for (int depth = 0; depth <= kMaxBaseDepth; ++depth) {
-        lua_pushliteral(L, ".set");
-        lua_rawget(L, -2);
-        const bool variables = !lua_isnil(L, -1);
-        lua_pop(L, 1);
-        if (variables) {
-            lua_pop(L, 1);
-            return true;
-        }
-        if (!lua_getmetatable(L, -1)) break;
-        lua_remove(L, -2);
-    }
-    lua_pop(L, 1);
-    return false;
+    return anyInChain(L, index, [](lua_State* state, int table) {
+        lua_pushliteral(state, ".set");
+        lua_rawget(state, table);
+        const bool variables = !lua_isnil(state, -1);
+        lua_pop(state, 1);
+        return variables;
+    });
 }
 
 // __newindex of a class table (upvalue: the runtime's own, or nil), reached when a name

@@ -18,6 +18,26 @@ extern "C" {
 
 namespace stage::lua_words {
 
+// Deepest class chain followed (module "st" is far shallower).
+constexpr int kMaxClassDepth = 64;
+
+// True when the table at index or a table of its metatable chain passes test(L, i), i
+// being the stack position of the table tested. The stack is left as it was.
+template <class Test>
+bool anyInChain(lua_State* L, int index, Test test) {
+    lua_pushvalue(L, index);
+    for (int depth = 0; depth <= kMaxClassDepth; ++depth) {
+        if (test(L, lua_gettop(L))) {
+            lua_pop(L, 1);
+            return true;
+        }
+        if (!lua_getmetatable(L, -1)) break;
+        lua_remove(L, -2);
+    }
+    lua_pop(L, 1);
+    return false;
+}
+
 // Gives the class table at index the remembering lookup.
 void installClassLookup(lua_State* L, int index);
 

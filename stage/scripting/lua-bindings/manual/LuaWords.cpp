@@ -6,24 +6,6 @@ namespace stage::lua_words {
 
 namespace {
 
-// Deepest base chain followed (module "st" is far shallower).
-constexpr int kMaxBaseDepth = 64;
-
-// True when the metatable on top of the stack is the class table at `classIndex` or
-// derives from it (a class table's metatable is its base's). Pops the metatable.
-bool derivesFrom(lua_State* L, int classIndex) {
-    for (int depth = 0; depth < kMaxBaseDepth; ++depth) {
-        if (lua_rawequal(L, -1, classIndex)) {
-            lua_pop(L, 1);
-            return true;
-        }
-        if (!lua_getmetatable(L, -1)) break;
-        lua_remove(L, -2);
-    }
-    lua_pop(L, 1);
-    return false;
-}
-
 // True when argument 1's metatable is the wrapper's class table (upvalue 1) or derives
 // from it. Upvalue 2 remembers the last derived metatable accepted: calls on objects of
 // one class skip the walk up its chain (the C++ classes behind a metatable never change
@@ -34,8 +16,10 @@ bool ofWrapperClass(lua_State* L) {
         lua_pop(L, 1);
         return true;
     }
-    lua_pushvalue(L, -1);
-    if (!derivesFrom(L, lua_upvalueindex(1))) {
+    const bool derived = anyInChain(L, -1, [](lua_State* state, int table) {
+        return lua_rawequal(state, table, lua_upvalueindex(1)) != 0;
+    });
+    if (!derived) {
         lua_pop(L, 1);
         return false;
     }
