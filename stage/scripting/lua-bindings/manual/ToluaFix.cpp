@@ -11,10 +11,11 @@ int s_function_ref_id = 0;
 const char* const kUbox = "tolua_ubox";
 const char* const kSuper = "tolua_super";
 
-// Registry key of the state's table of objects it already holds: object id -> its
-// userdata, and run-time class (its type_info) -> the metatable its objects are pushed
-// under, for the classes g_luaType names. An object is entered once its userdata has
-// that metatable, and leaves when it is destroyed.
+// Registry key of the state's table of objects it already holds under their own class's
+// script type: object id -> its userdata. An object is entered at a later push that
+// leaves its userdata with that type, and leaves when it is destroyed. Registering a
+// class, or a push that gives a userdata another type, empties the table (what a later
+// push would give may have changed).
 const char kKnownKey = 0;
 
 // A relative stack index made absolute, so that pushes do not move it.
@@ -38,38 +39,25 @@ void pushKnownTable(lua_State* L) {
     lua_rawget(L, LUA_REGISTRYINDEX);
 }
 
-// Pushes the userdata of an object this state already holds under the metatable its
-// class is pushed under: a push would change nothing. False, with the stack as it was,
-// in every other case.
+// Pushes the userdata of an object this state already holds: a push would change
+// nothing. False, with the stack as it was, in every other case.
 bool pushKnown(lua_State* L, int refid, stage::Ref* object) {
-    const int top = lua_gettop(L);
     pushKnownTable(L);
     if (!lua_istable(L, -1)) {
         lua_pop(L, 1);
         return false;
     }
     lua_rawgeti(L, -1, refid);  // known ud
-    const bool live = lua_type(L, -1) == LUA_TUSERDATA && *static_cast<void**>(lua_touserdata(L, -1)) == object;
-    if (!live || !lua_getmetatable(L, -1)) {
-        lua_settop(L, top);
-        return false;
-    }
-    lua_pushlightuserdata(L, const_cast<std::type_info*>(&typeid(*object)));
-    lua_rawget(L, top + 1);  // known ud udmt mt
-    if (!lua_rawequal(L, -1, -2)) {
-        lua_settop(L, top);
-        return false;
-    }
-    lua_pop(L, 2);
-    lua_replace(L, top + 1);
-    return true;
+    lua_remove(L, -2);
+    if (lua_type(L, -1) == LUA_TUSERDATA && *static_cast<void**>(lua_touserdata(L, -1)) == object) return true;
+    lua_pop(L, 1);
+    return false;
 }
 
-// With the object's userdata on top of the stack, just pushed under luaType: enters the
-// object when luaType is its class's own script type.
-void rememberKnown(lua_State* L, int refid, stage::Ref* object, const char* luaType) {
-    auto found = g_luaType.find(typeid(*object).name());
-    if (found == g_luaType.end() || found->second != luaType || !lua_getmetatable(L, -1)) return;
+// With the object's userdata on top of the stack, just pushed under its class's own
+// script type luaType: enters the object when the userdata has that type.
+void rememberKnown(lua_State* L, int refid, const char* luaType) {
+    if (!lua_getmetatable(L, -1)) return;
     luaL_getmetatable(L, luaType);
     const bool own = lua_rawequal(L, -1, -2);
     lua_pop(L, 2);
@@ -84,9 +72,6 @@ void rememberKnown(lua_State* L, int refid, stage::Ref* object, const char* luaT
     }
     lua_pushvalue(L, -2);
     lua_rawseti(L, -2, refid);
-    lua_pushlightuserdata(L, const_cast<std::type_info*>(&typeid(*object)));
-    lua_getmetatable(L, -3);
-    lua_rawset(L, -3);
     lua_pop(L, 1);
 }
 
@@ -212,6 +197,7 @@ void tolua_pushusertype_internal(lua_State* L, void* value, const char* type, in
         if (!keep) {
             lua_pushvalue(L, -2);
             lua_setmetatable(L, -2);
+            toluafix_push_types_changed(L);
         }
     }
     lua_remove(L, -2);  // ud
@@ -232,7 +218,10 @@ int toluafix_pushusertype_stobject(lua_State* L, int refid, int* p_refid, void* 
     }
     auto* object = static_cast<stage::Ref*>(ptr);
     if (*p_refid != 0 && pushKnown(L, *p_refid, object)) return 0;
-    const char* luaType = getLuaTypeName(object, type);
+    // The script type of the object's own class, else the one the caller names.
+    auto found = g_luaType.find(typeid(*object).name());
+    const bool ownType = found != g_luaType.end();
+    const char* luaType = ownType ? found->second.c_str() : type;
     if (!luaType) {
         lua_pushnil(L);
         return -1;
@@ -274,7 +263,8 @@ int toluafix_pushusertype_stobject(lua_State* L, int refid, int* p_refid, void* 
     }
 
     tolua_pushusertype_internal(L, ptr, luaType, 1);
-    rememberKnown(L, *p_refid, object, luaType);
+    // Most objects a script makes are pushed once; those pushed again are worth entering.
+    if (ownType && known) rememberKnown(L, *p_refid, luaType);
     return 0;
 }
 
