@@ -1,9 +1,16 @@
 // What a script pays for one call into module "st": a getter, node:setPosition(x, y)
 // and st.Director:getInstance(), each timed in a Lua loop of 100,000 calls and reported
-// net of the same loop left empty (counter net_ns, nanoseconds per call).
+// net of the same loop left empty (counter net_ns, nanoseconds per call). The action
+// cases run in the engine's own script state (the hand-written functions registered, and
+// objects emptied when they die): an object result the script already holds
+// (action:getTarget() through a local function variable, beside action:getDuration()),
+// a method found four bases up (moveTo:getTag(), beside speed:getSpeed() found on the
+// object's own class) and st.MoveBy:create(1, v). bench/scripting/call-path.lua gives
+// their ratios as a script sees them, through stagelua.
 
 #include "stage/foundation/AutoreleasePool.h"
 #include "stage/scripting/lua-bindings/generated/st/register.h"
+#include "stage/scripting/lua-bindings/manual/LuaEngine.h"
 #include "stage/scripting/lua-bindings/manual/ToluaFix.h"
 
 #include <benchmark/benchmark.h>
@@ -21,23 +28,36 @@ namespace {
 
 constexpr int kCalls = 100000;
 
+// A script state with module "st" and a node in the global "node": a bare state with the
+// generated module alone, or the engine's own (every module, the hand-written functions,
+// and objects emptied in scripts when they die).
 class ModuleState {
 public:
-    ModuleState() : L(luaL_newstate()) {
-        luaL_openlibs(L);
-        toluafix_open(L);
-        toluafix_open_runtime(L);
-        register_all_stage(L);
+    enum Kind { Bare, Engine };
+    explicit ModuleState(Kind kind = Bare) : L(open(kind)), kind(kind) {
         lua_settop(L, 0);
-        luaL_dostring(L, "node = st.Node:create()");
+        luaL_dostring(L, "node = st.Node:create() node:retain()\n"
+                         "v = {x = 1, y = 2}\n"
+                         "action = st.MoveTo:create(1, v) action:retain() action:startWithTarget(node)\n"
+                         "speed = st.Speed:create(st.MoveBy:create(1, v), 1) speed:retain()\n"
+                         "held = {node, action, speed}");
+        lua_settop(L, 0);
     }
     ~ModuleState() {
-        lua_close(L);
-        stage::PoolManager::getInstance()->getCurrentPool()->clear();
+        luaL_dostring(L, "for _, object in ipairs(held) do object:release() end");
+        if (kind == Engine) {
+            stage::PoolManager::getInstance()->getCurrentPool()->clear();
+            stage::ScriptEngineManager::destroyInstance();
+        } else {
+            lua_close(L);
+            stage::PoolManager::getInstance()->getCurrentPool()->clear();
+        }
     }
     // A function running `body` kCalls times with the node in `n`, left on the stack.
     bool load(const char* body) {
         std::string code = "local n, st = node, st local getX, setPosition = n.getPositionX, n.setPosition "
+                           "local action, moveTo, speed, v = action, action, speed, v "
+                           "local getTarget, getDuration, MoveBy = action.getTarget, action.getDuration, st.MoveBy "
                            "return function() for i = 1, " + std::to_string(kCalls) +
                            " do " + body + " end end";
         if (luaL_dostring(L, code.c_str()) != 0) return false;
@@ -50,10 +70,27 @@ public:
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     lua_State* const L;
+
+private:
+    const Kind kind;
+    static lua_State* open(Kind kind) {
+        if (kind == Engine) {
+            stage::LuaEngine* engine = stage::LuaEngine::getInstance();
+            stage::ScriptEngineManager::getInstance()->setScriptEngine(engine);
+            return engine->getLuaStack()->getLuaState();
+        }
+        lua_State* L = luaL_newstate();
+        luaL_openlibs(L);
+        toluafix_open(L);
+        toluafix_open_runtime(L);
+        register_all_stage(L);
+        return L;
+    }
 };
 
-void callLoop(benchmark::State& state, const char* body, const char* needs, ModuleState* given = nullptr) {
-    ModuleState own;
+void callLoop(benchmark::State& state, const char* body, const char* needs, ModuleState* given = nullptr,
+              ModuleState::Kind kind = ModuleState::Bare) {
+    ModuleState own(kind);
     ModuleState& lua = given ? *given : own;
     if (needs) {
         std::string check = std::string("return ") + needs + " ~= nil";
@@ -75,6 +112,9 @@ void callLoop(benchmark::State& state, const char* body, const char* needs, Modu
         state.SetIterationTime(t);
         callTime += t;
         emptyTime += lua.seconds(empty);
+        state.PauseTiming();
+        stage::PoolManager::getInstance()->getCurrentPool()->clear();  // what the calls made
+        state.ResumeTiming();
     }
     const double n = static_cast<double>(state.iterations()) * kCalls;
     state.counters["call_ns"] = callTime / n * 1e9;
@@ -118,6 +158,23 @@ void BM_DirectorGetInstance(benchmark::State& state) {
     callLoop(state, "st.Director:getInstance()", "st.Director.getInstance");
 }
 
+// The call path's two costs, each beside the call it is measured against.
+void BM_ActionGetDurationCached(benchmark::State& state) {
+    callLoop(state, "getDuration(action)", nullptr, nullptr, ModuleState::Engine);
+}
+void BM_ActionGetTargetHeldCached(benchmark::State& state) {
+    callLoop(state, "getTarget(action)", nullptr, nullptr, ModuleState::Engine);
+}
+void BM_SpeedGetSpeedOwnClass(benchmark::State& state) {
+    callLoop(state, "speed:getSpeed()", nullptr, nullptr, ModuleState::Engine);
+}
+void BM_MoveToGetTagFourBasesUp(benchmark::State& state) {
+    callLoop(state, "moveTo:getTag()", nullptr, nullptr, ModuleState::Engine);
+}
+void BM_MoveByCreate(benchmark::State& state) {
+    callLoop(state, "MoveBy:create(1, v)", nullptr, nullptr, ModuleState::Engine);
+}
+
 BENCHMARK(BM_FloorPlainUserdataMethod)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NodeGetter)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NodeSetPosition)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -125,5 +182,10 @@ BENCHMARK(BM_NodeMethodLookup)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NodeGetterCached)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NodeSetPositionCached)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DirectorGetInstance)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ActionGetDurationCached)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ActionGetTargetHeldCached)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpeedGetSpeedOwnClass)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MoveToGetTagFourBasesUp)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MoveByCreate)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
 }  // namespace

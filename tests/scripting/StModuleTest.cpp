@@ -336,6 +336,19 @@ TEST_P(StModule, PushesAreMostDerivedWithStableIdentity) {
               "1 true st.Scene");
 }
 
+TEST_P(StModule, AHeldObjectGetsItsOwnTypeBackAfterAPushRetypedIt) {
+    auto* scene = Scene::create();
+    global("held", scene, "st.Scene");
+    global("held", scene, "st.Node");
+    // A plain push under a type that is not the object's gives the userdata that type ...
+    tolua_pushusertype_internal(L, static_cast<Ref*>(scene), "st.Texture2D", 0);
+    lua_setglobal(L, "retyped");
+    EXPECT_EQ(eval("return rawequal(held, retyped), tolua.type(held)"), "true st.Texture2D");
+    // ... and the next push of the object gives it its own type again.
+    global("again", scene, "st.Node");
+    EXPECT_EQ(eval("return rawequal(held, again), tolua.type(held)"), "true st.Scene");
+}
+
 TEST_P(StModule, ObjectArgumentsAcceptNilOrTheirTypeOnly) {
     auto* touch = new Touch();
     touch->autorelease();
@@ -408,6 +421,43 @@ TEST_P(StModule, AdditionalTransformFromATableOrSwitchedOffByNil) {
     EXPECT_FLOAT_EQ(node->getNodeToParentTransform().m[12], 10.0f);
     run("n:setAdditionalTransform(nil)");
     EXPECT_FLOAT_EQ(node->getNodeToParentTransform().m[12], 0.0f);
+}
+
+// ---- method lookup ----
+
+int returnsSeven(lua_State* L) {
+    lua_pushinteger(L, 7);
+    return 1;
+}
+
+int returnsEight(lua_State* L) {
+    lua_pushinteger(L, 8);
+    return 1;
+}
+
+// Functions registered from C after scripts have called through derived objects: in the
+// class that has the name, and in one nearer the object.
+TEST_P(StModule, FunctionsRegisteredAfterCallsAreSeen) {
+    run("s = st.Scene:create() s:setPositionX(3) for i = 1, 3 do s:getPositionX() end");
+    const luaL_Reg onNode[] = {{"getPositionX", returnsSeven}, {nullptr, nullptr}};
+    ASSERT_TRUE(luaOverrideFunctions(L, "st.Node", onNode));
+    EXPECT_EQ(eval("return s:getPositionX()"), "7");
+    const luaL_Reg onScene[] = {{"getPositionX", returnsEight}, {nullptr, nullptr}};
+    ASSERT_TRUE(luaOverrideFunctions(L, "st.Scene", onScene));
+    EXPECT_EQ(eval("return s:getPositionX(), st.Node:create():getPositionX()"), "8 7");
+}
+
+// The hand-written reverse of st.ActionCamera replaces the one it inherits from st.Action,
+// even when an object looked the name up before the hand-written functions were added.
+TEST_P(StModule, HandWrittenFunctionsWinOverInheritedGeneratedOnes) {
+    run("camera = st.ActionCamera:new() for i = 1, 3 do local f = camera.reverse end");
+    if (GetParam() == StartUp::ModuleAlone) {
+        EXPECT_EQ(eval("return rawequal(camera.reverse, rawget(st.Action, 'reverse'))"), "true");
+        register_all_stage_manual(L);
+    }
+    EXPECT_EQ(eval("local own = rawget(st.ActionCamera, 'reverse')\n"
+                   "return own ~= nil, rawequal(camera.reverse, own), rawequal(own, rawget(st.Action, 'reverse'))"),
+              "true true false");
 }
 
 // Objects whose engine side is gone (only the full stack clears their userdata).

@@ -2,6 +2,7 @@
 
 #include "stage/foundation/AutoreleasePool.h"
 #include "stage/scripting/lua-bindings/manual/LuaBasicConversions.h"
+#include "stage/scripting/lua-bindings/manual/LuaBindingConventions.h"
 #include "stage/scripting/lua-bindings/manual/LuaBridge.h"
 #include "stage/scripting/lua-bindings/manual/ToluaFix.h"
 
@@ -114,6 +115,23 @@ TEST_F(ToluaFixTest, ALaterPushUnderADerivedTypeUpgradesTheUserdata) {
     child->release();
     run("gone = tolua.isnull(first)");
     EXPECT_TRUE(globalBoolean("gone"));
+}
+
+TEST_F(ToluaFixTest, AClassRegisteredLaterGivesHeldObjectsItsType) {
+    auto* object = new TestObject();
+    setGlobalObject("held", object, "st.TestObject");
+    setGlobalObject("held", object, "st.TestObject");
+    // A script type for the object's own class, derived from the one it is held under.
+    luaRegisterModule(L(), "st", {+[](lua_State* L) {
+                          luaRegisterClass(L, "TestView", "st.TestView", "st.TestObject", typeid(TestObject).name(),
+                                           nullptr);
+                          return 1;
+                      }});
+    setGlobalObject("again", object, "st.TestObject");
+    run("same = rawequal(held, again); isView = tolua.type(again) == 'st.TestView'");
+    EXPECT_TRUE(globalBoolean("same"));
+    EXPECT_TRUE(globalBoolean("isView"));
+    object->release();
 }
 
 TEST_F(ToluaFixTest, NullObjectsAndUnknownTypesPushNil) {

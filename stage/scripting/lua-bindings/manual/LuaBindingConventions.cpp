@@ -1,5 +1,7 @@
 #include "stage/scripting/lua-bindings/manual/LuaBindingConventions.h"
 
+#include "stage/scripting/lua-bindings/manual/LuaClassLookup.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -109,6 +111,8 @@ void luaRegisterClass(lua_State* L, const char* className, const char* type, con
     tolua_endmodule(L);
     if (runtimeName) g_luaType[runtimeName] = type;
     g_typeCast[className] = type;
+    lua_words::classTablesChanged(L);
+    toluafix_push_types_changed(L);
 }
 
 bool luaOverrideFunctions(lua_State* L, const char* type, const luaL_Reg* functions) {
@@ -118,6 +122,7 @@ bool luaOverrideFunctions(lua_State* L, const char* type, const luaL_Reg* functi
     if (found) {
         for (const luaL_Reg* function = functions; function && function->name; ++function)
             tolua_function(L, function->name, function->func);
+        lua_words::classTablesChanged(L);
     }
     lua_pop(L, 1);
     return found;

@@ -1,5 +1,6 @@
 #include "stage/scripting/lua-bindings/manual/LuaManualBindings.h"
 
+#include "stage/scripting/lua-bindings/manual/LuaClassLookup.h"
 #include "stage/scripting/lua-bindings/manual/LuaCreators.h"
 #include "stage/scripting/lua-bindings/manual/LuaEventListeners.h"
 #include "stage/scripting/lua-bindings/manual/LuaGLOverrides.h"
@@ -152,6 +153,7 @@ int register_all_stage_manual(lua_State* L) {
         lua_rawset(L, -3);
     }
     if (open) lua_pop(L, 1);
+    stage::lua_words::classTablesChanged(L);
     return 0;
 }
 

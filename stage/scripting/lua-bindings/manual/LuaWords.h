@@ -57,8 +57,8 @@ T* selfThroughRef(lua_State* L, const char* type) {
 }
 
 // Registers a class of a generated module (as luaRegisterClass does) with its functions
-// bound to the class table, which is what makes self tests cheap, and with a method
-// lookup that finds functions in the class chain without leaving C.
+// bound to the class table, which is what makes self tests cheap, and with the method
+// lookup of LuaClassLookup.h.
 void registerClass(lua_State* L, const char* className, const char* type, const char* baseType,
                    const char* runtimeName, const luaL_Reg* functions);
 

@@ -11,6 +11,13 @@ int s_function_ref_id = 0;
 const char* const kUbox = "tolua_ubox";
 const char* const kSuper = "tolua_super";
 
+// Registry key of the state's table of objects it already holds under their own class's
+// script type: object id -> its userdata. An object is entered at a later push that
+// leaves its userdata with that type, and leaves when it is destroyed. Registering a
+// class, or a push that gives a userdata another type, empties the table (what a later
+// push would give may have changed).
+const char kKnownKey = 0;
+
 // A relative stack index made absolute, so that pushes do not move it.
 int absoluteIndex(lua_State* L, int index) {
     return (index < 0 && index > LUA_REGISTRYINDEX) ? lua_gettop(L) + index + 1 : index;
@@ -25,6 +32,47 @@ void newRegistryTable(lua_State* L, const char* name) {
     lua_pushstring(L, name);
     lua_newtable(L);
     lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+void pushKnownTable(lua_State* L) {
+    lua_pushlightuserdata(L, const_cast<char*>(&kKnownKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+}
+
+// Pushes the userdata of an object this state already holds: a push would change
+// nothing. False, with the stack as it was, in every other case.
+bool pushKnown(lua_State* L, int refid, stage::Ref* object) {
+    pushKnownTable(L);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    lua_rawgeti(L, -1, refid);  // known ud
+    lua_remove(L, -2);
+    if (lua_type(L, -1) == LUA_TUSERDATA && *static_cast<void**>(lua_touserdata(L, -1)) == object) return true;
+    lua_pop(L, 1);
+    return false;
+}
+
+// With the object's userdata on top of the stack, just pushed under its class's own
+// script type luaType: enters the object when the userdata has that type.
+void rememberKnown(lua_State* L, int refid, const char* luaType) {
+    if (!lua_getmetatable(L, -1)) return;
+    luaL_getmetatable(L, luaType);
+    const bool own = lua_rawequal(L, -1, -2);
+    lua_pop(L, 2);
+    if (!own) return;
+    pushKnownTable(L);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushlightuserdata(L, const_cast<char*>(&kKnownKey));
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    lua_pushvalue(L, -2);
+    lua_rawseti(L, -2, refid);
+    lua_pop(L, 1);
 }
 
 // With a metatable (or nil) on top: pushes the ubox of its class hierarchy, or the
@@ -149,6 +197,7 @@ void tolua_pushusertype_internal(lua_State* L, void* value, const char* type, in
         if (!keep) {
             lua_pushvalue(L, -2);
             lua_setmetatable(L, -2);
+            toluafix_push_types_changed(L);
         }
     }
     lua_remove(L, -2);  // ud
@@ -167,7 +216,12 @@ int toluafix_pushusertype_stobject(lua_State* L, int refid, int* p_refid, void* 
         lua_pushnil(L);
         return -1;
     }
-    const char* luaType = getLuaTypeName(static_cast<stage::Ref*>(ptr), type);
+    auto* object = static_cast<stage::Ref*>(ptr);
+    if (*p_refid != 0 && pushKnown(L, *p_refid, object)) return 0;
+    // The script type of the object's own class, else the one the caller names.
+    auto found = g_luaType.find(typeid(*object).name());
+    const bool ownType = found != g_luaType.end();
+    const char* luaType = ownType ? found->second.c_str() : type;
     if (!luaType) {
         lua_pushnil(L);
         return -1;
@@ -209,12 +263,27 @@ int toluafix_pushusertype_stobject(lua_State* L, int refid, int* p_refid, void* 
     }
 
     tolua_pushusertype_internal(L, ptr, luaType, 1);
+    // Most objects a script makes are pushed once; those pushed again are worth entering.
+    if (ownType && known) rememberKnown(L, *p_refid, luaType);
     return 0;
+}
+
+void toluafix_push_types_changed(lua_State* L) {
+    lua_pushlightuserdata(L, const_cast<char*>(&kKnownKey));
+    lua_pushnil(L);
+    lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
 int toluafix_remove_stobject_by_refid(lua_State* L, int refid) {
     if (refid == 0) return -1;
     const int top = lua_gettop(L);
+
+    pushKnownTable(L);
+    if (lua_istable(L, -1)) {
+        lua_pushnil(L);
+        lua_rawseti(L, -2, refid);
+    }
+    lua_pop(L, 1);
 
     pushRegistryTable(L, TOLUA_REFID_PTR_MAPPING);  // ptrmap
     lua_pushinteger(L, refid);

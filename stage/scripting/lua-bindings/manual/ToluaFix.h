@@ -32,6 +32,10 @@ void toluafix_open_runtime(lua_State* L);
 // its script id (set to refid at the first push). Pushes nil and returns -1 when ptr or
 // p_refid is null, or when no script type of that name is registered; else returns 0.
 int toluafix_pushusertype_stobject(lua_State* L, int refid, int* p_refid, void* ptr, const char* type);
+// Pushes of objects the state already holds are quick while their userdata keep their
+// script types: call after registering a class, or after giving an object's userdata
+// another metatable by other means than the pushes here.
+void toluafix_push_types_changed(lua_State* L);
 
 // Empties the userdata of a destroyed object and drops its entries.
 // 0 on success, -1 for refid 0 or a missing type or userdata, -2 when nothing is

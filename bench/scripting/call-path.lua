@@ -1,0 +1,103 @@
+-- The two costs every inherited method and every object result of module "st" pays, as
+-- ratios a script sees.
+--
+--   stagelua --view 960x640 bench/scripting/call-path.lua [CALLS [RUNS]]
+--   (cmake --build <tree> --target lua-call-path runs it with the defaults)
+--
+-- Each case is a loop of CALLS calls (100,000 by default), timed net of the same loop
+-- left empty; RUNS rounds (7 by default) time every case once each, interleaved, and
+-- the report gives each case's median cost per call and the median of each round's
+-- ratio:
+--   identity: action:getTarget(), a node the script already holds, over
+--             action:getDuration(), both through a local function variable;
+--   lookup:   moveTo:getTag(), found four bases up, over speed:getSpeed(), found on the
+--             object's own class.
+-- st.MoveBy:create(1, v) is timed beside them (new objects go at each round's end).
+--
+-- Times are wall-clock (LuaSocket's gettime).
+
+local gettime = require("socket").gettime
+
+local CALLS = tonumber(arg and arg[1]) or 100000
+local RUNS = tonumber(arg and arg[2]) or 7
+
+local function report(...)
+    io.write(string.format(...))
+    io.write("\n")
+    io.flush()
+end
+
+local function fail(message)
+    error("call-path: " .. message, 2)
+end
+
+if type(st) ~= "table" then fail('module "st" is not registered') end
+
+local v = { x = 1, y = 2 }
+local node = st.Node:create()
+local moveTo = st.MoveTo:create(1, v)
+local speed = st.Speed:create(st.MoveBy:create(1, v), 1)
+if not (node and moveTo and speed) then fail("cannot make the objects") end
+node:retain()
+moveTo:retain()
+speed:retain()
+moveTo:startWithTarget(node)
+if moveTo:getTarget() ~= node then fail("the action has no target") end
+if not (moveTo:getTag() and speed:getSpeed()) then fail("getTag or getSpeed gives nothing") end
+
+local getTarget, getDuration = moveTo.getTarget, moveTo.getDuration
+local MoveBy = st.MoveBy
+
+local cases = {
+    { "empty", function(n) for _ = 1, n do end end },
+    { "getDuration", function(n) for _ = 1, n do getDuration(moveTo) end end },
+    { "getTarget", function(n) for _ = 1, n do getTarget(moveTo) end end },
+    { "getSpeed", function(n) for _ = 1, n do speed:getSpeed() end end },
+    { "getTag", function(n) for _ = 1, n do moveTo:getTag() end end },
+    { "MoveBy:create", function(n) for _ = 1, n do MoveBy:create(1, v) end end },
+}
+
+local function seconds(fn)
+    collectgarbage("step", 0)
+    local start = gettime()
+    fn(CALLS)
+    return gettime() - start
+end
+
+local function median(values)
+    local sorted = {}
+    for i, value in ipairs(values) do sorted[i] = value end
+    table.sort(sorted)
+    local middle = math.floor(#sorted / 2) + 1
+    if #sorted % 2 == 1 then return sorted[middle] end
+    return (sorted[middle - 1] + sorted[middle]) / 2
+end
+
+local director = st.Director:getInstance()
+local scene = st.Scene:create()
+if director:getRunningScene() then director:replaceScene(scene) else director:runWithScene(scene) end
+
+local net, identity, lookup = {}, {}, {}
+for _, case in ipairs(cases) do net[case[1]] = {} end
+for run = 1, RUNS do
+    local times = {}
+    for _, case in ipairs(cases) do times[case[1]] = seconds(case[2]) end
+    for _, case in ipairs(cases) do
+        net[case[1]][run] = (times[case[1]] - times.empty) / CALLS * 1e9
+    end
+    identity[run] = net.getTarget[run] / net.getDuration[run]
+    lookup[run] = net.getTag[run] / net.getSpeed[run]
+    director:mainLoop()  -- the frame's end lets the created actions go
+end
+
+for _, case in ipairs(cases) do
+    if case[1] ~= "empty" then
+        report("call-path case=%s calls=%d runs=%d median_net_ns=%.1f", case[1], CALLS, RUNS, median(net[case[1]]))
+    end
+end
+report("call-path ratio=identity getTarget/getDuration=%.2f (goal <= 2.5)", median(identity))
+report("call-path ratio=lookup getTag/getSpeed=%.2f (goal <= 1.5)", median(lookup))
+
+node:release()
+moveTo:release()
+speed:release()

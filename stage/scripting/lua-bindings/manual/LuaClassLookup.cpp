@@ -1,0 +1,240 @@
+#include "stage/scripting/lua-bindings/manual/LuaClassLookup.h"
+
+#include <tolua++.h>
+
+extern "C" {
+#include <lauxlib.h>
+}
+
+namespace stage::lua_words {
+
+namespace {
+
+// Registry key of the state's table: class table -> its remembered places (name -> the
+// class table of its chain that has the name).
+const char kPlacesKey = 0;
+
+int absoluteIndex(lua_State* L, int index) {
+    return (index < 0 && index > LUA_REGISTRYINDEX) ? lua_gettop(L) + index + 1 : index;
+}
+
+// Pushes the state's table of places, or nil when no class has the lookup.
+void pushPlaces(lua_State* L) {
+    lua_pushlightuserdata(L, const_cast<char*>(&kPlacesKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+}
+
+bool isClassTable(lua_State* L, int index) {
+    if (lua_type(L, index) != LUA_TTABLE) return false;
+    index = absoluteIndex(L, index);
+    pushPlaces(L);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    lua_pushvalue(L, index);
+    lua_rawget(L, -2);
+    const bool found = !lua_isnil(L, -1);
+    lua_pop(L, 2);
+    return found;
+}
+
+void clearTable(lua_State* L, int index) {
+    lua_pushnil(L);
+    while (lua_next(L, index)) {
+        lua_pop(L, 1);
+        lua_pushvalue(L, -1);
+        lua_pushnil(L);
+        lua_rawset(L, index);  // clearing a field while traversing is allowed
+    }
+}
+
+// __index of a class table. Upvalues: the runtime's own lookup, the class's places, the
+// class table. The common case, a name found in the object's chain, stays in C; anything
+// else (variables, names found nowhere) goes to the runtime's lookup.
+int classIndex(lua_State* L) {
+    if (lua_type(L, 1) == LUA_TUSERDATA && lua_type(L, 2) == LUA_TSTRING) {
+        lua_getfenv(L, 1);
+        if (!lua_rawequal(L, -1, TOLUA_NOPEER)) {
+            lua_pushvalue(L, 2);
+            lua_gettable(L, -2);
+            if (!lua_isnil(L, -1)) return 1;
+        }
+        lua_settop(L, 2);
+        if (lua_getmetatable(L, 1)) {  // ud name mt
+            // Places hold for objects of this very class only.
+            const bool own = lua_rawequal(L, 3, lua_upvalueindex(3));
+            if (own) {
+                lua_pushvalue(L, 2);
+                lua_rawget(L, lua_upvalueindex(2));
+                if (lua_istable(L, -1)) {
+                    lua_pushvalue(L, 2);
+                    lua_rawget(L, -2);
+                    if (!lua_isnil(L, -1)) return 1;
+                }
+                lua_settop(L, 3);  // the name left that table: look again
+            }
+            for (int depth = 0; depth < kMaxClassDepth; ++depth) {
+                lua_pushvalue(L, 2);
+                lua_rawget(L, -2);
+                if (!lua_isnil(L, -1)) {
+                    if (own) {
+                        lua_pushvalue(L, 2);
+                        lua_pushvalue(L, -3);
+                        lua_rawset(L, lua_upvalueindex(2));
+                    }
+                    return 1;
+                }
+                lua_pop(L, 1);
+                lua_pushliteral(L, ".get");  // the class has variables: the runtime's rules
+                lua_rawget(L, -2);
+                const bool variables = !lua_isnil(L, -1);
+                lua_pop(L, 1);
+                if (variables || !lua_getmetatable(L, -1)) break;
+                lua_remove(L, -2);
+            }
+        }
+        lua_settop(L, 2);
+    } else if (lua_type(L, 1) == LUA_TTABLE && lua_type(L, 2) == LUA_TSTRING) {
+        // A class table inherits its bases' functions (an inherited create or new).
+        if (lua_getmetatable(L, 1)) {
+            for (int depth = 0; depth < kMaxClassDepth; ++depth) {
+                lua_pushvalue(L, 2);
+                lua_rawget(L, -2);
+                if (lua_type(L, -1) == LUA_TFUNCTION) return 1;
+                lua_pop(L, 1);
+                if (!lua_getmetatable(L, -1)) break;
+                lua_remove(L, -2);
+            }
+        }
+        lua_settop(L, 2);
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 1);
+    return 1;
+}
+
+// True when the table at index or a table of its metatable chain has variables.
+bool hasVariables(lua_State* L, int index) {
+    return anyInChain(L, index, [](lua_State* state, int table) {
+        lua_pushliteral(state, ".set");
+        lua_rawget(state, table);
+        const bool variables = !lua_isnil(state, -1);
+        lua_pop(state, 1);
+        return variables;
+    });
+}
+
+// __newindex of a class table (upvalue: the runtime's own, or nil), reached when a name
+// new to a derived class table (or to a table whose metatable is this one) is set, or a
+// field of an object. A table without variables gets the field as it is, which is all
+// the runtime's would do (and which it cannot do below a class of this lookup); a name
+// new to a class table makes every remembered place doubtful.
+int classNewIndex(lua_State* L) {
+    lua_settop(L, 3);
+    const bool classTable = isClassTable(L, 1);
+    if (lua_istable(L, 1) && !hasVariables(L, 1)) {
+        lua_rawset(L, 1);
+    } else if (!lua_isnil(L, lua_upvalueindex(1))) {
+        lua_pushvalue(L, lua_upvalueindex(1));
+        lua_insert(L, 1);
+        lua_call(L, 3, 0);
+    } else {
+        return luaL_error(L, "attempt to index a %s value", luaL_typename(L, 1));
+    }
+    if (classTable) classTablesChanged(L);
+    return 0;
+}
+
+// The script function rawset (upvalue: the original), which passes by __newindex.
+int watchedRawset(lua_State* L) {
+    const int count = lua_gettop(L);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    for (int i = 1; i <= count; ++i) lua_pushvalue(L, i);
+    lua_call(L, count, 1);
+    if (isClassTable(L, 1)) classTablesChanged(L);
+    return 1;
+}
+
+void watchNewIndex(lua_State* L, int index) {
+    lua_pushliteral(L, "__newindex");
+    lua_rawget(L, index);
+    if (lua_tocfunction(L, -1) == classNewIndex) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_pushcclosure(L, classNewIndex, 1);
+    lua_pushliteral(L, "__newindex");
+    lua_insert(L, -2);
+    lua_rawset(L, index);
+}
+
+// Pushes the state's table of places, made (and rawset watched) at the first class.
+void pushOrMakePlaces(lua_State* L) {
+    pushPlaces(L);
+    if (lua_istable(L, -1)) return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushlightuserdata(L, const_cast<char*>(&kPlacesKey));
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    lua_getglobal(L, "rawset");
+    if (lua_isfunction(L, -1) && lua_tocfunction(L, -1) != watchedRawset) {
+        lua_pushcclosure(L, watchedRawset, 1);
+        lua_setglobal(L, "rawset");
+    } else {
+        lua_pop(L, 1);
+    }
+}
+
+}  // namespace
+
+void installClassLookup(lua_State* L, int index) {
+    index = absoluteIndex(L, index);
+    if (!lua_istable(L, index)) return;
+    const int top = lua_gettop(L);
+    lua_pushliteral(L, "__index");
+    lua_rawget(L, index);  // the runtime's lookup, or this lookup from an earlier install
+    if (lua_tocfunction(L, -1) == classIndex) {
+        lua_getupvalue(L, -1, 1);
+        lua_remove(L, -2);
+    }
+    if (!lua_iscfunction(L, -1)) {
+        lua_settop(L, top);
+        return;
+    }
+    pushOrMakePlaces(L);  // runtime places
+    lua_newtable(L);
+    lua_pushvalue(L, index);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, -4);     // places[class] = its own
+    lua_remove(L, -2);     // runtime own
+    lua_pushvalue(L, index);
+    lua_pushcclosure(L, classIndex, 3);
+    lua_pushliteral(L, "__index");
+    lua_insert(L, -2);
+    lua_rawset(L, index);
+
+    // A name new to this class table passes by its base's __newindex (the root class's
+    // metatable is the runtime's common one); one new to a derived class table or set on
+    // an object, by this one's.
+    watchNewIndex(L, index);
+    if (lua_getmetatable(L, index)) watchNewIndex(L, lua_gettop(L));
+    lua_settop(L, top);
+}
+
+void classTablesChanged(lua_State* L) {
+    pushPlaces(L);
+    if (lua_istable(L, -1)) {
+        const int places = lua_gettop(L);
+        lua_pushnil(L);
+        while (lua_next(L, places)) {
+            clearTable(L, lua_gettop(L));
+            lua_pop(L, 1);
+        }
+    }
+    lua_pop(L, 1);
+}
+
+}  // namespace stage::lua_words
