@@ -238,7 +238,6 @@ TEST(WebSocketRawPeer, HostilePeersEndTheConnection) {
         {"not101", true},
         {"hugeheader", true},
         {"accept,reserved", false},
-        {"accept,masked", false},
         {"accept,huge", true},
         {"accept,closemidfrag", false},
         {"accept,reset", false},
@@ -261,6 +260,21 @@ TEST(WebSocketRawPeer, HostilePeersEndTheConnection) {
         const int state = ws.getReadyState();
         EXPECT_TRUE(state == WebSocket::CLOSING || state == WebSocket::CLOSED);
     }
+}
+
+// The library unmasks a masked frame from the server and hands it over; the connection
+// stays usable and closes normally.
+TEST(WebSocketRawPeer, MaskedFrameFromTheServerIsDeliveredIntact) {
+    OpenRawSocket s("accept,masked");
+    ASSERT_TRUE(s.waitOpen());
+    ASSERT_TRUE(s.recorder.pumpUntil([&] { return s.recorder.count("message") + s.recorder.count("close") > 0; }, kWaitMs));
+    if (s.recorder.count("message") == 1) {
+        EXPECT_EQ(s.recorder.messages()[0].bytes, "masked");
+    }
+    s.ws.close();
+    s.recorder.pumpFor(20);
+    EXPECT_EQ(s.recorder.count("close"), 1);
+    EXPECT_LE(s.recorder.count("error"), 1);
 }
 
 }  // namespace

@@ -161,6 +161,11 @@ def serve(conn, steps):
                 conn.sendall(bytes([0x82, 100]) + payload(10))
                 time.sleep(0.05)
                 conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                # Wake the frame reader first: a socket still in a blocking call is not
+                # released by close.
+                conn.shutdown(socket.SHUT_RD)
+                if reader is not None:
+                    reader.join(5)
                 conn.close()
                 return
             elif name == "close":
