@@ -1,5 +1,4 @@
 #include "PeerProcess.h"
-#include "support/TestPaths.h"
 
 #include <chrono>
 #include <csignal>
@@ -18,8 +17,7 @@ PeerProcess::PeerProcess(const std::string& script, const std::vector<std::strin
         ::close(in[1]);
         return;
     }
-    std::string path = std::string(peersDir()) + "/" + script;
-    std::vector<std::string> argv = {"python3", path};
+    std::vector<std::string> argv = {"python3", script};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargs;
     for (std::string& a : argv) cargs.push_back(a.data());

@@ -1,6 +1,6 @@
 #pragma once
-// Starts one of the local peers (a Python script in tests/peers) on a free port of
-// 127.0.0.1, reads the lines it reports, and stops it when the object goes.
+// Starts one of the local peers (a Python script, normally in tests/peers) on a free port
+// of 127.0.0.1, reads the lines it reports, and stops it when the object goes.
 #include <string>
 #include <vector>
 
@@ -8,6 +8,7 @@ namespace stage::test {
 
 class PeerProcess {
 public:
+    // `script` is the script's full path.
     PeerProcess(const std::string& script, const std::vector<std::string>& args);
     ~PeerProcess();
     PeerProcess(const PeerProcess&) = delete;

@@ -11,7 +11,7 @@ using stage::test::WebSocketRecorder;
 namespace {
 
 TEST(WebSocketEcho, EchoesTextAndBinaryWithASubProtocol) {
-    PeerProcess server("ws_echo_server.py", {});
+    PeerProcess server(stage::test::peerScript("ws_echo_server.py"), {});
     ASSERT_TRUE(server.ok());
     WebSocketRecorder recorder;
     WebSocket ws;

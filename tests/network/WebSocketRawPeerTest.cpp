@@ -17,7 +17,16 @@ namespace {
 constexpr int kWaitMs = 10000;
 
 std::unique_ptr<PeerProcess> startRawPeer(const std::string& script) {
-    return std::make_unique<PeerProcess>("ws_raw_peer.py", std::vector<std::string>{"--script=" + script});
+    return std::make_unique<PeerProcess>(stage::test::peerScript("ws_raw_peer.py"), std::vector<std::string>{"--script=" + script});
+}
+
+// The first line the peer reports that begins with `prefix`.
+std::string lineWith(PeerProcess& peer, const std::string& prefix) {
+    for (int i = 0; i < 8; ++i) {
+        std::string line = peer.readLine(kWaitMs);
+        if (line.empty() || line.rfind(prefix, 0) == 0) return line;
+    }
+    return "";
 }
 
 std::string rawUrl(const PeerProcess& peer) {
@@ -46,18 +55,54 @@ TEST(WebSocketRawPeer, OffersTheProtocolHeader) {
     {
         OpenRawSocket s("accept");
         ASSERT_TRUE(s.peer->ok());
-        EXPECT_EQ(s.peer->readLine(kWaitMs), "PROTOCOLS default-protocol");
+        EXPECT_EQ(lineWith(*s.peer, "PROTOCOLS"), "PROTOCOLS default-protocol");
     }
     {
         std::vector<std::string> none;
         OpenRawSocket s("accept", &none);
-        EXPECT_EQ(s.peer->readLine(kWaitMs), "PROTOCOLS default-protocol");
+        EXPECT_EQ(lineWith(*s.peer, "PROTOCOLS"), "PROTOCOLS default-protocol");
     }
     {
         std::vector<std::string> two = {"a", "b"};
         OpenRawSocket s("accept", &two);
-        EXPECT_EQ(s.peer->readLine(kWaitMs), "PROTOCOLS a, b");
+        EXPECT_EQ(lineWith(*s.peer, "PROTOCOLS"), "PROTOCOLS a, b");
         ASSERT_TRUE(s.waitOpen()) << s.recorder.kinds();
+    }
+}
+
+TEST(WebSocketRawPeer, AddressReadsBackAndReachesTheWire) {
+    auto peer = startRawPeer("accept");
+    ASSERT_TRUE(peer->ok());
+    const std::string port = std::to_string(peer->port());
+    struct AddressCase {
+        std::string url;
+        unsigned int port;
+        std::string path;
+        bool secure;
+        bool connects;
+    };
+    const AddressCase cases[] = {
+        {"ws://127.0.0.1:" + port + "/chat?room=1", unsigned(peer->port()), "/chat?room=1", false, true},
+        {"ws://127.0.0.1:" + port + "/chat?t=12:30", unsigned(peer->port()), "/chat?t=12:30", false, true},
+        {"127.0.0.1:" + port, unsigned(peer->port()), "/", false, true},
+        {"wss://127.0.0.1/x", 443, "/x", true, false},
+        {"ws://127.0.0.1:abc/", 0, "/", false, false},
+        {"ws://127.0.0.1", 80, "/", false, false},
+    };
+    for (const AddressCase& c : cases) {
+        SCOPED_TRACE(c.url);
+        WebSocketRecorder recorder;
+        WebSocket ws;
+        ws.init(recorder, c.url);
+        EXPECT_EQ(ws.getHost(), "127.0.0.1");
+        EXPECT_EQ(ws.getPort(), c.port);
+        EXPECT_EQ(ws.getPath(), c.path);
+        EXPECT_EQ(ws.isSecure(), c.secure);
+        if (c.connects) {
+            EXPECT_EQ(lineWith(*peer, "REQUEST"), "REQUEST " + c.path + " 127.0.0.1 http://127.0.0.1");
+            EXPECT_TRUE(recorder.pumpUntil([&] { return recorder.count("open") > 0; }, kWaitMs));
+        }
+        ws.close();
     }
 }
 
@@ -76,7 +121,7 @@ TEST(WebSocketRawPeer, CutsMessagesIntoFrames) {
     for (const SendCase& c : cases) {
         SCOPED_TRACE(c.size);
         OpenRawSocket s("accept");
-        ASSERT_EQ(s.peer->readLine(kWaitMs).rfind("PROTOCOLS", 0), 0u);
+        ASSERT_NE(lineWith(*s.peer, "PROTOCOLS"), "");
         ASSERT_TRUE(s.waitOpen()) << s.recorder.kinds();
         const std::string text(c.size, 'x');
         if (c.binary) {
@@ -94,7 +139,7 @@ TEST(WebSocketRawPeer, SendBeforeOpenNeverReachesThePeer) {
     OpenRawSocket s("silent");
     ASSERT_TRUE(s.peer->ok());
     s.ws.send("early");
-    EXPECT_EQ(s.peer->readLine(kWaitMs).rfind("PROTOCOLS", 0), 0u);
+    EXPECT_NE(lineWith(*s.peer, "PROTOCOLS"), "");
     s.recorder.pumpFor(100);
     EXPECT_EQ(s.peer->readLine(200), "");
     EXPECT_EQ(s.recorder.kinds(), "");
@@ -163,7 +208,7 @@ TEST(WebSocketRawPeer, RefusedConnectionGivesOneErrorThenOneClose) {
     // A port nobody listens on: bind one, note it, and free it.
     int port = 0;
     {
-        PeerProcess gone("ws_raw_peer.py", {"--lifetime=0.01"});
+        PeerProcess gone(stage::test::peerScript("ws_raw_peer.py"), {"--lifetime=0.01"});
         port = gone.port();
     }
     ASSERT_GT(port, 0);

@@ -4,6 +4,7 @@
 #include "stage/foundation/Scheduler.h"
 #include "stage/network/WebSocket.h"
 #include "stage/scene/Director.h"
+#include "support/TestPaths.h"
 
 #include <chrono>
 #include <functional>
@@ -12,6 +13,11 @@
 #include <vector>
 
 namespace stage::test {
+
+// The full path of a peer script in tests/peers.
+inline std::string peerScript(const char* name) {
+    return std::string(peersDir()) + "/" + name;
+}
 
 struct WebSocketEvent {
     std::string kind;  // "open", "message", "error", "close"

@@ -37,7 +37,7 @@ protected:
     // Connects to an echo server with the named certificate, sends one text, and runs
     // until the socket closes or the echo comes back.
     void exchange(const std::string& cert, WebSocketRecorder& recorder) {
-        PeerProcess server("ws_echo_server.py",
+        PeerProcess server(stage::test::peerScript("ws_echo_server.py"),
                            {"--cert=" + dir + "/" + cert + ".pem", "--key=" + dir + "/" + cert + ".key"});
         ASSERT_TRUE(server.ok());
         WebSocket ws;
@@ -83,6 +83,15 @@ TEST_F(WebSocketTls, CertificateForAnotherHostFails) {
     WebSocket::setTrustedCAFile(dir + "/ca.pem");
     WebSocketRecorder recorder;
     exchange("other", recorder);
+    EXPECT_EQ(recorder.kinds(), "error close");
+}
+
+// An authority file that is not there trusts nothing: one failure, then the close.
+TEST_F(WebSocketTls, MissingAuthorityFileFailsOnce) {
+    ASSERT_TRUE(ready);
+    WebSocket::setTrustedCAFile(dir + "/missing.pem");
+    WebSocketRecorder recorder;
+    exchange("good", recorder);
     EXPECT_EQ(recorder.kinds(), "error close");
 }
 

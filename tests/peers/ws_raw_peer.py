@@ -3,6 +3,7 @@
 
 Listens on a free port that it prints as "PORT <n>" on its first output line, serves one
 connection at a time and reports on standard output, one line each:
+  REQUEST <path> <Host header> <Origin header>
   PROTOCOLS <the Sec-WebSocket-Protocol header offered, or "-">
   FRAME <opcode> <fin 0|1> <masked 0|1> <length>
   EOF
@@ -102,7 +103,8 @@ def handshake_request(sock):
         if not chunk:
             return None
         data += chunk
-    headers = {}
+    request = data.split(b"\r\n")[0].split(b" ")
+    headers = {"path": request[1].decode() if len(request) > 1 else "-"}
     for line in data.split(b"\r\n")[1:]:
         if b":" in line:
             k, v = line.split(b":", 1)
@@ -115,6 +117,7 @@ def serve(conn, steps):
         headers = handshake_request(conn)
         if headers is None:
             return
+        out("REQUEST %s %s %s" % (headers["path"], headers.get("host", "-"), headers.get("origin", "-")))
         offered = headers.get("sec-websocket-protocol", "-")
         out("PROTOCOLS " + offered)
         key = headers.get("sec-websocket-key", "")
