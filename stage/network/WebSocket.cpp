@@ -253,7 +253,7 @@ int WebSocket::onSocketCallback(lws* wsi, int reason, void* /*user*/, void* in, 
         case LWS_CALLBACK_CLIENT_RECEIVE:
             return receive(wsi, in, len);
         case LWS_CALLBACK_CLIENT_WRITEABLE:
-            return writeNextFrame(wsi);
+            return writeFrames(wsi);
         case LWS_CALLBACK_EVENT_WAIT_CANCELLED:
             // The main thread queued a message (or wants the worker to stop).
             if (_wsInstance && _readyState.load() == OPEN && _wsHelper->hasSubThreadMessages()) {
@@ -294,9 +294,25 @@ int WebSocket::receive(lws* wsi, const void* in, size_t len) {
     return 0;
 }
 
-int WebSocket::writeNextFrame(lws* wsi) {
+int WebSocket::writeFrames(lws* wsi) {
+    // Frames go out back to back while the socket takes them whole; once it is choked the
+    // library holds the rest of a write, and the next frame waits for the next notice.
+    for (int i = 0; i < kFramesPerWritableNotice; ++i) {
+        if (i > 0 && lws_send_pipe_choked(wsi)) break;
+        bool more = false;
+        if (!writeNextFrame(wsi, more)) {
+            // The library only fails a write on a connection it is dropping.
+            stage::log("WebSocket: write to %s failed; closing", _host.c_str());
+            return -1;
+        }
+        if (!more) return 0;
+    }
+    lws_callback_on_writable(wsi);
+    return 0;
+}
+
+bool WebSocket::writeNextFrame(lws* wsi, bool& more) {
     bool failed = false;
-    // One frame per writable notice: the library accepts one write per notice.
     _wsHelper->withSubThreadFront([&](WsMessage* msg) {
         auto* data = static_cast<Data*>(msg->obj);
         const size_t remaining = static_cast<size_t>(data->len - data->issued);
@@ -317,14 +333,8 @@ int WebSocket::writeNextFrame(lws* wsi) {
         }
         data->issued += static_cast<ssize_t>(chunk);
         return data->issued == data->len;
-    });
-    if (failed) {
-        // The library only fails a write on a connection it is dropping.
-        stage::log("WebSocket: write to %s failed; closing", _host.c_str());
-        return -1;
-    }
-    if (_wsHelper->hasSubThreadMessages()) lws_callback_on_writable(wsi);
-    return 0;
+    }, more);
+    return !failed;
 }
 
 void WebSocket::onUIThreadReceiveMessage(WsMessage* msg) {

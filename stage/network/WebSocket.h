@@ -46,6 +46,8 @@ public:
     static constexpr size_t kMaxFrameSize = 16u * 1024u * 1024u;
     // Outgoing messages go out in frames of at most this many bytes.
     static constexpr size_t kSendChunkSize = 2048;
+    // Most frames written in one writable notice, so reading is not starved.
+    static constexpr int kFramesPerWritableNotice = 64;
 
     WebSocket();
     // Stops and joins the worker and frees everything; calls no delegate method.
@@ -89,7 +91,9 @@ public:
 private:
     void reportError();
     int receive(lws* wsi, const void* in, size_t len);
-    int writeNextFrame(lws* wsi);
+    int writeFrames(lws* wsi);
+    // One frame of the front message; `more` tells whether anything is left to send.
+    bool writeNextFrame(lws* wsi, bool& more);
     void queueToWorker(WsMessage* msg);
     void wakeWorker();
     void stopWorker();

@@ -47,13 +47,15 @@ public:
 
     void sendMessageToUIThread(WsMessage* msg);
     void sendMessageToSubThread(WsMessage* msg);
-    // Worker: the queue's front under its lock, for one frame's write; `done` drops it.
+    // Worker: calls `f` on the queue's front under its lock, for one frame's write, and
+    // drops the message when `f` returns true; `more` tells whether anything is left.
     template <class F>
-    void withSubThreadFront(F&& f) {
+    void withSubThreadFront(F&& f, bool& more) {
         std::lock_guard<std::mutex> lock(_subThreadWsMessageQueueMutex);
-        if (_subThreadWsMessageQueue.empty()) return;
-        bool done = f(_subThreadWsMessageQueue.front().get());
-        if (done) _subThreadWsMessageQueue.pop_front();
+        if (!_subThreadWsMessageQueue.empty() && f(_subThreadWsMessageQueue.front().get())) {
+            _subThreadWsMessageQueue.pop_front();
+        }
+        more = !_subThreadWsMessageQueue.empty();
     }
     bool hasSubThreadMessages();
 
