@@ -222,6 +222,17 @@ TEST(WebSocketRawPeer, RefusedConnectionGivesOneErrorThenOneClose) {
     EXPECT_EQ(ws.getReadyState(), WebSocket::CLOSING);
 }
 
+// A name that cannot be looked up fails inside the connect call, which both calls back
+// with the error and returns no connection: still one onError.
+TEST(WebSocketRawPeer, FailedConnectCallReportsOnce) {
+    WebSocketRecorder recorder;
+    WebSocket ws;
+    ws.init(recorder, "ws://:1/");
+    ASSERT_TRUE(recorder.pumpUntil([&] { return recorder.count("close") > 0; }, kWaitMs));
+    recorder.pumpFor(50);
+    EXPECT_EQ(recorder.kinds(), "error close");
+}
+
 TEST(WebSocketRawPeer, CloseInsideOnErrorSuppressesTheQueuedClose) {
     auto peer = startRawPeer("not101");
     ASSERT_TRUE(peer->ok());
