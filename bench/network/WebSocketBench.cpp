@@ -1,7 +1,7 @@
 // The WebSocket client against the local echo server, with the same exchanges made by a
 // Python client as the baseline: the round trip of a 32-byte text (send to onMessage on
 // the main thread, frames driven by the scheduler) and the time for 10,000 texts of 2 KB.
-#include "PeerProcess.h"
+#include "support/PeerProcess.h"
 #include "stage/foundation/Scheduler.h"
 #include "stage/network/WebSocket.h"
 #include "stage/scene/Director.h"

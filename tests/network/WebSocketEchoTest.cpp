@@ -1,5 +1,5 @@
 // The client against the local echo server: sub-protocol selection and round trips.
-#include "PeerProcess.h"
+#include "support/PeerProcess.h"
 #include "WebSocketRecorder.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The client against a raw peer that records the frames it receives and sends scripted
 // frames and handshakes.
-#include "PeerProcess.h"
+#include "support/PeerProcess.h"
 #include "WebSocketRecorder.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // wss:// against the local echo server with a test authority made by the openssl command.
-#include "PeerProcess.h"
+#include "support/PeerProcess.h"
 #include "WebSocketRecorder.h"
 #include "support/TestPaths.h"
 
@@ -70,29 +70,26 @@ TEST_F(WebSocketTls, EchoThroughTheTestAuthority) {
     EXPECT_EQ(recorder.messages()[0].bytes, "over tls");
 }
 
-TEST_F(WebSocketTls, UntrustedAuthorityFails) {
+// Each of these fails once, then closes: an authority nobody trusts, a certificate for
+// another host name, and an authority file that is not there (which trusts nothing).
+TEST_F(WebSocketTls, UntrustedPeersFail) {
     ASSERT_TRUE(ready);
-    WebSocket::setTrustedCAFile("");
-    WebSocketRecorder recorder;
-    exchange("good", recorder);
-    EXPECT_EQ(recorder.kinds(), "error close");
-}
-
-TEST_F(WebSocketTls, CertificateForAnotherHostFails) {
-    ASSERT_TRUE(ready);
-    WebSocket::setTrustedCAFile(dir + "/ca.pem");
-    WebSocketRecorder recorder;
-    exchange("other", recorder);
-    EXPECT_EQ(recorder.kinds(), "error close");
-}
-
-// An authority file that is not there trusts nothing: one failure, then the close.
-TEST_F(WebSocketTls, MissingAuthorityFileFailsOnce) {
-    ASSERT_TRUE(ready);
-    WebSocket::setTrustedCAFile(dir + "/missing.pem");
-    WebSocketRecorder recorder;
-    exchange("good", recorder);
-    EXPECT_EQ(recorder.kinds(), "error close");
+    struct TrustCase {
+        std::string caFile;
+        const char* cert;
+    };
+    const TrustCase cases[] = {
+        {"", "good"},
+        {dir + "/ca.pem", "other"},
+        {dir + "/missing.pem", "good"},
+    };
+    for (const TrustCase& c : cases) {
+        SCOPED_TRACE(c.caFile + " " + c.cert);
+        WebSocket::setTrustedCAFile(c.caFile);
+        WebSocketRecorder recorder;
+        exchange(c.cert, recorder);
+        EXPECT_EQ(recorder.kinds(), "error close");
+    }
 }
 
 }  // namespace
