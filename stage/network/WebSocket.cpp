@@ -275,6 +275,11 @@ int WebSocket::receive(lws* wsi, const void* in, size_t len) {
         reportError();
         return -1;
     }
+    // Grow geometrically, but never past the cap.
+    const size_t needed = _gathered.size() + len;
+    if (_gathered.capacity() < needed) {
+        _gathered.reserve(std::min(std::max(needed, 2 * _gathered.capacity()), kMaxFrameSize));
+    }
     const char* bytes = static_cast<const char*>(in);
     _gathered.insert(_gathered.end(), bytes, bytes + len);
     _pendingFrameDataLen = lws_remaining_packet_payload(wsi);

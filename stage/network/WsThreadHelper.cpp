@@ -36,11 +36,13 @@ void WsThreadHelper::joinSubThread() {
 }
 
 void WsThreadHelper::wsThreadEntryFunc() {
-    _ws->onSubThreadStarted();
+    // Direct calls, not through the vtable: the owner of a socket derives from it, and its
+    // own destructor runs while this worker is still stepping.
+    _ws->WebSocket::onSubThreadStarted();
     while (!_needQuit) {
-        if (_ws->onSubThreadLoop() != 0) break;
+        if (_ws->WebSocket::onSubThreadLoop() != 0) break;
     }
-    _ws->onSubThreadEnded();
+    _ws->WebSocket::onSubThreadEnded();
 }
 
 void WsThreadHelper::sendMessageToUIThread(WsMessage* msg) {
