@@ -1,6 +1,8 @@
 #pragma once
 // Starts the local game server (tests/peers/game_server.py) on a free port of 127.0.0.1
 // and stops it when the object goes.
+#include "support/PeerProcess.h"
+
 #include <string>
 
 namespace stage::test {
@@ -8,17 +10,12 @@ namespace stage::test {
 class GameServer {
 public:
     explicit GameServer(const std::string& prefix = "");
-    ~GameServer();
-    GameServer(const GameServer&) = delete;
-    GameServer& operator=(const GameServer&) = delete;
 
-    bool ok() const { return _port > 0; }
-    int port() const { return _port; }
+    bool ok() const { return _peer.ok(); }
+    int port() const { return _peer.port(); }
 
 private:
-    int _pid = -1;
-    int _stdin = -1;
-    int _port = 0;
+    PeerProcess _peer;
 };
 
 }  // namespace stage::test

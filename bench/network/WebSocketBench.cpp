@@ -1,0 +1,147 @@
+// The WebSocket client against the local echo server, with the same exchanges made by a
+// Python client as the baseline: the round trip of a 32-byte text (send to onMessage on
+// the main thread, frames driven by the scheduler) and the time for 10,000 texts of 2 KB.
+#include "support/PeerProcess.h"
+#include "stage/foundation/Scheduler.h"
+#include "stage/network/WebSocket.h"
+#include "stage/scene/Director.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+using stage::network::WebSocket;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kRoundTrips = 1000;
+constexpr int kThroughputMessages = 10000;
+
+std::string peerPath(const char* name) {
+    return std::string(STAGE_BENCH_PEERS_DIR) + "/" + name;
+}
+
+struct Counter : WebSocket::Delegate {
+    void onOpen(WebSocket*) override { open = true; }
+    void onMessage(WebSocket*, const WebSocket::Data&) override { ++messages; }
+    void onClose(WebSocket*) override { closed = true; }
+    void onError(WebSocket*, const WebSocket::ErrorCode&) override { closed = true; }
+    bool open = false;
+    bool closed = false;
+    long messages = 0;
+};
+
+// Runs scheduler frames back to back until `done` or 30 s.
+template <class F>
+bool frameUntil(F done) {
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+        if (Clock::now() > deadline) return false;
+        stage::Director::getInstance()->getScheduler()->update(1.0f / 60.0f);
+    }
+    return true;
+}
+
+// The Python client's figures: its "RESULT" line, split into numbers.
+std::vector<double> baseline(const std::string& mode, int port, int count) {
+    const std::string command = "/usr/bin/python3 " + peerPath("ws_bench_client.py") + " " + mode + " ws://127.0.0.1:" +
+                                std::to_string(port) + "/ " + std::to_string(count);
+    std::vector<double> values;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return values;
+    char line[256];
+    while (std::fgets(line, sizeof line, pipe)) {
+        std::string s(line);
+        if (s.rfind("RESULT ", 0) != 0) continue;
+        size_t pos = 7;
+        while (pos < s.size()) {
+            size_t used = 0;
+            try {
+                values.push_back(std::stod(s.substr(pos), &used));
+            } catch (...) {
+                break;
+            }
+            pos += used;
+        }
+    }
+    pclose(pipe);
+    return values;
+}
+
+struct EchoSession {
+    EchoSession() : server(peerPath("ws_echo_server.py"), {"--lifetime=300"}) {
+        if (!server.ok()) return;
+        ws.init(counter, "ws://127.0.0.1:" + std::to_string(server.port()) + "/");
+        frameUntil([&] { return counter.open || counter.closed; });
+    }
+    ~EchoSession() { ws.close(); }
+    stage::test::PeerProcess server;
+    Counter counter;
+    WebSocket ws;
+};
+
+void BM_WebSocketRoundTrip(benchmark::State& state) {
+    EchoSession session;
+    if (!session.counter.open) {
+        state.SkipWithError("no echo server");
+        return;
+    }
+    std::vector<double> micros;
+    const std::string message(32, 'x');
+    for (auto _ : state) {
+        micros.clear();
+        for (int i = 0; i < kRoundTrips; ++i) {
+            const long before = session.counter.messages;
+            const auto start = Clock::now();
+            session.ws.send(message);
+            if (!frameUntil([&] { return session.counter.messages > before || session.counter.closed; })) break;
+            micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        }
+    }
+    std::sort(micros.begin(), micros.end());
+    if (micros.empty()) return;
+    const double median = micros[micros.size() / 2];
+    const double p99 = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
+    const auto base = baseline("roundtrip", session.server.port(), kRoundTrips);
+    state.counters["median_us"] = median;
+    state.counters["p99_us"] = p99;
+    if (base.size() == 2) {
+        state.counters["baseline_median_us"] = base[0];
+        std::printf("round trip: median %.1f us, p99 %.1f us; baseline median %.1f us, p99 %.1f us; ratio=%.2f\n",
+                    median, p99, base[0], base[1], median / base[0]);
+    }
+}
+BENCHMARK(BM_WebSocketRoundTrip)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_WebSocketThroughput(benchmark::State& state) {
+    EchoSession session;
+    if (!session.counter.open) {
+        state.SkipWithError("no echo server");
+        return;
+    }
+    const std::string message(2048, 'y');
+    double seconds = 0;
+    for (auto _ : state) {
+        const long before = session.counter.messages;
+        const auto start = Clock::now();
+        for (int i = 0; i < kThroughputMessages; ++i) session.ws.send(message);
+        frameUntil([&] { return session.counter.messages >= before + kThroughputMessages || session.counter.closed; });
+        seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    const auto base = baseline("throughput", session.server.port(), kThroughputMessages);
+    state.counters["seconds"] = seconds;
+    if (base.size() == 1) {
+        state.counters["baseline_seconds"] = base[0];
+        std::printf("throughput of %d x 2 KB: %.3f s; baseline %.3f s; ratio=%.2f\n", kThroughputMessages, seconds,
+                    base[0], seconds / base[0]);
+    }
+}
+BENCHMARK(BM_WebSocketThroughput)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,132 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+struct lws;
+struct lws_context;
+struct lws_protocols;
+
+namespace stage::network {
+
+class WsThreadHelper;
+struct WsMessage;
+
+// One WebSocket connection. The connection runs on a worker thread of its own; events
+// reach the delegate on the main thread, one per frame, through the director's scheduler.
+// Everything here but the worker's own steps is main-thread only.
+class WebSocket {
+public:
+    enum State { CONNECTING = 0, OPEN = 1, CLOSING = 2, CLOSED = 3 };
+    enum ErrorCode { CONNECTION_FAILURE = 1 };
+
+    // One message. A received text message has one zero byte after its `len` bytes.
+    struct Data {
+        char* bytes = nullptr;
+        ssize_t len = 0;
+        ssize_t issued = 0;  // bytes already written, while sending
+        bool isBinary = false;
+    };
+
+    class Delegate {
+    public:
+        virtual ~Delegate() = default;
+        virtual void onOpen(WebSocket* ws) = 0;
+        virtual void onMessage(WebSocket* ws, const Data& data) = 0;
+        virtual void onClose(WebSocket* ws) = 0;
+        virtual void onError(WebSocket* ws, const ErrorCode& error) = 0;
+    };
+
+    // Largest incoming frame kept; a larger one is an error and ends the connection.
+    static constexpr size_t kMaxFrameSize = 16u * 1024u * 1024u;
+    // Outgoing messages go out in frames of at most this many bytes.
+    static constexpr size_t kSendChunkSize = 2048;
+    // Most frames written in one writable notice, so reading is not starved.
+    static constexpr int kFramesPerWritableNotice = 64;
+
+    WebSocket();
+    // Stops and joins the worker and frees everything; calls no delegate method.
+    virtual ~WebSocket();
+    WebSocket(const WebSocket&) = delete;
+    WebSocket& operator=(const WebSocket&) = delete;
+
+    // Parses the address, builds the sub-protocol table ("default-protocol" when the list
+    // is absent or empty) and starts the worker. Always true.
+    bool init(const Delegate& delegate, const std::string& url,
+              const std::vector<std::string>* protocols = nullptr);
+
+    // Dropped unless the state is OPEN.
+    void send(const std::string& message);
+    void send(const unsigned char* binaryMsg, unsigned int len);
+
+    // On CONNECTING or OPEN: stops the worker and calls onClose before it returns. Queued
+    // events are never delivered after it.
+    void close();
+
+    State getReadyState() const { return static_cast<State>(_readyState.load()); }
+
+    const std::string& getHost() const { return _host; }
+    unsigned int getPort() const { return _port; }
+    const std::string& getPath() const { return _path; }
+    bool isSecure() const { return _secure; }
+
+    // Trust this PEM file of authorities (empty: the system's store) for connections of
+    // sockets initialised afterwards. For tests with a CA of their own.
+    static void setTrustedCAFile(const std::string& path);
+
+    // Worker side.
+    virtual void onSubThreadStarted();
+    virtual int onSubThreadLoop();
+    virtual void onSubThreadEnded();
+    // Main thread: one queued event to the delegate.
+    virtual void onUIThreadReceiveMessage(WsMessage* msg);
+
+    int onSocketCallback(lws* wsi, int reason, void* user, void* in, size_t len);
+
+private:
+    void reportError();
+    int receive(lws* wsi, const void* in, size_t len);
+    int writeFrames(lws* wsi);
+    // One frame of the front message; `more` tells whether anything is left to send.
+    bool writeNextFrame(lws* wsi, bool& more);
+    void queueToWorker(WsMessage* msg);
+    void wakeWorker();
+    void stopWorker();
+
+    std::atomic<int> _readyState{CONNECTING};
+    std::string _host;
+    unsigned int _port = 80;
+    std::string _path = "/";
+    bool _secure = false;
+    std::string _caFile;
+
+    // Worker only.
+    size_t _pendingFrameDataLen = 0;
+    std::vector<char> _gathered;
+    lws* _wsInstance = nullptr;
+    bool _errorReported = false;
+    bool _tearingDown = false;
+
+    WsThreadHelper* _wsHelper = nullptr;
+    // Written by the worker, read by the main thread to wake it, under this mutex.
+    std::mutex _contextMutex;
+    lws_context* _wsContext = nullptr;
+    Delegate* _delegate = nullptr;
+
+    std::vector<std::string> _protocolNames;
+    std::string _joinedProtocols;
+    std::vector<lws_protocols> _wsProtocols;
+};
+
+// Hands each library notice to the socket that owns the context.
+class WebSocketCallbackWrapper {
+public:
+    static int onSocketCallback(lws* wsi, int reason, void* user, void* in, size_t len);
+};
+
+}  // namespace stage::network

@@ -1,0 +1,39 @@
+// The client against the local echo server: sub-protocol selection and round trips.
+#include "support/PeerProcess.h"
+#include "WebSocketRecorder.h"
+
+#include <gtest/gtest.h>
+
+using stage::network::WebSocket;
+using stage::test::PeerProcess;
+using stage::test::WebSocketRecorder;
+
+namespace {
+
+TEST(WebSocketEcho, EchoesTextAndBinaryWithASubProtocol) {
+    PeerProcess server(stage::test::peerScript("ws_echo_server.py"), {});
+    ASSERT_TRUE(server.ok());
+    WebSocketRecorder recorder;
+    WebSocket ws;
+    const std::vector<std::string> protocols = {"superchat", "chat"};
+    ws.init(recorder, "ws://127.0.0.1:" + std::to_string(server.port()) + "/echo", &protocols);
+    ASSERT_TRUE(recorder.pumpUntil([&] { return recorder.count("open") + recorder.count("close") > 0; }, 10000));
+    ASSERT_EQ(recorder.kinds(), "open");
+    EXPECT_EQ(ws.getReadyState(), WebSocket::OPEN);
+
+    const std::string big(10000, 'q');
+    const unsigned char bin[] = {0, 1, 2, 255};
+    ws.send("hello");
+    ws.send(bin, sizeof bin);
+    ws.send(big);
+    ASSERT_TRUE(recorder.pumpUntil([&] { return recorder.messages().size() >= 3; }, 10000));
+    const auto m = recorder.messages();
+    EXPECT_EQ(m[0].bytes, "hello");
+    EXPECT_EQ(m[1].bytes, std::string("\0\1\2\xff", 4));
+    EXPECT_TRUE(m[1].binary);
+    EXPECT_EQ(m[2].bytes, big);  // the server joins the 2 KB frames into one message
+    ws.close();
+    EXPECT_EQ(recorder.count("close"), 1);
+}
+
+}  // namespace

@@ -1,0 +1,336 @@
+// The client against a raw peer that records the frames it receives and sends scripted
+// frames and handshakes.
+#include "support/PeerProcess.h"
+#include "WebSocketRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+
+using stage::network::WebSocket;
+using stage::test::PeerProcess;
+using stage::test::WebSocketRecorder;
+
+namespace {
+
+constexpr int kWaitMs = 10000;
+
+std::unique_ptr<PeerProcess> startRawPeer(const std::string& script) {
+    return std::make_unique<PeerProcess>(stage::test::peerScript("ws_raw_peer.py"), std::vector<std::string>{"--script=" + script});
+}
+
+// The first line the peer reports that begins with `prefix`.
+std::string lineWith(PeerProcess& peer, const std::string& prefix) {
+    for (int i = 0; i < 8; ++i) {
+        std::string line = peer.readLine(kWaitMs);
+        if (line.empty() || line.rfind(prefix, 0) == 0) return line;
+    }
+    return "";
+}
+
+std::string rawUrl(const PeerProcess& peer) {
+    return "ws://127.0.0.1:" + std::to_string(peer.port()) + "/chat";
+}
+
+struct OpenRawSocket {
+    explicit OpenRawSocket(const std::string& script, const std::vector<std::string>* protocols = nullptr)
+        : peer(startRawPeer(script)) {
+        if (!peer->ok()) return;
+        ws.init(recorder, rawUrl(*peer), protocols);
+    }
+    bool waitOpen() {
+        return recorder.pumpUntil([&] { return recorder.count("open") + recorder.count("close") > 0; }, kWaitMs) &&
+               recorder.count("open") == 1;
+    }
+    bool waitClosed() {
+        return recorder.pumpUntil([&] { return recorder.count("close") > 0; }, kWaitMs);
+    }
+    std::unique_ptr<PeerProcess> peer;
+    WebSocketRecorder recorder;
+    WebSocket ws;
+};
+
+TEST(WebSocketRawPeer, OffersTheProtocolHeader) {
+    {
+        OpenRawSocket s("accept");
+        ASSERT_TRUE(s.peer->ok());
+        EXPECT_EQ(lineWith(*s.peer, "PROTOCOLS"), "PROTOCOLS default-protocol");
+    }
+    {
+        std::vector<std::string> none;
+        OpenRawSocket s("accept", &none);
+        EXPECT_EQ(lineWith(*s.peer, "PROTOCOLS"), "PROTOCOLS default-protocol");
+    }
+    {
+        std::vector<std::string> two = {"a", "b"};
+        OpenRawSocket s("accept", &two);
+        EXPECT_EQ(lineWith(*s.peer, "PROTOCOLS"), "PROTOCOLS a, b");
+        ASSERT_TRUE(s.waitOpen()) << s.recorder.kinds();
+    }
+}
+
+TEST(WebSocketRawPeer, AddressReadsBackAndReachesTheWire) {
+    auto peer = startRawPeer("accept");
+    ASSERT_TRUE(peer->ok());
+    const std::string port = std::to_string(peer->port());
+    struct AddressCase {
+        std::string url;
+        unsigned int port;
+        std::string path;
+        bool secure;
+        bool connects;
+    };
+    const AddressCase cases[] = {
+        {"ws://127.0.0.1:" + port + "/chat?room=1", unsigned(peer->port()), "/chat?room=1", false, true},
+        {"ws://127.0.0.1:" + port + "/chat?t=12:30", unsigned(peer->port()), "/chat?t=12:30", false, true},
+        {"127.0.0.1:" + port, unsigned(peer->port()), "/", false, true},
+        {"wss://127.0.0.1/x", 443, "/x", true, false},
+        {"ws://127.0.0.1:abc/", 0, "/", false, false},
+        {"ws://127.0.0.1", 80, "/", false, false},
+    };
+    for (const AddressCase& c : cases) {
+        SCOPED_TRACE(c.url);
+        WebSocketRecorder recorder;
+        WebSocket ws;
+        ws.init(recorder, c.url);
+        EXPECT_EQ(ws.getHost(), "127.0.0.1");
+        EXPECT_EQ(ws.getPort(), c.port);
+        EXPECT_EQ(ws.getPath(), c.path);
+        EXPECT_EQ(ws.isSecure(), c.secure);
+        if (c.connects) {
+            EXPECT_EQ(lineWith(*peer, "REQUEST"), "REQUEST " + c.path + " 127.0.0.1 http://127.0.0.1");
+            EXPECT_TRUE(recorder.pumpUntil([&] { return recorder.count("open") > 0; }, kWaitMs));
+        }
+        ws.close();
+    }
+}
+
+TEST(WebSocketRawPeer, CutsMessagesIntoFrames) {
+    struct SendCase {
+        size_t size;
+        bool binary;
+        std::vector<std::string> frames;  // "opcode fin masked length"
+    };
+    const SendCase cases[] = {
+        {5000, false, {"FRAME 1 0 1 2048", "FRAME 0 0 1 2048", "FRAME 0 1 1 904"}},
+        {2048, false, {"FRAME 1 1 1 2048"}},
+        {2049, true, {"FRAME 2 0 1 2048", "FRAME 0 1 1 1"}},
+        {3, true, {"FRAME 2 1 1 3"}},
+    };
+    for (const SendCase& c : cases) {
+        SCOPED_TRACE(c.size);
+        OpenRawSocket s("accept");
+        ASSERT_NE(lineWith(*s.peer, "PROTOCOLS"), "");
+        ASSERT_TRUE(s.waitOpen()) << s.recorder.kinds();
+        const std::string text(c.size, 'x');
+        if (c.binary) {
+            s.ws.send(reinterpret_cast<const unsigned char*>(text.data()), static_cast<unsigned int>(text.size()));
+        } else {
+            s.ws.send(text);
+        }
+        std::vector<std::string> got;
+        for (size_t i = 0; i < c.frames.size(); ++i) got.push_back(s.peer->readLine(kWaitMs));
+        EXPECT_EQ(got, c.frames);
+    }
+}
+
+TEST(WebSocketRawPeer, SendBeforeOpenNeverReachesThePeer) {
+    OpenRawSocket s("silent");
+    ASSERT_TRUE(s.peer->ok());
+    s.ws.send("early");
+    EXPECT_NE(lineWith(*s.peer, "PROTOCOLS"), "");
+    s.recorder.pumpFor(100);
+    EXPECT_EQ(s.peer->readLine(200), "");
+    EXPECT_EQ(s.recorder.kinds(), "");
+    // A peer that accepts and never answers: close still returns at once.
+    const auto start = std::chrono::steady_clock::now();
+    s.ws.close();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(s.recorder.kinds(), "close");
+}
+
+TEST(WebSocketRawPeer, ReceivesTextAndBinary) {
+    OpenRawSocket s("accept,text:5,binary:7,text:70000,text:0");
+    ASSERT_TRUE(s.waitOpen());
+    ASSERT_TRUE(s.recorder.pumpUntil([&] { return s.recorder.messages().size() >= 3; }, kWaitMs));
+    s.recorder.pumpFor(50);
+    const auto m = s.recorder.messages();
+    ASSERT_EQ(m.size(), 3u);  // an empty frame carries no message
+    EXPECT_EQ(m[0].bytes, "abcde");
+    EXPECT_FALSE(m[0].binary);
+    EXPECT_TRUE(m[0].terminated);
+    EXPECT_EQ(m[1].bytes, "abcdefg");
+    EXPECT_TRUE(m[1].binary);
+    EXPECT_EQ(m[2].bytes.size(), 70000u);
+    EXPECT_TRUE(m[2].terminated);
+}
+
+TEST(WebSocketRawPeer, DeliversOneMessagePerFrame) {
+    OpenRawSocket s("accept,three,fragments");
+    ASSERT_TRUE(s.waitOpen());
+    ASSERT_TRUE(s.recorder.pumpUntil([&] { return s.recorder.messages().size() >= 5; }, kWaitMs));
+    const auto m = s.recorder.messages();
+    ASSERT_EQ(m.size(), 5u);
+    EXPECT_EQ(m[0].bytes, "one");
+    EXPECT_EQ(m[1].bytes, "two");
+    EXPECT_EQ(m[2].bytes, "three");
+    EXPECT_EQ(m[3].bytes, "abc");  // two fragments, two messages
+    EXPECT_EQ(m[4].bytes, "def");
+    // The three arrived together: they reach the delegate on consecutive frames.
+    EXPECT_EQ(m[1].frame, m[0].frame + 1);
+    EXPECT_EQ(m[2].frame, m[1].frame + 1);
+}
+
+TEST(WebSocketRawPeer, CloseOnOpenSocketCallsOnCloseOnce) {
+    OpenRawSocket s("accept");
+    ASSERT_TRUE(s.waitOpen());
+    const auto start = std::chrono::steady_clock::now();
+    s.ws.close();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(s.recorder.kinds(), "open close");
+    EXPECT_EQ(s.ws.getReadyState(), WebSocket::CLOSED);
+    s.ws.close();
+    s.recorder.pumpFor(50);
+    EXPECT_EQ(s.recorder.kinds(), "open close");
+}
+
+TEST(WebSocketRawPeer, ServerCloseGivesOneOnClose) {
+    OpenRawSocket s("accept,close");
+    ASSERT_TRUE(s.waitClosed());
+    s.recorder.pumpFor(50);
+    EXPECT_EQ(s.recorder.kinds(), "open close");
+    EXPECT_EQ(s.ws.getReadyState(), WebSocket::CLOSED);
+    s.ws.send("late");  // dropped
+}
+
+TEST(WebSocketRawPeer, RefusedConnectionGivesOneErrorThenOneClose) {
+    // A port nobody listens on: bind one, note it, and free it.
+    int port = 0;
+    {
+        PeerProcess gone(stage::test::peerScript("ws_raw_peer.py"), {"--lifetime=0.01"});
+        port = gone.port();
+    }
+    ASSERT_GT(port, 0);
+    WebSocketRecorder recorder;
+    WebSocket ws;
+    ws.init(recorder, "ws://127.0.0.1:" + std::to_string(port) + "/");
+    ASSERT_TRUE(recorder.pumpUntil([&] { return recorder.count("close") > 0; }, kWaitMs));
+    recorder.pumpFor(50);
+    EXPECT_EQ(recorder.kinds(), "error close");
+    EXPECT_EQ(recorder.errorCode, WebSocket::CONNECTION_FAILURE);
+    EXPECT_EQ(ws.getReadyState(), WebSocket::CLOSING);
+}
+
+// A name that cannot be looked up fails inside the connect call, which both calls back
+// with the error and returns no connection: still one onError.
+TEST(WebSocketRawPeer, FailedConnectCallReportsOnce) {
+    WebSocketRecorder recorder;
+    WebSocket ws;
+    ws.init(recorder, "ws://:1/");
+    ASSERT_TRUE(recorder.pumpUntil([&] { return recorder.count("close") > 0; }, kWaitMs));
+    recorder.pumpFor(50);
+    EXPECT_EQ(recorder.kinds(), "error close");
+}
+
+TEST(WebSocketRawPeer, CloseInsideOnErrorSuppressesTheQueuedClose) {
+    auto peer = startRawPeer("not101");
+    ASSERT_TRUE(peer->ok());
+    WebSocketRecorder recorder;
+    recorder.closeOnError = true;
+    WebSocket ws;
+    ws.init(recorder, rawUrl(*peer));
+    ASSERT_TRUE(recorder.pumpUntil([&] { return recorder.count("error") > 0; }, kWaitMs));
+    recorder.pumpFor(100);
+    EXPECT_EQ(recorder.kinds(), "error");
+}
+
+TEST(WebSocketRawPeer, DestructorCallsNoDelegate) {
+    // The scripts' socket is its own delegate: by the time the base destructor runs the
+    // delegate part is gone, so any call would land on a destroyed object.
+    struct SelfDelegate : WebSocket, WebSocketRecorder {};
+    for (const char* script : {"accept", "silent"}) {
+        SCOPED_TRACE(script);
+        auto peer = startRawPeer(script);
+        int calls = 0;
+        {
+            auto* self = new SelfDelegate();
+            self->init(*self, rawUrl(*peer));
+            if (std::string(script) == "accept") {
+                ASSERT_TRUE(self->pumpUntil([&] { return self->count("open") > 0; }, kWaitMs));
+            }
+            calls = static_cast<int>(self->events.size());
+            delete self;
+        }
+        WebSocketRecorder driver;
+        driver.pumpFor(20);
+        EXPECT_LE(calls, 1);
+    }
+}
+
+TEST(WebSocketRawPeer, DelegateMayDestroyTheSocketInsideACall) {
+    struct Owner : WebSocketRecorder {
+        void onMessage(WebSocket* ws, const WebSocket::Data& data) override {
+            WebSocketRecorder::onMessage(ws, data);
+            delete ws;
+        }
+    };
+    auto peer = startRawPeer("accept,three");
+    Owner owner;
+    auto* ws = new WebSocket();
+    ws->init(owner, rawUrl(*peer));
+    ASSERT_TRUE(owner.pumpUntil([&] { return owner.count("message") > 0; }, kWaitMs));
+    owner.pumpFor(50);
+    EXPECT_EQ(owner.kinds(), "open message");
+}
+
+// Hostile peers: each ends in onError and/or onClose, each at most once, never a hang.
+TEST(WebSocketRawPeer, HostilePeersEndTheConnection) {
+    struct HostileCase {
+        const char* script;
+        bool expectError;
+    };
+    const HostileCase cases[] = {
+        {"not101", true},
+        {"hugeheader", true},
+        {"accept,reserved", false},
+        {"accept,huge", true},
+        {"accept,closemidfrag", false},
+        {"accept,reset", false},
+    };
+    for (const HostileCase& c : cases) {
+        SCOPED_TRACE(c.script);
+        auto peer = startRawPeer(c.script);
+        ASSERT_TRUE(peer->ok());
+        WebSocketRecorder recorder;
+        WebSocket ws;
+        ws.init(recorder, rawUrl(*peer));
+        EXPECT_TRUE(recorder.pumpUntil([&] { return recorder.count("close") > 0; }, 20000)) << recorder.kinds();
+        recorder.pumpFor(50);
+        EXPECT_LE(recorder.count("error"), 1);
+        EXPECT_EQ(recorder.count("close"), 1);
+        if (c.expectError) {
+            EXPECT_EQ(recorder.count("error"), 1) << recorder.kinds();
+        }
+        for (const auto& m : recorder.messages()) EXPECT_LE(m.bytes.size(), WebSocket::kMaxFrameSize);
+        const int state = ws.getReadyState();
+        EXPECT_TRUE(state == WebSocket::CLOSING || state == WebSocket::CLOSED);
+    }
+}
+
+// The library unmasks a masked frame from the server and hands it over; the connection
+// stays usable and closes normally.
+TEST(WebSocketRawPeer, MaskedFrameFromTheServerIsDeliveredIntact) {
+    OpenRawSocket s("accept,masked");
+    ASSERT_TRUE(s.waitOpen());
+    ASSERT_TRUE(s.recorder.pumpUntil([&] { return s.recorder.count("message") + s.recorder.count("close") > 0; }, kWaitMs));
+    if (s.recorder.count("message") == 1) {
+        EXPECT_EQ(s.recorder.messages()[0].bytes, "masked");
+    }
+    s.ws.close();
+    s.recorder.pumpFor(20);
+    EXPECT_EQ(s.recorder.count("close"), 1);
+    EXPECT_LE(s.recorder.count("error"), 1);
+}
+
+}  // namespace

@@ -1,0 +1,215 @@
+#!/usr/bin/python3
+"""A raw WebSocket peer on 127.0.0.1 for the WebSocket client's tests.
+
+Listens on a free port that it prints as "PORT <n>" on its first output line, serves one
+connection at a time and reports on standard output, one line each:
+  REQUEST <path> <Host header> <Origin header>
+  PROTOCOLS <the Sec-WebSocket-Protocol header offered, or "-">
+  FRAME <opcode> <fin 0|1> <masked 0|1> <length>
+  EOF
+Each connection is answered as --script says (a list of steps separated by ","):
+  accept              reply 101 (selecting the first offered sub-protocol)
+  text:N / binary:N   send one text / binary frame of N bytes ("a".."z" repeated)
+  three               send three text frames "one", "two", "three" in one write
+  fragments           send "abc" (text, no FIN) and "def" (continuation, FIN) in one write
+  not101              reply "400 Bad Request" and close
+  hugeheader          reply 101 with a 1 MB header line
+  silent              never answer
+  reserved            send a frame with the reserved opcode 3
+  masked              send a masked text frame
+  huge                send a 20 MiB binary frame
+  closemidfrag        send "abc" (text, no FIN) and then a close frame
+  reset               send a frame header announcing 100 bytes, 10 of them, then reset
+  close               send a close frame (code 1000) and close
+Exits when its standard input closes or after --lifetime seconds.
+"""
+import argparse
+import base64
+import hashlib
+import os
+import socket
+import struct
+import sys
+import threading
+import time
+
+GUID = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11"
+
+
+def out(line):
+    sys.stdout.write(line + "\n")
+    sys.stdout.flush()
+
+
+def payload(n):
+    return bytes(97 + (i % 26) for i in range(n))
+
+
+def frame(opcode, data, fin=True, mask=False):
+    head = bytearray([(0x80 if fin else 0) | opcode])
+    m = 0x80 if mask else 0
+    n = len(data)
+    if n < 126:
+        head.append(m | n)
+    elif n < 65536:
+        head.append(m | 126)
+        head += struct.pack(">H", n)
+    else:
+        head.append(m | 127)
+        head += struct.pack(">Q", n)
+    if mask:
+        key = b"\x01\x02\x03\x04"
+        head += key
+        data = bytes(b ^ key[i % 4] for i, b in enumerate(data))
+    return bytes(head) + data
+
+
+def read_exact(sock, n):
+    buf = b""
+    while len(buf) < n:
+        chunk = sock.recv(n - len(buf))
+        if not chunk:
+            return None
+        buf += chunk
+    return buf
+
+
+def read_frames(sock):
+    while True:
+        head = read_exact(sock, 2)
+        if head is None:
+            return
+        fin = head[0] >> 7
+        opcode = head[0] & 0x0F
+        masked = head[1] >> 7
+        n = head[1] & 0x7F
+        if n == 126:
+            n = struct.unpack(">H", read_exact(sock, 2) or b"\0\0")[0]
+        elif n == 127:
+            n = struct.unpack(">Q", read_exact(sock, 8) or b"\0" * 8)[0]
+        if masked and read_exact(sock, 4) is None:
+            return
+        if n and read_exact(sock, n) is None:
+            return
+        out("FRAME %d %d %d %d" % (opcode, fin, masked, n))
+        if opcode == 8:
+            return
+
+
+def handshake_request(sock):
+    data = b""
+    while b"\r\n\r\n" not in data:
+        chunk = sock.recv(4096)
+        if not chunk:
+            return None
+        data += chunk
+    request = data.split(b"\r\n")[0].split(b" ")
+    headers = {"path": request[1].decode() if len(request) > 1 else "-"}
+    for line in data.split(b"\r\n")[1:]:
+        if b":" in line:
+            k, v = line.split(b":", 1)
+            headers[k.strip().lower().decode()] = v.strip().decode()
+    return headers
+
+
+def serve(conn, steps):
+    try:
+        headers = handshake_request(conn)
+        if headers is None:
+            return
+        out("REQUEST %s %s %s" % (headers["path"], headers.get("host", "-"), headers.get("origin", "-")))
+        offered = headers.get("sec-websocket-protocol", "-")
+        out("PROTOCOLS " + offered)
+        key = headers.get("sec-websocket-key", "")
+        accept = base64.b64encode(hashlib.sha1((key + GUID).encode()).digest()).decode()
+        reply = ("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                 "Sec-WebSocket-Accept: %s\r\n" % accept)
+        if offered != "-":
+            reply += "Sec-WebSocket-Protocol: %s\r\n" % offered.split(",")[0].strip()
+        reader = None
+        for step in steps:
+            name, _, arg = step.partition(":")
+            if name == "accept":
+                conn.sendall((reply + "\r\n").encode())
+                reader = threading.Thread(target=read_frames, args=(conn,), daemon=True)
+                reader.start()
+            elif name == "text":
+                conn.sendall(frame(1, payload(int(arg))))
+            elif name == "binary":
+                conn.sendall(frame(2, payload(int(arg))))
+            elif name == "three":
+                conn.sendall(frame(1, b"one") + frame(1, b"two") + frame(1, b"three"))
+            elif name == "fragments":
+                conn.sendall(frame(1, b"abc", fin=False) + frame(0, b"def"))
+            elif name == "not101":
+                conn.sendall(b"HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n")
+                return
+            elif name == "hugeheader":
+                conn.sendall((reply + "X-Filler: " + "x" * (1 << 20) + "\r\n\r\n").encode())
+            elif name == "silent":
+                time.sleep(3600)
+            elif name == "reserved":
+                conn.sendall(frame(3, b"zz"))
+            elif name == "masked":
+                conn.sendall(frame(1, b"masked", mask=True))
+            elif name == "huge":
+                total = 20 << 20
+                conn.sendall(bytes([0x82, 127]) + struct.pack(">Q", total))
+                block = payload(1 << 16)
+                for _ in range(total // len(block)):
+                    conn.sendall(block)
+            elif name == "closemidfrag":
+                conn.sendall(frame(1, b"abc", fin=False) + frame(8, struct.pack(">H", 1000)))
+            elif name == "reset":
+                conn.sendall(bytes([0x82, 100]) + payload(10))
+                time.sleep(0.05)
+                conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                # Wake the frame reader first: a socket still in a blocking call is not
+                # released by close.
+                conn.shutdown(socket.SHUT_RD)
+                if reader is not None:
+                    reader.join(5)
+                conn.close()
+                return
+            elif name == "close":
+                conn.sendall(frame(8, struct.pack(">H", 1000)))
+                time.sleep(0.2)
+                return
+        if reader is not None:
+            reader.join()
+    except OSError:
+        pass
+    finally:
+        try:
+            conn.close()
+        except OSError:
+            pass
+        out("EOF")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--script", default="accept")
+    parser.add_argument("--lifetime", type=float, default=120)
+    args = parser.parse_args()
+    steps = [s for s in args.script.split(",") if s]
+
+    server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    server.bind(("127.0.0.1", 0))
+    server.listen(8)
+    out("PORT %d" % server.getsockname()[1])
+
+    def accept_loop():
+        while True:
+            conn, _ = server.accept()
+            threading.Thread(target=serve, args=(conn, steps), daemon=True).start()
+
+    threading.Thread(target=accept_loop, daemon=True).start()
+    threading.Thread(target=lambda: (sys.stdin.read(), os._exit(0)), daemon=True).start()
+    time.sleep(args.lifetime)
+    os._exit(0)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,92 @@
+#include "support/PeerProcess.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace stage::test {
+
+PeerProcess::PeerProcess(const std::string& script, const std::vector<std::string>& args) {
+    int in[2], out[2];
+    if (pipe(in) != 0) return;
+    if (pipe(out) != 0) {
+        ::close(in[0]);
+        ::close(in[1]);
+        return;
+    }
+    std::vector<std::string> argv = {"python3", script};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cargs;
+    for (std::string& a : argv) cargs.push_back(a.data());
+    cargs.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        ::close(in[0]);
+        ::close(in[1]);
+        ::close(out[0]);
+        ::close(out[1]);
+        execv("/usr/bin/python3", cargs.data());
+        _exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    _pid = pid;
+    _stdin = in[1];
+    _stdout = out[0];
+    std::string line = readLine(60000);
+    if (line.rfind("PORT ", 0) == 0) _port = std::atoi(line.c_str() + 5);
+}
+
+PeerProcess::~PeerProcess() {
+    if (_stdin != -1) ::close(_stdin);  // the peer exits when its input closes
+    if (_stdout != -1) ::close(_stdout);
+    if (_pid > 0) {
+        for (int i = 0; i < 200; ++i) {
+            if (waitpid(_pid, nullptr, WNOHANG) == _pid) return;
+            usleep(10000);
+        }
+        kill(_pid, SIGKILL);
+        waitpid(_pid, nullptr, 0);
+    }
+}
+
+std::string PeerProcess::readLine(int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (_buffer.find('\n') == std::string::npos && _stdout != -1) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) break;
+        pollfd pfd{_stdout, POLLIN, 0};
+        if (poll(&pfd, 1, static_cast<int>(left)) <= 0) break;
+        char buf[256];
+        ssize_t n = read(_stdout, buf, sizeof buf);
+        if (n <= 0) break;
+        _buffer.append(buf, static_cast<size_t>(n));
+    }
+    const size_t end = _buffer.find('\n');
+    if (end == std::string::npos) return "";
+    std::string line = _buffer.substr(0, end);
+    _buffer.erase(0, end + 1);
+    return line;
+}
+
+std::vector<std::string> PeerProcess::readLinesUntil(const std::string& prefix, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::vector<std::string> lines;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) break;
+        std::string line = readLine(static_cast<int>(left));
+        if (line.empty() || line.rfind(prefix, 0) == 0) break;
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+}  // namespace stage::test

@@ -1,0 +1,34 @@
+#pragma once
+// Starts one of the local peers (a Python script, normally in tests/peers) on a free port
+// of 127.0.0.1, reads the lines it reports, and stops it when the object goes.
+#include <string>
+#include <vector>
+
+namespace stage::test {
+
+class PeerProcess {
+public:
+    // `script` is the script's full path.
+    PeerProcess(const std::string& script, const std::vector<std::string>& args);
+    ~PeerProcess();
+    PeerProcess(const PeerProcess&) = delete;
+    PeerProcess& operator=(const PeerProcess&) = delete;
+
+    bool ok() const { return _port > 0; }
+    int port() const { return _port; }
+    // The next line the peer printed, without its newline; empty when none came within
+    // the time.
+    std::string readLine(int timeoutMs);
+    // Every line up to the one that begins with `prefix` (not included), waiting at most
+    // `timeoutMs` in all; the lines read so far when it does not come.
+    std::vector<std::string> readLinesUntil(const std::string& prefix, int timeoutMs);
+
+private:
+    int _pid = -1;
+    int _stdin = -1;
+    int _stdout = -1;
+    int _port = 0;
+    std::string _buffer;
+};
+
+}  // namespace stage::test
