@@ -22,11 +22,13 @@ function(stage_test_area)
   foreach(file IN LISTS STAGE_TEST_UNITY_SKIP)
     set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/${file} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endforeach()
-  # The test framework's headers dominate test compile time: every test program uses one
-  # precompiled header (tests/CMakeLists.txt), so they are parsed once per build.
-  target_precompile_headers(${target} REUSE_FROM stage_test_header)
-  if(CCACHE_PROGRAM)
-    target_compile_options(${target} PRIVATE -fpch-preprocess)
+  # The test framework's headers dominate test compile time: without unity builds every
+  # test program uses one precompiled header (tests/CMakeLists.txt).
+  if(TARGET stage_test_header)
+    target_precompile_headers(${target} REUSE_FROM stage_test_header)
+    if(CCACHE_PROGRAM)
+      target_compile_options(${target} PRIVATE -fpch-preprocess)
+    endif()
   endif()
   stage_register_suites(${target} ${A_NAME} "${A_ENVIRONMENT}")
 endfunction()
