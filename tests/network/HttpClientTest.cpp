@@ -1,6 +1,6 @@
-#include "HttpPeer.h"
-
 #include "stage/network/HttpClient.h"
+#include "support/HttpPeer.h"
+#include "support/MainThreadPump.h"
 
 #include <gtest/gtest.h>
 

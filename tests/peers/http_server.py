@@ -15,7 +15,7 @@ Paths (any method):
                       empty line, then the request body
   /nolength           200 without Content-Length: 4 chunks of 1000 bytes, 0.2 s apart,
                       then close
-  /drip               200, Content-Length 10, one byte every 2 s
+  /drip...            200, Content-Length 10, one byte every 2 s
   /stall              reads the request and never answers
   /truncated          200, Content-Length 100, 10 bytes, then close
   /bigheader          200 with one header line of 300 KB
@@ -86,7 +86,7 @@ class Handler(BaseHTTPRequestHandler):
                 self.wfile.flush()
                 time.sleep(0.2)
             self.close_connection = True
-        elif path == "/drip":
+        elif path.startswith("/drip"):
             self.send_response(200)
             self.send_header("Content-Length", "10")
             self.end_headers()

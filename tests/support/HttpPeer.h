@@ -23,22 +23,4 @@ private:
     int _port = 0;
 };
 
-// Runs the director's scheduler until done() holds or about `seconds` have passed; returns
-// done(). Every wait in these tests is bounded by it.
-template <class Done>
-bool pumpMainThreadUntil(Done done, double seconds = 20.0);
-
-void pumpMainThreadOnce();
-double wallSeconds();
-
-template <class Done>
-bool pumpMainThreadUntil(Done done, double seconds) {
-    const double end = wallSeconds() + seconds;
-    while (!done()) {
-        if (wallSeconds() > end) return false;
-        pumpMainThreadOnce();
-    }
-    return true;
-}
-
 }  // namespace stage::test

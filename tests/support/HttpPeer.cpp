@@ -1,10 +1,7 @@
-#include "HttpPeer.h"
+#include "support/HttpPeer.h"
 
-#include "stage/foundation/Scheduler.h"
-#include "stage/scene/Director.h"
 #include "support/TestPaths.h"
 
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <poll.h>
@@ -64,16 +61,6 @@ HttpPeer::~HttpPeer() {
 
 std::string HttpPeer::url(const std::string& path) const {
     return "http://127.0.0.1:" + std::to_string(_port) + path;
-}
-
-void pumpMainThreadOnce() {
-    Director::getInstance()->getScheduler()->update(1.0f / 60.0f);
-    usleep(2000);
-}
-
-double wallSeconds() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace stage::test
