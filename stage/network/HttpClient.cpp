@@ -21,9 +21,11 @@ namespace {
 // main thread gives both back.
 std::deque<HttpRequest*>* s_requestQueue = nullptr;
 std::deque<HttpResponse*>* s_responseQueue = nullptr;
-std::mutex s_requestQueueMutex;
-std::mutex s_responseQueueMutex;
-std::condition_variable s_sleepCondition;
+// Never destroyed: the detached worker may still wait on them while the process exits,
+// and destroying a condition variable with a waiter blocks the exit.
+std::mutex& s_requestQueueMutex = *new std::mutex();
+std::mutex& s_responseQueueMutex = *new std::mutex();
+std::condition_variable& s_sleepCondition = *new std::condition_variable();
 // The worker stops when it takes this very request; never freed.
 HttpRequest* const s_requestSentinel = new HttpRequest();
 HttpClient* s_httpClient = nullptr;
