@@ -1,5 +1,4 @@
-#include "support/HttpPeer.h"
-
+#include "support/PeerProcess.h"
 #include "support/TestPaths.h"
 
 #include <csignal>
@@ -10,7 +9,7 @@
 
 namespace stage::test {
 
-HttpPeer::HttpPeer(const std::string& root) {
+PeerProcess::PeerProcess(const std::string& scriptName, const std::vector<std::string>& arguments) {
     int in[2], out[2];
     if (pipe(in) != 0) return;
     if (pipe(out) != 0) {
@@ -18,8 +17,12 @@ HttpPeer::HttpPeer(const std::string& root) {
         close(in[1]);
         return;
     }
-    const std::string script = std::string(peersDir()) + "/http_server.py";
-    const std::string rootArg = "--root=" + root;
+    const std::string script = std::string(peersDir()) + "/" + scriptName;
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>("python3"));
+    argv.push_back(const_cast<char*>(script.c_str()));
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
         dup2(in[0], 0);
@@ -28,16 +31,17 @@ HttpPeer::HttpPeer(const std::string& root) {
         close(in[1]);
         close(out[0]);
         close(out[1]);
-        execl("/usr/bin/python3", "python3", script.c_str(), rootArg.c_str(), "--lifetime=120", (char*)nullptr);
+        execv("/usr/bin/python3", argv.data());
         _exit(127);
     }
     close(in[0]);
     close(out[1]);
     _pid = pid;
     _stdin = in[1];
+    // First line: "PORT <n>", within a bounded wait.
     std::string line;
     pollfd pfd{out[0], POLLIN, 0};
-    while (line.find('\n') == std::string::npos && poll(&pfd, 1, 30000) > 0) {
+    while (line.find('\n') == std::string::npos && poll(&pfd, 1, 60000) > 0) {
         char buf[64];
         ssize_t n = read(out[0], buf, sizeof buf);
         if (n <= 0) break;
@@ -47,7 +51,7 @@ HttpPeer::HttpPeer(const std::string& root) {
     if (line.rfind("PORT ", 0) == 0) _port = std::atoi(line.c_str() + 5);
 }
 
-HttpPeer::~HttpPeer() {
+PeerProcess::~PeerProcess() {
     if (_stdin != -1) close(_stdin);  // the server exits when its input closes
     if (_pid > 0) {
         for (int i = 0; i < 200; ++i) {
@@ -57,10 +61,6 @@ HttpPeer::~HttpPeer() {
         kill(_pid, SIGKILL);
         waitpid(_pid, nullptr, 0);
     }
-}
-
-std::string HttpPeer::url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(_port) + path;
 }
 
 }  // namespace stage::test
