@@ -289,8 +289,9 @@ void AssetsManager::update() {
     // alive for them too.
     _scheduler = Director::getInstance()->getScheduler();
     retain();
-    post([this] { release(); });
-    if (!checkUpdate()) {
+    const bool newVersion = checkUpdate();
+    post([this] { release(); });  // after the check's own events
+    if (!newVersion) {
         _isDownloading = false;
         return;
     }

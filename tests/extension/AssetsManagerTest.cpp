@@ -203,6 +203,17 @@ TEST_F(AssetsManagerTest, AnUnretainedUpdaterLivesUntilItsLastEvent) {
     pumpMainThreadUntil([] { return false; }, 0.2);
     EXPECT_EQ(1, events.successes);
     EXPECT_EQ("alpha", readFile(storage + "/a.txt"));
+
+    // The same version again: the check's own event reaches a live updater.
+    events = UpdateEvents();
+    manager = AssetsManager::create(
+        server.url("/files/pkg.zip").c_str(), server.url("/files/version").c_str(), storage.c_str(),
+        [this](int code) { events.errors.push_back(code); }, nullptr, nullptr);
+    manager->update();
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    ASSERT_TRUE(pumpMainThreadUntil([&] { return events.finished(); }));
+    pumpMainThreadUntil([] { return false; }, 0.2);
+    EXPECT_EQ(std::vector<int>{2}, events.errors);
 }
 
 TEST_F(AssetsManagerTest, HostilePackagesWriteNothingAndLoseNothing) {
