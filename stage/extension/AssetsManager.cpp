@@ -1,0 +1,394 @@
+#include "stage/extension/AssetsManager.h"
+
+#include "stage/foundation/Log.h"
+#include "stage/foundation/Scheduler.h"
+#include "stage/platform/FileUtils.h"
+#include "stage/platform/UserDefault.h"
+#include "stage/scene/Director.h"
+
+#include <curl/curl.h>
+#include <unzip.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <thread>
+#include <vector>
+
+namespace stage::extension {
+
+namespace {
+
+constexpr const char* kKeyOfVersion = "current-version-code";
+constexpr const char* kKeyOfDownloadedVersion = "downloaded-version-code";
+constexpr size_t kUpdateBufferSize = 8192;
+constexpr size_t kMaxEntryNameLength = 512;
+constexpr long kLowSpeedLimit = 1L;
+constexpr long kLowSpeedTime = 5L;
+
+// One value for the whole process, written only by the update workers.
+std::atomic<int> s_lastPercent{0};
+
+class DelegateWithFunctions : public AssetsManagerDelegateProtocol {
+public:
+    DelegateWithFunctions(const AssetsManager::ErrorCallback& error, const AssetsManager::ProgressCallback& progress,
+                          const AssetsManager::SuccessCallback& success)
+        : _error(error), _progress(progress), _success(success) {}
+    void onError(AssetsManager::ErrorCode code) override {
+        if (_error) _error(static_cast<int>(code));
+    }
+    void onProgress(int percent) override {
+        if (_progress) _progress(percent);
+    }
+    void onSuccess() override {
+        if (_success) _success();
+    }
+
+private:
+    AssetsManager::ErrorCallback _error;
+    AssetsManager::ProgressCallback _progress;
+    AssetsManager::SuccessCallback _success;
+};
+
+std::string keyWithUrlHash(const char* prefix, const std::string& url) {
+    char buffer[256];
+    snprintf(buffer, sizeof buffer, "%s%zd", prefix, static_cast<ssize_t>(std::hash<std::string>()(url)));
+    return buffer;
+}
+
+size_t appendVersion(void* ptr, size_t size, size_t nmemb, void* userdata) {
+    static_cast<std::string*>(userdata)->append(static_cast<char*>(ptr), size * nmemb);
+    return size * nmemb;
+}
+
+size_t writePackage(void* ptr, size_t size, size_t nmemb, void* userdata) {
+    return fwrite(ptr, size, nmemb, static_cast<FILE*>(userdata));
+}
+
+bool isSuccessStatus(CURL* curl) {
+    long code = 0;
+    return curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code) == CURLE_OK && code >= 200 && code <= 299;
+}
+
+// Folders are private to the game (0755) and the process umask is left alone; an existing
+// folder is success.
+bool makeFolder(const std::string& path) {
+    if (mkdir(path.c_str(), 0755) == 0) return true;
+    struct stat info;
+    return errno == EEXIST && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Entry names that would leave the storage folder, be cut short or make a link.
+bool isSafeEntry(const char* name, const unz_file_info& info) {
+    if (info.size_filename == 0 || info.size_filename >= kMaxEntryNameLength) return false;
+    if (strlen(name) != info.size_filename) return false;  // an embedded NUL
+    if (name[0] == '/' || strchr(name, '\\')) return false;
+    const unsigned long mode = (info.external_fa >> 16) & 0170000;
+    if (mode == 0120000) return false;  // a symbolic link
+    const char* segment = name;
+    for (;;) {
+        const char* slash = strchr(segment, '/');
+        const size_t length = slash ? size_t(slash - segment) : strlen(segment);
+        if (length == 2 && segment[0] == '.' && segment[1] == '.') return false;
+        if (!slash) break;
+        segment = slash + 1;
+    }
+    return true;
+}
+
+bool readEntryName(unzFile zip, unz_file_info* info, char (&name)[kMaxEntryNameLength]) {
+    name[0] = '\0';
+    if (unzGetCurrentFileInfo(zip, info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
+    name[sizeof name - 1] = '\0';
+    return true;
+}
+
+// Every entry's name is checked before anything is written, so a refused archive leaves the
+// storage folder as it was.
+bool checkEntries(unzFile zip, const unz_global_info& global) {
+    if (global.number_entry == 0 || unzGoToFirstFile(zip) != UNZ_OK) return false;
+    for (uLong i = 0; i < global.number_entry; ++i) {
+        unz_file_info info;
+        char name[kMaxEntryNameLength];
+        if (!readEntryName(zip, &info, name)) return false;
+        if (!isSafeEntry(name, info)) {
+            log("AssetsManager: refused archive entry \"%s\"", name);
+            return false;
+        }
+        if (i + 1 < global.number_entry && unzGoToNextFile(zip) != UNZ_OK) return false;
+    }
+    return unzGoToFirstFile(zip) == UNZ_OK;
+}
+
+bool extractEntry(unzFile zip, const std::string& storagePath, const char* name) {
+    const std::string target = storagePath + name;
+    const size_t length = strlen(name);
+    if (name[length - 1] == '/') return makeFolder(target);
+    for (const char* slash = strchr(name, '/'); slash; slash = strchr(slash + 1, '/')) {
+        if (!makeFolder(storagePath + std::string(name, slash))) return false;
+    }
+    if (unzOpenCurrentFile(zip) != UNZ_OK) return false;
+    FILE* out = fopen(target.c_str(), "wb");
+    if (!out) {
+        unzCloseCurrentFile(zip);
+        return false;
+    }
+    std::vector<char> buffer(kUpdateBufferSize);
+    bool ok = true;
+    for (;;) {
+        const int read = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()));
+        if (read < 0) {
+            ok = false;
+            break;
+        }
+        if (read == 0) break;
+        if (fwrite(buffer.data(), 1, size_t(read), out) != size_t(read)) {
+            ok = false;
+            break;
+        }
+    }
+    ok = (fclose(out) == 0) && ok;
+    // Reports a CRC mismatch of a damaged entry.
+    ok = (unzCloseCurrentFile(zip) == UNZ_OK) && ok;
+    return ok;
+}
+
+bool archiveOpens(const std::string& path) {
+    unzFile zip = unzOpen(path.c_str());
+    if (!zip) return false;
+    unz_global_info global;
+    const bool ok = unzGetGlobalInfo(zip, &global) == UNZ_OK;
+    unzClose(zip);
+    return ok;
+}
+
+}  // namespace
+
+// The download's progress function, a friend so that it can post through the updater.
+// Percent = downloaded / total x 100, 0 while the total is unknown; posted only on change.
+struct AssetsManagerWorker {
+    static int progress(void* ptr, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
+        auto* manager = static_cast<AssetsManager*>(ptr);
+        const int percent = total > 0 ? int(double(now) / double(total) * 100) : 0;
+        if (percent != s_lastPercent.load()) {
+            s_lastPercent.store(percent);
+            manager->post([manager] {
+                if (manager->_delegate) manager->_delegate->onProgress(s_lastPercent.load());
+            });
+        }
+        return 0;
+    }
+};
+
+AssetsManager::AssetsManager(const char* packageUrl, const char* versionFileUrl, const char* storagePath)
+    : _packageUrl(packageUrl ? packageUrl : ""), _versionFileUrl(versionFileUrl ? versionFileUrl : "") {
+    setStoragePath(storagePath);
+}
+
+AssetsManager::~AssetsManager() {
+    if (_curl) curl_easy_cleanup(_curl);
+    if (_shouldDeleteDelegateWhenExit) delete _delegate;
+}
+
+AssetsManager* AssetsManager::create(const char* packageUrl, const char* versionFileUrl, const char* storagePath,
+                                     const ErrorCallback& errorCallback, const ProgressCallback& progressCallback,
+                                     const SuccessCallback& successCallback) {
+    auto* manager = new AssetsManager(packageUrl, versionFileUrl, storagePath);
+    manager->setDelegate(new DelegateWithFunctions(errorCallback, progressCallback, successCallback));
+    manager->_shouldDeleteDelegateWhenExit = true;
+    manager->autorelease();
+    return manager;
+}
+
+void AssetsManager::setStoragePath(const char* path) {
+    _storagePath = path ? path : "";
+    if (!_storagePath.empty() && _storagePath.back() != '/') _storagePath.push_back('/');
+}
+
+std::string AssetsManager::versionCodeKey(const std::string& packageUrl) {
+    return keyWithUrlHash(kKeyOfVersion, packageUrl);
+}
+
+std::string AssetsManager::downloadedVersionCodeKey(const std::string& packageUrl) {
+    return keyWithUrlHash(kKeyOfDownloadedVersion, packageUrl);
+}
+
+std::string AssetsManager::getVersion() {
+    return UserDefault::getInstance()->getStringForKey(versionCodeKey(_packageUrl).c_str());
+}
+
+void AssetsManager::deleteVersion() {
+    UserDefault::getInstance()->setStringForKey(versionCodeKey(_packageUrl).c_str(), "");
+}
+
+void AssetsManager::post(const std::function<void()>& function) {
+    Scheduler* scheduler = _scheduler ? _scheduler : Director::getInstance()->getScheduler();
+    scheduler->performFunctionInMainThread(function);
+}
+
+// The last posted function of an update gives back the reference update() took.
+void AssetsManager::postError(ErrorCode code, bool last) {
+    post([this, code, last] {
+        if (_delegate) _delegate->onError(code);
+        if (last) release();
+    });
+}
+
+void AssetsManager::setSearchPath() {
+    std::vector<std::string> searchPaths = FileUtils::getInstance()->getSearchPaths();
+    searchPaths.insert(searchPaths.begin(), _storagePath);
+    FileUtils::getInstance()->setSearchPaths(searchPaths);
+}
+
+bool AssetsManager::checkUpdate() {
+    if (_versionFileUrl.empty()) return false;
+    if (_curl) curl_easy_cleanup(_curl);
+    _curl = curl_easy_init();
+    if (!_curl) {
+        log("AssetsManager: cannot make a transfer handle");
+        return false;
+    }
+    _version.clear();
+    curl_easy_setopt(_curl, CURLOPT_URL, _versionFileUrl.c_str());
+    curl_easy_setopt(_curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(_curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(_curl, CURLOPT_WRITEFUNCTION, appendVersion);
+    curl_easy_setopt(_curl, CURLOPT_WRITEDATA, &_version);
+    if (_connectionTimeout) curl_easy_setopt(_curl, CURLOPT_CONNECTTIMEOUT, long(_connectionTimeout));
+    curl_easy_setopt(_curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(_curl, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedLimit);
+    curl_easy_setopt(_curl, CURLOPT_LOW_SPEED_TIME, kLowSpeedTime);
+    const CURLcode result = curl_easy_perform(_curl);
+    // An error page is no version.
+    if (result != CURLE_OK || !isSuccessStatus(_curl)) {
+        log("AssetsManager: cannot fetch the version file: %s",
+            result != CURLE_OK ? curl_easy_strerror(result) : "error status");
+        postError(ErrorCode::NETWORK, false);
+        curl_easy_cleanup(_curl);
+        _curl = nullptr;
+        return false;
+    }
+    const std::string recorded = UserDefault::getInstance()->getStringForKey(versionCodeKey(_packageUrl).c_str());
+    if (recorded == _version) {
+        postError(ErrorCode::NO_NEW_VERSION, false);
+        post([this] { setSearchPath(); });
+        return false;
+    }
+    return true;
+}
+
+void AssetsManager::update() {
+    if (_isDownloading.exchange(true)) return;
+    if (_versionFileUrl.empty() || _packageUrl.empty() || _packageUrl.find(".zip") == std::string::npos) {
+        _isDownloading = false;
+        return;
+    }
+    // The posted functions of a failed check run on the main thread; keep the updater
+    // alive for them too.
+    _scheduler = Director::getInstance()->getScheduler();
+    retain();
+    const bool newVersion = checkUpdate();
+    post([this] { release(); });  // after the check's own events
+    if (!newVersion) {
+        _isDownloading = false;
+        return;
+    }
+    _downloadedVersion =
+        UserDefault::getInstance()->getStringForKey(downloadedVersionCodeKey(_packageUrl).c_str(), "");
+    // The worker and its posted functions use this updater (and the delegate it owns):
+    // the reference is given back by the last posted function.
+    retain();
+    std::thread(&AssetsManager::downloadAndUncompress, this).detach();
+}
+
+void AssetsManager::downloadAndUncompress() {
+    const std::string packagePath = _storagePath + packageFileName();
+    if (_downloadedVersion != _version) {
+        if (!downloadPackage()) {
+            _isDownloading = false;
+            return;
+        }
+        // Only an archive that opens counts as downloaded: an unzip failure of a damaged
+        // transfer must download again next time.
+        if (!archiveOpens(packagePath)) {
+            log("AssetsManager: the downloaded package is no zip archive");
+            postError(ErrorCode::UNCOMPRESS, true);
+            _isDownloading = false;
+            return;
+        }
+        post([this] {
+            UserDefault::getInstance()->setStringForKey(downloadedVersionCodeKey(_packageUrl).c_str(), _version);
+            UserDefault::getInstance()->flush();
+        });
+    }
+    if (!uncompress()) {
+        postError(ErrorCode::UNCOMPRESS, true);
+        _isDownloading = false;
+        return;
+    }
+    post([this, packagePath] {
+        UserDefault::getInstance()->setStringForKey(versionCodeKey(_packageUrl).c_str(), _version);
+        UserDefault::getInstance()->setStringForKey(downloadedVersionCodeKey(_packageUrl).c_str(), "");
+        UserDefault::getInstance()->flush();
+        setSearchPath();
+        std::remove(packagePath.c_str());
+        if (_delegate) _delegate->onSuccess();
+        release();
+    });
+    _isDownloading = false;
+}
+
+bool AssetsManager::downloadPackage() {
+    const std::string packagePath = _storagePath + packageFileName();
+    FILE* file = fopen(packagePath.c_str(), "wb");
+    if (!file) {
+        log("AssetsManager: cannot create the package file %s", packagePath.c_str());
+        postError(ErrorCode::CREATE_FILE, true);
+        return false;
+    }
+    curl_easy_setopt(_curl, CURLOPT_URL, _packageUrl.c_str());
+    curl_easy_setopt(_curl, CURLOPT_WRITEFUNCTION, writePackage);
+    curl_easy_setopt(_curl, CURLOPT_WRITEDATA, file);
+    curl_easy_setopt(_curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(_curl, CURLOPT_XFERINFOFUNCTION, &AssetsManagerWorker::progress);
+    curl_easy_setopt(_curl, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(_curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(_curl, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedLimit);
+    curl_easy_setopt(_curl, CURLOPT_LOW_SPEED_TIME, kLowSpeedTime);
+    const CURLcode result = curl_easy_perform(_curl);
+    const bool ok = result == CURLE_OK && isSuccessStatus(_curl);
+    curl_easy_cleanup(_curl);
+    _curl = nullptr;
+    const bool closed = fclose(file) == 0;
+    if (!ok || !closed) {
+        log("AssetsManager: cannot download the package: %s",
+            result != CURLE_OK ? curl_easy_strerror(result) : "error status");
+        postError(ErrorCode::NETWORK, true);
+        return false;
+    }
+    return true;
+}
+
+bool AssetsManager::uncompress() {
+    const std::string packagePath = _storagePath + packageFileName();
+    unzFile zip = unzOpen(packagePath.c_str());
+    if (!zip) {
+        log("AssetsManager: cannot open the package %s", packagePath.c_str());
+        return false;
+    }
+    unz_global_info global;
+    bool ok = unzGetGlobalInfo(zip, &global) == UNZ_OK && checkEntries(zip, global);
+    for (uLong i = 0; ok && i < global.number_entry; ++i) {
+        unz_file_info info;
+        char name[kMaxEntryNameLength];
+        ok = readEntryName(zip, &info, name) && extractEntry(zip, _storagePath, name);
+        if (!ok) log("AssetsManager: cannot unpack \"%s\"", name);
+        if (ok && i + 1 < global.number_entry) ok = unzGoToNextFile(zip) == UNZ_OK;
+    }
+    unzClose(zip);
+    return ok;
+}
+
+}  // namespace stage::extension

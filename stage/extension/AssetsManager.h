@@ -1,0 +1,103 @@
+#pragma once
+
+#include "stage/scene/Node.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+typedef void CURL;
+
+namespace stage {
+class Scheduler;
+}
+
+namespace stage::extension {
+
+class AssetsManagerDelegateProtocol;
+
+// Updates the game's resources from a server: fetches a small version file, and when its
+// body differs from the stored version code downloads one zip package, unpacks it into the
+// storage folder and puts that folder first among the search paths. Every event, user
+// default change and search-path change happens on the main thread.
+class AssetsManager : public stage::Node {
+public:
+    enum class ErrorCode : int32_t { CREATE_FILE = 0, NETWORK = 1, NO_NEW_VERSION = 2, UNCOMPRESS = 3 };
+
+    using ErrorCallback = std::function<void(int)>;
+    using ProgressCallback = std::function<void(int)>;
+    using SuccessCallback = std::function<void()>;
+
+    AssetsManager(const char* packageUrl = nullptr, const char* versionFileUrl = nullptr,
+                  const char* storagePath = nullptr);
+    ~AssetsManager() override;
+
+    // Autoreleased; its delegate calls the three functions (empty ones are skipped) and is
+    // owned by the updater.
+    static AssetsManager* create(const char* packageUrl, const char* versionFileUrl, const char* storagePath,
+                                 const ErrorCallback& errorCallback, const ProgressCallback& progressCallback,
+                                 const SuccessCallback& successCallback);
+
+    // Blocks the caller while the version file is fetched; true when it differs from the
+    // installed version.
+    virtual bool checkUpdate();
+    // Checks, then downloads and unpacks on a worker. Silent when an update runs already or
+    // a URL is missing or the package URL has no ".zip".
+    virtual void update();
+
+    const char* getPackageUrl() const { return _packageUrl.c_str(); }
+    void setPackageUrl(const char* url) { _packageUrl = url ? url : ""; }
+    const char* getVersionFileUrl() const { return _versionFileUrl.c_str(); }
+    void setVersionFileUrl(const char* url) { _versionFileUrl = url ? url : ""; }
+    const char* getStoragePath() const { return _storagePath.c_str(); }
+    void setStoragePath(const char* path);
+    // Seconds; 0 keeps libcurl's default.
+    void setConnectionTimeout(unsigned int timeout) { _connectionTimeout = timeout; }
+    unsigned int getConnectionTimeout() const { return _connectionTimeout; }
+
+    std::string getVersion();
+    void deleteVersion();
+
+    void setDelegate(AssetsManagerDelegateProtocol* delegate) { _delegate = delegate; }
+    AssetsManagerDelegateProtocol* getDelegate() const { return _delegate; }
+
+    // The user-default keys for a package URL.
+    static std::string versionCodeKey(const std::string& packageUrl);
+    static std::string downloadedVersionCodeKey(const std::string& packageUrl);
+
+    // Unpacks storage path + the package file name into the storage folder. Refuses the
+    // whole archive, writing nothing, when any entry is unsafe.
+    bool uncompress();
+    static const char* packageFileName() { return "stage-update-temp-package.zip"; }
+
+private:
+    friend struct AssetsManagerWorker;
+    void downloadAndUncompress();
+    bool downloadPackage();
+    void post(const std::function<void()>& function);
+    void postError(ErrorCode code, bool last);
+    void setSearchPath();
+
+    std::string _storagePath;
+    std::string _version;
+    std::string _packageUrl;
+    std::string _versionFileUrl;
+    std::string _downloadedVersion;
+    CURL* _curl = nullptr;
+    unsigned int _connectionTimeout = 0;
+    AssetsManagerDelegateProtocol* _delegate = nullptr;
+    std::atomic<bool> _isDownloading{false};
+    bool _shouldDeleteDelegateWhenExit = false;
+    stage::Scheduler* _scheduler = nullptr;
+};
+
+class AssetsManagerDelegateProtocol {
+public:
+    virtual ~AssetsManagerDelegateProtocol() = default;
+    virtual void onError(AssetsManager::ErrorCode) {}
+    virtual void onProgress(int) {}
+    virtual void onSuccess() {}
+};
+
+}  // namespace stage::extension

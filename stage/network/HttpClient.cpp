@@ -1,0 +1,267 @@
+#include "stage/network/HttpClient.h"
+
+#include "stage/foundation/Scheduler.h"
+#include "stage/scene/Director.h"
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace stage::network {
+
+namespace {
+
+// Reference counts are main-thread only, so the queues below hold plain pointers whose
+// references are taken and given back on the main thread: send() takes the queue's
+// reference, the worker hands it on to the response it builds, and the dispatch on the
+// main thread gives both back.
+std::deque<HttpRequest*>* s_requestQueue = nullptr;
+std::deque<HttpResponse*>* s_responseQueue = nullptr;
+// Never destroyed: the detached worker may still wait on them while the process exits,
+// and destroying a condition variable with a waiter blocks the exit.
+std::mutex& s_requestQueueMutex = *new std::mutex();
+std::mutex& s_responseQueueMutex = *new std::mutex();
+std::condition_variable& s_sleepCondition = *new std::condition_variable();
+// The worker stops when it takes this very request; never freed.
+HttpRequest* const s_requestSentinel = new HttpRequest();
+HttpClient* s_httpClient = nullptr;
+char s_errorBuffer[CURL_ERROR_SIZE] = {};
+std::atomic<double> s_downloadProgress{0.0};
+std::atomic<double> s_uploadProgress{0.0};
+
+size_t writeData(void* ptr, size_t size, size_t nmemb, void* stream) {
+    auto* sink = static_cast<std::vector<char>*>(stream);
+    const size_t length = size * nmemb;
+    sink->insert(sink->end(), static_cast<char*>(ptr), static_cast<char*>(ptr) + length);
+    return length;
+}
+
+size_t writeHeaderData(void* ptr, size_t size, size_t nmemb, void* stream) {
+    return writeData(ptr, size, nmemb, stream);
+}
+
+// Never aborts a transfer.
+int progress_callback(void*, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow) {
+    s_downloadProgress.store(dltotal > 0 && dlnow > 0 ? double(dlnow) / double(dltotal) : 0.0);
+    s_uploadProgress.store(ultotal > 0 && ulnow > 0 ? double(ulnow) / double(ultotal) : 0.0);
+    return 0;
+}
+
+// Script-supplied URLs and the redirects they lead to stay on the web.
+constexpr const char* kHttpProtocols = "http,https";
+constexpr long kHttpMaxRedirects = 10;
+
+class CURLRaii {
+public:
+    CURLRaii() : _curl(curl_easy_init()) {}
+    ~CURLRaii() {
+        if (_curl) curl_easy_cleanup(_curl);
+        if (_headers) curl_slist_free_all(_headers);
+    }
+    CURLRaii(const CURLRaii&) = delete;
+    CURLRaii& operator=(const CURLRaii&) = delete;
+
+    template <class T>
+    bool setOption(CURLoption option, T data) {
+        return curl_easy_setopt(_curl, option, data) == CURLE_OK;
+    }
+
+    bool init(const HttpClient* client, HttpRequest* request, void* body, void* header, char* errorBuffer) {
+        if (!_curl) return false;
+        if (!setOption(CURLOPT_ERRORBUFFER, errorBuffer)) return false;
+        if (!setOption(CURLOPT_TIMEOUT, long(client->getTimeoutForRead()))) return false;
+        if (!setOption(CURLOPT_CONNECTTIMEOUT, long(client->getTimeoutForConnect()))) return false;
+        setOption(CURLOPT_SSL_VERIFYPEER, 1L);
+        setOption(CURLOPT_SSL_VERIFYHOST, 2L);
+        setOption(CURLOPT_NOSIGNAL, 1L);
+        setOption(CURLOPT_NOPROGRESS, 0L);
+        setOption(CURLOPT_XFERINFOFUNCTION, progress_callback);
+        setOption(CURLOPT_XFERINFODATA, const_cast<char*>("flag"));
+        if (!setOption(CURLOPT_PROTOCOLS_STR, kHttpProtocols)) return false;
+        if (!setOption(CURLOPT_REDIR_PROTOCOLS_STR, kHttpProtocols)) return false;
+        if (!setOption(CURLOPT_MAXREDIRS, kHttpMaxRedirects)) return false;
+        const std::vector<std::string>& headers = request->getHeaders();
+        if (!headers.empty()) {
+            for (const std::string& line : headers) {
+                curl_slist* grown = curl_slist_append(_headers, line.c_str());
+                if (!grown) return false;
+                _headers = grown;
+            }
+            if (!setOption(CURLOPT_HTTPHEADER, _headers)) return false;
+        }
+        return setOption(CURLOPT_URL, request->getUrl()) && setOption(CURLOPT_WRITEFUNCTION, writeData) &&
+               setOption(CURLOPT_WRITEDATA, body) && setOption(CURLOPT_HEADERFUNCTION, writeHeaderData) &&
+               setOption(CURLOPT_HEADERDATA, header);
+    }
+
+    // True for a completed transfer with a 2xx status; the code is read only after a
+    // transfer that completed.
+    bool perform(long* responseCode) {
+        _lastResult = curl_easy_perform(_curl);
+        if (_lastResult != CURLE_OK) return false;
+        _lastResult = curl_easy_getinfo(_curl, CURLINFO_RESPONSE_CODE, responseCode);
+        if (_lastResult != CURLE_OK) return false;
+        _completed = true;
+        return static_cast<unsigned long>(*responseCode - 200) < 100;
+    }
+
+    // For failures libcurl left no text for (a malformed URL, a rejected option); a
+    // completed transfer with a non-2xx status has none.
+    const char* lastErrorText() const {
+        if (_completed) return "";
+        return _lastResult == CURLE_OK ? "request not performed" : curl_easy_strerror(_lastResult);
+    }
+
+private:
+    CURLcode _lastResult = CURLE_OK;
+    bool _completed = false;
+    CURL* _curl;
+    curl_slist* _headers = nullptr;
+};
+
+bool setBody(CURLRaii& curl, HttpRequest* request) {
+    // No pointer for an empty body: libcurl then sends Content-Length 0.
+    char* data = request->getRequestData();
+    return curl.setOption(CURLOPT_POSTFIELDS, data ? data : "") &&
+           curl.setOption(CURLOPT_POSTFIELDSIZE, long(request->getRequestDataSize()));
+}
+
+void processResponse(const HttpClient* client, HttpResponse* response, char* errorBuffer) {
+    HttpRequest* request = response->getHttpRequest();
+    long responseCode = -1;
+    bool ok = false;
+    // Each transfer starts with an empty error text, so a non-2xx reply carries no older one.
+    errorBuffer[0] = '\0';
+    const HttpRequest::Type type = request->getRequestType();
+    if (type == HttpRequest::Type::UNKNOWN || static_cast<int>(type) < 0 ||
+        static_cast<int>(type) > static_cast<int>(HttpRequest::Type::DELETE)) {
+        response->setResponseCode(-1);
+        response->setSucceed(false);
+        response->setErrorBuffer("unknown request type");
+        return;
+    }
+    CURLRaii curl;
+    std::vector<char>* body = response->getResponseData();
+    std::vector<char>* header = response->getResponseHeader();
+    if (curl.init(client, request, body, header, errorBuffer)) {
+        bool options = false;
+        switch (type) {
+        case HttpRequest::Type::GET:
+            options = curl.setOption(CURLOPT_FOLLOWLOCATION, 1L);
+            break;
+        case HttpRequest::Type::POST:
+            options = curl.setOption(CURLOPT_POST, 1L) && setBody(curl, request);
+            break;
+        case HttpRequest::Type::PUT:
+            options = curl.setOption(CURLOPT_CUSTOMREQUEST, "PUT") && setBody(curl, request);
+            break;
+        case HttpRequest::Type::DELETE:
+            options = curl.setOption(CURLOPT_CUSTOMREQUEST, "DELETE") && curl.setOption(CURLOPT_FOLLOWLOCATION, 1L);
+            break;
+        default:
+            break;
+        }
+        ok = options && curl.perform(&responseCode);
+    }
+    response->setResponseCode(responseCode);
+    response->setSucceed(ok);
+    if (!ok) response->setErrorBuffer(errorBuffer[0] ? errorBuffer : curl.lastErrorText());
+}
+
+}  // namespace
+
+HttpClient* HttpClient::getInstance() {
+    if (!s_httpClient) s_httpClient = new HttpClient();
+    return s_httpClient;
+}
+
+HttpClient::~HttpClient() {
+    {
+        std::lock_guard<std::mutex> lock(s_requestQueueMutex);
+        if (s_requestQueue) s_requestQueue->push_back(s_requestSentinel);
+    }
+    s_sleepCondition.notify_one();
+    s_httpClient = nullptr;
+}
+
+double HttpClient::getDownloadProgress() { return s_downloadProgress.load(); }
+double HttpClient::getUploadProgress() { return s_uploadProgress.load(); }
+
+bool HttpClient::lazyInitThreadSemphore() {
+    if (s_requestQueue) return true;
+    s_requestQueue = new std::deque<HttpRequest*>();
+    s_responseQueue = new std::deque<HttpResponse*>();
+    std::thread(&HttpClient::networkThread, this).detach();
+    return true;
+}
+
+void HttpClient::send(HttpRequest* request) {
+    // The worker posts through the director's scheduler; make sure the director exists
+    // before the worker asks for it.
+    Director::getInstance();
+    lazyInitThreadSemphore();
+    if (!request) return;
+    request->retain();  // send's reference, given back after the callback
+    request->retain();  // the queue's, handed on to the response
+    {
+        std::lock_guard<std::mutex> lock(s_requestQueueMutex);
+        s_requestQueue->push_back(request);
+    }
+    s_sleepCondition.notify_one();
+}
+
+void HttpClient::networkThread() {
+    Scheduler* scheduler = Director::getInstance()->getScheduler();
+    for (;;) {
+        HttpRequest* request = nullptr;
+        {
+            std::unique_lock<std::mutex> lock(s_requestQueueMutex);
+            s_sleepCondition.wait(lock, [] { return !s_requestQueue->empty(); });
+            request = s_requestQueue->front();
+            s_requestQueue->pop_front();
+        }
+        if (request == s_requestSentinel) break;
+
+        // The response adopts the queue's reference on the request instead of taking one.
+        auto* response = new HttpResponse(request, HttpResponse::AdoptRequest{});
+        processResponse(this, response, s_errorBuffer);
+        {
+            std::lock_guard<std::mutex> lock(s_responseQueueMutex);
+            s_responseQueue->push_back(response);  // the response's own first reference
+        }
+        if (s_httpClient) scheduler->performFunctionInMainThread([client = s_httpClient] {
+            client->dispatchResponseCallbacks();
+        });
+    }
+    // Only reached after the client is gone; what is left can no longer be delivered.
+    std::lock_guard<std::mutex> requestLock(s_requestQueueMutex);
+    std::lock_guard<std::mutex> responseLock(s_responseQueueMutex);
+    delete s_requestQueue;
+    s_requestQueue = nullptr;
+    delete s_responseQueue;
+    s_responseQueue = nullptr;
+}
+
+void HttpClient::dispatchResponseCallbacks() {
+    HttpResponse* response = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(s_responseQueueMutex);
+        if (!s_responseQueue || s_responseQueue->empty()) return;
+        response = s_responseQueue->front();
+        s_responseQueue->pop_front();
+    }
+    HttpRequest* request = response->getHttpRequest();
+    if (request->getCallback()) {
+        request->getCallback()(this, response);
+    } else if (request->getTarget() && request->getSelector()) {
+        (request->getTarget()->*request->getSelector())(this, response);
+    }
+    response->release();  // gives back the request's queue reference too
+    request->release();   // send's
+}
+
+}  // namespace stage::network

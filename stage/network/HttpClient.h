@@ -1,0 +1,39 @@
+#pragma once
+
+#include "stage/network/HttpRequest.h"
+#include "stage/network/HttpResponse.h"
+
+namespace stage::network {
+
+// The process-wide HTTP client: one detached worker performs the requests one at a time in
+// send order, and each response reaches the main thread through the director's scheduler,
+// where the request's callback runs.
+class HttpClient {
+public:
+    static HttpClient* getInstance();
+
+    // Takes a reference on the request until its callback has run. Main thread.
+    void send(HttpRequest* request);
+
+    // Of whichever transfer reported last; 0 when its total is unknown.
+    static double getDownloadProgress();
+    static double getUploadProgress();
+
+    int getTimeoutForConnect() const { return _timeoutForConnect; }
+    int getTimeoutForRead() const { return _timeoutForRead; }
+
+    // Delivers at most one queued response. Main thread, once per posted function.
+    void dispatchResponseCallbacks();
+
+    virtual ~HttpClient();
+
+private:
+    HttpClient() = default;
+    bool lazyInitThreadSemphore();
+    void networkThread();
+
+    int _timeoutForConnect = 30;
+    int _timeoutForRead = 60;
+};
+
+}  // namespace stage::network

@@ -1,0 +1,304 @@
+#include "stage/extension/AssetsManager.h"
+#include "stage/foundation/AutoreleasePool.h"
+#include "stage/platform/FileUtils.h"
+#include "stage/platform/UserDefault.h"
+#include "stage/platform/linux/FileUtilsLinux.h"
+#include "support/HttpPeer.h"
+#include "support/MainThreadPump.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace stage;
+using namespace stage::extension;
+using stage::test::HttpPeer;
+using stage::test::pumpMainThreadUntil;
+using stage::test::readFile;
+using stage::test::TempDir;
+using stage::test::writeFile;
+
+namespace {
+
+struct PackageEntry {
+    std::string name;
+    std::string data;
+    unsigned long unixMode = 0;  // 0: a plain entry
+};
+
+// Writes a zip archive with these entries, in this order.
+bool writePackage(const std::string& path, const std::vector<PackageEntry>& entries) {
+    zipFile zip = zipOpen(path.c_str(), APPEND_STATUS_CREATE);
+    if (!zip) return false;
+    bool ok = true;
+    for (const PackageEntry& entry : entries) {
+        zip_fileinfo info = {};
+        info.external_fa = entry.unixMode << 16;
+        ok = ok && zipOpenNewFileInZip4(zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                        Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
+                                        nullptr, 0, 3 << 8, 0) == ZIP_OK;
+        ok = ok && zipWriteInFileInZip(zip, entry.data.data(), unsigned(entry.data.size())) == ZIP_OK;
+        ok = ok && zipCloseFileInZip(zip) == ZIP_OK;
+    }
+    return zipClose(zip, nullptr) == ZIP_OK && ok;
+}
+
+std::set<std::string> listFolder(const std::string& path) {
+    std::set<std::string> names;
+    if (DIR* dir = opendir(path.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") names.insert(name);
+        }
+        closedir(dir);
+    }
+    return names;
+}
+
+struct UpdateEvents {
+    std::vector<int> errors;
+    std::vector<int> progress;
+    int successes = 0;
+    bool finished() const { return successes > 0 || !errors.empty(); }
+};
+
+class AssetsManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.ok());
+        FileUtilsLinux::setCachesFolder(settings.path());
+        FileUtilsLinux::setWritableFolder(settings.path());
+        FileUtils::destroyInstance();
+        UserDefault::destroyInstance();
+        storage = outer.file("store");
+        ASSERT_TRUE(writeFile(outer.file("store/keep.txt"), "earlier install"));
+        setVersion("1.2\n");
+        ASSERT_TRUE(writePackage(served.file("pkg.zip"), {{"a.txt", "alpha"}, {"sub/dir/b.txt", "beta"}}));
+    }
+    void TearDown() override {
+        UserDefault::destroyInstance();
+        FileUtils::destroyInstance();
+        FileUtilsLinux::setWritableFolder("");
+        FileUtilsLinux::setCachesFolder("");
+    }
+
+    void setVersion(const std::string& body) { ASSERT_TRUE(writeFile(served.file("version"), body)); }
+
+    // A retained updater whose delegate records the events.
+    AssetsManager* makeUpdater(const std::string& packagePath = "/files/pkg.zip",
+                               const std::string& versionPath = "/files/version") {
+        auto* manager = AssetsManager::create(
+            server.url(packagePath).c_str(), server.url(versionPath).c_str(), storage.c_str(),
+            [this](int code) { events.errors.push_back(code); },
+            [this](int percent) { events.progress.push_back(percent); }, [this] { events.successes++; });
+        manager->retain();
+        PoolManager::getInstance()->getCurrentPool()->clear();  // ours is then the only reference
+        return manager;
+    }
+
+    // Runs one update to its end on a fresh updater.
+    void runUpdate(const std::string& packagePath = "/files/pkg.zip",
+                   const std::string& versionPath = "/files/version") {
+        events = UpdateEvents();
+        AssetsManager* manager = makeUpdater(packagePath, versionPath);
+        manager->update();
+        EXPECT_TRUE(pumpMainThreadUntil([&] { return events.finished() && manager->getReferenceCount() == 1; }, 20));
+        manager->release();
+    }
+
+    std::string downloadedCode() {
+        return UserDefault::getInstance()->getStringForKey(
+            AssetsManager::downloadedVersionCodeKey(server.url("/files/pkg.zip")).c_str());
+    }
+    std::string currentCode() {
+        return UserDefault::getInstance()->getStringForKey(
+            AssetsManager::versionCodeKey(server.url("/files/pkg.zip")).c_str());
+    }
+
+    TempDir settings;
+    TempDir served;
+    TempDir outer;
+    std::string storage;
+    HttpPeer server{served.path()};
+    UpdateEvents events;
+};
+
+TEST_F(AssetsManagerTest, UpdateInstallsPackageAndPutsStorageFirst) {
+    const mode_t previousMask = umask(022);
+    runUpdate();
+    const mode_t maskAfter = umask(previousMask);
+    EXPECT_EQ(022u, maskAfter);  // left alone
+
+    EXPECT_EQ(1, events.successes);
+    EXPECT_TRUE(events.errors.empty());
+    ASSERT_FALSE(events.progress.empty());
+    EXPECT_EQ(100, events.progress.back());
+    EXPECT_EQ("alpha", readFile(storage + "/a.txt"));
+    EXPECT_EQ("beta", readFile(storage + "/sub/dir/b.txt"));
+    EXPECT_EQ("earlier install", readFile(storage + "/keep.txt"));
+    struct stat info;
+    ASSERT_EQ(0, stat((storage + "/sub/dir").c_str(), &info));
+    EXPECT_EQ(0755u, info.st_mode & 07777);
+    EXPECT_EQ(std::set<std::string>({"a.txt", "sub", "keep.txt"}), listFolder(storage));  // package removed
+    EXPECT_EQ("1.2\n", currentCode());
+    EXPECT_EQ("", downloadedCode());
+    ASSERT_FALSE(FileUtils::getInstance()->getSearchPaths().empty());
+    EXPECT_EQ(storage + "/", FileUtils::getInstance()->getSearchPaths().front());
+
+    // The same version again: nothing new.
+    runUpdate();
+    EXPECT_EQ(std::vector<int>{2}, events.errors);
+    EXPECT_EQ(storage + "/", FileUtils::getInstance()->getSearchPaths().front());
+}
+
+TEST_F(AssetsManagerTest, RefusedUrlsAndABusyUpdaterAreSilent) {
+    for (const char* package : {"/files/pkg.ZIP", ""}) {
+        events = UpdateEvents();
+        auto* manager = makeUpdater(package);
+        if (!*package) manager->setPackageUrl("");
+        manager->update();
+        pumpMainThreadUntil([] { return false; }, 0.3);
+        EXPECT_FALSE(events.finished()) << package;
+        manager->release();
+    }
+    events = UpdateEvents();
+    AssetsManager* manager = makeUpdater();
+    manager->update();
+    manager->update();  // busy
+    ASSERT_TRUE(pumpMainThreadUntil([&] { return events.finished() && manager->getReferenceCount() == 1; }));
+    pumpMainThreadUntil([] { return false; }, 0.3);
+    EXPECT_EQ(1, events.successes);
+    EXPECT_TRUE(events.errors.empty());
+    manager->release();
+}
+
+TEST_F(AssetsManagerTest, ErrorPagesAreNeitherVersionNorPackage) {
+    runUpdate("/files/pkg.zip", "/status/404");
+    EXPECT_EQ(std::vector<int>{1}, events.errors);
+    EXPECT_EQ("", currentCode());
+
+    runUpdate("/status/500?package.zip");
+    EXPECT_EQ(std::vector<int>{1}, events.errors);
+    EXPECT_EQ("", UserDefault::getInstance()->getStringForKey(
+                      AssetsManager::downloadedVersionCodeKey(server.url("/status/500?package.zip")).c_str()));
+    EXPECT_EQ("", readFile(storage + "/a.txt"));
+}
+
+TEST_F(AssetsManagerTest, AnUnretainedUpdaterLivesUntilItsLastEvent) {
+    events = UpdateEvents();
+    auto* manager = AssetsManager::create(
+        server.url("/files/pkg.zip").c_str(), server.url("/files/version").c_str(), storage.c_str(),
+        [this](int code) { events.errors.push_back(code); },
+        [this](int percent) { events.progress.push_back(percent); }, [this] { events.successes++; });
+    manager->update();
+    PoolManager::getInstance()->getCurrentPool()->clear();  // nobody holds it now
+    ASSERT_TRUE(pumpMainThreadUntil([&] { return events.finished(); }));
+    pumpMainThreadUntil([] { return false; }, 0.2);
+    EXPECT_EQ(1, events.successes);
+    EXPECT_EQ("alpha", readFile(storage + "/a.txt"));
+
+    // The same version again: the check's own event reaches a live updater.
+    events = UpdateEvents();
+    manager = AssetsManager::create(
+        server.url("/files/pkg.zip").c_str(), server.url("/files/version").c_str(), storage.c_str(),
+        [this](int code) { events.errors.push_back(code); }, nullptr, nullptr);
+    manager->update();
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    ASSERT_TRUE(pumpMainThreadUntil([&] { return events.finished(); }));
+    pumpMainThreadUntil([] { return false; }, 0.2);
+    EXPECT_EQ(std::vector<int>{2}, events.errors);
+}
+
+TEST_F(AssetsManagerTest, HostilePackagesWriteNothingAndLoseNothing) {
+    const std::string name600 = std::string(600, 'n');
+    struct Case {
+        std::string name;
+        std::vector<PackageEntry> entries;  // empty with raw set: raw bytes
+        std::string raw;
+    };
+    std::string goodZip;
+    {
+        TempDir scratch;
+        writePackage(scratch.file("g.zip"), {{"a.txt", "alpha"}, {"z.txt", "zed"}});
+        goodZip = readFile(scratch.file("g.zip"));
+    }
+    const std::vector<Case> cases = {
+        {"not a zip", {}, "<html>not found</html>"},
+        {"cut before the central directory", {}, goodZip.substr(0, goodZip.size() / 2)},
+        {"dot-dot first", {{"ok.txt", "fine"}, {"../x", "evil"}}, ""},
+        {"dot-dot inside", {{"a/../../x", "evil"}}, ""},
+        {"absolute", {{"/abs/x", "evil"}}, ""},
+        {"600-byte name", {{name600, "long"}}, ""},
+        {"backslash", {{"..\\x", "evil"}}, ""},
+        {"symbolic link", {{"link", "/etc", 0120777}}, ""},
+        {"empty archive", {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UserDefault::getInstance()->setStringForKey(
+            AssetsManager::downloadedVersionCodeKey(server.url("/files/pkg.zip")).c_str(), "");
+        setVersion("bad " + c.name);
+        if (c.entries.empty() && !c.raw.empty()) {
+            ASSERT_TRUE(writeFile(served.file("pkg.zip"), c.raw));
+        } else {
+            ASSERT_TRUE(writePackage(served.file("pkg.zip"), c.entries));
+        }
+        runUpdate();
+        EXPECT_EQ(std::vector<int>{3}, events.errors);
+        EXPECT_EQ(std::set<std::string>({"store"}), listFolder(outer.path()));
+        EXPECT_EQ("earlier install", readFile(storage + "/keep.txt"));
+        EXPECT_EQ("", readFile(storage + "/ok.txt"));
+        std::set<std::string> inStore = listFolder(storage);
+        inStore.erase(AssetsManager::packageFileName());
+        EXPECT_EQ(std::set<std::string>({"keep.txt"}), inStore);
+    }
+}
+
+TEST_F(AssetsManagerTest, AnUnzipFailureOfAnOpeningArchiveDoesNotDownloadAgain) {
+    ASSERT_TRUE(writePackage(served.file("pkg.zip"), {{"../x", "evil"}}));
+    runUpdate();
+    EXPECT_EQ(std::vector<int>{3}, events.errors);
+    EXPECT_EQ("1.2\n", downloadedCode());
+    // The server now has a good package, but the stored one is unzipped again.
+    ASSERT_TRUE(writePackage(served.file("pkg.zip"), {{"a.txt", "alpha"}}));
+    runUpdate();
+    EXPECT_EQ(std::vector<int>{3}, events.errors);
+    EXPECT_EQ("", readFile(storage + "/a.txt"));
+}
+
+TEST_F(AssetsManagerTest, AnArchiveThatDoesNotOpenIsDownloadedAgain) {
+    ASSERT_TRUE(writeFile(served.file("pkg.zip"), "<html>oops</html>"));
+    runUpdate();
+    EXPECT_EQ(std::vector<int>{3}, events.errors);
+    EXPECT_EQ("", downloadedCode());
+    ASSERT_TRUE(writePackage(served.file("pkg.zip"), {{"a.txt", "alpha"}}));
+    runUpdate();
+    EXPECT_EQ(1, events.successes);
+    EXPECT_EQ("alpha", readFile(storage + "/a.txt"));
+}
+
+TEST_F(AssetsManagerTest, SlowPeersEndWithANetworkError) {
+    // Under 1 byte a second for 5 seconds ends the transfer: a stalled version file, a
+    // dripping package.
+    runUpdate("/files/pkg.zip", "/stall");
+    EXPECT_EQ(std::vector<int>{1}, events.errors);
+    runUpdate("/drip.zip");
+    EXPECT_EQ(std::vector<int>{1}, events.errors);
+    // An unreachable port.
+    events = UpdateEvents();
+    AssetsManager* manager = makeUpdater();
+    manager->setVersionFileUrl("http://127.0.0.1:1/version");
+    manager->update();
+    ASSERT_TRUE(pumpMainThreadUntil([&] { return events.finished(); }));
+    EXPECT_EQ(std::vector<int>{1}, events.errors);
+    manager->release();
+}
+
+}  // namespace

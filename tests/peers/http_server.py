@@ -1,0 +1,150 @@
+#!/usr/bin/python3
+"""A local HTTP server for the tests of the HTTP client and the asset updater.
+
+Listens on 127.0.0.1 on a free port that it prints as "PORT <n>" on its first output
+line. Exits when its standard input closes or after --lifetime seconds, whichever comes
+first. Files under --root are served at /files/<name>.
+
+Paths (any method):
+  /ok                 200, body "hello"
+  /bytes/N            200, N bytes of "x" with Content-Length
+  /status/N           status N, body "status N"
+  /redirect           302 to /ok            /loop       302 to itself, forever
+  /to-file            302 to file:///etc/hostname     /to-ftp     302 to ftp://127.0.0.1:1/x
+  /echo               200, body: the method, one line per header in arrival order, an
+                      empty line, then the request body
+  /nolength           200 without Content-Length: 4 chunks of 1000 bytes, 0.2 s apart,
+                      then close
+  /drip...            200, Content-Length 10, one byte every 2 s
+  /stall              reads the request and never answers
+  /truncated          200, Content-Length 100, 10 bytes, then close
+  /bigheader          200 with one header line of 300 KB
+"""
+import argparse
+import os
+import sys
+import threading
+import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    root = "."
+
+    def log_message(self, *args):
+        pass
+
+    def _body(self):
+        length = int(self.headers.get("Content-Length", "0") or "0")
+        return self.rfile.read(length) if length > 0 else b""
+
+    def _reply(self, code, body=b"", headers=()):
+        self.send_response(code)
+        for name, value in headers:
+            self.send_header(name, value)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def _handle(self):
+        body = self._body()
+        path = self.path.split("?", 1)[0]
+        if path == "/ok":
+            self._reply(200, b"hello")
+        elif path.startswith("/bytes/"):
+            self._reply(200, b"x" * int(path[len("/bytes/"):]))
+        elif path.startswith("/status/"):
+            code = int(path[len("/status/"):])
+            self._reply(code, ("status %d" % code).encode())
+        elif path.startswith("/files/"):
+            name = os.path.basename(path[len("/files/"):])
+            try:
+                with open(os.path.join(self.root, name), "rb") as f:
+                    data = f.read()
+            except OSError:
+                self._reply(404, b"no such file")
+                return
+            self._reply(200, data)
+        elif path == "/redirect":
+            self._reply(302, b"moved", [("Location", "/ok")])
+        elif path == "/loop":
+            self._reply(302, b"again", [("Location", "/loop")])
+        elif path == "/to-file":
+            self._reply(302, b"", [("Location", "file:///etc/hostname")])
+        elif path == "/to-ftp":
+            self._reply(302, b"", [("Location", "ftp://127.0.0.1:1/x")])
+        elif path == "/echo":
+            lines = [self.command] + ["%s: %s" % (k, v) for k, v in self.headers.items()]
+            self._reply(200, ("\n".join(lines) + "\n\n").encode() + body)
+        elif path == "/nolength":
+            self.send_response(200)
+            self.send_header("Connection", "close")
+            self.end_headers()
+            for _ in range(4):
+                self.wfile.write(b"n" * 1000)
+                self.wfile.flush()
+                time.sleep(0.2)
+            self.close_connection = True
+        elif path.startswith("/drip"):
+            self.send_response(200)
+            self.send_header("Content-Length", "10")
+            self.end_headers()
+            for _ in range(10):
+                self.wfile.write(b"d")
+                self.wfile.flush()
+                time.sleep(2)
+        elif path == "/stall":
+            time.sleep(60)
+            self.close_connection = True
+        elif path == "/truncated":
+            self.send_response(200)
+            self.send_header("Content-Length", "100")
+            self.end_headers()
+            self.wfile.write(b"t" * 10)
+            self.wfile.flush()
+            self.close_connection = True
+        elif path == "/bigheader":
+            self.send_response(200)
+            self.send_header("X-Big", "b" * (300 * 1024))
+            self.send_header("Content-Length", "2")
+            self.end_headers()
+            self.wfile.write(b"ok")
+        else:
+            self._reply(404, b"not found")
+
+    do_GET = do_POST = do_PUT = do_DELETE = do_HEAD = _handle
+
+
+class Server(ThreadingHTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+    def handle_error(self, request, client_address):
+        pass  # clients that hang up early are part of the tests
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--root", default=".")
+    parser.add_argument("--lifetime", type=float, default=120)
+    args = parser.parse_args()
+    Handler.root = args.root
+    server = Server(("127.0.0.1", 0), Handler)
+    print("PORT %d" % server.server_address[1], flush=True)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+
+    def watch_stdin():
+        try:
+            sys.stdin.buffer.read()
+        except Exception:
+            pass
+        os._exit(0)
+
+    threading.Thread(target=watch_stdin, daemon=True).start()
+    time.sleep(args.lifetime)
+    os._exit(0)
+
+
+if __name__ == "__main__":
+    main()
