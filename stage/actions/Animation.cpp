@@ -57,8 +57,7 @@ void Animation::addSpriteFrame(SpriteFrame* frame) {
 }
 
 void Animation::addSpriteFrameWithFile(const std::string& filename) {
-    TextureCache* cache = currentTextureCache();
-    Texture2D* texture = cache != nullptr ? cache->addImage(filename) : nullptr;
+    Texture2D* texture = addImageToCurrentCache(filename);
     // An image that cannot be loaded adds no frame.
     if (texture == nullptr) return;
     Rect rect;

@@ -53,8 +53,7 @@ bool ParticleBatchNode::initWithTexture(Texture2D* tex, int capacity) {
 }
 
 bool ParticleBatchNode::initWithFile(const std::string& fileImage, int capacity) {
-    TextureCache* cache = currentTextureCache();
-    return initWithTexture(cache != nullptr ? cache->addImage(fileImage) : nullptr, capacity);
+    return initWithTexture(addImageToCurrentCache(fileImage), capacity);
 }
 
 void ParticleBatchNode::setTextureAtlas(TextureAtlas* atlas) {

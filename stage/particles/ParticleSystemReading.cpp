@@ -206,8 +206,7 @@ bool ParticleSystem::loadTextureFromDictionary(ValueMap& dictionary, const std::
         FileUtils* files = FileUtils::getInstance();
         const bool notify = files->isPopupNotify();
         files->setPopupNotify(false);
-        TextureCache* cache = currentTextureCache();
-        Texture2D* texture = cache != nullptr ? cache->addImage(name) : nullptr;
+        Texture2D* texture = addImageToCurrentCache(name);
         files->setPopupNotify(notify);
         if (texture != nullptr) {
             setTexture(texture);

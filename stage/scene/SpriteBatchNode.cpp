@@ -82,8 +82,7 @@ bool SpriteBatchNode::init() {
 }
 
 bool SpriteBatchNode::initWithFile(const std::string& fileImage, ssize_t capacity) {
-    TextureCache* cache = currentTextureCache();
-    Texture2D* texture = cache != nullptr ? cache->addImage(fileImage) : nullptr;
+    Texture2D* texture = addImageToCurrentCache(fileImage);
     if (texture == nullptr) {
         log("SpriteBatchNode: cannot load image '%s'", fileImage.c_str());
         return false;
