@@ -1,11 +1,11 @@
 #include "stage/extension/Control.h"
 
+#include "stage/extension/ControlCreation.h"
 #include "stage/extension/Invocation.h"
 #include "stage/foundation/EventListenerTouchOneByOne.h"
 #include "stage/foundation/ScriptEngine.h"
 #include "stage/scene/EventDispatcher.h"
 
-#include <new>
 #include <vector>
 
 namespace stage::extension {
@@ -19,13 +19,7 @@ Control::EventType bitEvent(int bit) { return static_cast<Control::EventType>(1 
 }  // namespace
 
 Control* Control::create() {
-    auto* control = new (std::nothrow) Control();
-    if (control && control->init()) {
-        control->autorelease();
-        return control;
-    }
-    delete control;
-    return nullptr;
+    return createOrNull<Control>([](Control* c) { return c->init(); });
 }
 
 Control::Control() = default;

@@ -1,6 +1,7 @@
 #include "stage/extension/ControlButton.h"
 
 #include "stage/actions/Scale.h"
+#include "stage/extension/ControlCreation.h"
 #include "stage/extension/ControlUtils.h"
 #include "stage/extension/Scale9Sprite.h"
 #include "stage/foundation/Log.h"
@@ -8,7 +9,6 @@
 #include "stage/text/Label.h"
 #include "stage/text/LabelProtocol.h"
 
-#include <new>
 
 namespace stage::extension {
 
@@ -23,38 +23,22 @@ const std::string& noFontName() {
     return empty;
 }
 
-// A button set up by `init`, autoreleased whatever that answered.
-template <typename Init>
-ControlButton* madeButton(Init init) {
-    auto* button = new (std::nothrow) ControlButton();
-    if (!button) return nullptr;
-    init(button);
-    button->autorelease();
-    return button;
-}
-
 }  // namespace
 
 ControlButton* ControlButton::create() {
-    auto* button = new (std::nothrow) ControlButton();
-    if (button && button->init()) {
-        button->autorelease();
-        return button;
-    }
-    delete button;
-    return nullptr;
+    return createOrNull<ControlButton>([](ControlButton* b) { return b->init(); });
 }
 
 ControlButton* ControlButton::create(const std::string& title, const std::string& fontName, float fontSize) {
-    return madeButton([&](ControlButton* b) { return b->initWithTitleAndFontNameAndFontSize(title, fontName, fontSize); });
+    return createKeepingHalfMade<ControlButton>([&](ControlButton* b) { return b->initWithTitleAndFontNameAndFontSize(title, fontName, fontSize); });
 }
 
 ControlButton* ControlButton::create(Node* label, Scale9Sprite* backgroundSprite) {
-    return madeButton([&](ControlButton* b) { return b->initWithLabelAndBackgroundSprite(label, backgroundSprite); });
+    return createKeepingHalfMade<ControlButton>([&](ControlButton* b) { return b->initWithLabelAndBackgroundSprite(label, backgroundSprite); });
 }
 
 ControlButton* ControlButton::create(Scale9Sprite* backgroundSprite) {
-    return madeButton([&](ControlButton* b) { return b->initWithBackgroundSprite(backgroundSprite); });
+    return createKeepingHalfMade<ControlButton>([&](ControlButton* b) { return b->initWithBackgroundSprite(backgroundSprite); });
 }
 
 ControlButton::ControlButton() = default;
@@ -244,19 +228,9 @@ void ControlButton::setLabelAnchorPoint(const Vec2& point) {
     if (_titleLabel) _titleLabel->setAnchorPoint(point);
 }
 
-void ControlButton::setTitleLabel(Node* label) {
-    if (label == _titleLabel) return;
-    STAGE_SAFE_RETAIN(label);
-    STAGE_SAFE_RELEASE(_titleLabel);
-    _titleLabel = label;
-}
+void ControlButton::setTitleLabel(Node* label) { assignRetained(_titleLabel, label); }
 
-void ControlButton::setBackgroundSprite(Scale9Sprite* sprite) {
-    if (sprite == _backgroundSprite) return;
-    STAGE_SAFE_RETAIN(sprite);
-    STAGE_SAFE_RELEASE(_backgroundSprite);
-    _backgroundSprite = sprite;
-}
+void ControlButton::setBackgroundSprite(Scale9Sprite* sprite) { assignRetained(_backgroundSprite, sprite); }
 
 // ---- colour and opacity reach every table entry, shown or not ----
 
