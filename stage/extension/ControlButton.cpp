@@ -23,6 +23,31 @@ const std::string& noFontName() {
     return empty;
 }
 
+template <typename T>
+T* entryOrNormal(const Map<int, T*>& table, Control::State state) {
+    if (T* entry = table.at(keyOf(state))) return entry;
+    return table.at(keyOf(Control::State::NORMAL));
+}
+
+// Puts `node` into the state's entry as a hidden child anchored at its centre, after
+// taking the entry's previous node out of the button; null only empties the entry.
+template <typename T>
+void replaceStateChild(ControlButton* button, Map<int, T*>& table, T* node, Control::State state, int zOrder) {
+    // The table may hold the only reference to a node set again.
+    STAGE_SAFE_RETAIN(node);
+    if (T* previous = table.at(keyOf(state))) {
+        button->removeChild(previous, true);
+        table.erase(keyOf(state));
+    }
+    if (node) {
+        table.insert(keyOf(state), node);
+        node->setVisible(false);
+        node->setAnchorPoint(Vec2(0.5f, 0.5f));
+        button->addChild(node, zOrder);
+        node->release();
+    }
+}
+
 }  // namespace
 
 ControlButton* ControlButton::create() {
@@ -119,25 +144,10 @@ void ControlButton::setTitleColorForState(const Color3B& color, State state) {
     if (getState() == state) needsLayout();
 }
 
-Node* ControlButton::getTitleLabelForState(State state) {
-    if (Node* label = _titleLabelDispatchTable.at(keyOf(state))) return label;
-    return _titleLabelDispatchTable.at(keyOf(State::NORMAL));
-}
+Node* ControlButton::getTitleLabelForState(State state) { return entryOrNormal(_titleLabelDispatchTable, state); }
 
 void ControlButton::setTitleLabelForState(Node* label, State state) {
-    // The table may hold the only reference to a label set again.
-    STAGE_SAFE_RETAIN(label);
-    if (Node* previous = _titleLabelDispatchTable.at(keyOf(state))) {
-        removeChild(previous, true);
-        _titleLabelDispatchTable.erase(keyOf(state));
-    }
-    if (label) {
-        _titleLabelDispatchTable.insert(keyOf(state), label);
-        label->setVisible(false);
-        label->setAnchorPoint(Vec2(0.5f, 0.5f));
-        addChild(label, 1);
-    }
-    STAGE_SAFE_RELEASE(label);
+    replaceStateChild(this, _titleLabelDispatchTable, label, state, 1);
     if (getState() == state) needsLayout();
 }
 
@@ -170,28 +180,16 @@ const std::string& ControlButton::getTitleBMFontForState(State state) {
 }
 
 Scale9Sprite* ControlButton::getBackgroundSpriteForState(State state) {
-    if (Scale9Sprite* sprite = _backgroundSpriteDispatchTable.at(keyOf(state))) return sprite;
-    return _backgroundSpriteDispatchTable.at(keyOf(State::NORMAL));
+    return entryOrNormal(_backgroundSpriteDispatchTable, state);
 }
 
 void ControlButton::setBackgroundSpriteForState(Scale9Sprite* sprite, State state) {
     const Size preferred = _preferredSize;
-    STAGE_SAFE_RETAIN(sprite);
-    if (Scale9Sprite* previous = _backgroundSpriteDispatchTable.at(keyOf(state))) {
-        removeChild(previous, true);
-        _backgroundSpriteDispatchTable.erase(keyOf(state));
+    replaceStateChild(this, _backgroundSpriteDispatchTable, sprite, state, sprite ? sprite->getLocalZOrder() : 0);
+    if (sprite && !preferred.equals(Size::ZERO)) {
+        sprite->setPreferredSize(Size(preferred.width + 1, preferred.height + 1));
+        sprite->setPreferredSize(preferred);
     }
-    if (sprite) {
-        _backgroundSpriteDispatchTable.insert(keyOf(state), sprite);
-        sprite->setVisible(false);
-        sprite->setAnchorPoint(Vec2(0.5f, 0.5f));
-        addChild(sprite);
-        if (!preferred.equals(Size::ZERO)) {
-            sprite->setPreferredSize(Size(preferred.width + 1, preferred.height + 1));
-            sprite->setPreferredSize(preferred);
-        }
-    }
-    STAGE_SAFE_RELEASE(sprite);
     if (getState() == state) needsLayout();
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 // Creation and field helpers the control classes share.
+#include "stage/foundation/Log.h"
 #include "stage/foundation/Macros.h"
 
+#include <cmath>
 #include <new>
 
 namespace stage::extension {
@@ -37,6 +39,14 @@ void assignRetained(T*& field, T* object) {
     STAGE_SAFE_RETAIN(object);
     STAGE_SAFE_RELEASE(field);
     field = object;
+}
+
+// Scripts hand values in: false, with the log line "<owner>: <what> <value> refused", for
+// a value that is not a number (with `finiteOnly`, for an infinite one too).
+inline bool acceptedNumber(double value, const char* owner, const char* what, bool finiteOnly = false) {
+    if (finiteOnly ? std::isfinite(value) : !std::isnan(value)) return true;
+    log("%s: %s %g refused", owner, what, value);
+    return false;
 }
 
 }  // namespace stage::extension

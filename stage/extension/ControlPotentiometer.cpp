@@ -56,10 +56,7 @@ void ControlPotentiometer::setEnabled(bool enabled) {
 }
 
 void ControlPotentiometer::setValue(float value) {
-    if (std::isnan(value)) {
-        log("ControlPotentiometer: value is not a number; kept %g", static_cast<double>(_value));
-        return;
-    }
+    if (!acceptedNumber(value, "ControlPotentiometer", "value")) return;
     _value = std::min(std::max(value, _minimumValue), _maximumValue);
     const float range = _maximumValue - _minimumValue;
     const float fraction = range > 0 ? (_value - _minimumValue) / range : 0;
@@ -69,20 +66,14 @@ void ControlPotentiometer::setValue(float value) {
 }
 
 void ControlPotentiometer::setMinimumValue(float minimumValue) {
-    if (!std::isfinite(minimumValue)) {
-        log("ControlPotentiometer: minimum %g refused", static_cast<double>(minimumValue));
-        return;
-    }
+    if (!acceptedNumber(minimumValue, "ControlPotentiometer", "minimum", true)) return;
     _minimumValue = minimumValue;
     if (_minimumValue >= _maximumValue) _maximumValue = _minimumValue + 1;
     setValue(_maximumValue);
 }
 
 void ControlPotentiometer::setMaximumValue(float maximumValue) {
-    if (!std::isfinite(maximumValue)) {
-        log("ControlPotentiometer: maximum %g refused", static_cast<double>(maximumValue));
-        return;
-    }
+    if (!acceptedNumber(maximumValue, "ControlPotentiometer", "maximum", true)) return;
     _maximumValue = maximumValue;
     if (_maximumValue <= _minimumValue) _minimumValue = _maximumValue - 1;
     setValue(_minimumValue);

@@ -90,20 +90,14 @@ void ControlSlider::setEnabled(bool enabled) {
 }
 
 void ControlSlider::setValue(float value) {
-    if (std::isnan(value)) {
-        log("ControlSlider: value is not a number; kept %g", static_cast<double>(_value));
-        return;
-    }
+    if (!acceptedNumber(value, "ControlSlider", "value")) return;
     _value = std::min(std::max(value, _minimumValue), _maximumValue);
     needsLayout();
     sendActionsForControlEvents(EventType::VALUE_CHANGED);
 }
 
 void ControlSlider::setMinimumValue(float value) {
-    if (!std::isfinite(value)) {
-        log("ControlSlider: minimum %g refused", static_cast<double>(value));
-        return;
-    }
+    if (!acceptedNumber(value, "ControlSlider", "minimum", true)) return;
     _minimumValue = value;
     _minimumAllowedValue = value;
     if (_minimumValue >= _maximumValue) _maximumValue = _minimumValue + 1;
@@ -111,10 +105,7 @@ void ControlSlider::setMinimumValue(float value) {
 }
 
 void ControlSlider::setMaximumValue(float value) {
-    if (!std::isfinite(value)) {
-        log("ControlSlider: maximum %g refused", static_cast<double>(value));
-        return;
-    }
+    if (!acceptedNumber(value, "ControlSlider", "maximum", true)) return;
     _maximumValue = value;
     _maximumAllowedValue = value;
     if (_maximumValue <= _minimumValue) _minimumValue = _maximumValue - 1;
@@ -122,12 +113,12 @@ void ControlSlider::setMaximumValue(float value) {
 }
 
 void ControlSlider::setMinimumAllowedValue(float value) {
-    if (std::isnan(value)) return;
+    if (!acceptedNumber(value, "ControlSlider", "minimum allowed value")) return;
     _minimumAllowedValue = value;
 }
 
 void ControlSlider::setMaximumAllowedValue(float value) {
-    if (std::isnan(value)) return;
+    if (!acceptedNumber(value, "ControlSlider", "maximum allowed value")) return;
     _maximumAllowedValue = value;
 }
 

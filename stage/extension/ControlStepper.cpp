@@ -92,38 +92,26 @@ void ControlStepper::setWraps(bool wraps) {
 }
 
 void ControlStepper::setMinimumValue(double minimum) {
-    if (std::isnan(minimum)) {
-        log("ControlStepper: minimum is not a number; kept %g", _minimumValue);
-        return;
-    }
+    if (!acceptedNumber(minimum, "ControlStepper", "minimum")) return;
     _minimumValue = minimum;
     setValue(_value);
 }
 
 void ControlStepper::setMaximumValue(double maximum) {
-    if (std::isnan(maximum)) {
-        log("ControlStepper: maximum is not a number; kept %g", _maximumValue);
-        return;
-    }
+    if (!acceptedNumber(maximum, "ControlStepper", "maximum")) return;
     _maximumValue = maximum;
     setValue(_value);
 }
 
 void ControlStepper::setStepValue(double step) {
-    if (std::isnan(step)) {
-        log("ControlStepper: step is not a number; kept %g", _stepValue);
-        return;
-    }
+    if (!acceptedNumber(step, "ControlStepper", "step")) return;
     _stepValue = step;
 }
 
 void ControlStepper::setValue(double value) { setValueWithSendingEvent(value, true); }
 
 void ControlStepper::setValueWithSendingEvent(double value, bool send) {
-    if (std::isnan(value)) {
-        log("ControlStepper: value is not a number; kept %g", _value);
-        return;
-    }
+    if (!acceptedNumber(value, "ControlStepper", "value")) return;
     if (value < _minimumValue) {
         value = _wraps ? _maximumValue : _minimumValue;
     } else if (value > _maximumValue) {
