@@ -18,6 +18,7 @@ bool CDLongAudioSource::init() {
 
 CDLongAudioSource::~CDLongAudioSource() {
     if (_audioSourcePlayer) {
+        _audioSourcePlayer->stop();
         _audioSourcePlayer->setDidFinishCallback(nullptr);
         _audioSourcePlayer->release();
     }
@@ -29,6 +30,8 @@ void CDLongAudioSource::load(const std::string& filePath) {
         rewind();
     } else {
         if (_state == 1 && _audioSourcePlayer) {
+            // A pool may still hold the old player: it must fall silent now.
+            _audioSourcePlayer->stop();
             _audioSourcePlayer->setDidFinishCallback(nullptr);
             _audioSourcePlayer->release();
             _audioSourcePlayer = nullptr;
