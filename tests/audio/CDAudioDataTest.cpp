@@ -187,3 +187,30 @@ TEST(CDAudioData, BadFilesGiveNoData) {
     EXPECT_EQ(d.data, nullptr);
     stage::setLogMuted(false);
 }
+
+// Decoded sizes are counted in 64 bits and capped: a file past the cap gives no data,
+// whichever decoder reads it (the cap is lowered here to keep the files small).
+TEST(CDAudioData, FilesPastTheDecodedSizeLimitAreRefused) {
+    TempDir dir;
+    const std::vector<int16_t> samples = sineWave(40000, 300.0, 22050, 0.5, 2);  // 160,000 bytes
+    WaveSpec spec;
+    spec.channels = 2;
+    ASSERT_TRUE(writeFile(dir.file("big.wav"), waveBytes(spec, int16Bytes(samples))));
+    ASSERT_TRUE(writeSoundFile(dir.file("big.flac"), SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 22050, widen(samples)));
+    const int64_t before = sound::CDDecodedByteLimit();
+    stage::setLogMuted(true);
+    for (const int64_t limit : {int64_t(100000), int64_t(160000), int64_t(170000)}) {
+        sound::CDSetDecodedByteLimit(limit);
+        for (const char* name : {"big.wav", "big.flac"}) {
+            DecodedAudio d;
+            decodeAudioFile(dir.file(name), d);
+            EXPECT_EQ(d.data != nullptr, limit >= 160000) << name << " " << limit;
+            if (d.data) {
+                EXPECT_EQ(d.size, 160000) << name;
+            }
+        }
+    }
+    stage::setLogMuted(false);
+    sound::CDSetDecodedByteLimit(before);
+    EXPECT_EQ(sound::CDDecodedByteLimit(), int64_t(256) * 1024 * 1024);
+}

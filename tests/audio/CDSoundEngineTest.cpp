@@ -264,3 +264,30 @@ TEST(CDSoundEngineNoContext, ADeviceWithoutAContextIsNotFunctioning) {
     EXPECT_EQ(engine->renderLoopback(out, 4), 0);
     engine->release();
 }
+
+// The loader grows and fills the table on its thread while effects play and the table is
+// read here: every read takes the buffer lock (a race shows under the sanitizers).
+TEST_F(CDSoundEngineTest, PlayingWhileTheLoaderGrowsTheTableIsSafe) {
+    stage::Vector<sound::CDBufferLoadRequest*> requests;
+    for (int id = 60; id < 400; id += 17) {
+        auto* request = new sound::CDBufferLoadRequest();
+        request->init(id, effect);
+        requests.pushBack(request);
+        request->release();
+    }
+    bool completed = false;
+    sound::AudioNotifications::addObserver(sound::kCDN_AsynchLoadComplete, [&] { completed = true; });
+    engine->loadBuffersAsynchronously(requests);
+    int played = 0;
+    EXPECT_TRUE(stage::test::pumpMainThreadUntil([&] {
+        played += engine->playSound(0, 0, 1.0f, 0.0f, 1.0f, false) < kCDSoundNotPlayed;
+        engine->validateBufferId(77);
+        engine->bufferDurationInSeconds(94);
+        engine->bufferSizeInBytes(111);
+        return completed;
+    }));
+    sound::AudioNotifications::removeObservers(sound::kCDN_AsynchLoadComplete);
+    EXPECT_GT(played, 0);
+    EXPECT_EQ(engine->bufferTotal(), 384);  // the last id, 383, in steps of 16
+    for (int id = 60; id < 400; id += 17) EXPECT_TRUE(engine->validateBufferId(id)) << id;
+}

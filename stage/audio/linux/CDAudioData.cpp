@@ -5,6 +5,7 @@
 
 #include <sndfile.h>
 
+#include <atomic>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +16,7 @@
 namespace sound {
 
 namespace {
+std::atomic<int64_t> s_decodedByteLimit{kCDMaxDecodedBytes};
 
 uint32_t waveU32(const unsigned char* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -61,6 +63,10 @@ std::string audioExtension(const char* path) {
 }
 
 }  // namespace
+
+int64_t CDDecodedByteLimit() { return s_decodedByteLimit; }
+
+void CDSetDecodedByteLimit(int64_t bytes) { s_decodedByteLimit = bytes > 0 ? bytes : kCDMaxDecodedBytes; }
 
 void* CDGetOpenALAudioData(const char* path, ALsizei* size, ALenum* format, ALsizei* rate) {
     if (!path || !size || !format || !rate) return nullptr;
@@ -123,7 +129,7 @@ void* CDloadWaveAudioData(const char* path, ALsizei* size, ALenum* format, ALsiz
                 return nullptr;
             }
             const int64_t bytes = chunkSize - chunkSize % fmt.blockAlign;
-            if (bytes <= 0 || bytes > kCDMaxDecodedBytes) {
+            if (bytes <= 0 || bytes > s_decodedByteLimit.load()) {
                 stage::log("audio: \"%s\" has %lld bytes of samples (none, or above the limit)", path,
                            static_cast<long long>(bytes));
                 return nullptr;
@@ -174,6 +180,7 @@ void* CDloadCafAudioData(const char* path, ALsizei* size, ALenum* format, ALsize
     // Floating-point samples past full scale clip instead of wrapping round.
     sf_command(sound.file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     const int64_t frameBytes = int64_t(info.channels) * 2;
+    const int64_t limit = s_decodedByteLimit.load();
     // The header's length is not trusted: read in blocks, growing up to the limit.
     const int64_t blockFrames = 16384;
     int64_t capacity = 0;
@@ -182,11 +189,11 @@ void* CDloadCafAudioData(const char* path, ALsizei* size, ALenum* format, ALsize
     for (;;) {
         if ((frames + blockFrames) * frameBytes > capacity) {
             int64_t grown = capacity ? capacity * 2 : blockFrames * frameBytes * 4;
-            if (grown > kCDMaxDecodedBytes + blockFrames * frameBytes)
-                grown = kCDMaxDecodedBytes + blockFrames * frameBytes;
+            if (grown > limit + blockFrames * frameBytes)
+                grown = limit + blockFrames * frameBytes;
             if (grown <= capacity) {
                 stage::log("audio: \"%s\" decodes to more than %lld bytes: refused", path,
-                           static_cast<long long>(kCDMaxDecodedBytes));
+                           static_cast<long long>(limit));
                 free(data);
                 return nullptr;
             }
@@ -202,9 +209,9 @@ void* CDloadCafAudioData(const char* path, ALsizei* size, ALenum* format, ALsize
             sf_readf_short(sound.file, reinterpret_cast<short*>(data + frames * frameBytes), blockFrames);
         if (got <= 0) break;
         frames += got;
-        if (frames * frameBytes > kCDMaxDecodedBytes) {
+        if (frames * frameBytes > limit) {
             stage::log("audio: \"%s\" decodes to more than %lld bytes: refused", path,
-                       static_cast<long long>(kCDMaxDecodedBytes));
+                       static_cast<long long>(limit));
             free(data);
             return nullptr;
         }

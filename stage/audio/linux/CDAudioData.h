@@ -4,6 +4,8 @@
 // bytes, the OpenAL format and the rate in hertz.
 #include <AL/al.h>
 
+#include <cstdint>
+
 namespace sound {
 
 // By extension: "wav" in any case, or none, reads plain PCM unconverted; any other
@@ -14,5 +16,9 @@ void* CDloadWaveAudioData(const char* path, ALsizei* size, ALenum* format, ALsiz
 // Any format the general decoder reads, as signed 16-bit native PCM at the file's rate
 // and channel count (at most 2).
 void* CDloadCafAudioData(const char* path, ALsizei* size, ALenum* format, ALsizei* rate);
+
+// Decoded PCM above this many bytes is refused (256 MiB unless changed; tests lower it).
+int64_t CDDecodedByteLimit();
+void CDSetDecodedByteLimit(int64_t bytes);
 
 }  // namespace sound
