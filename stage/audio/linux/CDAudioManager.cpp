@@ -245,9 +245,12 @@ void CDAudioManager::applicationDidBecomeActive() {
     _resigned = false;
     setMode(_mode);
     if (_resignBehavior != kAMRBStopPlay || !_willPlayBackgroundMusic) return;
+    // The channels stopped on resigning start again where they were (a plain resume would
+    // do nothing for a stopped channel).
     for (CDLongAudioSource* source : _audioSourceChannels) {
         if (!source->systemPaused()) continue;
-        source->resume();
+        if (MusicPlayer* player = source->audioSourcePlayer()) player->setCurrentTime(source->systemPauseLocation());
+        source->play();
         source->setSystemPaused(false);
     }
 }

@@ -245,9 +245,10 @@ void MusicPlayer::refillLocked() {
     }
     const ALenum format = _channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
     while (!_freeBuffers.empty() && !_endReached) {
-        const int64_t start = _decodeFrame;
         const int got = decodeSlice(_slice.data(), kStreamBufferFrames);
         if (got <= 0) break;
+        // Taken after the read: a slice that starts a new loop starts at frame 0.
+        const int64_t start = _decodeFrame - got;
         const ALuint buffer = _freeBuffers.back();
         _freeBuffers.pop_back();
         alBufferData(buffer, format, _slice.data(), ALsizei(got * _channels * 2), _rate);
