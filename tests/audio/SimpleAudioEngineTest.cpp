@@ -1,5 +1,6 @@
 #include "audio/AudioFacadeHarness.h"
 #include "stage/audio/linux/AudioNotifications.h"
+#include "stage/audio/linux/CDBufferManager.h"
 #include "stage/audio/linux/CDAudioInterruptTargetGroup.h"
 #include "stage/audio/linux/CDAudioSession.h"
 #include "stage/audio/linux/CDLongAudioSourceFader.h"
@@ -209,5 +210,19 @@ TEST_F(SimpleAudioEngineTest, AnInterruptionDropsTheContextAndABadContextBringsI
     EXPECT_TRUE(badContext);
     EXPECT_FALSE(manager->interrupted());
     EXPECT_EQ(alcGetCurrentContext(), engine->openALContext());
+    EXPECT_LT(facade->playEffect(effect.c_str()), sound::kCDSoundNotPlayed);
+}
+
+TEST_F(SimpleAudioEngineTest, ASecondManagerOrPlatformEngineIsRefused) {
+    stage::setLogMuted(true);
+    auto* manager2 = new sound::CDAudioManager();
+    EXPECT_FALSE(manager2->init(sound::CDAudioManager::kAMM_FxOnly));
+    manager2->release();
+    auto* platform2 = new sound::SimpleAudioEnginePlatform();
+    EXPECT_FALSE(platform2->init());
+    platform2->release();
+    stage::setLogMuted(false);
+    EXPECT_EQ(sound::CDAudioManager::sharedManager(), manager);
+    EXPECT_EQ(platform->bufferManager()->bufferForFile(effect, true), 0);
     EXPECT_LT(facade->playEffect(effect.c_str()), sound::kCDSoundNotPlayed);
 }

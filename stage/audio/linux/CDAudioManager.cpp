@@ -79,6 +79,10 @@ void CDAudioManager::end() {
 }
 
 bool CDAudioManager::init(int mode) {
+    if (s_sharedManager && s_sharedManager != this) {
+        stage::log("Attempted to allocate a second instance of a singleton.");
+        return false;
+    }
     _mode = mode;
     _backgroundMusicCompletionSelector = nullptr;
     _isObservingAppEvents = false;
@@ -105,6 +109,7 @@ bool CDAudioManager::init(int mode) {
 }
 
 CDAudioManager::~CDAudioManager() {
+    if (!_soundEngine) return;  // a refused second instance set nothing up
     stopBackgroundMusic();
     AudioNotifications::removeObservers(kCDN_BadAlContext);
     audioSessionSetActive(false);

@@ -41,6 +41,10 @@ void SimpleAudioEnginePlatform::end() {
 }
 
 bool SimpleAudioEnginePlatform::init() {
+    if (s_platformEngine && s_platformEngine != this) {
+        stage::log("Attempted to allocate a second instance of a singleton.");
+        return false;
+    }
     s_platformManager = CDAudioManager::sharedManager();
     s_platformSoundEngine = s_platformManager->soundEngine();
     if (s_platformBufferManager) s_platformBufferManager->release();
@@ -52,6 +56,7 @@ bool SimpleAudioEnginePlatform::init() {
 }
 
 SimpleAudioEnginePlatform::~SimpleAudioEnginePlatform() {
+    if (s_platformEngine && s_platformEngine != this) return;  // a refused second instance
     s_platformManager = nullptr;
     s_platformSoundEngine = nullptr;
     if (s_platformBufferManager) s_platformBufferManager->release();
