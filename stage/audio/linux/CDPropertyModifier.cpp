@@ -1,7 +1,5 @@
 #include "stage/audio/linux/CDPropertyModifier.h"
 
-#include "stage/audio/linux/CDSoundEngine.h"
-#include "stage/audio/linux/CDSoundSource.h"
 #include "stage/foundation/Log.h"
 
 namespace sound {
@@ -51,30 +49,5 @@ void CDPropertyModifier::modify(float t) {
     _setTargetProperty(_endValue);
     if (_stopTargetWhenComplete) _stopTarget();
 }
-
-namespace {
-CDSoundSource* modifiedSoundSource(stage::Ref* target) { return dynamic_cast<CDSoundSource*>(target); }
-CDSoundEngine* modifiedSoundEngine(stage::Ref* target) { return dynamic_cast<CDSoundEngine*>(target); }
-}  // namespace
-
-void CDSoundSourceFader::_setTargetProperty(float value) { modifiedSoundSource(target())->setGain(value); }
-float CDSoundSourceFader::_getTargetProperty() { return modifiedSoundSource(target())->gain(); }
-void CDSoundSourceFader::_stopTarget() { modifiedSoundSource(target())->stop(); }
-bool CDSoundSourceFader::_allowableType(stage::Ref* t) const { return modifiedSoundSource(t) != nullptr; }
-
-void CDSoundSourcePanner::_setTargetProperty(float value) { modifiedSoundSource(target())->setPan(value); }
-float CDSoundSourcePanner::_getTargetProperty() { return modifiedSoundSource(target())->pan(); }
-void CDSoundSourcePanner::_stopTarget() { modifiedSoundSource(target())->stop(); }
-bool CDSoundSourcePanner::_allowableType(stage::Ref* t) const { return modifiedSoundSource(t) != nullptr; }
-
-void CDSoundSourcePitchBender::_setTargetProperty(float value) { modifiedSoundSource(target())->setPitch(value); }
-float CDSoundSourcePitchBender::_getTargetProperty() { return modifiedSoundSource(target())->pitch(); }
-void CDSoundSourcePitchBender::_stopTarget() { modifiedSoundSource(target())->stop(); }
-bool CDSoundSourcePitchBender::_allowableType(stage::Ref* t) const { return modifiedSoundSource(t) != nullptr; }
-
-void CDSoundEngineFader::_setTargetProperty(float value) { modifiedSoundEngine(target())->setMasterGain(value); }
-float CDSoundEngineFader::_getTargetProperty() { return modifiedSoundEngine(target())->masterGain(); }
-void CDSoundEngineFader::_stopTarget() { modifiedSoundEngine(target())->stopAllSounds(); }
-bool CDSoundEngineFader::_allowableType(stage::Ref* t) const { return modifiedSoundEngine(t) != nullptr; }
 
 }  // namespace sound

@@ -2,6 +2,8 @@
 // Moves one property of a target (a gain, a pan, a pitch) along an interpolator's curve;
 // modify(t) sets the value for t in 0..1 and, at the end, can stop the target.
 #include "stage/audio/linux/CDFloatInterpolator.h"
+#include "stage/audio/linux/CDSoundEngine.h"
+#include "stage/audio/linux/CDSoundSource.h"
 #include "stage/foundation/Ref.h"
 
 namespace sound {
@@ -37,40 +39,37 @@ private:
     bool _stopTargetWhenComplete = false;
 };
 
-// Gain of a CDSoundSource; stopping stops the source.
-class CDSoundSourceFader : public CDPropertyModifier {
+// A modifier of one property of one kind of target: its getter, its setter and what stops
+// the target, as member pointers.
+template <class Target, auto Getter, auto Setter, auto Stopper>
+class CDTargetPropertyModifier : public CDPropertyModifier {
 public:
-    void _setTargetProperty(float value) override;
-    float _getTargetProperty() override;
-    void _stopTarget() override;
-    bool _allowableType(stage::Ref* target) const override;
+    void _setTargetProperty(float value) override { (typedTarget()->*Setter)(value); }
+    float _getTargetProperty() override { return (typedTarget()->*Getter)(); }
+    void _stopTarget() override { (typedTarget()->*Stopper)(); }
+    bool _allowableType(stage::Ref* candidate) const override { return dynamic_cast<Target*>(candidate) != nullptr; }
+
+private:
+    Target* typedTarget() const { return static_cast<Target*>(target()); }
+};
+
+// Gain of a CDSoundSource; stopping stops the source.
+class CDSoundSourceFader
+    : public CDTargetPropertyModifier<CDSoundSource, &CDSoundSource::gain, &CDSoundSource::setGain, &CDSoundSource::stop> {
 };
 
 // Pan of a CDSoundSource.
-class CDSoundSourcePanner : public CDPropertyModifier {
-public:
-    void _setTargetProperty(float value) override;
-    float _getTargetProperty() override;
-    void _stopTarget() override;
-    bool _allowableType(stage::Ref* target) const override;
+class CDSoundSourcePanner
+    : public CDTargetPropertyModifier<CDSoundSource, &CDSoundSource::pan, &CDSoundSource::setPan, &CDSoundSource::stop> {
 };
 
 // Pitch of a CDSoundSource.
-class CDSoundSourcePitchBender : public CDPropertyModifier {
-public:
-    void _setTargetProperty(float value) override;
-    float _getTargetProperty() override;
-    void _stopTarget() override;
-    bool _allowableType(stage::Ref* target) const override;
-};
+class CDSoundSourcePitchBender : public CDTargetPropertyModifier<CDSoundSource, &CDSoundSource::pitch,
+                                                                 &CDSoundSource::setPitch, &CDSoundSource::stop> {};
 
 // Master gain of a CDSoundEngine; stopping stops all its sounds.
-class CDSoundEngineFader : public CDPropertyModifier {
-public:
-    void _setTargetProperty(float value) override;
-    float _getTargetProperty() override;
-    void _stopTarget() override;
-    bool _allowableType(stage::Ref* target) const override;
+class CDSoundEngineFader : public CDTargetPropertyModifier<CDSoundEngine, &CDSoundEngine::masterGain,
+                                                           &CDSoundEngine::setMasterGain, &CDSoundEngine::stopAllSounds> {
 };
 
 }  // namespace sound
