@@ -205,8 +205,9 @@ ALuint CDSoundEngine::playSound(int soundId, int sourceGroupId, float pitch, flo
     alSource3f(source, AL_POSITION, pan, 0.0f, 0.0f);
     alGetError();
     alSourcePlay(source);
-    _lastErrorCode = alGetError();
-    if (_lastErrorCode == AL_NO_ERROR) {
+    const ALenum playError = alGetError();
+    _lastErrorCode = playError;
+    if (playError == AL_NO_ERROR) {
         _sources[index].attachedBufferId = buffer;
         return source;
     }
@@ -357,9 +358,10 @@ bool CDSoundEngine::loadBufferFromData(int soundId, void* soundData, ALenum form
     if (entry.state != 0 && !unloadBuffer(soundId)) return false;
     alGetError();
     alBufferData(_buffers[size_t(soundId)].bufferId, format, soundData, size, freq);
-    _lastErrorCode = alGetError();
+    const ALenum fillError = alGetError();
+    _lastErrorCode = fillError;
     BufferInfo& filled = _buffers[size_t(soundId)];
-    if (_lastErrorCode != AL_NO_ERROR) {
+    if (fillError != AL_NO_ERROR) {
         filled.state = 2;
         return false;
     }
@@ -402,14 +404,16 @@ bool CDSoundEngine::unloadBuffer(int soundId) {
         if (alGetError() == AL_NO_ERROR) _sources[i].attachedBufferId = 0;
     }
     alDeleteBuffers(1, &entry.bufferId);
-    _lastErrorCode = alGetError();
-    if (_lastErrorCode != AL_NO_ERROR) {
+    const ALenum deleteError = alGetError();
+    _lastErrorCode = deleteError;
+    if (deleteError != AL_NO_ERROR) {
         entry.state = 2;
         return false;
     }
     alGenBuffers(1, &entry.bufferId);
-    _lastErrorCode = alGetError();
-    if (_lastErrorCode != AL_NO_ERROR) {
+    const ALenum genError = alGetError();
+    _lastErrorCode = genError;
+    if (genError != AL_NO_ERROR) {
         entry.state = 2;
         return false;
     }

@@ -66,7 +66,7 @@ public:
     int sourceTotal() const { return _sourceTotal; }
     bool functioning() const { return _functioning; }
     bool getGainWorks() const { return _getGainWorks; }
-    ALenum lastErrorCode() const { return _lastErrorCode; }
+    ALenum lastErrorCode() const { return _lastErrorCode.load(); }
     ALCcontext* openALContext() const { return _context; }
     float asynchLoadProgress() const { return _asynchLoadProgress.load(); }
     void setAsynchLoadProgress(float progress) { _asynchLoadProgress.store(progress); }
@@ -141,7 +141,8 @@ private:
     std::thread _loader;
     bool _mute = false;
     bool _enabled = true;
-    ALenum _lastErrorCode = AL_NO_ERROR;
+    // Written by the loader thread too.
+    std::atomic<ALenum> _lastErrorCode{AL_NO_ERROR};
     bool _functioning = false;
     std::atomic<float> _asynchLoadProgress{0.0f};
     bool _getGainWorks = false;
