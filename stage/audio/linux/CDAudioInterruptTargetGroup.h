@@ -3,6 +3,7 @@
 #include "stage/audio/linux/CDConfig.h"
 #include "stage/foundation/Ref.h"
 
+#include <cstddef>
 #include <vector>
 
 namespace sound {
