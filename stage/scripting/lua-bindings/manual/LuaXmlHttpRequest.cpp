@@ -112,17 +112,7 @@ void LuaMinXmlHttpRequest::handleReply(network::HttpResponse* response) {
     if (response->isSucceed()) {
         text = "ok";
         const std::vector<char>& headerBytes = *response->getResponseHeader();
-        const std::string headers(headerBytes.begin(), headerBytes.end());
-        size_t start = 0;
-        while (start < headers.size()) {
-            const size_t end = headers.find('\n', start);
-            if (end == std::string::npos) {
-                _gotHeader(headers.substr(start));  // a last piece without its line feed
-                break;
-            }
-            _gotHeader(headers.substr(start, end - start));
-            start = end + 1;
-        }
+        gotHeaders(std::string(headerBytes.begin(), headerBytes.end()));
         if (response->getResponseCode() == 200) {
             _readyState = 4;
             _status = 200;
@@ -155,6 +145,19 @@ std::string LuaMinXmlHttpRequest::handlerText(const std::string& text) {
     while (length > 0 && (static_cast<unsigned char>(cut[length]) & 0xC0) == 0x80) --length;
     cut.resize(length);
     return cut;
+}
+
+void LuaMinXmlHttpRequest::gotHeaders(const std::string& headers) {
+    size_t start = 0;
+    while (start < headers.size()) {
+        const size_t end = headers.find('\n', start);
+        if (end == std::string::npos) {
+            _gotHeader(headers.substr(start));  // a last piece without its line feed
+            break;
+        }
+        _gotHeader(headers.substr(start, end - start));
+        start = end + 1;
+    }
 }
 
 void LuaMinXmlHttpRequest::_gotHeader(std::string header) {

@@ -41,6 +41,9 @@ public:
     // value holding a carriage return, a line feed or a NUL byte, is refused (false).
     bool setRequestHeader(const std::string& field, const std::string& value);
 
+    // Received header bytes: lines end at line feeds (a carriage return stays part of its
+    // line), and a last piece without one is a line too.
+    void gotHeaders(const std::string& headers);
     // One received header line: "name:value" sets the entry; any other line may be a
     // status line, whose code and first reason word give the status text.
     void _gotHeader(std::string header);
