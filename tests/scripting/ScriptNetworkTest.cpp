@@ -16,7 +16,9 @@ std::string networkScript(const char* name) {
     return std::string(stage::test::luaScriptsDir()) + "/network/" + name;
 }
 
-const std::vector<std::string> kHeadlessView = {"--view", "64x64"};
+// A headless view for frames, and the shared helpers on the module path.
+const std::vector<std::string> kHeadlessView = {"--view", "64x64", "--path",
+                                                std::string(stage::test::luaScriptsDir()) + "/network"};
 
 TEST(ScriptXmlHttpRequest, RepliesHeadersBodiesAndRefusedInput) {
     stage::test::HttpPeer server;

@@ -1,33 +1,9 @@
 -- st.WebSocket against the local script peer (its address is arg[1]): what goes out on
 -- the wire, what comes back to the script, handlers, states and argument errors.
-local socket = require("socket")
 local url = assert(arg[1], "usage: websocket_test.lua ws://127.0.0.1:PORT/")
-
-local function check(condition, message)
-    if not condition then error(message, 2) end
-end
-
-local director = st.Director:getInstance()
-director:runWithScene(st.Scene:create())
-
-local function frameUntil(done)
-    local limit = socket.gettime() + 20
-    while not done() do
-        check(socket.gettime() < limit, "timed out")
-        director:mainLoop()
-        socket.sleep(0.002)
-    end
-end
-
-local function liveIds()
-    local n = 0
-    for _ in pairs(debug.getregistry()["toluafix_refid_function_mapping"]) do n = n + 1 end
-    return n
-end
-
-local function hex(s)
-    return (s:gsub(".", function(c) return string.format("%02x", c:byte()) end))
-end
+local support = require("net_support")
+local check, frameUntil, hex, liveIds = support.check, support.frameUntil, support.hex, support.liveIds
+local director = support.director
 
 -- An open socket whose messages land in `messages`.
 local function connect(make)

@@ -1,24 +1,9 @@
 -- st.XMLHttpRequest against the local HTTP server (its address is arg[1]): replies
 -- written byte for byte, the echo of what was sent, and the faults the object refuses.
-local socket = require("socket")
 local base = assert(arg[1], "usage: xhr_test.lua http://127.0.0.1:PORT")
-
-local function check(condition, message)
-    if not condition then error(message, 2) end
-end
-
-local director = st.Director:getInstance()
-director:runWithScene(st.Scene:create())
-
--- Runs frames until done() or 20 s.
-local function frameUntil(done)
-    local limit = socket.gettime() + 20
-    while not done() do
-        check(socket.gettime() < limit, "timed out")
-        director:mainLoop()
-        socket.sleep(0.002)
-    end
-end
+local support = require("net_support")
+local check, frameUntil, hex, liveIds = support.check, support.frameUntil, support.hex, support.liveIds
+local director = support.director
 
 -- Sends one request and runs frames until its handler ran; returns the handler's text,
 -- the number of calls and the object (retained: the caller releases it).
@@ -36,9 +21,6 @@ local function request(method, path, body, headers)
     return texts[1], #texts, xhr
 end
 
-local function hex(s)
-    return (s:gsub(".", function(c) return string.format("%02x", c:byte()) end))
-end
 
 -- ---- a new object ----
 do
