@@ -2,12 +2,17 @@
 // 200 sequential GETs of a 1 KB body through HttpClient (send to callback on the main
 // thread) against the same GETs with a fresh libcurl easy handle each, one 10 MB body both
 // ways, and the unpacking of a 20 MB, 200-file package against `unzip -q`. Each prints
-// `ratio=` (ours over the reference).
+// `ratio=` (ours over the reference). Scripts' requests (st.XMLHttpRequest: open, send,
+// handler, responseText) are compared with the same requests through HttpClient.
 #include "support/PeerProcess.h"
 #include "stage/extension/AssetsManager.h"
 #include "stage/foundation/Scheduler.h"
+#include "stage/foundation/AutoreleasePool.h"
+#include "stage/foundation/ScriptEngine.h"
 #include "stage/network/HttpClient.h"
 #include "stage/scene/Director.h"
+#include "stage/scripting/lua-bindings/manual/LuaEngine.h"
+#include "stage/scripting/lua-bindings/manual/LuaStack.h"
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -128,6 +133,76 @@ void BM_HttpLargeBody(benchmark::State& state) {
     compareGets(state, "one 10 MB body", 1, kLargeBody, 7);
 }
 BENCHMARK(BM_HttpLargeBody)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Sends `count` requests one after another from script, each from the handler of the one
+// before, reading every body; sets the global "done" (and "failed" for a wrong body).
+constexpr const char* kScriptRequests = R"(
+function runRequests(url, count, size)
+    done, failed = false, false
+    local sent = 0
+    local function one()
+        local xhr = st.XMLHttpRequest:new()
+        xhr:registerScriptHandler(function(text)
+            if text ~= "ok" or #xhr.responseText ~= size then failed = true end
+            sent = sent + 1
+            if sent < count and not failed then one() else done = true end
+        end)
+        xhr:open("GET", url)
+        xhr:send()
+    end
+    one()
+end
+)";
+
+bool scriptFlag(lua_State* L, const char* name) {
+    lua_getglobal(L, name);
+    const bool value = lua_toboolean(L, -1) != 0;
+    lua_pop(L, 1);
+    return value;
+}
+
+void BM_ScriptXhrGets(benchmark::State& state) {
+    stage::test::PeerProcess server(httpPeerPath(), {"--lifetime=600"});
+    if (!server.ok()) {
+        state.SkipWithError("no HTTP server");
+        return;
+    }
+    stage::LuaEngine* engine = stage::LuaEngine::getInstance();
+    stage::ScriptEngineManager::getInstance()->setScriptEngine(engine);
+    lua_State* L = engine->getLuaStack()->getLuaState();
+    engine->executeString(kScriptRequests);
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/bytes/" + std::to_string(kSmallBody);
+    const std::string run = "runRequests('" + url + "', " + std::to_string(kSmallRequests) + ", " +
+                            std::to_string(kSmallBody) + ")";
+    auto scriptRound = [&] {
+        const auto start = HttpClock::now();
+        engine->executeString(run.c_str());
+        const bool finished = runFramesUntil([&] { return scriptFlag(L, "done"); });
+        stage::PoolManager::getInstance()->getCurrentPool()->clear();
+        return finished && !scriptFlag(L, "failed") ? secondsSince(start) : -1.0;
+    };
+    if (scriptRound() < 0 || clientGet(url) != kSmallBody) {  // warm-up, and a check of both paths
+        state.SkipWithError("the requests failed");
+        return;
+    }
+    double script = 1e9, client = 1e9;
+    for (auto _ : state) {
+        for (int round = 0; round < 3; ++round) {
+            const double took = scriptRound();
+            if (took < 0) state.SkipWithError("a script request failed");
+            script = std::min(script, took);
+            const auto start = HttpClock::now();
+            for (int i = 0; i < kSmallRequests; ++i)
+                if (clientGet(url) != kSmallBody) state.SkipWithError("client request failed");
+            client = std::min(client, secondsSince(start));
+        }
+    }
+    state.counters["script_ms"] = script * 1000;
+    state.counters["client_ms"] = client * 1000;
+    std::printf("200 script requests of 1 KB (best of 3): script %.1f ms, client %.1f ms; ratio=%.2f\n", script * 1000,
+                client * 1000, script / client);
+}
+BENCHMARK(BM_ScriptXhrGets)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A 200-file package of about 20 MB: hexadecimal noise packs to about half its size.
 bool writePackage(const std::string& path) {

@@ -3,8 +3,14 @@
 // the main thread, frames driven by the scheduler) and the time for 10,000 texts of 2 KB.
 #include "support/PeerProcess.h"
 #include "stage/foundation/Scheduler.h"
+#include "stage/foundation/ScriptEngine.h"
 #include "stage/network/WebSocket.h"
 #include "stage/scene/Director.h"
+#include "stage/scripting/lua-bindings/manual/LuaEngine.h"
+#include "stage/scripting/lua-bindings/manual/LuaStack.h"
+#include "stage/scripting/lua-bindings/manual/LuaWebSocket.h"
+#include "stage/scripting/lua-bindings/manual/ScriptHandlerMgr.h"
+#include "stage/scripting/lua-bindings/manual/ToluaFix.h"
 
 #include <benchmark/benchmark.h>
 
@@ -143,5 +149,37 @@ void BM_WebSocketThroughput(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WebSocketThroughput)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// One binary message of 64 KB handed to a script function as a byte table (the table
+// built and the function called with it), as a script socket delivers it each frame.
+void BM_ScriptBinaryMessage(benchmark::State& state) {
+    stage::LuaEngine* engine = stage::LuaEngine::getInstance();
+    stage::ScriptEngineManager::getInstance()->setScriptEngine(engine);
+    lua_State* L = engine->getLuaStack()->getLuaState();
+    engine->executeString("received = 0 function onBinary(t) received = received + #t end");
+    stage::LuaWebSocket socket;
+    lua_getglobal(L, "onBinary");
+    const int handler = toluafix_ref_function(L, -1, 0);
+    lua_settop(L, 0);
+    stage::ScriptHandlerMgr::getInstance()->addObjectHandler(&socket, handler,
+                                                            stage::ScriptHandlerMgr::HandlerType::WEBSOCKET_MESSAGE);
+    std::vector<char> bytes(64 * 1024);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i);
+    WebSocket::Data data;
+    data.bytes = bytes.data();
+    data.len = static_cast<ssize_t>(bytes.size());
+    data.isBinary = true;
+    const int messages = 200;
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        for (int i = 0; i < messages; ++i) socket.onMessage(&socket, data);
+        seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    engine->executeString("collectgarbage('collect')");
+    state.counters["ms_per_message"] = seconds * 1000 / messages;
+    std::printf("64 KB binary message to a script byte table: %.2f ms per message\n", seconds * 1000 / messages);
+}
+BENCHMARK(BM_ScriptBinaryMessage)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -19,6 +19,7 @@ Paths (any method):
   /stall              reads the request and never answers
   /truncated          200, Content-Length 100, 10 bytes, then close
   /bigheader          200 with one header line of 300 KB
+  /raw/NAME           one of the replies of RAW below, written byte for byte, then close
 """
 import argparse
 import os
@@ -26,6 +27,20 @@ import sys
 import threading
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+
+# Replies written byte for byte, for the script request object's header and status rules.
+RAW = {
+    "sample": b"HTTP/1.1 200 OK\r\nX-N: v\r\nContent-Length: 4\r\n\r\nab\x00c",
+    "data.json": b"HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\n{\"a\":1}\x00z",
+    "noreason": b"HTTP/1.1 200\r\nContent-Length: 2\r\n\r\nok",
+    "words": b"HTTP/1.1 200 Very Good Indeed\r\nContent-Length: 0\r\n\r\n",
+    "nocolon": b"HTTP/1.1 200 OK\r\nX-A: 1\r\nno colon here\r\nX-B:2\r\nX-A: 3\r\nContent-Length: 0\r\n\r\n",
+    "nul-header": b"HTTP/1.1 200 OK\r\nX-Z: a\x00b\r\nContent-Length: 0\r\n\r\n",
+    "204": b"HTTP/1.1 204 No Content\r\nX-E: e\r\n\r\n",
+    "404": b"HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\n\r\nnah",
+    "201": b"HTTP/1.1 201 Created\r\nContent-Length: 4\r\n\r\nmade",
+}
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -102,6 +117,10 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header("Content-Length", "100")
             self.end_headers()
             self.wfile.write(b"t" * 10)
+            self.wfile.flush()
+            self.close_connection = True
+        elif path.startswith("/raw/") and path[len("/raw/"):] in RAW:
+            self.wfile.write(RAW[path[len("/raw/"):]])
             self.wfile.flush()
             self.close_connection = True
         elif path == "/bigheader":

@@ -5,6 +5,14 @@ Prints "PORT <n>" on its first output line, then sends every text or binary mess
 as it came. Selects the sub-protocol "chat" or "superchat" when the client offers one.
 With --cert and --key it speaks TLS. Exits when its standard input closes or after
 --lifetime seconds.
+
+With --script it serves the script socket's tests instead: it answers every message with
+a text telling what arrived ("text <n> <hex>" or "binary <n> <hex>"), except these texts:
+  "?nul"        a text message "a", NUL, "b"
+  "?binary"     a binary message of the bytes 0 and 255
+  "?empty"      a binary message of no bytes
+  "?big N"      a binary message of N bytes (i mod 256 at i)
+  "?protocols"  "protocols <the Sec-WebSocket-Protocol header offered>"
 """
 import argparse
 import asyncio
@@ -24,12 +32,38 @@ async def echo(ws, path=None):
         pass
 
 
+def describe(message):
+    if isinstance(message, str):
+        data = message.encode("utf-8", "surrogateescape")
+        return "text %d %s" % (len(data), data.hex())
+    return "binary %d %s" % (len(message), message.hex())
+
+
+async def script_peer(ws, path=None):
+    try:
+        async for message in ws:
+            if message == "?nul":
+                await ws.send("a\x00b")
+            elif message == "?binary":
+                await ws.send(b"\x00\xff")
+            elif message == "?empty":
+                await ws.send(b"")
+            elif isinstance(message, str) and message.startswith("?big "):
+                await ws.send(bytes(i % 256 for i in range(int(message[5:]))))
+            elif message == "?protocols":
+                await ws.send("protocols %s" % ws.request_headers.get("Sec-WebSocket-Protocol", ""))
+            else:
+                await ws.send(describe(message))
+    except websockets.ConnectionClosed:
+        pass
+
+
 async def run(args):
     context = None
     if args.cert:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(args.cert, args.key)
-    async with websockets.serve(echo, "127.0.0.1", 0, ssl=context, subprotocols=["chat", "superchat"],
+    async with websockets.serve(script_peer if args.script else echo, "127.0.0.1", 0, ssl=context, subprotocols=["chat", "superchat"],
                                 max_size=None, compression=None) as server:
         port = next(iter(server.sockets)).getsockname()[1]
         sys.stdout.write("PORT %d\n" % port)
@@ -42,6 +76,7 @@ def main():
     parser.add_argument("--cert")
     parser.add_argument("--key")
     parser.add_argument("--lifetime", type=float, default=120)
+    parser.add_argument("--script", action="store_true")
     args = parser.parse_args()
     threading.Thread(target=lambda: (sys.stdin.read(), os._exit(0)), daemon=True).start()
     asyncio.run(run(args))

@@ -9,6 +9,7 @@ namespace stage::test {
 const char* fixturesDir();        // tests/fixtures
 const char* testTmpDir();         // the build tree's scratch folder for tests
 const char* peersDir();           // tests/peers: the local servers the network tests start
+const char* luaScriptsDir();      // tests/scripting/lua: the Lua-level test scripts
 const char* bindingTablesDir();   // the binding generator's tables
 const char* gameSourceDir();      // the bundled game's sources
 const char* stageluaPath();       // the script runner

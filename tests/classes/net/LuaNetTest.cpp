@@ -1,6 +1,6 @@
 // Lua scripts drive the net module against the local game server, through stagelua.
 #include "GameServer.h"
-#include "RunLua.h"
+#include "support/RunLua.h"
 
 #include "../pbc/ProtocPeer.h"
 #include "support/TempDir.h"

@@ -1,7 +1,7 @@
 // Lua scripts drive the protobufl module through stagelua.
 #include "ProtocPeer.h"
 
-#include "../net/RunLua.h"
+#include "support/RunLua.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
 

@@ -141,6 +141,8 @@ void mat4_to_luaval(lua_State* L, const stage::Mat4& mat);
 // Point tables at keys 1 to count (a null array or a count below 1 gives an empty table).
 void vec2_array_to_luaval(lua_State* L, const stage::Vec2* points, int count);
 void stvector_std_string_to_luaval(lua_State* L, const std::vector<std::string>& strings);
+// The bytes as numbers 0 to 255 at keys 1 to length (an empty table for none).
+void bytes_to_luaval(lua_State* L, const unsigned char* bytes, size_t length);
 // "shape" (the shape object, or nil), "start", "ended", "contact", "normal", "fraction".
 void physics_raycastinfo_to_luaval(lua_State* L, const stage::PhysicsRayCastInfo& info);
 // "points" (count clamped to 0..POINT_MAX), "normal", "POINT_MAX". Null data: nothing.

@@ -15,6 +15,7 @@
 #define STAGE_HAS_PHYSICS_SHAPE 1
 #endif
 
+#include <climits>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -296,6 +297,24 @@ void physics_raycastinfo_to_luaval(lua_State* L, const PhysicsRayCastInfo& info)
     setTable(L, "contact", [&] { vec2_to_luaval(L, info.contact); });
     setTable(L, "normal", [&] { vec2_to_luaval(L, info.normal); });
     setNumber(L, "fraction", info.fraction);
+}
+
+namespace {
+constexpr int kByteTableCollectStep = 4096;
+}
+
+void bytes_to_luaval(lua_State* L, const unsigned char* bytes, size_t length) {
+    if (!L) return;
+    const int size = length > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int>(length);
+    lua_createtable(L, size, 0);
+    for (int i = 0; i < size; ++i) {
+        lua_pushinteger(L, bytes[i]);
+        lua_rawseti(L, -2, i + 1);
+    }
+    // A byte table takes 16 times the bytes. Paying the collector for it now lets the next
+    // large table reuse the memory of dead ones instead of growing the heap (and touching
+    // fresh pages) until the next full cycle: a 64 KB message costs several times less.
+    if (size >= kByteTableCollectStep) lua_gc(L, LUA_GCSTEP, static_cast<int>(size / 64));
 }
 
 void physics_contactdata_to_luaval(lua_State* L, const PhysicsContactData* data) {

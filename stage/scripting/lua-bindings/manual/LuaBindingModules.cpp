@@ -6,6 +6,8 @@
 #include "stage/scripting/lua-bindings/manual/LuaManualBindings.h"
 #include "stage/scripting/lua-bindings/manual/LuaObjcBridge.h"
 #include "stage/scripting/lua-bindings/manual/LuaOpenGL.h"
+#include "stage/scripting/lua-bindings/manual/LuaWebSocket.h"
+#include "stage/scripting/lua-bindings/manual/LuaXmlHttpRequest.h"
 #include "stage/scripting/lua-bindings/manual/ScriptHandlerMgr.h"
 
 namespace stage {
@@ -41,9 +43,9 @@ const BindingModule kBindingModules[] = {
     {"register_all_stage_experimental_manual", nullptr},        // its hand-written overrides
     {"register_all_stage_experimental_video", nullptr},         // video player class
     {"register_all_stage_experimental_video_manual", nullptr},  // its hand-written overrides
-    {"tolua_web_socket_open", nullptr},                         // WebSocket class
-    {"register_web_socket_manual", nullptr},                    // its hand-written overrides
-    {"register_xml_http_request", nullptr},                     // XMLHttpRequest class
+    {"tolua_web_socket_open", tolua_web_socket_open},           // WebSocket class
+    {"register_web_socket_manual", register_web_socket_manual},  // its hand-written overrides
+    {"register_xml_http_request", register_xml_http_request},   // XMLHttpRequest class
     {"register_all_stage_deprecated", register_all_stage_deprecated},                // deprecated classes and functions
     {"register_all_stage_manual_deprecated", register_all_stage_manual_deprecated},  // deprecated hand-written overrides
     {"tolua_script_handler_mgr_open", tolua_script_handler_mgr_open},  // global class "ScriptHandlerMgr"

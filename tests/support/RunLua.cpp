@@ -1,4 +1,4 @@
-#include "RunLua.h"
+#include "support/RunLua.h"
 #include "support/TestPaths.h"
 
 #include <chrono>
@@ -13,7 +13,8 @@ namespace {
 const size_t kMaxOutput = 1 << 20;  // enough to show a failure; the rest is drained unkept
 }
 
-LuaRun runLuaScript(const std::string& script, const std::vector<std::string>& args) {
+LuaRun runLuaScript(const std::string& script, const std::vector<std::string>& args,
+                    const std::vector<std::string>& options) {
     LuaRun run;
     int out[2];
     if (pipe(out) != 0) return run;
@@ -25,6 +26,7 @@ LuaRun runLuaScript(const std::string& script, const std::vector<std::string>& a
         close(out[1]);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(stage::test::stageluaPath()));
+        for (const auto& o : options) argv.push_back(const_cast<char*>(o.c_str()));
         argv.push_back(const_cast<char*>(script.c_str()));
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);

@@ -10,7 +10,8 @@ struct LuaRun {
     std::string output;  // standard output and standard error
 };
 
-// stagelua SCRIPT ARGS..., for at most 60 seconds.
-LuaRun runLuaScript(const std::string& script, const std::vector<std::string>& args);
+// stagelua OPTIONS... SCRIPT ARGS..., for at most 60 seconds.
+LuaRun runLuaScript(const std::string& script, const std::vector<std::string>& args,
+                    const std::vector<std::string>& options = {});
 
 }  // namespace stage::test
