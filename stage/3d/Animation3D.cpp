@@ -5,6 +5,7 @@
 #include "stage/foundation/Macros.h"
 #include "stage/platform/FileUtils.h"
 
+#include <type_traits>
 #include <vector>
 
 namespace stage {
@@ -67,40 +68,24 @@ bool Animation3D::init(const Animation3DData& data) {
         if (curve == nullptr) curve = new Curve();
         return curve;
     };
-    auto refuse = [](const char* channel, const std::string& bone) {
-        log("Animation3D: the %s keys of bone \"%s\" do not ascend in time; the channel is left out", channel,
-            bone.c_str());
+    // One channel of every bone: its curve, unless its key times do not ascend.
+    auto build = [&](const auto& channel, const char* name, auto flatten, auto member) {
+        for (const auto& [bone, keys] : channel) {
+            Curve* curve = curveOf(bone);
+            if (keys.empty()) continue;
+            if (!flattenKeys(keys, &times, &values, flatten)) {
+                log("Animation3D: the %s keys of bone \"%s\" do not ascend in time; the channel is left out", name,
+                    bone.c_str());
+                continue;
+            }
+            using CurveType = std::remove_pointer_t<std::remove_reference_t<decltype(curve->*member)>>;
+            curve->*member = CurveType::create(times.data(), values.data(), static_cast<int>(times.size()));
+            STAGE_SAFE_RETAIN(curve->*member);
+        }
     };
-    for (const auto& [bone, keys] : data.translations) {
-        Curve* curve = curveOf(bone);
-        if (keys.empty()) continue;
-        if (!flattenKeys(keys, &times, &values, flattenVec3)) {
-            refuse("translation", bone);
-            continue;
-        }
-        curve->translateCurve = Curve::AnimationCurveVec3::create(times.data(), values.data(), static_cast<int>(times.size()));
-        STAGE_SAFE_RETAIN(curve->translateCurve);
-    }
-    for (const auto& [bone, keys] : data.rotations) {
-        Curve* curve = curveOf(bone);
-        if (keys.empty()) continue;
-        if (!flattenKeys(keys, &times, &values, flattenQuat)) {
-            refuse("rotation", bone);
-            continue;
-        }
-        curve->rotCurve = Curve::AnimationCurveQuat::create(times.data(), values.data(), static_cast<int>(times.size()));
-        STAGE_SAFE_RETAIN(curve->rotCurve);
-    }
-    for (const auto& [bone, keys] : data.scales) {
-        Curve* curve = curveOf(bone);
-        if (keys.empty()) continue;
-        if (!flattenKeys(keys, &times, &values, flattenVec3)) {
-            refuse("scale", bone);
-            continue;
-        }
-        curve->scaleCurve = Curve::AnimationCurveVec3::create(times.data(), values.data(), static_cast<int>(times.size()));
-        STAGE_SAFE_RETAIN(curve->scaleCurve);
-    }
+    build(data.translations, "translation", flattenVec3, &Curve::translateCurve);
+    build(data.rotations, "rotation", flattenQuat, &Curve::rotCurve);
+    build(data.scales, "scale", flattenVec3, &Curve::scaleCurve);
     return true;
 }
 
@@ -114,20 +99,12 @@ Animation3DCache* Animation3DCache::getInstance() {
     return instance;
 }
 
-Animation3D* Animation3DCache::getAnimation(const std::string& key) const {
-    auto it = _animations.find(key);
-    return it == _animations.end() ? nullptr : it->second;
-}
+Animation3D* Animation3DCache::getAnimation(const std::string& key) const { return _animations.get(key); }
 
 void Animation3DCache::addAnimation(const std::string& key, Animation3D* animation) {
-    if (animation == nullptr || _animations.count(key) != 0) return;
-    animation->retain();
-    _animations.emplace(key, animation);
+    if (animation != nullptr) _animations.add(key, animation);
 }
 
-void Animation3DCache::removeAllAnimations() {
-    for (auto& entry : _animations) entry.second->release();
-    _animations.clear();
-}
+void Animation3DCache::removeAllAnimations() { _animations.removeAll(); }
 
 }  // namespace stage

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "stage/3d/AnimationCurve.h"
+#include "stage/3d/RetainingCache.h"
 #include "stage/foundation/Ref.h"
 
 #include <string>
@@ -57,7 +58,7 @@ public:
     void removeAllAnimations();
 
 private:
-    std::unordered_map<std::string, Animation3D*> _animations;
+    RetainingCache<Animation3D> _animations;
 };
 
 }  // namespace stage

@@ -9,22 +9,10 @@ MeshCache* MeshCache::getInstance() {
     return instance;
 }
 
-Mesh* MeshCache::getMesh(const std::string& key) const {
-    auto it = _meshes.find(key);
-    return it == _meshes.end() ? nullptr : it->second;
-}
+Mesh* MeshCache::getMesh(const std::string& key) const { return _meshes.get(key); }
 
-bool MeshCache::addMesh(const std::string& key, Mesh* mesh) {
-    if (_meshes.count(key) != 0) return false;
-    if (mesh != nullptr) mesh->retain();
-    _meshes.emplace(key, mesh);
-    return true;
-}
+bool MeshCache::addMesh(const std::string& key, Mesh* mesh) { return _meshes.add(key, mesh); }
 
-void MeshCache::removeAll() {
-    for (auto& entry : _meshes)
-        if (entry.second != nullptr) entry.second->release();
-    _meshes.clear();
-}
+void MeshCache::removeAll() { _meshes.removeAll(); }
 
 }  // namespace stage

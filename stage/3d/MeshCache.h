@@ -1,7 +1,8 @@
 #pragma once
 
+#include "stage/3d/RetainingCache.h"
+
 #include <string>
-#include <unordered_map>
 
 namespace stage {
 
@@ -20,7 +21,7 @@ public:
     void removeAll();
 
 private:
-    std::unordered_map<std::string, Mesh*> _meshes;
+    RetainingCache<Mesh> _meshes;
 };
 
 }  // namespace stage

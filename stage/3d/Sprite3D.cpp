@@ -80,16 +80,24 @@ bool Sprite3D::initWithFile(const std::string& path) {
     return false;
 }
 
+bool Sprite3D::useCachedModel(const std::string& key, const std::string* skinnedPath) {
+    Mesh* cached = MeshCache::getInstance()->getMesh(key);
+    if (cached == nullptr) return false;
+    _mesh = cached;
+    _mesh->retain();
+    setTexture(Sprite3DMaterialCache::getInstance()->getSprite3DMaterial(key));
+    if (skinnedPath != nullptr) {
+        _skin = MeshSkin::create(*skinnedPath, "");
+        STAGE_SAFE_RETAIN(_skin);
+    }
+    genGLProgramState();
+    return true;
+}
+
 bool Sprite3D::loadFromObj(const std::string& path) {
     const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(path);
     const std::string key = fullPath + "#";
-    if (Mesh* cached = MeshCache::getInstance()->getMesh(key)) {
-        _mesh = cached;
-        _mesh->retain();
-        setTexture(Sprite3DMaterialCache::getInstance()->getSprite3DMaterial(key));
-        genGLProgramState();
-        return true;
-    }
+    if (useCachedModel(key, nullptr)) return true;
     const std::string folder = folderOf(fullPath);
     ObjLoader::shapes_t shapes;
     const std::string error = ObjLoader::LoadObj(shapes, fullPath.c_str(), folder.c_str());
@@ -112,15 +120,7 @@ bool Sprite3D::loadFromObj(const std::string& path) {
 bool Sprite3D::loadFromC3x(const std::string& path) {
     const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(path);
     const std::string key = fullPath + "#";
-    if (Mesh* cached = MeshCache::getInstance()->getMesh(key)) {
-        _mesh = cached;
-        _mesh->retain();
-        setTexture(Sprite3DMaterialCache::getInstance()->getSprite3DMaterial(key));
-        _skin = MeshSkin::create(fullPath, "");
-        STAGE_SAFE_RETAIN(_skin);
-        genGLProgramState();
-        return true;
-    }
+    if (useCachedModel(key, &fullPath)) return true;
     Bundle3D* bundle = Bundle3D::getInstance();
     MeshData meshData;
     if (!bundle->load(fullPath) || !bundle->loadMeshData("", &meshData)) {

@@ -46,6 +46,9 @@ protected:
     Sprite3D();
     ~Sprite3D() override;
 
+    // A later sprite of a loaded model: the cached mesh and texture, and for bundles
+    // (skinnedPath given) a skin of its own. False when the model is not cached.
+    bool useCachedModel(const std::string& key, const std::string* skinnedPath);
     bool loadFromObj(const std::string& path);
     bool loadFromC3x(const std::string& path);
     void genGLProgramState();

@@ -9,22 +9,12 @@ Sprite3DMaterialCache* Sprite3DMaterialCache::getInstance() {
     return instance;
 }
 
-Texture2D* Sprite3DMaterialCache::getSprite3DMaterial(const std::string& key) const {
-    auto it = _materials.find(key);
-    return it == _materials.end() ? nullptr : it->second;
-}
+Texture2D* Sprite3DMaterialCache::getSprite3DMaterial(const std::string& key) const { return _materials.get(key); }
 
 bool Sprite3DMaterialCache::addSprite3DMaterial(const std::string& key, Texture2D* tex) {
-    if (_materials.count(key) != 0) return false;
-    if (tex != nullptr) tex->retain();
-    _materials.emplace(key, tex);
-    return true;
+    return _materials.add(key, tex);
 }
 
-void Sprite3DMaterialCache::removeAll() {
-    for (auto& entry : _materials)
-        if (entry.second != nullptr) entry.second->release();
-    _materials.clear();
-}
+void Sprite3DMaterialCache::removeAll() { _materials.removeAll(); }
 
 }  // namespace stage

@@ -337,6 +337,20 @@ TEST_F(Bundle3DTest, JsonArraysAreCutToTheirCountsAndKeyframesCarryAnySubset) {
     EXPECT_FALSE(readAll(write("empty.c3t", empty)).animationOk);
 }
 
+TEST(Bundle3DNamesTest, GLTypesAndAttributeSlotsByName) {
+    const std::pair<const char*, unsigned> types[] = {{"GL_BYTE", 5120}, {"GL_UNSIGNED_BYTE", 5121}, {"GL_SHORT", 5122},
+                                                      {"GL_UNSIGNED_SHORT", 5123}, {"GL_INT", 5124},
+                                                      {"GL_UNSIGNED_INT", 5125}, {"GL_FLOAT", 5126},
+                                                      {"gl_float", 0}, {"", 0}};
+    for (const auto& [name, value] : types) EXPECT_EQ(Bundle3D::parseGLType(name), value) << name;
+    const std::pair<const char*, int> slots[] = {{"VERTEX_ATTRIB_POSITION", 0},     {"VERTEX_ATTRIB_COLOR", 1},
+                                                 {"VERTEX_ATTRIB_TEX_COORD", 2},    {"VERTEX_ATTRIB_NORMAL", 3},
+                                                 {"VERTEX_ATTRIB_BLEND_WEIGHT", 4}, {"VERTEX_ATTRIB_BLEND_INDEX", 5},
+                                                 {"VERTEX_ATTRIB_POSITION ", -1}};
+    for (const auto& [name, slot] : slots)
+        EXPECT_EQ(static_cast<int>(Bundle3D::parseGLProgramAttribute(name)), slot) << name;
+}
+
 TEST_F(Bundle3DTest, ModelFolderIsCutOnlyByASearchPathItStartsWith) {
     FileUtils* files = FileUtils::getInstance();
     const std::vector<std::string> saved = files->getSearchPaths();

@@ -72,6 +72,19 @@ TEST_F(SkeletonTest, BlendStatesWeighOneAnotherAndOneStateSetsFully) {
     EXPECT_FLOAT_EQ(bone->getLocalMat().m[12], 4);
 }
 
+TEST_F(SkeletonTest, NullChannelsKeepTheOwnersEarlierValues) {
+    Bone3D* bone = Bone3D::create("b");
+    float move[3] = {5, 0, 0}, grow[3] = {2, 2, 2}, half[4] = {0, 0, 1, 0};
+    int owner;
+    bone->setAnimationValue(move, nullptr, grow, &owner, 1);
+    bone->setAnimationValue(nullptr, half, nullptr, &owner, 1);
+    bone->updateLocalMat();
+    const Mat4& m = bone->getLocalMat();
+    EXPECT_FLOAT_EQ(m.m[12], 5);
+    EXPECT_NEAR(m.m[0], -2, 1e-5);  // half a turn about z, scaled by 2
+    EXPECT_NEAR(m.m[5], -2, 1e-5);
+}
+
 TEST_F(SkeletonTest, BlendedRotationsAreNormalised) {
     Bone3D* bone = Bone3D::create("b");
     const float s = std::sqrt(0.5f);
