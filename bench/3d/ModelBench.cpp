@@ -7,7 +7,8 @@
 //   BM_SkinnedFrame      20 sprites of a 30-bone skinned model, each playing one
 //                        animation: a frame's action updates and matrix palettes;
 //                        ns_per_bone per bone per frame, allocs_per_frame counted by the
-//                        program's own operator new
+//                        program's own operator new over the frames that restart no
+//                        action
 #include "stage/3d/Animate3D.h"
 #include "stage/3d/Animation3D.h"
 #include "stage/3d/MeshCache.h"
@@ -39,15 +40,17 @@ std::atomic<long> g_allocations{0};
 
 }  // namespace
 
-void* operator new(std::size_t size) {
+// Out of line: inlined into a caller, the plain free below reads to the compiler as a
+// mismatch with the new it sees there.
+__attribute__((noinline)) void* operator new(std::size_t size) {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept {
+__attribute__((noinline)) void operator delete(void* p) noexcept {
     std::free(p);
 }
-void operator delete(void* p, std::size_t) noexcept {
+__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept {
     std::free(p);
 }
 
@@ -232,15 +235,21 @@ void BM_SkinnedFrame(benchmark::State& state) {
     long allocations = 0;
     for (auto _ : state) {
         const long before = g_allocations.load(std::memory_order_relaxed);
+        bool restarted = false;
         for (int i = 0; i < kSprites; ++i) {
             Animate3D* action = actions[static_cast<size_t>(i)];
-            if (action->isDone()) action->startWithTarget(sprites[static_cast<size_t>(i)]);
+            if (action->isDone()) {
+                action->startWithTarget(sprites[static_cast<size_t>(i)]);
+                restarted = true;
+            }
             action->step(1.0f / 60);
             benchmark::DoNotOptimize(sprites[static_cast<size_t>(i)]->getSkin()->getMatrixPalette());
         }
-        // Restarts rebuild the bone map; count only the steady frames.
-        allocations += g_allocations.load(std::memory_order_relaxed) - before;
-        ++frames;
+        // A restart maps the sprite's bones anew; only the frames between count.
+        if (!restarted) {
+            allocations += g_allocations.load(std::memory_order_relaxed) - before;
+            ++frames;
+        }
     }
     state.counters["ns_per_bone"] = benchmark::Counter(double(state.iterations()) * kSprites * kBones,
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
