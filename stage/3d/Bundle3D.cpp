@@ -406,6 +406,9 @@ bool Bundle3D::loadMeshDataJson(MeshData* meshdata) {
             return fail("an attribute lacks \"size\", \"type\" or \"attribute\"");
         if (!validAttributeSize(attribute.size)) return fail("attribute size not 1 to 4");
         attribute.type = static_cast<int>(parseGLType(type));
+        // The vertex data are floats: a layout naming another type would make GL read the
+        // buffer wrongly or refuse the pointer.
+        if (attribute.type != GL_FLOAT) return fail("an attribute type is not \"GL_FLOAT\"");
         attribute.vertexAttrib = static_cast<int>(parseGLProgramAttribute(name));
         attribute.attribSizeBytes = attribute.size * 4;
         meshdata->attributes.push_back(attribute);

@@ -277,6 +277,7 @@ TEST_F(Bundle3DTest, JsonWithMissingOrMistypedKeysFailsCleanly) {
         {"vertices short", "\"vertexsize\": 52", "\"vertexsize\": 53", 0},
         {"indices short", "\"indexnum\": 6", "\"indexnum\": 7", 0},
         {"attribute size", "\"size\": 3", "\"size\": 9", 0},
+        {"attribute type", "\"type\": \"GL_FLOAT\"", "\"type\": \"GL_BYTE\"", 0},
         {"no attributes", "\"attributes\"", "\"attribs\"", 0},
         {"index type", "\"indices\": [0", "\"indices\": [-1", 0},
         {"bone node", "\"node\"", "\"nod\"", 1},
