@@ -138,6 +138,30 @@ TEST_F(Sprite3DTest, ExtensionsProgramsAndBadModels) {
     EXPECT_EQ(programOf(unskinned), program(GLProgram::SHADER_3D_POSITION_TEXTURE));
 }
 
+TEST_F(Sprite3DTest, MeshBuffersAreFreedAndRebuilt) {
+    Mesh* mesh = Mesh::create({0, 0, 0, 8, 0, 0, 8, 8, 0}, {}, {}, {0, 1, 2});
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->getIndexCount(), 3);
+    EXPECT_EQ(mesh->getMeshVertexAttribCount(), 1);
+    EXPECT_EQ(mesh->getMeshVertexAttribute(0).size, 3);
+    EXPECT_EQ(mesh->getMeshVertexAttribute(5).size, 0);
+    EXPECT_TRUE(mesh->hasVertexAttrib(0));
+    EXPECT_FALSE(mesh->hasVertexAttrib(2));
+    const GLuint vertices = mesh->getVertexBuffer();
+    EXPECT_TRUE(glIsBuffer(vertices));
+    mesh->cleanAndFreeBuffers();
+    EXPECT_FALSE(glIsBuffer(vertices));
+    EXPECT_EQ(mesh->getVertexBuffer(), 0u);
+    EXPECT_EQ(mesh->getIndexCount(), 0);
+    mesh->restore();
+    EXPECT_TRUE(glIsBuffer(mesh->getVertexBuffer()));
+    EXPECT_EQ(mesh->getIndexCount(), 3);
+    // Texture coordinates for only some vertices form no mesh.
+    EXPECT_EQ(Mesh::create({0, 0, 0, 1, 0, 0}, {}, {0, 0}, {0, 1}), nullptr);
+    const std::vector<float> none, tooFew = {0, 0};
+    EXPECT_EQ(Mesh::create(tooFew, none, none, std::vector<unsigned short>()), nullptr);
+}
+
 TEST_F(Sprite3DTest, BlendFunctionAndMaterialId) {
     writeTexture("red.png", kRed4B, kRed4B);
     Sprite3D* sprite = Sprite3D::create(bundleSquare("blend.c3b", 4, "red.png"));
