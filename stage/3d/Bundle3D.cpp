@@ -1,12 +1,13 @@
 #include "stage/3d/Bundle3D.h"
 
+#include "stage/3d/ModelPath.h"
+
 #include "stage/foundation/Log.h"
 #include "stage/platform/FileUtils.h"
 
 #include <GLES2/gl2.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -118,13 +119,6 @@ int boneIndexNamingParent(SkinData* skin, const std::string& name) {
     return skin->getBoneNameIndex(name);
 }
 
-bool endsWithLower(const std::string& path, const char* ext) {
-    if (path.size() < 4) return false;
-    std::string tail = path.substr(path.size() - 4);
-    std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return std::tolower(c); });
-    return tail == ext;
-}
-
 }  // namespace
 
 Bundle3D* Bundle3D::getInstance() {
@@ -148,10 +142,11 @@ bool Bundle3D::load(const std::string& path) {
     if (!path.empty() && path == _loadedPath) return true;
     getModelRelativePath(path);
     bool ok = false;
-    if (endsWithLower(path, ".c3t")) {
+    const std::string extension = modelExtension(path);
+    if (extension == ".c3t") {
         _isPacked = false;
         ok = loadJson(path);
-    } else if (endsWithLower(path, ".c3b")) {
+    } else if (extension == ".c3b") {
         _isPacked = true;
         ok = loadBinary(path);
     } else {
@@ -162,8 +157,7 @@ bool Bundle3D::load(const std::string& path) {
 }
 
 void Bundle3D::getModelRelativePath(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string folder = modelFolderOf(path);
     _modelFolder = folder;
     for (const std::string& searchPath : FileUtils::getInstance()->getSearchPaths()) {
         if (!searchPath.empty() && folder.compare(0, searchPath.size(), searchPath) == 0) {

@@ -4,6 +4,7 @@
 #include "stage/3d/Mesh.h"
 #include "stage/3d/MeshCache.h"
 #include "stage/3d/MeshSkin.h"
+#include "stage/3d/ModelPath.h"
 #include "stage/3d/ObjLoader.h"
 #include "stage/3d/Sprite3DMaterialCache.h"
 #include "stage/foundation/Log.h"
@@ -17,8 +18,6 @@
 #include "stage/renderer/TextureCache.h"
 #include "stage/scene/Director.h"
 
-#include <algorithm>
-#include <cctype>
 
 namespace stage {
 
@@ -26,22 +25,6 @@ const std::string s_attributeNames[6] = {
     GLProgram::ATTRIBUTE_NAME_POSITION,     GLProgram::ATTRIBUTE_NAME_COLOR,
     GLProgram::ATTRIBUTE_NAME_TEX_COORD,    GLProgram::ATTRIBUTE_NAME_NORMAL,
     GLProgram::ATTRIBUTE_NAME_BLEND_WEIGHT, GLProgram::ATTRIBUTE_NAME_BLEND_INDEX};
-
-namespace {
-
-std::string lowerExtension(const std::string& path) {
-    if (path.size() < 4) return std::string();
-    std::string tail = path.substr(path.size() - 4);
-    std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return std::tolower(c); });
-    return tail;
-}
-
-std::string folderOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-}  // namespace
 
 Sprite3D* Sprite3D::create(const std::string& modelPath) {
     auto* sprite = new Sprite3D();
@@ -73,7 +56,7 @@ void Sprite3D::releaseModel() {
 
 bool Sprite3D::initWithFile(const std::string& path) {
     releaseModel();
-    const std::string ext = lowerExtension(path);
+    const std::string ext = modelExtension(path);
     if (ext == ".obj") return loadFromObj(path);
     if (ext == ".c3b" || ext == ".c3t") return loadFromC3x(path);
     log("Sprite3D: \"%s\" is no model (.obj, .c3b or .c3t)", path.c_str());
@@ -98,7 +81,7 @@ bool Sprite3D::loadFromObj(const std::string& path) {
     const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(path);
     const std::string key = fullPath + "#";
     if (useCachedModel(key, nullptr)) return true;
-    const std::string folder = folderOf(fullPath);
+    const std::string folder = modelFolderOf(fullPath);
     ObjLoader::shapes_t shapes;
     const std::string error = ObjLoader::LoadObj(shapes, fullPath.c_str(), folder.c_str());
     if (!error.empty()) return false;
