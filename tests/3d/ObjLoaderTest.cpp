@@ -133,6 +133,29 @@ TEST_F(ObjLoaderTest, BadCornersDropTheirFaceAndHugeModelsGiveNoShapes) {
     EXPECT_TRUE(shapes.shapeList.empty());
 }
 
+TEST_F(ObjLoaderTest, TheLibrarysReadingsHold) {
+    // "Tr" is transparency (1 - dissolve), unless "d" came first; texture options are
+    // read and the name is what follows them.
+    ASSERT_TRUE(writeFile(dir.file("lib.mtl"), "newmtl t\nTr 0.25\nmap_Kd -s 2 2 1 -clamp on tex.png\n"
+                                               "newmtl d\nd 0.5\nTr 0.25\n"));
+    std::map<std::string, ObjLoader::material_t> materials;
+    ASSERT_EQ(ObjLoader::LoadMtl(materials, "lib.mtl", (dir.path() + "/").c_str()), "");
+    EXPECT_FLOAT_EQ(materials.at("t").dissolve, 0.75f);
+    EXPECT_EQ(materials.at("t").diffuseTexture, "tex.png");
+    EXPECT_FLOAT_EQ(materials.at("d").dissolve, 0.5f);
+
+    shapes_t shapes;
+    // An object's name is the rest of its line; an index 0 fails the whole file.
+    ASSERT_EQ(load(std::string(kFourPositions) + "o two words\nf 1 2 3\n", &shapes), "");
+    EXPECT_EQ(shapes.shapeList[0].name, "two words");
+    EXPECT_NE(load(std::string(kFourPositions) + "f 1 2 3\nf 0 1 2\n", &shapes, "zero.obj"), "");
+    EXPECT_TRUE(shapes.shapeList.empty());
+    // A group whose faces all have fewer than three corners makes no shape.
+    ASSERT_EQ(load(std::string(kFourPositions) + "g thin\nf 1 2\ng full\nf 1 2 3\n", &shapes, "thin.obj"), "");
+    ASSERT_EQ(shapes.shapeList.size(), 1u);
+    EXPECT_EQ(shapes.shapeList[0].name, "full");
+}
+
 TEST(ObjTrimTest, DropsOnlyTrailingLineEnds) {
     const std::pair<std::string, std::string> cases[] = {
         {"", ""}, {"\r\n", ""}, {"a.png\r", "a.png"}, {" a b \n\r\n", " a b "}, {"\ta", "\ta"}};
