@@ -73,7 +73,7 @@ TEST_F(AnimationTest, CurvesEvaluateInEachMode) {
     const float s = std::sqrt(0.5f);
     const float quats[] = {0, 0, 0, 1, 0, 0, 1, 0};
     auto* rotation = AnimationCurve<4>::create(times, quats, 2);
-    float q[4];
+    float q[4] = {0, 0, 0, 0};
     rotation->evaluate(0.25f, q, EvaluateType::QuatSlerp);  // halfway between keys 0 and 0.5
     EXPECT_NEAR(q[2], s, 1e-3);
     EXPECT_NEAR(q[3], s, 1e-3);
