@@ -1,0 +1,178 @@
+// 3D sprites drawn through the renderer and read back: OBJ and bundle models appear at
+// their nodes with their textures and opacity, sprites of different vertex layouts draw
+// side by side, and later sprites of a model share its mesh and texture.
+#include "stage/3d/Mesh.h"
+#include "stage/3d/MeshCache.h"
+#include "stage/3d/MeshSkin.h"
+#include "stage/3d/Sprite3D.h"
+#include "stage/3d/Sprite3DMaterialCache.h"
+#include "stage/renderer/GLProgram.h"
+#include "stage/renderer/GLProgramCache.h"
+#include "stage/renderer/GLProgramState.h"
+#include "ModelDrawing.h"
+
+#include <gtest/gtest.h>
+
+namespace stage::test {
+namespace {
+
+class Sprite3DTest : public ModelDrawingTest {
+protected:
+    // A textured OBJ square of `size` with the texture named by its material; normals
+    // too, so its layout differs from the bundle square's.
+    std::string objSquare(const std::string& name, int size, const std::string& texture) {
+        const std::string s = std::to_string(size);
+        write(name + ".mtl", "newmtl skin\nmap_Kd " + texture + "\n");
+        return write(name + ".obj", "mtllib " + name + ".mtl\nv 0 0 0\nv " + s + " 0 0\nv " + s + " " + s + " 0\nv 0 " +
+                                        s + " 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nvn 0 0 1\n"
+                                        "usemtl skin\nf 1/1/1 2/2/1 3/3/1 4/4/1\n");
+    }
+    std::string bundleSquare(const std::string& name, int size, const std::string& texture) {
+        ModelSpec spec = squareModel(static_cast<float>(size), true, false);
+        spec.texture = texture;
+        return write(name, name.back() == 't' ? jsonBundle(spec) : packedBundle(spec));
+    }
+    static GLProgram* programOf(Sprite3D* s) { return s->getGLProgramState()->getGLProgram(); }
+    static GLProgram* program(const char* name) { return GLProgramCache::getInstance()->getGLProgram(name); }
+};
+
+TEST_F(Sprite3DTest, TexturedObjAndBundleModelsAppearAtTheirNodesSideBySide) {
+    writeTexture("rg.png", kRed4B, kGreen4B);
+    writeTexture("bg.png", kBlue4B, kGreen4B);
+    Sprite3D* obj = Sprite3D::create(objSquare("square", 6, "rg.png"));
+    Sprite3D* packed = Sprite3D::create(bundleSquare("square.c3b", 6, "bg.png"));
+    ASSERT_NE(obj, nullptr);
+    ASSERT_NE(packed, nullptr);
+    // Both under the textured program, each with its own layout (3 + 3 + 2 and 3 + 2 floats).
+    EXPECT_EQ(programOf(obj), program(GLProgram::SHADER_3D_POSITION_TEXTURE));
+    EXPECT_EQ(programOf(packed), program(GLProgram::SHADER_3D_POSITION_TEXTURE));
+    EXPECT_EQ(obj->getMesh()->getVertexSizeInBytes(), 32);
+    EXPECT_EQ(packed->getMesh()->getVertexSizeInBytes(), 20);
+    obj->setPosition(Vec2(1, 1));
+    packed->setPosition(Vec2(9, 9));
+    Node* root = Node::create();
+    root->addChild(obj);
+    root->addChild(packed);
+    drawOn(root);
+    EXPECT_TRUE(PixelNear(upperPixel(1, 1, 6), kModelRed));
+    EXPECT_TRUE(PixelNear(lowerPixel(1, 1, 6), kModelGreen));
+    EXPECT_TRUE(PixelNear(upperPixel(9, 9, 6), kModelBlue));
+    EXPECT_TRUE(PixelNear(lowerPixel(9, 9, 6), kModelGreen));
+    EXPECT_TRUE(PixelNear(readPixel(0, 0), kModelClear));
+    EXPECT_TRUE(PixelNear(readPixel(12, 4), kModelClear));
+    EXPECT_TRUE(PixelNear(readPixel(4, 12), kModelClear));
+    EXPECT_EQ(countNear(kModelClear, 0), 16 * 16 - 2 * 36);
+}
+
+TEST_F(Sprite3DTest, OpacityAndColourScaleTheTexture) {
+    writeTexture("red.png", kRed4B, kRed4B);
+    Sprite3D* sprite = Sprite3D::create(bundleSquare("red.c3t", 8, "red.png"));
+    ASSERT_NE(sprite, nullptr);
+    sprite->setOpacity(128);
+    drawOn(sprite);
+    const Pixel half = readPixel(4, 4);
+    EXPECT_NEAR(half[0], 128, 2);
+    EXPECT_EQ(half[1], 0);
+    sprite->setOpacity(255);
+    sprite->setColor(Color3B(255, 0, 255));
+    drawOn(sprite);
+    EXPECT_TRUE(PixelNear(readPixel(4, 4), kModelRed));
+    sprite->setColor(Color3B(0, 255, 255));
+    drawOn(sprite);
+    EXPECT_TRUE(PixelNear(readPixel(4, 4), Pixel{0, 0, 0, 255}));
+}
+
+TEST_F(Sprite3DTest, LaterSpritesShareTheCachedMeshAndTexture) {
+    writeTexture("red.png", kRed4B, kRed4B);
+    const std::string path = bundleSquare("shared.c3b", 4, "red.png");
+    Sprite3D* first = Sprite3D::create(path);
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(writeFile(path, "no longer a model"));
+    Sprite3D* second = Sprite3D::create(path);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->getMesh(), second->getMesh());
+    EXPECT_EQ(first->getTexture(), second->getTexture());
+    EXPECT_NE(first->getTexture(), nullptr);
+    EXPECT_NE(first->getGLProgramState(), second->getGLProgramState());
+    EXPECT_EQ(MeshCache::getInstance()->getMesh(path + "#"), first->getMesh());
+    EXPECT_FALSE(MeshCache::getInstance()->addMesh(path + "#", nullptr));
+    EXPECT_EQ(MeshCache::getInstance()->getMesh(path + "#"), first->getMesh());
+
+    const std::string obj = objSquare("shared", 4, "red.png");
+    Sprite3D* a = Sprite3D::create(obj);
+    Sprite3D* b = Sprite3D::create(obj);
+    ASSERT_TRUE(a != nullptr && b != nullptr);
+    EXPECT_EQ(a->getMesh(), b->getMesh());
+    EXPECT_EQ(Sprite3DMaterialCache::getInstance()->getSprite3DMaterial(obj + "#"), a->getTexture());
+}
+
+TEST_F(Sprite3DTest, ExtensionsProgramsAndBadModels) {
+    writeTexture("red.png", kRed4B, kRed4B);
+    objSquare("upper", 4, "red.png");
+    std::string text = readFile(dir.file("upper.obj"));
+    EXPECT_NE(Sprite3D::create(write("UPPER.OBJ", text)), nullptr);
+    EXPECT_EQ(Sprite3D::create(write("model.fbx", text)), nullptr);
+    EXPECT_EQ(Sprite3D::create("obj"), nullptr);
+    // Normals for only some vertices form no mesh.
+    EXPECT_EQ(Sprite3D::create(write("partial.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nvn 0 0 1\nf 1//1 2 3\n")), nullptr);
+    // A missing material library is an error text: no sprite.
+    EXPECT_EQ(Sprite3D::create(write("nolib.obj", "mtllib none.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n")), nullptr);
+    EXPECT_EQ(Sprite3D::create(write("broken.c3b", "C3B")), nullptr);
+
+    // Without texture coordinates the plain program, even with a texture set.
+    Sprite3D* plain = Sprite3D::create(write("plain.c3b", packedBundle(squareModel(8, false, false))),
+                                       dir.file("red.png"));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_NE(plain->getTexture(), nullptr);
+    EXPECT_EQ(programOf(plain), program(GLProgram::SHADER_3D_POSITION));
+    plain->setColor(Color3B(0, 0, 255));
+    drawOn(plain);
+    EXPECT_TRUE(PixelNear(readPixel(4, 4), kModelBlue));
+
+    // A skin while the mesh lacks blend attributes: textured, unskinned.
+    ModelSpec spec = squareModel(4, true, false);
+    addArmSkeleton(spec, 1, {moveKey(0, 0, 0, 0)}, 1);
+    Sprite3D* unskinned = Sprite3D::create(write("noblend.c3b", packedBundle(spec)));
+    ASSERT_NE(unskinned, nullptr);
+    EXPECT_NE(unskinned->getSkin(), nullptr);
+    EXPECT_EQ(programOf(unskinned), program(GLProgram::SHADER_3D_POSITION_TEXTURE));
+}
+
+TEST_F(Sprite3DTest, MeshBuffersAreFreedAndRebuilt) {
+    Mesh* mesh = Mesh::create({0, 0, 0, 8, 0, 0, 8, 8, 0}, {}, {}, {0, 1, 2});
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->getIndexCount(), 3);
+    EXPECT_EQ(mesh->getMeshVertexAttribCount(), 1);
+    EXPECT_EQ(mesh->getMeshVertexAttribute(0).size, 3);
+    EXPECT_EQ(mesh->getMeshVertexAttribute(5).size, 0);
+    EXPECT_TRUE(mesh->hasVertexAttrib(0));
+    EXPECT_FALSE(mesh->hasVertexAttrib(2));
+    const GLuint vertices = mesh->getVertexBuffer();
+    EXPECT_TRUE(glIsBuffer(vertices));
+    mesh->cleanAndFreeBuffers();
+    EXPECT_FALSE(glIsBuffer(vertices));
+    EXPECT_EQ(mesh->getVertexBuffer(), 0u);
+    EXPECT_EQ(mesh->getIndexCount(), 0);
+    mesh->restore();
+    EXPECT_TRUE(glIsBuffer(mesh->getVertexBuffer()));
+    EXPECT_EQ(mesh->getIndexCount(), 3);
+    // Texture coordinates for only some vertices form no mesh.
+    EXPECT_EQ(Mesh::create({0, 0, 0, 1, 0, 0}, {}, {0, 0}, {0, 1}), nullptr);
+    const std::vector<float> none, tooFew = {0, 0};
+    EXPECT_EQ(Mesh::create(tooFew, none, none, std::vector<unsigned short>()), nullptr);
+}
+
+TEST_F(Sprite3DTest, BlendFunctionAndMaterialId) {
+    writeTexture("red.png", kRed4B, kRed4B);
+    Sprite3D* sprite = Sprite3D::create(bundleSquare("blend.c3b", 4, "red.png"));
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(sprite->getBlendFunc().src, BlendFunc::ALPHA_NON_PREMULTIPLIED.src);
+    EXPECT_EQ(sprite->getBlendFunc().dst, BlendFunc::ALPHA_NON_PREMULTIPLIED.dst);
+    sprite->setBlendFunc(BlendFunc::ADDITIVE);
+    EXPECT_EQ(sprite->getBlendFunc().dst, BlendFunc::ADDITIVE.dst);
+    sprite->setTexture(static_cast<Texture2D*>(nullptr));
+    EXPECT_EQ(sprite->getTexture(), nullptr);
+}
+
+}  // namespace
+}  // namespace stage::test
