@@ -6,6 +6,7 @@
 
 local checks = require("checks")
 local check = checks.check
+local typechecks = require("typechecks")
 
 local GL_RGBA, GL_UNSIGNED_BYTE = 0x1908, 0x1401
 
@@ -18,23 +19,6 @@ director:mainLoop()
 local function count(...) return select("#", ...) end
 local function v2(x, y) return { x = x, y = y } end
 
-local function ownFunctions(class)
-    local names = {}
-    for name, value in pairs(class) do
-        if type(value) == "function" and type(name) == "string" and name:sub(1, 1) ~= "." and name:sub(1, 2) ~= "__" then
-            names[#names + 1] = name
-        end
-    end
-    table.sort(names)
-    return table.concat(names, " ")
-end
-
-local function sorted(text)
-    local names = {}
-    for name in text:gmatch("%S+") do names[#names + 1] = name end
-    table.sort(names)
-    return table.concat(names, " ")
-end
 
 -- ---- each type: its own functions and its base ----
 
@@ -55,16 +39,7 @@ local types = {
         .. "endToLua beginWithClear clearDepth getClearColor clear getClearFlags newImage setClearDepth "
         .. "initWithWidthAndHeight create" },
 }
-for _, entry in ipairs(types) do
-    local name, base, functions = entry[1], entry[2], entry[3]
-    local class = st[name]
-    check(type(class) == "table", "st." .. name .. " is registered")
-    check(rawequal(getmetatable(class), st[base]), "st." .. name .. " has the base st." .. base)
-    if functions then
-        check(ownFunctions(class) == sorted(functions),
-              "st." .. name .. " has " .. ownFunctions(class) .. ", not " .. sorted(functions))
-    end
-end
+typechecks.checkTypes(types)
 for name in ("new getFragmentShaderLog initWithByteArrays initWithFilenames use getVertexShaderLog "
              .. "setUniformsForBuiltins updateUniforms setUniformLocationI32 reset bindAttribLocation "
              .. "getAttribLocation link createWithByteArrays createWithFilenames"):gmatch("%S+") do
@@ -234,37 +209,11 @@ check(batch:getChildrenCount() == 2, "removeChildAtIndex inside")
 
 -- ---- selves that are not live objects of the class ----
 
-local function isA(object, class)
-    local mt = type(object) == "userdata" and getmetatable(object) or nil
-    while mt do
-        if rawequal(mt, class) then return true end
-        mt = getmetatable(mt)
-    end
-    return false
-end
-
 local static = { new = true, create = true, createWithTexture = true, createWithByteArrays = true,
                  createWithFilenames = true, getOrCreateWithGLProgramName = true, getOrCreateWithGLProgram = true }
 local selves = { 5, "x", {}, true, st.Node:create(), st.DelayTime:create(1), program, state, batch,
                  st.DrawNode:create(), st.Sprite:create("sheet.png") }
-local generated = {
-    DrawNode = true, SpriteBatchNode = true, GLProgramState = true, RenderTexture = true, GLProgram = true,
-}
-for name in pairs(generated) do
-    local class = st[name]
-    for fname, fn in pairs(class) do
-        if type(fn) == "function" and fname:sub(1, 1) ~= "." and fname:sub(1, 2) ~= "__" and not static[fname] then
-            for _, self in ipairs(selves) do
-                if not isA(self, class) then
-                    local ok, results = pcall(function() return count(fn(self, "x", 1)) end)
-                    if ok and results ~= 0 then
-                        -- Hand-written functions answer for themselves; generated ones give nothing.
-                        check(false, "st." .. name .. "." .. fname .. " with a foreign self gave " .. results)
-                    end
-                end
-            end
-        end
-    end
-end
+typechecks.checkForeignSelves({ "DrawNode", "SpriteBatchNode", "GLProgramState", "RenderTexture", "GLProgram" },
+                               selves, static, { "x", 1 })
 
 io.write("drawing ok\n")

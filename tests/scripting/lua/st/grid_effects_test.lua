@@ -6,6 +6,7 @@
 
 local checks = require("checks")
 local check = checks.check
+local typechecks = require("typechecks")
 
 local director = st.Director:getInstance()
 local scene = st.Scene:create()
@@ -18,23 +19,6 @@ local function near(a, b) return math.abs(a - b) < 1e-4 end
 local function v2(x, y) return { x = x, y = y } end
 local function size(w, h) return { width = w, height = h } end
 
-local function ownFunctions(class)
-    local names = {}
-    for name, value in pairs(class) do
-        if type(value) == "function" and type(name) == "string" and name:sub(1, 1) ~= "." and name:sub(1, 2) ~= "__" then
-            names[#names + 1] = name
-        end
-    end
-    table.sort(names)
-    return table.concat(names, " ")
-end
-
-local function sorted(text)
-    local names = {}
-    for name in text:gmatch("%S+") do names[#names + 1] = name end
-    table.sort(names)
-    return table.concat(names, " ")
-end
 
 -- ---- each type: its own functions and its base ----
 
@@ -73,14 +57,7 @@ local types = {
         .. "isStartingPositionInitialized isFastMode setFastMode create setBlendFunc" },
 }
 check(#types == 37, "37 script types, not " .. #types)
-for _, entry in ipairs(types) do
-    local name, base, functions = entry[1], entry[2], entry[3]
-    local class = st[name]
-    check(type(class) == "table", "st." .. name .. " is registered")
-    check(rawequal(getmetatable(class), st[base]), "st." .. name .. " has the base st." .. base)
-    check(ownFunctions(class) == sorted(functions),
-          "st." .. name .. " has " .. ownFunctions(class) .. ", not " .. sorted(functions))
-end
+typechecks.checkTypes(types)
 
 -- ---- creates, amplitudes ----
 
@@ -326,33 +303,12 @@ director:mainLoop()
 
 -- ---- selves that are not live objects of the class ----
 
-local function isA(object, class)
-    local mt = type(object) == "userdata" and getmetatable(object) or nil
-    while mt do
-        if rawequal(mt, class) then return true end
-        mt = getmetatable(mt)
-    end
-    return false
-end
-
 local handWritten = { create = true, new = true, reverse = true, setBlendFunc = true }
 local selves = { 5, "x", {}, true, st.Node:create(), st.DelayTime:create(1), st.Show:create(), timer, clip,
                  st.Waves3D:create(1, size(2, 2), 1, 1), st.FadeOutTRTiles:create(1, size(2, 2)), own, nodeGrid }
-for _, entry in ipairs(types) do
-    local class = st[entry[1]]
-    for name, fn in pairs(class) do
-        if type(fn) == "function" and name:sub(1, 1) ~= "." and name:sub(1, 2) ~= "__" and not handWritten[name] then
-            for _, self in ipairs(selves) do
-                if not isA(self, class) then
-                    local ok, results = pcall(function() return count(fn(self, v2(1, 1), 2, 3)) end)
-                    check(ok and results == 0, "st." .. entry[1] .. "." .. name .. " with a foreign self")
-                    ok, results = pcall(function() return count(fn(self)) end)
-                    check(ok and results == 0, "st." .. entry[1] .. "." .. name .. " with a foreign self")
-                end
-            end
-        end
-    end
-end
+local names = {}
+for i, entry in ipairs(types) do names[i] = entry[1] end
+typechecks.checkForeignSelves(names, selves, handWritten, { v2(1, 1), 2, 3 })
 check(count(testFunc(timer, size(1, 1), 0.5)) == 0, "testFunc with a foreign self")
 
 io.write("grid effects ok\n")

@@ -6,6 +6,7 @@
 
 local checks = require("checks")
 local check = checks.check
+local typechecks = require("typechecks")
 
 local director = st.Director:getInstance()
 local scene = st.Scene:create()
@@ -16,23 +17,6 @@ director:mainLoop()
 local function count(...) return select("#", ...) end
 local function size(w, h) return { width = w, height = h } end
 
-local function ownFunctions(class)
-    local names = {}
-    for name, value in pairs(class) do
-        if type(value) == "function" and type(name) == "string" and name:sub(1, 1) ~= "." and name:sub(1, 2) ~= "__" then
-            names[#names + 1] = name
-        end
-    end
-    table.sort(names)
-    return table.concat(names, " ")
-end
-
-local function sorted(text)
-    local names = {}
-    for name in text:gmatch("%S+") do names[#names + 1] = name end
-    table.sort(names)
-    return table.concat(names, " ")
-end
 
 -- ---- each type: its own functions and its base ----
 
@@ -56,14 +40,7 @@ local types = {
         .. "getSystemFontSize getTextAlignment getBMFontFilePath setHorizontalAlignment setAlignment createWithBMFont "
         .. "create createWithCharMap createWithSystemFont createWithTTF" },
 }
-for _, entry in ipairs(types) do
-    local name, base, functions = entry[1], entry[2], entry[3]
-    local class = st[name]
-    check(type(class) == "table", "st." .. name .. " is registered")
-    check(rawequal(getmetatable(class), st[base]), "st." .. name .. " has the base st." .. base)
-    check(ownFunctions(class) == sorted(functions),
-          "st." .. name .. " has " .. ownFunctions(class) .. ", not " .. sorted(functions))
-end
+typechecks.checkTypes(types)
 
 -- ---- images and textures ----
 
@@ -203,35 +180,13 @@ check(node:getQuadsToDraw() == 2, "setQuadsToDraw")
 
 -- ---- selves that are not live objects of the class ----
 
-local function isA(object, class)
-    local mt = type(object) == "userdata" and getmetatable(object) or nil
-    while mt do
-        if rawequal(mt, class) then return true end
-        mt = getmetatable(mt)
-    end
-    return false
-end
-
 local static = { new = true, create = true, _create = true, createWithBMFont = true, createWithCharMap = true,
                  createWithSystemFont = true, createWithTTF = true, setDefaultAlphaPixelFormat = true,
                  getDefaultAlphaPixelFormat = true, PVRImagesHavePremultipliedAlpha = true, setBlendFunc = true,
                  setTexParameters = true }
 local selves = { 5, "x", {}, true, st.Node:create(), st.DelayTime:create(1), sheet, image, label, atlasLabel,
                  st.Sprite:create("sheet.png") }
-for _, entry in ipairs(types) do
-    local class = st[entry[1]]
-    for name, fn in pairs(class) do
-        if type(fn) == "function" and name:sub(1, 1) ~= "." and name:sub(1, 2) ~= "__" and not static[name] then
-            for _, self in ipairs(selves) do
-                if not isA(self, class) then
-                    local ok, results = pcall(function() return count(fn(self, "x", 1, 2, 3)) end)
-                    check(ok and results == 0, "st." .. entry[1] .. "." .. name .. " with a foreign self")
-                    ok, results = pcall(function() return count(fn(self)) end)
-                    check(ok and results == 0, "st." .. entry[1] .. "." .. name .. " with a foreign self")
-                end
-            end
-        end
-    end
-end
+typechecks.checkForeignSelves({ "Texture2D", "Image", "AtlasNode", "LabelAtlas", "Label" }, selves, static,
+                               { "x", 1, 2, 3 })
 
 io.write("textures and labels ok\n")

@@ -5,6 +5,7 @@
 
 local checks = require("checks")
 local check = checks.check
+local typechecks = require("typechecks")
 
 local director = st.Director:getInstance()
 director:runWithScene(st.Scene:create())
@@ -14,23 +15,6 @@ director:mainLoop()
 local function count(...) return select("#", ...) end
 local function near(a, b) return math.abs(a - b) < 1e-3 end
 
-local function ownFunctions(class)
-    local names = {}
-    for name, value in pairs(class) do
-        if type(value) == "function" and type(name) == "string" and name:sub(1, 1) ~= "." and name:sub(1, 2) ~= "__" then
-            names[#names + 1] = name
-        end
-    end
-    table.sort(names)
-    return table.concat(names, " ")
-end
-
-local function sorted(text)
-    local names = {}
-    for name in text:gmatch("%S+") do names[#names + 1] = name end
-    table.sort(names)
-    return table.concat(names, " ")
-end
 
 -- type, base, own functions, the argument counts its create takes
 local P, O = { 2 }, { 2, 3 }
@@ -73,7 +57,7 @@ local rows = {
     { "TransitionSlideInB", "TransitionSlideInL", "action create", P },
 }
 check(#rows == 36, "36 rows, not " .. #rows)
-check(ownFunctions(st.TransitionEaseScene) == "easeActionWithAction", "st.TransitionEaseScene's one function")
+check(typechecks.ownFunctions(st.TransitionEaseScene) == "easeActionWithAction", "st.TransitionEaseScene's one function")
 check(getmetatable(st.TransitionEaseScene) == nil or getmetatable(st.TransitionEaseScene) ~= st.Ref,
       "st.TransitionEaseScene has no base")
 
@@ -90,8 +74,8 @@ for _, row in ipairs(rows) do
     local class = st[name]
     check(type(class) == "table", "st." .. name .. " is registered")
     check(rawequal(getmetatable(class), st[base]), "st." .. name .. " has the base st." .. base)
-    check(ownFunctions(class) == sorted(functions),
-          "st." .. name .. " has " .. ownFunctions(class) .. ", not " .. sorted(functions))
+    local own = typechecks.ownFunctions(class)
+    check(own == typechecks.sorted(functions), "st." .. name .. " has " .. own .. ", not " .. typechecks.sorted(functions))
     local allowed = {}
     for _, n in ipairs(counts) do allowed[n] = true end
     for n = 0, 4 do
@@ -197,31 +181,10 @@ check(rawequal(director:getRunningScene(), next), "the slide hands over its scen
 
 -- ---- selves that are not live objects of the class ----
 
-local function isA(object, class)
-    local mt = type(object) == "userdata" and getmetatable(object) or nil
-    while mt do
-        if rawequal(mt, class) then return true end
-        mt = getmetatable(mt)
-    end
-    return false
-end
-
 local selves = { 5, "x", {}, true, st.Node:create(), st.Scene:create(), inner, made.TransitionFade,
                  made.TransitionSlideInL, made.TransitionPageTurn, made.TransitionFadeTR }
-for _, row in ipairs(rows) do
-    local class = st[row[1]]
-    for name, fn in pairs(class) do
-        if type(fn) == "function" and name:sub(1, 1) ~= "." and name:sub(1, 2) ~= "__" and name ~= "create" then
-            for _, self in ipairs(selves) do
-                if not isA(self, class) then
-                    local ok, results = pcall(function() return count(fn(self, inner)) end)
-                    check(ok and results == 0, "st." .. row[1] .. "." .. name .. " with a foreign self")
-                    ok, results = pcall(function() return count(fn(self)) end)
-                    check(ok and results == 0, "st." .. row[1] .. "." .. name .. " with a foreign self")
-                end
-            end
-        end
-    end
-end
+local names = {}
+for i, row in ipairs(rows) do names[i] = row[1] end
+typechecks.checkForeignSelves(names, selves, { create = true }, { inner })
 
 io.write("transitions ok\n")
