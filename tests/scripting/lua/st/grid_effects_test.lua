@@ -219,6 +219,19 @@ plain:setActive(false)
 plain:blit()
 plain:reuse()
 
+-- A probe drawn last in each frame reads the pixels asked for.
+local GL_RGBA, GL_UNSIGNED_BYTE = 0x1908, 0x1401
+local asked, seen = {}, {}
+local probe = st.GLNode:create()
+probe:registerScriptDrawHandler(function()
+    for _, p in ipairs(asked) do
+        seen[p[1] .. "," .. p[2]] = table.concat(gl.readPixels(p[1], p[2], 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, 4), ",")
+    end
+end)
+scene:addChild(probe, 1000)
+asked = { { 310, 210 } }
+local function pixelAt(x, y) return seen[x .. "," .. y] end
+
 -- A grid made by new has nothing to draw with: its drawing functions do nothing, and a
 -- node grid holding it, active, draws its frames without it.
 for _, class in ipairs({ st.Grid3D, st.TiledGrid3D }) do
@@ -231,11 +244,13 @@ for _, class in ipairs({ st.Grid3D, st.TiledGrid3D }) do
     end
     check(count(bare:afterDraw(holder)) == 0, "afterDraw on a grid never initialised")
     local shown = st.NodeGrid:create()
-    shown:addChild(st.Sprite:create("sheet.png"))
+    local patch = st.DrawNode:create()
+    patch:drawDot(v2(310, 210), 8, { r = 1, g = 0, b = 0, a = 1 })
+    shown:addChild(patch)
     shown:setGrid(bare)
     scene:addChild(shown)
     director:mainLoop()
-    director:mainLoop()
+    check(pixelAt(310, 210) == "255,0,0,255", "the frame draws the node grid's children: " .. tostring(pixelAt(310, 210)))
     check(rawequal(shown:getGrid(), bare) and bare:isActive(), "the node grid keeps the grid")
     check(bare:initWithSize(size(2, 2)) == true and not bare:isActive(), "initWithSize prepares it")
     director:mainLoop()
