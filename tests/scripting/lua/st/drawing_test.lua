@@ -10,13 +10,8 @@ local typechecks = require("typechecks")
 
 local GL_RGBA, GL_UNSIGNED_BYTE = 0x1908, 0x1401
 
-local director = st.Director:getInstance()
-local scene = st.Scene:create()
-director:runWithScene(scene)
-director:mainLoop()
-director:mainLoop()
-
-local function count(...) return select("#", ...) end
+local director, scene = typechecks.startScene()
+local count = typechecks.count
 local function v2(x, y) return { x = x, y = y } end
 
 

@@ -8,13 +8,8 @@ local checks = require("checks")
 local check = checks.check
 local typechecks = require("typechecks")
 
-local director = st.Director:getInstance()
-local scene = st.Scene:create()
-director:runWithScene(scene)
-director:mainLoop()
-director:mainLoop()
-
-local function count(...) return select("#", ...) end
+local director, scene = typechecks.startScene()
+local count = typechecks.count
 local function near(a, b) return math.abs(a - b) < 1e-4 end
 local function v2(x, y) return { x = x, y = y } end
 local function size(w, h) return { width = w, height = h } end

@@ -8,13 +8,8 @@ local checks = require("checks")
 local check = checks.check
 local typechecks = require("typechecks")
 
-local director = st.Director:getInstance()
-local scene = st.Scene:create()
-director:runWithScene(scene)
-director:mainLoop()
-director:mainLoop()
-
-local function count(...) return select("#", ...) end
+local director, scene = typechecks.startScene()
+local count = typechecks.count
 local function size(w, h) return { width = w, height = h } end
 
 

@@ -7,12 +7,8 @@ local checks = require("checks")
 local check = checks.check
 local typechecks = require("typechecks")
 
-local director = st.Director:getInstance()
-director:runWithScene(st.Scene:create())
-director:mainLoop()
-director:mainLoop()
-
-local function count(...) return select("#", ...) end
+local director = typechecks.startScene()
+local count = typechecks.count
 local function near(a, b) return math.abs(a - b) < 1e-3 end
 
 
