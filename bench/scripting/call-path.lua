@@ -16,16 +16,11 @@
 --
 -- Times are wall-clock (LuaSocket's gettime).
 
-local gettime = require("socket").gettime
+local timing = dofile((debug.getinfo(1, "S").source:match("^@(.*[/\\])") or "") .. "timing.lua")
+local report = timing.report
 
 local CALLS = tonumber(arg and arg[1]) or 100000
 local RUNS = tonumber(arg and arg[2]) or 7
-
-local function report(...)
-    io.write(string.format(...))
-    io.write("\n")
-    io.flush()
-end
 
 local function fail(message)
     error("call-path: " .. message, 2)
@@ -57,46 +52,22 @@ local cases = {
     { "MoveBy:create", function(n) for _ = 1, n do MoveBy:create(1, v) end end },
 }
 
-local function seconds(fn)
-    collectgarbage("step", 0)
-    local start = gettime()
-    fn(CALLS)
-    return gettime() - start
-end
-
-local function median(values)
-    local sorted = {}
-    for i, value in ipairs(values) do sorted[i] = value end
-    table.sort(sorted)
-    local middle = math.floor(#sorted / 2) + 1
-    if #sorted % 2 == 1 then return sorted[middle] end
-    return (sorted[middle - 1] + sorted[middle]) / 2
-end
-
 local director = st.Director:getInstance()
 local scene = st.Scene:create()
 if director:getRunningScene() then director:replaceScene(scene) else director:runWithScene(scene) end
 
-local net, identity, lookup = {}, {}, {}
-for _, case in ipairs(cases) do net[case[1]] = {} end
-for run = 1, RUNS do
-    local times = {}
-    for _, case in ipairs(cases) do times[case[1]] = seconds(case[2]) end
-    for _, case in ipairs(cases) do
-        net[case[1]][run] = (times[case[1]] - times.empty) / CALLS * 1e9
-    end
-    identity[run] = net.getTarget[run] / net.getDuration[run]
-    lookup[run] = net.getTag[run] / net.getSpeed[run]
-    director:mainLoop()  -- the frame's end lets the created actions go
-end
+-- The frame's end lets the created actions go.
+local net = timing.interleaved(cases, CALLS, RUNS, function() director:mainLoop() end)
+local identity = timing.medianRatio(net, "getTarget", "getDuration")
+local lookup = timing.medianRatio(net, "getTag", "getSpeed")
 
 for _, case in ipairs(cases) do
     if case[1] ~= "empty" then
-        report("call-path case=%s calls=%d runs=%d median_net_ns=%.1f", case[1], CALLS, RUNS, median(net[case[1]]))
+        report("call-path case=%s calls=%d runs=%d median_net_ns=%.1f", case[1], CALLS, RUNS, timing.median(net[case[1]]))
     end
 end
-report("call-path ratio=identity getTarget/getDuration=%.2f (goal <= 2.5)", median(identity))
-report("call-path ratio=lookup getTag/getSpeed=%.2f (goal <= 1.5)", median(lookup))
+report("call-path ratio=identity getTarget/getDuration=%.2f (goal <= 2.5)", identity)
+report("call-path ratio=lookup getTag/getSpeed=%.2f (goal <= 1.5)", lookup)
 
 node:release()
 moveTo:release()

@@ -113,6 +113,8 @@ bool GLProgram::initWithFilenames(const std::string& vShaderFilename, const std:
     FileUtils* files = FileUtils::getInstance();
     const std::string vertexSource = files->getStringFromFile(files->fullPathForFilename(vShaderFilename));
     const std::string fragmentSource = files->getStringFromFile(files->fullPathForFilename(fShaderFilename));
+    // A file that cannot be read gives no text, which would compile as an empty shader.
+    if (vertexSource.empty() || fragmentSource.empty()) return false;
     return initWithByteArrays(vertexSource.c_str(), fragmentSource.c_str());
 }
 

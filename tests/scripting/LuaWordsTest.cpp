@@ -170,5 +170,32 @@ TEST_F(LuaWords, ResultsPushOneValueEach) {
     EXPECT_EQ(pushed([&] { object_to_luaval<Node>(L, "st.Node", nullptr); }), "nil");
 }
 
+// A C function without the interned names of a generated wrapper pushes the same value
+// tables (the pushes read the names from the running C function's upvalues).
+TEST_F(LuaWords, ValueTablesFromAFunctionWithoutInternedNames) {
+    static const std::function<void(lua_State*)>* current = nullptr;
+    const auto inFunction = [&](const std::function<void(lua_State*)>& push) {
+        current = &push;
+        lua_pushcfunction(L, [](lua_State* state) {
+            (*current)(state);
+            return 1;
+        });
+        lua_call(L, 0, 1);
+    };
+    EXPECT_EQ(pushed([&] { inFunction([](lua_State* s) { lw::pushVec2(s, stage::Vec2(1, 2)); }); }), "{x=1,y=2}");
+    EXPECT_EQ(pushed([&] { inFunction([](lua_State* s) { lw::pushVec3(s, stage::Vec3(1, 2, 3)); }); }),
+              "{x=1,y=2,z=3}");
+    EXPECT_EQ(pushed([&] { inFunction([](lua_State* s) { lw::pushSize(s, stage::Size(3, 4)); }); }),
+              "{height=4,width=3}");
+    EXPECT_EQ(pushed([&] { inFunction([](lua_State* s) { lw::pushRect(s, stage::Rect(1, 2, 3, 4)); }); }),
+              "{height=4,width=3,x=1,y=2}");
+    EXPECT_EQ(pushed([&] { inFunction([](lua_State* s) { lw::pushColor3B(s, stage::Color3B(1, 2, 3)); }); }),
+              "{b=3,g=2,r=1}");
+    EXPECT_EQ(pushed([&] { inFunction([](lua_State* s) { lw::pushColor4B(s, stage::Color4B(1, 2, 3, 4)); }); }),
+              "{a=4,b=3,g=2,r=1}");
+    EXPECT_EQ(pushed([&] { inFunction([](lua_State* s) { lw::pushColor4F(s, stage::Color4F(0.5f, 0, 1, 0.25f)); }); }),
+              "{a=0.25,b=1,g=0,r=0.5}");
+}
+
 }  // namespace
 }  // namespace stage::test

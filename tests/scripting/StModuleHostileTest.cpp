@@ -25,11 +25,18 @@ local move = st.MoveBy:create(1, {x = 1, y = 1})
 local spline = st.CardinalSplineTo:new()
 local manager = st.ActionManager:new()
 local animation = st.Animation:create()
+-- A tile effect that never ran and a grid never initialised; tile positions far outside.
+local tiles = st.FadeOutTRTiles:create(1, {width = 4, height = 4})
+local bareGrid = st.Grid3D:new()
+local far = {x = 1e6, y = -1e6, width = -1e6, height = 1e6}
+local farOther = {x = -1e6, y = 1e6, width = 1e6, height = 1e6}
 local function pack(...) return { n = select("#", ...), ... } end
 local values = pack(nil, 0, -1, 7.5, 2^31, -2^63, 1/0, 0/0, "12", "-3.5", "x", "", "a\0b",
                  {}, {1, 2, 3}, {x = 1, y = "2", width = {}, r = -1}, function() end,
-                 io.stdout, true, false, destroyed, node, other, st.Node, move, spline, animation)
-local selves = pack(nil, 5, "s", {}, io.stdout, destroyed, node, other, st.Node, move, spline, manager)
+                 io.stdout, true, false, destroyed, node, other, st.Node, move, spline, animation,
+                 tiles, bareGrid, far, farOther)
+local selves = pack(nil, 5, "s", {}, io.stdout, destroyed, node, other, st.Node, move, spline, manager,
+                   tiles, bareGrid)
 local calls = 0
 local names = {}
 for typeName, class in pairs(st) do

@@ -64,7 +64,8 @@ std::vector<TypeRow> typesTable() {
 // Script type -> the function names its class table lists (every st table).
 std::map<std::string, std::set<std::string>> tableFunctions() {
     std::map<std::string, std::set<std::string>> functions;
-    const std::regex header(R"(^-?\s*\*\*(st\.\w+)\*\*: engine class.*?(?:functions?|own)\.?(?:\s*:\s*(.*))?$)");
+    // A header may end in the class directive " @ref".
+    const std::regex header(R"(^-?\s*\*\*(st\.\w+)\*\*: engine class.*?(?:functions?|own)\.?(?:\s*:\s*(.*?))?(?: @ref)?$)");
     const std::regex function(R"(^-?\s*`?([A-Za-z_]\w*)`?\s+.*->.*$)");
     std::map<std::string, std::vector<std::string>> shapes;
     for (const auto& entry : std::filesystem::directory_iterator(std::string(stage::test::bindingTablesDir()) + "/st")) {

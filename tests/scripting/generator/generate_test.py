@@ -124,6 +124,12 @@ class GeneratorEmitsDirectives(TablesCopy):
         self.assertIn("case 0:\n        { self->at(0, true); return 0; }", at)
         self.assertLess(at.index("a2.read(L, 2)"), at.index(guard))
 
+    def test_a_default_value_may_hold_commas_inside_brackets(self):
+        table = PROBE_TABLE.replace("@defaults 0, true", "@defaults stage::Vec2(1, -2), f(a, b)")
+        at = self.wrapper(self.emit(table)[0], "Probe_at")
+        self.assertIn("case 0:\n        { self->at(stage::Vec2(1, -2), f(a, b)); return 0; }", at)
+        self.assertIn("self->at(a2.get(), f(a, b))", at)
+
     def test_a_parameter_type_casts_the_argument_for_its_overload(self):
         code, _ = self.emit(PROBE_TABLE)
         save = self.wrapper(code, "Probe_saveToFile")

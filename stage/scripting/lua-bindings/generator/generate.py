@@ -71,13 +71,13 @@ RESULT_WORDS = {
     "number": "lw::pushNumber",
     "bool": "lw::pushBool",
     "string": "lw::pushString",
-    "Vec2": "vec2_to_luaval",
-    "Vec3": "vec3_to_luaval",
-    "Size": "size_to_luaval",
-    "Rect": "rect_to_luaval",
-    "Color3B": "color3b_to_luaval",
-    "Color4B": "color4b_to_luaval",
-    "Color4F": "color4f_to_luaval",
+    "Vec2": "lw::pushVec2",
+    "Vec3": "lw::pushVec3",
+    "Size": "lw::pushSize",
+    "Rect": "lw::pushRect",
+    "Color3B": "lw::pushColor3B",
+    "Color4B": "lw::pushColor4B",
+    "Color4F": "lw::pushColor4F",
     "AffineTransform": "affinetransform_to_luaval",
     "Mat4": "mat4_to_luaval",
     "TTFConfig": "ttfconfig_to_luaval",
@@ -307,7 +307,8 @@ def parse_function(path, number, text, shapes):
             if len(fn.calls) not in (1, len(fn.groups)):
                 fail(path, number, "@calls names one method, or one per form count (%d)" % len(fn.groups))
         elif key == "defaults":
-            fn.defaults = [v.strip() for v in value.split(",")]
+            # Commas inside brackets belong to one value ('stage::Size(2, -2)').
+            fn.defaults = [v.strip() for v in split_top(value, ",")]
         elif key in ("get", "set"):
             fn.field = (key, value)
         elif key == "manual":

@@ -27,7 +27,42 @@ bool ofWrapperClass(lua_State* L) {
     return true;
 }
 
+const char* const kFieldNames[] = {"x", "y", "z", "width", "height", "r", "g", "b", "a"};
+constexpr int kFieldCount = static_cast<int>(sizeof kFieldNames / sizeof kFieldNames[0]);
+// The registry key of the state's table of field names.
+char fieldNamesKey;
+
+// Pushes the state's table of field names, made at the first call.
+void pushFieldNames(lua_State* L) {
+    lua_pushlightuserdata(L, &fieldNamesKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1)) return;
+    lua_pop(L, 1);
+    lua_createtable(L, kFieldCount, 0);
+    for (int i = 0; i < kFieldCount; ++i) {
+        lua_pushstring(L, kFieldNames[i]);
+        lua_rawseti(L, -2, i + 1);
+    }
+    lua_pushlightuserdata(L, &fieldNamesKey);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
 }  // namespace
+
+void pushFields(lua_State* L, std::initializer_list<std::pair<Field, double>> fields) {
+    const int names = lua_upvalueindex(3);
+    const bool interned = lua_type(L, names) == LUA_TTABLE;
+    lua_createtable(L, 0, static_cast<int>(fields.size()));
+    for (const auto& field : fields) {
+        if (interned)
+            lua_rawgeti(L, names, static_cast<int>(field.first));
+        else
+            lua_pushstring(L, kFieldNames[static_cast<int>(field.first) - 1]);
+        lua_pushnumber(L, field.second);
+        lua_rawset(L, -3);
+    }
+}
 
 void* selfAddress(lua_State* L, const char* type) {
     if (lua_type(L, 1) != LUA_TUSERDATA || lua_objlen(L, 1) < sizeof(void*)) return nullptr;
@@ -71,13 +106,17 @@ void registerClass(lua_State* L, const char* className, const char* type, const 
                    const char* runtimeName, const luaL_Reg* functions) {
     luaRegisterClass(L, className, type, baseType, runtimeName, nullptr);
     luaL_getmetatable(L, type);  // the class table
+    pushFieldNames(L);
+    // Upvalues: the class table, the last derived class accepted, the field names.
     for (const luaL_Reg* function = functions; function && function->name; ++function) {
         lua_pushstring(L, function->name);
-        lua_pushvalue(L, -2);
+        lua_pushvalue(L, -3);
         lua_pushnil(L);
-        lua_pushcclosure(L, function->func, 2);
-        lua_rawset(L, -3);
+        lua_pushvalue(L, -4);
+        lua_pushcclosure(L, function->func, 3);
+        lua_rawset(L, -4);
     }
+    lua_pop(L, 1);
     installClassLookup(L, -1);
     lua_pop(L, 1);
 }

@@ -25,9 +25,11 @@ extern "C" {
 #include <lua.h>
 }
 
+#include <initializer_list>
 #include <new>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace stage::lua_words {
@@ -198,6 +200,37 @@ void pushNumber(lua_State* L, N n) {
 }
 
 inline void pushBool(lua_State* L, bool b) { lua_pushboolean(L, b); }
+
+// The field names of the value tables that wrappers push. Every generated wrapper holds
+// the state's table of these names, interned once (its upvalue 3), so a push takes them
+// from there instead of hashing their texts again; a C function without it hashes them.
+// These pushes read the upvalues of the running C function: call them only from a C
+// function that the script state is running (hand-written code uses the *_to_luaval
+// conversions).
+enum class Field : int { x = 1, y, z, width, height, r, g, b, a };
+// A new table of the named numbers.
+void pushFields(lua_State* L, std::initializer_list<std::pair<Field, double>> fields);
+
+inline void pushVec2(lua_State* L, const stage::Vec2& v) { pushFields(L, {{Field::x, v.x}, {Field::y, v.y}}); }
+inline void pushVec3(lua_State* L, const stage::Vec3& v) {
+    pushFields(L, {{Field::x, v.x}, {Field::y, v.y}, {Field::z, v.z}});
+}
+inline void pushSize(lua_State* L, const stage::Size& s) {
+    pushFields(L, {{Field::width, s.width}, {Field::height, s.height}});
+}
+inline void pushRect(lua_State* L, const stage::Rect& r) {
+    pushFields(L, {{Field::x, r.origin.x}, {Field::y, r.origin.y}, {Field::width, r.size.width},
+                   {Field::height, r.size.height}});
+}
+inline void pushColor3B(lua_State* L, const stage::Color3B& c) {
+    pushFields(L, {{Field::r, c.r}, {Field::g, c.g}, {Field::b, c.b}});
+}
+inline void pushColor4B(lua_State* L, const stage::Color4B& c) {
+    pushFields(L, {{Field::r, c.r}, {Field::g, c.g}, {Field::b, c.b}, {Field::a, c.a}});
+}
+inline void pushColor4F(lua_State* L, const stage::Color4F& c) {
+    pushFields(L, {{Field::r, c.r}, {Field::g, c.g}, {Field::b, c.b}, {Field::a, c.a}});
+}
 // The whole text, zero bytes included.
 inline void pushString(lua_State* L, const std::string& s) { lua_pushlstring(L, s.data(), s.size()); }
 inline void pushString(lua_State* L, const char* s) { lua_pushstring(L, s); }

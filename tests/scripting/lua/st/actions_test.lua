@@ -17,23 +17,8 @@ local function v2(x, y) return { x = x, y = y } end
 
 -- ---- each type: its own functions and its base ----
 
-local function ownFunctions(class)
-    local names = {}
-    for name, value in pairs(class) do
-        if type(value) == "function" and type(name) == "string" and name:sub(1, 1) ~= "." and name:sub(1, 2) ~= "__" then
-            names[#names + 1] = name
-        end
-    end
-    table.sort(names)
-    return table.concat(names, " ")
-end
-
-local function sorted(text)
-    local names = {}
-    for name in text:gmatch("%S+") do names[#names + 1] = name end
-    table.sort(names)
-    return table.concat(names, " ")
-end
+local typechecks = require("typechecks")
+local ownFunctions, sorted = typechecks.ownFunctions, typechecks.sorted
 
 local C = "create"
 local types = {
@@ -336,15 +321,7 @@ check(spline:clone() == nil and spline:reverse() == nil, "an action without poin
 
 -- ---- selves that are not live objects of the class ----
 
--- True when the object's type is the class or derives from it.
-local function isA(object, class)
-    local mt = type(object) == "userdata" and getmetatable(object) or nil
-    while mt do
-        if rawequal(mt, class) then return true end
-        mt = getmetatable(mt)
-    end
-    return false
-end
+local isA = typechecks.isA
 
 local handWritten = { create = true, new = true, createWithTexture = true, createWithSpriteFrames = true,
                       sphericalRadius = true }
