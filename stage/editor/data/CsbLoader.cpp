@@ -152,6 +152,10 @@ bool CsbLoader::mapBody(char* buffer, size_t length) {
 
 bool CsbLoader::validText(uint32_t offset) const { return offset < _textsEnd; }
 
+const char* CsbLoader::textFault(uint32_t offset) const {
+    return offset < _stringAreaSize ? "has no NUL inside the string area" : "lies outside the string area";
+}
+
 uint64_t CsbLoader::attributeAt(int objectIndex, int attributeIndex) const {
     if (objectIndex < 0 || uint32_t(objectIndex) >= _objectCount || attributeIndex < 0) return kNoDescriptor;
     const uint64_t first = csbU32(_objects + uint64_t(objectIndex) * kObjectRecordSize + 8);
@@ -173,8 +177,7 @@ uint32_t CsbLoader::attributeNameOffset(int objectIndex, int attributeIndex) con
 
 bool CsbLoader::checkNode(uint32_t index, const stExpCsbNode& node) {
     if (!validText(node.valueOffset)) {
-        stage::log("CsbLoader: node %u has its value at %u, outside the string area or without its end", index,
-                   node.valueOffset);
+        stage::log("CsbLoader: the value of node %u at %u %s", index, node.valueOffset, textFault(node.valueOffset));
         return false;
     }
     if (node.objectIndex >= 0) {
@@ -183,7 +186,8 @@ bool CsbLoader::checkNode(uint32_t index, const stExpCsbNode& node) {
             return false;
         }
         if (!validText(objectNameOffset(node.objectIndex))) {
-            stage::log("CsbLoader: object kind %d has its name outside the string area", node.objectIndex);
+            stage::log("CsbLoader: the name of object kind %d %s", node.objectIndex,
+                       textFault(objectNameOffset(node.objectIndex)));
             return false;
         }
         if (node.attributeIndex >= 0) {
@@ -199,8 +203,8 @@ bool CsbLoader::checkNode(uint32_t index, const stExpCsbNode& node) {
                 return false;
             }
             if (!validText(attributeNameOffset(node.objectIndex, node.attributeIndex))) {
-                stage::log("CsbLoader: attribute %d of object kind %d has its name outside the string area",
-                           node.attributeIndex, node.objectIndex);
+                stage::log("CsbLoader: the name of attribute %d of object kind %d %s", node.attributeIndex,
+                           node.objectIndex, textFault(attributeNameOffset(node.objectIndex, node.attributeIndex)));
                 return false;
             }
         }
@@ -210,8 +214,8 @@ bool CsbLoader::checkNode(uint32_t index, const stExpCsbNode& node) {
             return false;
         }
         if (!validText(node.childrenOffset)) {
-            stage::log("CsbLoader: leaf node %u has its name at %u, outside the string area", index,
-                       node.childrenOffset);
+            stage::log("CsbLoader: the name of leaf node %u at %u %s", index, node.childrenOffset,
+                       textFault(node.childrenOffset));
             return false;
         }
     }

@@ -47,6 +47,7 @@ private:
     bool checkTree();
     bool checkNode(uint32_t index, const stExpCsbNode& node);
     bool validText(uint32_t offset) const;
+    const char* textFault(uint32_t offset) const;
     // Offset of the attribute descriptor, inside the attribute area; ~0 when outside it.
     uint64_t attributeAt(int objectIndex, int attributeIndex) const;
     void forget();
