@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 
 #include "CsbTestSupport.h"
 #include "GuardedFile.h"
+#include "support/TempDir.h"
+#include "support/TestPaths.h"
 
 namespace stage::test {
 namespace {
@@ -116,40 +121,97 @@ INSTANTIATE_TEST_SUITE_P(PlainAndCompressed, CsbLoaderRefusal, ::testing::Bool()
                              return info.param ? "compressed" : "plain";
                          });
 
-TEST(CsbLoaderRefusalTest, CompressedBodiesMustInflateToExactlyTheDeclaredSize) {
-    const std::string good = writeCsb(everyNodeForm(), true);
+struct FileCase {
+    const char* what;
+    std::function<void(std::string&)> change;
+    const char* phrase;
+};
+
+std::vector<FileCase> compressedFileCases(const std::string& good) {
     const uint32_t stored = csbHeaderU32(good, csb::kStoredSizeField);
     const uint32_t inflated = csbHeaderU32(good, csb::kInflatedSizeField);
-    struct Case {
-        const char* what;
-        std::function<void(std::string&)> change;
-        const char* phrase;
-    };
-    const Case cases[] = {
-        {"stored size past the file", [&](std::string& f) { setCsbHeaderU32(f, csb::kStoredSizeField, stored + 1); },
+    return {
+        {"stored size past the file", [stored](std::string& f) { setCsbHeaderU32(f, csb::kStoredSizeField, stored + 1); },
          "exceeds"},
-        {"file cut inside the stream", [&](std::string& f) { f.resize(f.size() - 1); }, "exceeds"},
+        {"file cut inside the stream", [](std::string& f) { f.resize(f.size() - 1); }, "exceeds"},
         {"declared size above what inflates",
-         [&](std::string& f) { setCsbHeaderU32(f, csb::kInflatedSizeField, inflated + 4); }, "does not inflate"},
+         [inflated](std::string& f) { setCsbHeaderU32(f, csb::kInflatedSizeField, inflated + 4); }, "does not inflate"},
         {"declared size below what inflates",
-         [&](std::string& f) { setCsbHeaderU32(f, csb::kInflatedSizeField, inflated - 4); }, "does not inflate"},
-        {"damaged check sum", [&](std::string& f) { f.back() = char(f.back() ^ 0x55); }, "does not inflate"},
+         [inflated](std::string& f) { setCsbHeaderU32(f, csb::kInflatedSizeField, inflated - 4); }, "does not inflate"},
+        {"damaged check sum", [](std::string& f) { f.back() = char(f.back() ^ 0x55); }, "does not inflate"},
         {"stored size short of the stream",
-         [&](std::string& f) { setCsbHeaderU32(f, csb::kStoredSizeField, stored - 3); }, "does not inflate"},
+         [stored](std::string& f) { setCsbHeaderU32(f, csb::kStoredSizeField, stored - 3); }, "does not inflate"},
         // Refused before any allocation: no stream of that size could reach it.
         {"declared size out of reach",
-         [&](std::string& f) {
+         [stored](std::string& f) {
              setCsbHeaderU32(f, csb::kInflatedSizeField, uint32_t(uint64_t(stored) * CsbLoader::kMaxInflateRatio + 1));
          },
          "no compressed body"},
-        {"declared size of 4 GiB", [&](std::string& f) { setCsbHeaderU32(f, csb::kInflatedSizeField, 0xffffffffu); },
+        {"declared size of 4 GiB", [](std::string& f) { setCsbHeaderU32(f, csb::kInflatedSizeField, 0xffffffffu); },
          "no compressed body"},
     };
-    for (const Case& c : cases) {
+}
+
+TEST(CsbLoaderRefusalTest, CompressedBodiesMustInflateToExactlyTheDeclaredSize) {
+    const std::string good = writeCsb(everyNodeForm(), true);
+    for (const FileCase& c : compressedFileCases(good)) {
         std::string file = good;
         c.change(file);
         refuse(file, c.phrase, c.what);
     }
+}
+
+std::string seedName(const char* what) {
+    std::string name;
+    for (const char* c = what; *c; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c)) || *c == ' ') name += *c == ' ' ? '-' : *c;
+    return name;
+}
+
+// The fuzz target's seeds: made here with STAGE_WRITE_FUZZ_SEEDS set, and checked here to
+// be what their names claim: "good-" files map, "bad-" files are refused.
+TEST(CsbLoaderRefusalTest, FuzzSeedsMapAsTheyClaim) {
+    const std::string corpus = std::string(fixturesDir()) + "/../../fuzz/corpus/csb_loader/";
+    if (std::getenv("STAGE_WRITE_FUZZ_SEEDS") != nullptr) {
+        std::string document;
+        ASSERT_TRUE(packJson(R"({"name": "hero", "bones": [{"name": "a", "x": 1.5, "on": true}, {"name": "b",
+            "parent": "a", "skin": {"kX": -0.5, "colour": null}}], "order": ["a", "b", 3]})",
+                             false, document));
+        ASSERT_TRUE(writeFile(corpus + "good-document.csb", document));
+        ASSERT_TRUE(packJson(R"([{"movement": "walk", "frames": [0, 4, 8], "loop": false}])", true, document));
+        ASSERT_TRUE(writeFile(corpus + "good-compressed-document.csb", document));
+        ASSERT_TRUE(writeFile(corpus + "good-every-node-form.csb", writeCsb(everyNodeForm(), false)));
+        ASSERT_TRUE(writeFile(corpus + "good-every-node-form-compressed.csb", writeCsb(everyNodeForm(), true)));
+        ASSERT_TRUE(writeFile(corpus + "bad-shorter-than-the-header.csb", writeCsb(everyNodeForm(), false).substr(0, 87)));
+        for (const BodyCase& c : kBodyCases) {
+            CsbBody body;
+            ASSERT_TRUE(layOutCsb(everyNodeForm(), body));
+            c.change(body);
+            ASSERT_TRUE(writeFile(corpus + "bad-" + seedName(c.what) + ".csb", finishCsb(body, false)));
+        }
+        const std::string good = writeCsb(everyNodeForm(), true);
+        for (const FileCase& c : compressedFileCases(good)) {
+            std::string file = good;
+            c.change(file);
+            ASSERT_TRUE(writeFile(corpus + "bad-compressed-" + seedName(c.what) + ".csb", file));
+        }
+    }
+    int good = 0, bad = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+        const std::string name = entry.path().filename().string();
+        std::string bytes = readFile(entry.path().string());
+        CsbLoader loader;
+        const bool mapped = loader.ReadCsbBinBuff(bytes.empty() ? nullptr : &bytes[0], bytes.size());
+        if (name.rfind("good-", 0) == 0) {
+            EXPECT_TRUE(mapped) << name;
+            ++good;
+        } else if (name.rfind("bad-", 0) == 0) {
+            EXPECT_FALSE(mapped) << name;
+            ++bad;
+        }
+    }
+    EXPECT_EQ(good, 4);
+    EXPECT_EQ(bad, int(1 + std::size(kBodyCases) + compressedFileCases(writeCsb(everyNodeForm(), true)).size()));
 }
 
 }  // namespace
