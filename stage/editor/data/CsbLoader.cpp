@@ -163,18 +163,6 @@ uint64_t CsbLoader::attributeAt(int objectIndex, int attributeIndex) const {
     return at + kAttributeRecordSize <= _attributeAreaSize ? at : kNoDescriptor;
 }
 
-uint32_t CsbLoader::objectNameOffset(int objectIndex) const {
-    return csbU32(_objects + uint64_t(objectIndex) * kObjectRecordSize + 4);
-}
-
-char CsbLoader::attributeLetter(int objectIndex, int attributeIndex) const {
-    return _attributes[attributeAt(objectIndex, attributeIndex)];
-}
-
-uint32_t CsbLoader::attributeNameOffset(int objectIndex, int attributeIndex) const {
-    return csbU32(_attributes + attributeAt(objectIndex, attributeIndex) + 4);
-}
-
 bool CsbLoader::checkNode(uint32_t index, const stExpCsbNode& node) {
     if (!validText(node.valueOffset)) {
         stage::log("CsbLoader: the value of node %u at %u %s", index, node.valueOffset, textFault(node.valueOffset));
@@ -191,18 +179,19 @@ bool CsbLoader::checkNode(uint32_t index, const stExpCsbNode& node) {
             return false;
         }
         if (node.attributeIndex >= 0) {
-            if (attributeAt(node.objectIndex, node.attributeIndex) == kNoDescriptor) {
+            const uint64_t descriptor = attributeAt(node.objectIndex, node.attributeIndex);
+            if (descriptor == kNoDescriptor) {
                 stage::log("CsbLoader: node %u names attribute %d of object kind %d outside the attribute area", index,
                            node.attributeIndex, node.objectIndex);
                 return false;
             }
-            const char letter = attributeLetter(node.objectIndex, node.attributeIndex);
+            const char letter = _attributes[descriptor];
             if (letter < 'N' || letter > 'T') {
                 stage::log("CsbLoader: attribute %d of object kind %d has the type letter 0x%02x", node.attributeIndex,
                            node.objectIndex, static_cast<unsigned char>(letter));
                 return false;
             }
-            if (!validText(attributeNameOffset(node.objectIndex, node.attributeIndex))) {
+            if (!validText(csbU32(_attributes + descriptor + 4))) {
                 stage::log("CsbLoader: the name of attribute %d of object kind %d %s", node.attributeIndex,
                            node.objectIndex, textFault(attributeNameOffset(node.objectIndex, node.attributeIndex)));
                 return false;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "stage/editor/data/stExpCsbNode.h"
@@ -52,11 +53,26 @@ private:
     uint64_t attributeAt(int objectIndex, int attributeIndex) const;
     void forget();
 
-    // Read only for well-formed trees, which mapping has checked.
+    // Unchecked reads, for the records that mapping has checked.
+    static uint32_t readU32(const char* at) {
+        uint32_t v;
+        std::memcpy(&v, at, sizeof v);
+        return v;
+    }
     char* text(uint32_t offset) const { return _strings + offset; }
-    uint32_t objectNameOffset(int objectIndex) const;
-    char attributeLetter(int objectIndex, int attributeIndex) const;
-    uint32_t attributeNameOffset(int objectIndex, int attributeIndex) const;
+    uint32_t objectNameOffset(int objectIndex) const {
+        return readU32(_objects + size_t(objectIndex) * kObjectRecordSize + 4);
+    }
+    const char* attributeRecord(int objectIndex, int attributeIndex) const {
+        return _attributes + readU32(_objects + size_t(objectIndex) * kObjectRecordSize + 8) +
+               size_t(attributeIndex) * kAttributeRecordSize;
+    }
+    char attributeLetter(int objectIndex, int attributeIndex) const {
+        return *attributeRecord(objectIndex, attributeIndex);
+    }
+    uint32_t attributeNameOffset(int objectIndex, int attributeIndex) const {
+        return readU32(attributeRecord(objectIndex, attributeIndex) + 4);
+    }
 
     const char* _header = nullptr;
     stExpCsbNode* _root = nullptr;

@@ -25,7 +25,7 @@ char* stExpCsbNode::GetValue(CsbLoader* loader) {
     static char empty[1] = {'\0'};
     if (loader == nullptr) return empty;
     char* value = loader->text(valueOffset);
-    if (std::strcmp(value, "null") == 0 && GetType(loader) == 5) value[0] = '\0';
+    if (value[0] == 'n' && std::strcmp(value, "null") == 0 && GetType(loader) == 5) value[0] = '\0';
     return value;
 }
 

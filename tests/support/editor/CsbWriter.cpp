@@ -68,8 +68,10 @@ namespace {
 
 class StringArea {
 public:
-    // Names are shared; each value text gets its own copy, since readers may change it.
-    uint32_t name(const std::string& text) {
+    // Equal texts are stored once, except "null": reading a string node of that text
+    // empties it in place, which must not change the nodes that share it.
+    uint32_t shared(const std::string& text) {
+        if (text == "null") return add(text);
         auto it = _names.find(text);
         if (it != _names.end()) return it->second;
         const uint32_t at = add(text);
@@ -105,12 +107,12 @@ bool layOutCsb(const CsbTree& tree, CsbBody& body, std::string* error) {
     for (const CsbKind& kind : tree.kinds) {
         objects.push_back(static_cast<char>(kind.tag));
         objects.append(3, '\0');
-        appendU32(objects, strings.name(kind.name));
+        appendU32(objects, strings.shared(kind.name));
         appendU32(objects, uint32_t(attributes.size()));
         for (const auto& [letter, name] : kind.attributes) {
             attributes.push_back(letter);
             attributes.append(3, '\0');
-            appendU32(attributes, strings.name(name));
+            appendU32(attributes, strings.shared(name));
         }
     }
 
@@ -131,9 +133,9 @@ bool layOutCsb(const CsbTree& tree, CsbBody& body, std::string* error) {
     std::string nodes;
     for (size_t i = 0; i < order.size(); ++i) {
         const CsbNode& node = *order[i];
-        const uint32_t value = strings.add(node.value);
+        const uint32_t value = strings.shared(node.value);
         const uint32_t childrenOrName =
-            node.isLeaf() ? strings.name(node.leafName) : (node.children.empty() ? 0 : firstChild[i] * 16);
+            node.isLeaf() ? strings.shared(node.leafName) : (node.children.empty() ? 0 : firstChild[i] * 16);
         const auto object = static_cast<uint16_t>(node.objectIndex);
         const auto attribute = static_cast<uint16_t>(node.attributeIndex);
         nodes.append(reinterpret_cast<const char*>(&object), 2);
