@@ -116,10 +116,7 @@ TEST_P(CsbLoaderRefusal, FilesShorterThanTheHeaderAreRefused) {
         refuse(good.substr(0, length), "shorter than its 88-byte header", std::to_string(length) + " bytes");
 }
 
-INSTANTIATE_TEST_SUITE_P(PlainAndCompressed, CsbLoaderRefusal, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "compressed" : "plain";
-                         });
+INSTANTIATE_TEST_SUITE_P(PlainAndCompressed, CsbLoaderRefusal, ::testing::Bool(), csbFormName);
 
 struct FileCase {
     const char* what;

@@ -85,10 +85,7 @@ TEST_P(CsbLoaderForms, ANodeHoldsUpTo255Children) {
     EXPECT_NE(error.find("256 children"), std::string::npos) << error;
 }
 
-INSTANTIATE_TEST_SUITE_P(PlainAndCompressed, CsbLoaderForms, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "compressed" : "plain";
-                         });
+INSTANTIATE_TEST_SUITE_P(PlainAndCompressed, CsbLoaderForms, ::testing::Bool(), csbFormName);
 
 TEST(CsbLoaderTest, ALeafHasNoChildrenWhateverItsKindByteSays) {
     CsbTree tree;

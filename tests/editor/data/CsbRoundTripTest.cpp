@@ -99,10 +99,7 @@ TEST_P(CsbRoundTrip, AnArrayRootAndRepeatedShapesShareKinds) {
     expectSameWalk(walkCsb(loader), document);
 }
 
-INSTANTIATE_TEST_SUITE_P(PlainAndCompressed, CsbRoundTrip, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "compressed" : "plain";
-                         });
+INSTANTIATE_TEST_SUITE_P(PlainAndCompressed, CsbRoundTrip, ::testing::Bool(), csbFormName);
 
 TEST(CsbRoundTripTest, DocumentsThatCannotBePackedAreRefused) {
     std::string file, error;

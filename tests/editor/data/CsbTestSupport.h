@@ -2,6 +2,8 @@
 
 // Shared by the packed-file tests: a small tree with every node form, a walk that records
 // what the five node operations say, and log capture.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -66,6 +68,11 @@ inline const std::vector<CsbSeen>& everyNodeFormSeen() {
         {2, 5, "text", "inner", 0},  {1, 3, "Child", "", 0},       {1, 4, "items", "items", 4},
         {2, 6, "n", "7", 0},         {2, 5, "s", "", 0},           {2, 1, "b", "0", 0},     {2, 0, "z", "null", 0}};
     return seen;
+}
+
+// Names the plain (false) and compressed (true) runs of a test over both forms.
+inline std::string csbFormName(const ::testing::TestParamInfo<bool>& info) {
+    return info.param ? "compressed" : "plain";
 }
 
 // Collects the log lines written while it lives.
