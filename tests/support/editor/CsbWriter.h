@@ -9,7 +9,8 @@
 //  - from a node-by-node description (CsbTree), for the forms a JSON document cannot
 //    express: leaf nodes, raw type letters and indexes. Hostile offsets are made by
 //    laying a tree out (layOutCsb), changing fields of the body, and finishing the file.
-// Children are laid out as one run after their parent's record, in breadth-first order.
+// Children are laid out as one run after their parent's record, in breadth-first order;
+// equal texts are stored once, except "null" (a reader empties a "null" string in place).
 
 #include <cstdint>
 #include <string>
