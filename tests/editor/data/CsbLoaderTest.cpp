@@ -151,6 +151,19 @@ TEST(CsbLoaderTest, ABufferThatLeavesTheBodyMisalignedIsReadFromACopy) {
     EXPECT_EQ(walkCsb(loader), everyNodeFormSeen());
 }
 
+// The refusal tests rest on this: a read one byte past a guarded file's end faults.
+TEST(CsbLoaderDeathTest, AGuardedFileFaultsOneBytePastItsEnd) {
+    const GuardedFile file(writeCsb(everyNodeForm(), false));
+    volatile char last = file.data()[file.size() - 1];
+    (void)last;
+    EXPECT_DEATH(
+        {
+            volatile char past = file.data()[file.size()];
+            (void)past;
+        },
+        "");
+}
+
 TEST(CsbLoaderTest, AnEmptyLoaderHasNoRoot) {
     CsbLoader loader;
     EXPECT_EQ(loader.GetRootNode(), nullptr);
