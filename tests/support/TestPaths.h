@@ -15,5 +15,6 @@ const char* gameSourceDir();      // the bundled game's sources
 const char* stageluaPath();       // the script runner
 const char* stagecryptPath();     // the script encipherer
 const char* gameProgramPath();    // the game host
+const char* editorpackPath();     // the packer of editor JSON documents
 
 }  // namespace stage::test
