@@ -8,6 +8,7 @@
 // themselves.
 
 #include "stage/foundation/Log.h"
+#include "stage/foundation/Map.h"
 #include "stage/foundation/Ref.h"
 #include "stage/foundation/Vector.h"
 #include "stage/scripting/lua-bindings/manual/LuaBasicConversions.h"
@@ -19,6 +20,7 @@ extern "C" {
 
 #include <tolua++.h>
 
+#include <string>
 #include <type_traits>
 #include <typeinfo>
 
@@ -139,6 +141,28 @@ void stvector_to_luaval(lua_State* L, const stage::Vector<T>& objects) {
             continue;
         }
         lua_rawseti(L, -2, index++);
+    }
+}
+
+// Pushes a new table of the map's objects that have a registered class, under their
+// keys; null objects and objects of unregistered classes are left out.
+template <class T>
+void stmap_string_key_to_luaval(lua_State* L, const stage::Map<std::string, T>& objects) {
+    if (!L) return;
+    lua_newtable(L);
+    for (const auto& entry : objects) {
+        T object = entry.second;
+        if (!object) continue;
+        auto found = g_luaType.find(typeid(*object).name());
+        if (found == g_luaType.end()) continue;
+        stage::Ref* ref = object;
+        if (toluafix_pushusertype_stobject(L, static_cast<int>(ref->_ID), &ref->_luaID, ref, found->second.c_str()) != 0) {
+            lua_pop(L, 1);
+            continue;
+        }
+        lua_pushlstring(L, entry.first.data(), entry.first.size());  // the whole key
+        lua_insert(L, -2);
+        lua_rawset(L, -3);
     }
 }
 

@@ -68,9 +68,15 @@ bool BlendFunc::read(lua_State* L, int lo) {
 }
 
 void registerClass(lua_State* L, const char* className, const char* type, const char* baseType,
-                   const char* runtimeName, const luaL_Reg* functions) {
+                   const char* runtimeName, const luaL_Reg* functions, lua_CFunction collector) {
     luaRegisterClass(L, className, type, baseType, runtimeName, nullptr);
     luaL_getmetatable(L, type);  // the class table
+    if (collector) {
+        // Where tolua++'s collection looks (its default would free() a C++ object).
+        lua_pushstring(L, ".collector");
+        lua_pushcfunction(L, collector);
+        lua_rawset(L, -3);
+    }
     for (const luaL_Reg* function = functions; function && function->name; ++function) {
         lua_pushstring(L, function->name);
         lua_pushvalue(L, -2);
