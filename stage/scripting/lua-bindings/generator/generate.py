@@ -328,7 +328,7 @@ def parse_function(path, number, text, shapes):
             if len(fn.calls) not in (1, len(fn.groups)):
                 fail(path, number, "@calls names one method, or one per form count (%d)" % len(fn.groups))
         elif key == "defaults":
-            fn.defaults = [v.strip() for v in value.split(",")]
+            fn.defaults = [v.strip() for v in split_top(value, ",")]  # 'stage::Size(2, -2)' is one
         elif key in ("get", "set"):
             fn.field = (key, value)
         elif key == "manual":
