@@ -60,15 +60,16 @@ void TextAtlas::setProperty(const std::string& stringValue, const std::string& c
 }
 
 void TextAtlas::setString(const std::string& value) {
+    if (!_labelAtlasRenderer) return;
     _stringValue = value;
     _labelAtlasRenderer->setString(value);
     updateContentSizeWithTextureSize(_labelAtlasRenderer->getContentSize());
     _labelAtlasRendererAdaptDirty = true;
 }
 
-const std::string& TextAtlas::getString() const { return _labelAtlasRenderer->getString(); }
+const std::string& TextAtlas::getString() const { static const std::string kNone; return _labelAtlasRenderer ? _labelAtlasRenderer->getString() : kNone; }
 
-int TextAtlas::getStringLength() const { return _labelAtlasRenderer->getStringLength(); }
+int TextAtlas::getStringLength() const { return _labelAtlasRenderer ? _labelAtlasRenderer->getStringLength() : 0; }
 
 Node* TextAtlas::getVirtualRenderer() { return _labelAtlasRenderer; }
 
@@ -82,6 +83,7 @@ void TextAtlas::onSizeChanged() {
 }
 
 void TextAtlas::adaptRenderers() {
+    if (!_labelAtlasRenderer) return;
     if (!_labelAtlasRendererAdaptDirty) return;
     ImageRenderer::fit(_labelAtlasRenderer, _labelAtlasRenderer->getContentSize(), _contentSize, _ignoreSize,
                        nullptr);
