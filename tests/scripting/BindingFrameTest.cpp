@@ -139,6 +139,9 @@ TEST_F(BindingFrame, ValueWordsAndResultsWithoutAnObject) {
         {"type(holder:getContact(false).normal)", "table"},
         {"holder:blendSum({src = 1, dst = 770})", "771"},
         {"count(holder:blendSum({src = 1}))", "0"},
+        // An array of objects keeps the objects of its class only.
+        {"holder:countNodes({st.Node:create(), holder, 5, st.Sprite:create(), stprobe.Plain:shared()})", "2"},
+        {"count(holder:countNodes(5))", "0"},
         {"stprobe.Statics:twice(4)", "8"},
         {"count(stprobe.Statics.twice(4))", "0"},
     };

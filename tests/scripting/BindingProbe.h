@@ -6,6 +6,7 @@
 
 #include "stage/foundation/Map.h"
 #include "stage/foundation/Ref.h"
+#include "stage/foundation/Vector.h"
 #include "stage/physics/PhysicsContactData.h"
 #include "stage/physics/PhysicsMaterial.h"
 #include "stage/scene/Node.h"
@@ -96,6 +97,7 @@ public:
     const PhysicsContactData* getContact(bool null) const { return null ? nullptr : &contact; }
     ProbeHidden* getHidden() { return static_cast<ProbeHidden*>(nodes.at("hidden")); }
     int blendSum(const BlendFunc& blend) const { return static_cast<int>(blend.src + blend.dst); }
+    int countNodes(const Vector<Node*>& list) const { return static_cast<int>(list.size()); }
 
     Map<std::string, Node*> nodes;
     PhysicsContactData contact;
