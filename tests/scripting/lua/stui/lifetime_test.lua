@@ -3,16 +3,11 @@
 -- working, stands in a running scene and is drawn; operations that need a renderer do
 -- nothing on it.
 
-local function check(condition, message)
-    if not condition then error(message, 2) end
-end
-local function count(...) return select("#", ...) end
+local uichecks = require("uichecks")
+local check = uichecks.check
+local count = uichecks.count
 
-local director = st.Director:getInstance()
-local scene = st.Scene:create()
-director:runWithScene(scene)
-director:mainLoop()
-director:mainLoop()
+local director, scene = uichecks.runScene()
 
 local loose = stui.Button:new()
 local kept = stui.Button:new()

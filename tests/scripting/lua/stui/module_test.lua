@@ -1,9 +1,8 @@
 -- Modules "stui" and "stexp": every class table with its base and its own functions, the
 -- class-name map behind tolua.cast, and the inheritance that reaches module "st".
 
-local function check(condition, message)
-    if not condition then error(message, 2) end
-end
+local uichecks = require("uichecks")
+local check = uichecks.check
 
 local classes = {
     -- name, base, own functions

@@ -2,15 +2,11 @@
 -- defaults, integer and byte conversions, nil and numeric strings, too many arguments,
 -- static functions called with a dot, most derived result types and identity.
 
-local function check(condition, message)
-    if not condition then error(message, 2) end
-end
-local function count(...) return select("#", ...) end
+local uichecks = require("uichecks")
+local check = uichecks.check
+local count = uichecks.count
 
-local director = st.Director:getInstance()
-director:runWithScene(st.Scene:create())
-director:mainLoop()
-director:mainLoop()
+local director = uichecks.runScene()
 
 -- Bracketed defaults: one image name is the normal image, resource type 0 (a local file).
 local button = stui.Button:create("button.png")

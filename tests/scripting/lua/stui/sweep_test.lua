@@ -4,11 +4,8 @@
 -- destroyed, on every kind of receiver; then the objects built take part in frames.
 -- Passing means no crash and no sanitizer report.
 
-local director = st.Director:getInstance()
-local scene = st.Scene:create()
-director:runWithScene(scene)
-director:mainLoop()
-director:mainLoop()
+local uichecks = require("uichecks")
+local director, scene = uichecks.runScene()
 
 -- Objects whose engine object the autorelease pool has destroyed.
 local goneWidget = stui.Button:new()

@@ -1,16 +1,11 @@
 -- List, page, scroll and rich text views driven from scripts: items, pages, the inner
 -- container's positions and the widths of rich elements.
 
-local function check(condition, message)
-    if not condition then error(message, 2) end
-end
-local function count(...) return select("#", ...) end
+local uichecks = require("uichecks")
+local check = uichecks.check
+local count = uichecks.count
 
-local director = st.Director:getInstance()
-local scene = st.Scene:create()
-director:runWithScene(scene)
-director:mainLoop()
-director:mainLoop()
+local director, scene = uichecks.runScene()
 
 -- Rich text: an 8-point and a 16-point image side by side.
 local rich = stui.RichText:create()
