@@ -3,6 +3,8 @@
 
 #include "ScriptBindingFixture.h"
 
+#include "stage/foundation/AutoreleasePool.h"
+#include "stage/foundation/Log.h"
 #include "stage/scripting/lua-bindings/manual/LuaObjectConversions.h"
 #include "stage/ui/ScrollView.h"
 #include "stage/ui/VideoPlayer.h"
@@ -18,7 +20,20 @@ public:
     std::vector<float> seeks;
 };
 
-class StuiModule : public ScriptBindingTest {};
+std::vector<std::string> g_stuiLogLines;
+void captureStuiLog(const char* line) { g_stuiLogLines.push_back(line); }
+
+class StuiModule : public ScriptBindingTest {
+protected:
+    // The log lines a script chunk writes.
+    std::vector<std::string> logOf(const std::string& code) {
+        g_stuiLogLines.clear();
+        setLogForwarder(captureStuiLog);
+        run(code);
+        setLogForwarder(nullptr);
+        return g_stuiLogLines;
+    }
+};
 
 TEST_F(StuiModule, ClassNamesMapToTheModuleThatRegisteredThemLast) {
     EXPECT_EQ(g_typeCast["ScrollView"], "stui.ScrollView");
@@ -58,6 +73,26 @@ TEST_F(StuiModule, TheVideoPlayersFunctionsReachItsEngineObject) {
     EXPECT_EQ(eval("tolua.type(stexp.VideoPlayer:create())"), "stexp.VideoPlayer");
     EXPECT_EQ(eval("count(stexp.VideoPlayer:create(1))"), "0");
     EXPECT_EQ(eval("player:isEnabled()"), "true");  // a widget method
+}
+
+TEST_F(StuiModule, FailedCallsAreSilentAndANullObjectLogsTwoLines) {
+    run("list = stui.ListView:create() list:retain() widget = stui.Widget:create() widget:retain() "
+        "gone = stui.Button:new()");
+    PoolManager::getInstance()->getCurrentPool()->clear();  // gone is destroyed
+    for (const char* silent : {"widget:setEnabled(true, 1)", "widget:setEnabled(1)", "widget:setActionTag('x')",
+                               "list:getItem()", "list:pushBackCustomItem(5)", "stui.Widget.setEnabled(5, true)",
+                               "gone:setEnabled(true)", "stui.Helper.seekWidgetByTag(widget, 1)"}) {
+        EXPECT_TRUE(logOf(silent).empty()) << silent;
+    }
+    for (const char* null : {"list:pushBackCustomItem(nil)", "list:pushBackCustomItem(gone)"}) {
+        const auto lines = logOf(null);
+        ASSERT_EQ(lines.size(), 2u) << null;
+        EXPECT_NE(lines[0].find("lua: ERROR: File "), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find("Function: luaval_to_object"), std::string::npos) << lines[0];
+        EXPECT_EQ(lines[1], "Invalid Native Object\n");
+    }
+    EXPECT_EQ(eval("#list:getItems()"), "0");
+    run("list:release() widget:release()");
 }
 
 }  // namespace
