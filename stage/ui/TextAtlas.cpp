@@ -51,6 +51,7 @@ void TextAtlas::setProperty(const std::string& stringValue, const std::string& c
     _itemWidth = itemWidth;
     _itemHeight = itemHeight;
     _startCharMap = startCharMap;
+    if (!_labelAtlasRenderer) return;  // built without init (a script's "new")
     // The first byte as a signed 8-bit code.
     const int code = startCharMap.empty() ? 0 : static_cast<int>(static_cast<signed char>(startCharMap[0]));
     _labelAtlasRenderer->setCharMap(charMapFile, itemWidth, itemHeight, code);

@@ -45,12 +45,13 @@ local values = pack(nil, true, false, 0, -1, 1e10, 0 / 0, "12", "-3.5", "x", "",
                     {}, { x = 1, y = 2, width = 3, height = 4, r = 5, a = 6 }, { 1, 2 }, stui.Button,
                     node, io.stdout, function() end, goneWidget, goneElement, goneParameter,
                     objects["stui.Button"][1], objects["stui.Layout"][2], objects["stui.RichElementImage"][1],
-                    objects["stui.LinearLayoutParameter"][1], 2, 1)
+                    objects["stui.LinearLayoutParameter"][1], 2, 1, false)
 
 local calls = 0
 for _, entry in ipairs(classes) do
     local class = entry[2]
     local selves = pack(nil, 5, {}, goneWidget, node, objects["stui.Text"][2], class)
+    values[values.n] = class  -- the last value is the class table itself
     for _, object in ipairs(objects[entry[1]]) do selves[selves.n + 1] = object; selves.n = selves.n + 1 end
     local names = {}
     for name, fn in pairs(class) do
