@@ -142,6 +142,9 @@ TEST_F(BindingFrame, ValueWordsAndResultsWithoutAnObject) {
         // An array of objects keeps the objects of its class only.
         {"holder:countNodes({st.Node:create(), holder, 5, st.Sprite:create(), stprobe.Plain:shared()})", "2"},
         {"count(holder:countNodes(5))", "0"},
+        {"holder:echoValue('v')", "v"},
+        {"holder:echoValue({a = 3}).a", "3"},
+        {"holder:echoBlend({src = 1, dst = 770}).dst", "770"},
         {"stprobe.Statics:twice(4)", "8"},
         {"count(stprobe.Statics.twice(4))", "0"},
     };

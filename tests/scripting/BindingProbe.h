@@ -6,6 +6,7 @@
 
 #include "stage/foundation/Map.h"
 #include "stage/foundation/Ref.h"
+#include "stage/foundation/Value.h"
 #include "stage/foundation/Vector.h"
 #include "stage/physics/PhysicsContactData.h"
 #include "stage/physics/PhysicsMaterial.h"
@@ -98,6 +99,8 @@ public:
     ProbeHidden* getHidden() { return static_cast<ProbeHidden*>(nodes.at("hidden")); }
     int blendSum(const BlendFunc& blend) const { return static_cast<int>(blend.src + blend.dst); }
     int countNodes(const Vector<Node*>& list) const { return static_cast<int>(list.size()); }
+    Value echoValue(const Value& value) const { return value; }
+    BlendFunc echoBlend(const BlendFunc& blend) const { return blend; }
 
     Map<std::string, Node*> nodes;
     PhysicsContactData contact;

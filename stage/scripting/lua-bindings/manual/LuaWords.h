@@ -135,6 +135,7 @@ using Mat4 = ValueWord<stage::Mat4, luaval_to_mat4>;  // starts as the identity
 using FontDefinition = ValueWord<stage::FontDefinition, luaval_to_fontdefinition>;
 using TTFConfig = ValueWord<stage::_ttfConfig, luaval_to_ttfconfig>;
 using ValueMap = ValueWord<stage::ValueMap, luaval_to_stvaluemap>;
+using Value = ValueWord<stage::Value, luaval_to_stvalue>;
 using ValueMapIntKey = ValueWord<stage::ValueMapIntKey, luaval_to_stvaluemapintkey>;
 using ValueVector = ValueWord<stage::ValueVector, luaval_to_stvaluevector>;
 using StringVector = ValueWord<std::vector<std::string>, luaval_to_std_vector_string>;
