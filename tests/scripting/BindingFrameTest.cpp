@@ -26,21 +26,6 @@ protected:
         lua_settop(L(), 0);
         run("function count(...) return select('#', ...) end");
     }
-
-    int valueRootSize() {
-        lua_pushstring(L(), TOLUA_VALUE_ROOT);
-        lua_rawget(L(), LUA_REGISTRYINDEX);
-        int size = 0;
-        if (lua_istable(L(), -1)) {
-            lua_pushnil(L());
-            while (lua_next(L(), -2)) {
-                ++size;
-                lua_pop(L(), 1);
-            }
-        }
-        lua_pop(L(), 1);
-        return size;
-    }
 };
 
 TEST_F(BindingFrame, TwoFilesFillOneModuleAndTheSecondBuildsOnTheFirst) {
@@ -55,9 +40,9 @@ TEST_F(BindingFrame, TwoFilesFillOneModuleAndTheSecondBuildsOnTheFirst) {
 }
 
 TEST_F(BindingFrame, PlainObjectsArePushedUnderTheirOwnClassWithoutScriptIds) {
-    const int rootBefore = valueRootSize();
+    const int rootBefore = registryTableSize(TOLUA_VALUE_ROOT);
     run("plain = stprobe.Plain:shared() plain:setValue(7) child = stprobe.Plain:sharedChild()");
-    EXPECT_EQ(valueRootSize(), rootBefore);
+    EXPECT_EQ(registryTableSize(TOLUA_VALUE_ROOT), rootBefore);
     EXPECT_EQ(ProbePlain::shared()->value, 7);
     EXPECT_EQ(eval("plain:getValue()"), "7");
     EXPECT_EQ(eval("rawequal(plain, stprobe.Plain:shared())"), "true");
