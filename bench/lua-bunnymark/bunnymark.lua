@@ -141,6 +141,13 @@ local function calls(iterations)
     if not node then fail("st.Node:create gave nothing") end
     node:retain()
     local Director = st.Director
+    -- Inherited calls on widgets: a node method six class levels above stui.ListView, a
+    -- widget method one level above stui.Button.
+    local listView = stui and stui.ListView:create()
+    local button = stui and stui.Button:create()
+    if not (listView and button) then fail('module "stui" is not registered') end
+    listView:retain()
+    button:retain()
 
     local empty = timeLoop(iterations, function(count)
         for _ = 1, count do end
@@ -155,6 +162,12 @@ local function calls(iterations)
         { "st.Director:getInstance", function(count)
             for _ = 1, count do Director:getInstance() end
         end },
+        { "listView:setPosition", function(count)
+            for i = 1, count do listView:setPosition(i, 2) end
+        end },
+        { "button:isEnabled", function(count)
+            for _ = 1, count do button:isEnabled() end
+        end },
     }
     report(string.format("bunnymark call=empty-loop iterations=%d ns_per_iteration=%.1f", iterations, empty * 1e9))
     for _, case in ipairs(cases) do
@@ -163,6 +176,8 @@ local function calls(iterations)
                              (each - empty) * 1e9))
     end
     node:release()
+    listView:release()
+    button:release()
 end
 
 local mode = arg and arg[1] or "sprites"

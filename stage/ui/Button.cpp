@@ -94,7 +94,7 @@ void Button::loadTextureDisabled(const std::string& disabled, TextureResType tex
 }
 
 void Button::loadImage(StateImage& image, const std::string& name, TextureResType texType) {
-    if (name.empty()) return;
+    if (name.empty() || !image.renderer) return;
     image.fileName = name;
     image.texType = texType;
     ImageRenderer::load(image.renderer, _scale9Enabled, name, texType, image.capInsets);
@@ -115,7 +115,7 @@ void Button::setCapInsets(const Rect& capInsets) {
 
 void Button::setCapInsetsOf(StateImage& image, const Rect& capInsets) {
     image.capInsets = capInsets;
-    if (_scale9Enabled) static_cast<extension::Scale9Sprite*>(image.renderer)->setCapInsets(capInsets);
+    if (_scale9Enabled && image.renderer) static_cast<extension::Scale9Sprite*>(image.renderer)->setCapInsets(capInsets);
 }
 
 void Button::setCapInsetsNormalRenderer(const Rect& capInsets) { setCapInsetsOf(_normal, capInsets); }
@@ -125,7 +125,7 @@ void Button::setCapInsetsPressedRenderer(const Rect& capInsets) { setCapInsetsOf
 void Button::setCapInsetsDisabledRenderer(const Rect& capInsets) { setCapInsetsOf(_disabled, capInsets); }
 
 void Button::setScale9Enabled(bool enabled) {
-    if (_scale9Enabled == enabled) return;
+    if (_scale9Enabled == enabled || !_normal.renderer) return;
     // The unset style makes the setBright below show the state again.
     _brightStyle = BrightStyle::NONE;
     _scale9Enabled = enabled;
@@ -158,6 +158,7 @@ void Button::scaleAtOnce(Node* renderer, float scaleX, float scaleY) {
 }
 
 void Button::onPressStateChangedToNormal() {
+    if (!_normal.renderer) return;
     _normal.renderer->setVisible(true);
     _pressed.renderer->setVisible(false);
     _disabled.renderer->setVisible(false);
@@ -179,6 +180,7 @@ void Button::onPressStateChangedToNormal() {
 }
 
 void Button::onPressStateChangedToPressed() {
+    if (!_normal.renderer) return;
     if (_pressed.loaded) {
         _normal.renderer->setVisible(false);
         _pressed.renderer->setVisible(true);
@@ -203,6 +205,7 @@ void Button::onPressStateChangedToPressed() {
 }
 
 void Button::onPressStateChangedToDisabled() {
+    if (!_normal.renderer) return;
     _normal.renderer->setVisible(false);
     _pressed.renderer->setVisible(false);
     _disabled.renderer->setVisible(true);
@@ -238,6 +241,7 @@ void Button::adaptRenderers() {
 }
 
 void Button::adaptImage(StateImage& image) {
+    if (!image.renderer) return;
     if (!_scale9Enabled) {
         ImageRenderer::fit(image.renderer, image.textureSize, _contentSize, _ignoreSize, &image.scale);
         return;
@@ -251,18 +255,27 @@ void Button::adaptImage(StateImage& image) {
 
 // --- title
 
-void Button::setTitleText(const std::string& text) { _titleRenderer->setString(text); }
+// A button built without init (a script's "new") has no title label: the title
+// operations then do nothing and read as empty.
+void Button::setTitleText(const std::string& text) {
+    if (_titleRenderer) _titleRenderer->setString(text);
+}
 
-const std::string& Button::getTitleText() const { return _titleRenderer->getString(); }
+const std::string& Button::getTitleText() const {
+    static const std::string kNoTitle;
+    return _titleRenderer ? _titleRenderer->getString() : kNoTitle;
+}
 
-void Button::setTitleColor(const Color3B& color) { _titleRenderer->setColor(color); }
+void Button::setTitleColor(const Color3B& color) {
+    if (_titleRenderer) _titleRenderer->setColor(color);
+}
 
-const Color3B& Button::getTitleColor() const { return _titleRenderer->getColor(); }
+const Color3B& Button::getTitleColor() const { return _titleRenderer ? _titleRenderer->getColor() : Color3B::WHITE; }
 
 void Button::setTitleFontSize(float size) {
     // A size that is not a number is no size: ignored. One beyond the range of an int is
     // brought to its end, so the label's own conversions stay defined.
-    if (std::isnan(size)) return;
+    if (std::isnan(size) || !_titleRenderer) return;
     size = clampToIntRange(size);
     const int whole = truncateToInt(size);
     if (_type == 1) {
@@ -276,6 +289,7 @@ void Button::setTitleFontSize(float size) {
 }
 
 void Button::setTitleFontName(const std::string& fontName) {
+    if (!_titleRenderer) return;
     if (FileUtils::getInstance()->isFileExist(fontName)) {
         TTFConfig config = _titleRenderer->getTTFConfig();
         config.fontFilePath = fontName;
@@ -293,14 +307,14 @@ void Button::setTitleFontName(const std::string& fontName) {
 
 void Button::updateFlippedX() {
     const float titleScale = _flippedX ? -1.0f : 1.0f;
-    _titleRenderer->setScaleX(titleScale);
+    if (_titleRenderer) _titleRenderer->setScaleX(titleScale);
     for (Node* renderer : {_normal.renderer, _pressed.renderer, _disabled.renderer})
         ImageRenderer::setFlippedX(renderer, _scale9Enabled, _flippedX);
 }
 
 void Button::updateFlippedY() {
     const float titleScale = _flippedY ? -1.0f : 1.0f;
-    _titleRenderer->setScaleY(titleScale);
+    if (_titleRenderer) _titleRenderer->setScaleY(titleScale);
     for (Node* renderer : {_normal.renderer, _pressed.renderer, _disabled.renderer})
         ImageRenderer::setFlippedY(renderer, _scale9Enabled, _flippedY);
 }

@@ -93,8 +93,12 @@ void CheckBox::loadTextureFrontCrossDisabled(const std::string& name, TextureRes
     loadPart(kFrontCrossDisabled, name, texType);
 }
 
+// A check box built without init (a script's "new") has no renderers: the image
+// operations then do nothing.
+bool CheckBox::hasRenderers() const { return _renderers[kBackGround] != nullptr; }
+
 void CheckBox::loadPart(Part part, const std::string& name, TextureResType texType) {
-    if (name.empty()) return;
+    if (name.empty() || !hasRenderers()) return;
     _fileNames[part] = name;
     _texTypes[part] = texType;
     ImageRenderer::loadSprite(_renderers[part], name, texType);
@@ -116,7 +120,7 @@ Size CheckBox::getVirtualRendererSize() const {
 void CheckBox::setSelectedState(bool selected) {
     if (selected == _isSelected) return;
     _isSelected = selected;
-    _renderers[kFrontCross]->setVisible(_isSelected);
+    if (hasRenderers()) _renderers[kFrontCross]->setVisible(_isSelected);
 }
 
 void CheckBox::releaseUpEvent() {
@@ -155,6 +159,7 @@ void CheckBox::unSelectedEvent() {
 // --- press states
 
 void CheckBox::onPressStateChangedToNormal() {
+    if (!hasRenderers()) return;
     _renderers[kBackGround]->setVisible(true);
     _renderers[kBackGroundSelected]->setVisible(false);
     _renderers[kBackGroundDisabled]->setVisible(false);
@@ -163,6 +168,7 @@ void CheckBox::onPressStateChangedToNormal() {
 }
 
 void CheckBox::onPressStateChangedToPressed() {
+    if (!hasRenderers()) return;
     _renderers[kBackGroundSelected]->setVisible(true);
     _renderers[kBackGround]->setVisible(false);
     _renderers[kBackGroundDisabled]->setVisible(false);
@@ -170,6 +176,7 @@ void CheckBox::onPressStateChangedToPressed() {
 }
 
 void CheckBox::onPressStateChangedToDisabled() {
+    if (!hasRenderers()) return;
     _renderers[kBackGroundDisabled]->setVisible(true);
     _renderers[kBackGround]->setVisible(false);
     _renderers[kBackGroundSelected]->setVisible(false);
@@ -185,6 +192,7 @@ void CheckBox::onSizeChanged() {
 }
 
 void CheckBox::adaptRenderers() {
+    if (!hasRenderers()) return;
     for (int part = 0; part < kParts; ++part) {
         if (!_rendererAdaptDirty[part]) continue;
         Sprite* renderer = _renderers[part];
@@ -195,10 +203,12 @@ void CheckBox::adaptRenderers() {
 }
 
 void CheckBox::updateFlippedX() {
+    if (!hasRenderers()) return;
     for (Sprite* renderer : _renderers) renderer->setFlippedX(_flippedX);
 }
 
 void CheckBox::updateFlippedY() {
+    if (!hasRenderers()) return;
     for (Sprite* renderer : _renderers) renderer->setFlippedY(_flippedY);
 }
 

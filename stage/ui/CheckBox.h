@@ -71,6 +71,7 @@ public:
 protected:
     // The renderers in field order (also the add order and the fitting order).
     enum Part { kBackGround, kBackGroundSelected, kFrontCross, kBackGroundDisabled, kFrontCrossDisabled, kParts };
+    bool hasRenderers() const;
 
     void initRenderer() override;
     void onSizeChanged() override;

@@ -59,8 +59,10 @@ void ImageView::initRenderer() {
     addProtectedChild(_imageRenderer, kRendererZ, kRendererTag);
 }
 
+// An image view built without init (a script's "new") has no renderer: the image
+// operations then do nothing.
 void ImageView::loadTexture(const std::string& fileName, TextureResType texType) {
-    if (fileName.empty()) return;
+    if (fileName.empty() || !_imageRenderer) return;
     _textureFile = fileName;
     _imageTexType = texType;
     ImageRenderer::load(_imageRenderer, _scale9Enabled, fileName, texType, _capInsets);
@@ -72,12 +74,12 @@ void ImageView::loadTexture(const std::string& fileName, TextureResType texType)
 }
 
 void ImageView::setTextureRect(const Rect& rect) {
-    if (_scale9Enabled) return;
+    if (_scale9Enabled || !_imageRenderer) return;
     static_cast<Sprite*>(_imageRenderer)->setTextureRect(rect);
 }
 
 void ImageView::setScale9Enabled(bool enabled) {
-    if (_scale9Enabled == enabled) return;
+    if (_scale9Enabled == enabled || !_imageRenderer) return;
     _scale9Enabled = enabled;
     removeProtectedChild(_imageRenderer, true);
     _imageRenderer = ImageRenderer::create(_scale9Enabled);
@@ -95,7 +97,7 @@ void ImageView::ignoreContentAdaptWithSize(bool ignore) {
 
 void ImageView::setCapInsets(const Rect& capInsets) {
     _capInsets = capInsets;
-    if (_scale9Enabled) static_cast<extension::Scale9Sprite*>(_imageRenderer)->setCapInsets(capInsets);
+    if (_scale9Enabled && _imageRenderer) static_cast<extension::Scale9Sprite*>(_imageRenderer)->setCapInsets(capInsets);
 }
 
 void ImageView::onSizeChanged() {
@@ -104,7 +106,7 @@ void ImageView::onSizeChanged() {
 }
 
 void ImageView::adaptRenderers() {
-    if (!_imageRendererAdaptDirty) return;
+    if (!_imageRendererAdaptDirty || !_imageRenderer) return;
     _imageRendererAdaptDirty = false;
     if (!_scale9Enabled) {
         ImageRenderer::fit(_imageRenderer, _imageRenderer->getContentSize(), _contentSize, _ignoreSize, nullptr);

@@ -170,6 +170,7 @@ void ListView::remedyLayoutParameter(Widget* item) {
 }
 
 void ListView::refreshView() {
+    if (!_innerContainer) return;
     for (ssize_t i = 0; i < _items.size(); ++i) {
         Widget* item = _items.at(i);
         item->setLocalZOrder(static_cast<int>(i));

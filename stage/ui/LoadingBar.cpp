@@ -45,8 +45,10 @@ void LoadingBar::initRenderer() {
     _barRenderer->setAnchorPoint(Vec2(0, 0.5f));
 }
 
+// A loading bar built without init (a script's "new") has no renderer: the image
+// operations then do nothing.
 void LoadingBar::loadTexture(const std::string& name, TextureResType texType) {
-    if (name.empty()) return;
+    if (name.empty() || !_barRenderer) return;
     _renderBarTexType = texType;
     _textureFile = name;
     ImageRenderer::load(_barRenderer, _scale9Enabled, name, texType, _capInsets);
@@ -58,6 +60,7 @@ void LoadingBar::loadTexture(const std::string& name, TextureResType texType) {
 }
 
 void LoadingBar::applyDirection() {
+    if (!_barRenderer) return;
     switch (_direction) {
         case Direction::LEFT:
             _barRenderer->setAnchorPoint(Vec2(0, 0.5f));
@@ -74,6 +77,7 @@ void LoadingBar::setDirection(Direction direction) {
     if (_direction == direction) return;
     _direction = direction;
     applyDirection();
+    if (!_barRenderer) return;
     // Where the renderer sits until the next fitting is open; placing it as the fitting
     // does keeps the filled end in place at once.
     switch (_direction) {
@@ -83,6 +87,7 @@ void LoadingBar::setDirection(Direction direction) {
 }
 
 void LoadingBar::setPercent(float percent) {
+    if (!_barRenderer) return;
     if (!std::isfinite(percent) || percent < 0 || percent > 100) return;
     if (!(_totalLength > 0)) return;
     _percent = percent;
@@ -98,7 +103,7 @@ void LoadingBar::setPercent(float percent) {
 // --- nine-slice
 
 void LoadingBar::setScale9Enabled(bool enabled) {
-    if (_scale9Enabled == enabled) return;
+    if (_scale9Enabled == enabled || !_barRenderer) return;
     _scale9Enabled = enabled;
     removeProtectedChild(_barRenderer, true);
     _barRenderer = ImageRenderer::create(_scale9Enabled);
@@ -111,7 +116,7 @@ void LoadingBar::setScale9Enabled(bool enabled) {
 
 void LoadingBar::setCapInsets(const Rect& capInsets) {
     _capInsets = capInsets;
-    if (_scale9Enabled) static_cast<extension::Scale9Sprite*>(_barRenderer)->setCapInsets(capInsets);
+    if (_scale9Enabled && _barRenderer) static_cast<extension::Scale9Sprite*>(_barRenderer)->setCapInsets(capInsets);
 }
 
 void LoadingBar::ignoreContentAdaptWithSize(bool ignore) {
@@ -134,6 +139,7 @@ void LoadingBar::adaptRenderers() {
 }
 
 void LoadingBar::barRendererScaleChangedWithSize() {
+    if (!_barRenderer) return;
     if (_ignoreSize) {
         if (!_scale9Enabled) {
             _totalLength = _barRendererTextureSize.width;

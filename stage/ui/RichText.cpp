@@ -141,6 +141,7 @@ void RichText::pushToContainer(Node* renderer) {
 bool RichText::currentLineIsEmpty() const { return _elementRenders.empty() || _elementRenders.back().empty(); }
 
 void RichText::formatText() {
+    if (!_elementRenderersContainer) return;
     if (!_formatTextDirty) return;
     _elementRenderersContainer->removeAllChildren();
     _elementRenders.clear();
@@ -260,6 +261,7 @@ void RichText::handleCustomRenderer(Node* renderer) {
 }
 
 void RichText::formarRenderers() {
+    if (!_elementRenderersContainer) return;
     if (_ignoreSize) {
         float width = 0;
         float height = 0;
@@ -308,6 +310,7 @@ Size RichText::getRichTextSize() {
 }
 
 void RichText::setAnchorPoint(const Vec2& anchorPoint) {
+    if (!_elementRenderersContainer) return;
     Widget::setAnchorPoint(anchorPoint);
     if (_elementRenderersContainer) _elementRenderersContainer->setAnchorPoint(anchorPoint);
 }

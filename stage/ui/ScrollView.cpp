@@ -86,6 +86,7 @@ void ScrollView::onSizeChanged() {
 }
 
 void ScrollView::setInnerContainerSize(const Size& size) {
+    if (!_innerContainer) return;
     if (!std::isfinite(size.width) || !std::isfinite(size.height)) return;
     const float w = _contentSize.width;
     const float h = _contentSize.height;
@@ -116,7 +117,7 @@ void ScrollView::setInnerContainerSize(const Size& size) {
         _innerContainer->setPosition(Vec2(_innerContainer->getPosition().x, h - (1.0f - anchor.y) * next.height));
 }
 
-const Size& ScrollView::getInnerContainerSize() const { return _innerContainer->getContentSize(); }
+const Size& ScrollView::getInnerContainerSize() const { return _innerContainer ? _innerContainer->getContentSize() : Size::ZERO; }
 
 // --- children
 
@@ -124,37 +125,57 @@ void ScrollView::addChild(Node* child) { addChild(child, child->getLocalZOrder()
 
 void ScrollView::addChild(Node* child, int localZOrder) { addChild(child, localZOrder, child->getTag()); }
 
-void ScrollView::addChild(Node* child, int localZOrder, int tag) { _innerContainer->addChild(child, localZOrder, tag); }
+void ScrollView::addChild(Node* child, int localZOrder, int tag) {
+    if (_innerContainer) _innerContainer->addChild(child, localZOrder, tag);
+}
 
 void ScrollView::addChild(Node* child, int localZOrder, const std::string& name) {
+    if (!_innerContainer) return;
     _innerContainer->addChild(child, localZOrder, name);
 }
 
-Node* ScrollView::getChildByTag(int tag) const { return _innerContainer->getChildByTag(tag); }
+// A scroll view built without init (a script's "new") has no inner container: its
+// children are then its own (none), and scrolling does nothing.
+Node* ScrollView::getChildByTag(int tag) const {
+    return _innerContainer ? _innerContainer->getChildByTag(tag) : Layout::getChildByTag(tag);
+}
 
-Node* ScrollView::getChildByName(const std::string& name) const { return _innerContainer->getChildByName(name); }
+Node* ScrollView::getChildByName(const std::string& name) const {
+    return _innerContainer ? _innerContainer->getChildByName(name) : Layout::getChildByName(name);
+}
 
-Vector<Node*>& ScrollView::getChildren() { return _innerContainer->getChildren(); }
+Vector<Node*>& ScrollView::getChildren() { return _innerContainer ? _innerContainer->getChildren() : Layout::getChildren(); }
 
-const Vector<Node*>& ScrollView::getChildren() const { return _innerContainer->getChildren(); }
+const Vector<Node*>& ScrollView::getChildren() const {
+    return _innerContainer ? _innerContainer->getChildren() : Layout::getChildren();
+}
 
-ssize_t ScrollView::getChildrenCount() const { return _innerContainer->getChildrenCount(); }
+ssize_t ScrollView::getChildrenCount() const {
+    return _innerContainer ? _innerContainer->getChildrenCount() : Layout::getChildrenCount();
+}
 
-void ScrollView::removeChild(Node* child, bool cleanup) { _innerContainer->removeChild(child, cleanup); }
+void ScrollView::removeChild(Node* child, bool cleanup) {
+    if (_innerContainer) _innerContainer->removeChild(child, cleanup);
+}
 
 void ScrollView::removeAllChildren() { removeAllChildrenWithCleanup(true); }
 
-void ScrollView::removeAllChildrenWithCleanup(bool cleanup) { _innerContainer->removeAllChildrenWithCleanup(cleanup); }
+void ScrollView::removeAllChildrenWithCleanup(bool cleanup) {
+    if (_innerContainer) _innerContainer->removeAllChildrenWithCleanup(cleanup);
+}
 
-void ScrollView::setLayoutType(Type type) { _innerContainer->setLayoutType(type); }
+void ScrollView::setLayoutType(Type type) {
+    if (_innerContainer) _innerContainer->setLayoutType(type);
+}
 
-Layout::Type ScrollView::getLayoutType() const { return _innerContainer->getLayoutType(); }
+Layout::Type ScrollView::getLayoutType() const { return _innerContainer ? _innerContainer->getLayoutType() : Type::ABSOLUTE; }
 
 void ScrollView::doLayout() { _doLayoutDirty = false; }
 
 // --- moving
 
 void ScrollView::moveChildren(float dx, float dy) {
+    if (!_innerContainer) return;
     _moveChildPoint = _innerContainer->getPosition() + Vec2(dx, dy);
     _innerContainer->setPosition(_moveChildPoint);
 }
@@ -178,6 +199,7 @@ bool ScrollView::clampEdge(float edge, float step, float limit, bool rising, Eve
 }
 
 bool ScrollView::scrollChildrenVertical(float, float dy) {
+    if (!_innerContainer) return false;
     const float bottomLimit = _bounceEnabled ? _bounceBottomBoundary : _bottomBoundary;
     const float topLimit = _bounceEnabled ? _bounceTopBoundary : _topBoundary;
     float realY = dy;
@@ -189,6 +211,7 @@ bool ScrollView::scrollChildrenVertical(float, float dy) {
 }
 
 bool ScrollView::scrollChildrenHorizontal(float dx, float) {
+    if (!_innerContainer) return false;
     const float rightLimit = _bounceEnabled ? _bounceRightBoundary : _rightBoundary;
     const float leftLimit = _bounceEnabled ? _bounceLeftBoundary : _leftBoundary;
     float realX = dx;
@@ -200,6 +223,7 @@ bool ScrollView::scrollChildrenHorizontal(float dx, float) {
 
 // Only the edges facing the step are tested, the x edge first.
 bool ScrollView::scrollChildrenBoth(float dx, float dy) {
+    if (!_innerContainer) return false;
     const float leftLimit = _bounceEnabled ? _bounceLeftBoundary : _leftBoundary;
     const float rightLimit = _bounceEnabled ? _bounceRightBoundary : _rightBoundary;
     const float bottomLimit = _bounceEnabled ? _bounceBottomBoundary : _bottomBoundary;
@@ -224,6 +248,7 @@ bool ScrollView::scrollChildrenBoth(float dx, float dy) {
 // --- bounce
 
 void ScrollView::checkBounceBoundary() {
+    if (!_innerContainer) return;
     const bool bottom = _innerContainer->getBottomBoundary() > _bottomBoundary;
     if (bottom) emitEvent(EventType::SCROLL_TO_BOTTOM);
     _bottomBounceNeeded = bottom;
@@ -239,6 +264,7 @@ void ScrollView::checkBounceBoundary() {
 }
 
 bool ScrollView::checkNeedBounce() {
+    if (!_innerContainer) return false;
     if (!_bounceEnabled) return false;
     checkBounceBoundary();
     const float w = _contentSize.width;
@@ -287,6 +313,7 @@ void ScrollView::bounceChildren(float dt) {
 
 // Back towards the plain boundaries: only the edges facing the step, the x edge first.
 bool ScrollView::bounceScrollChildren(float dx, float dy) {
+    if (!_innerContainer) return false;
     emitEvent(EventType::SCROLLING);
     float realX = dx;
     float realY = dy;
@@ -324,6 +351,7 @@ void ScrollView::startAutoScrollChildrenWithDirection(const Vec2& dir, float v, 
 }
 
 void ScrollView::startAutoScrollChildrenWithDestination(const Vec2& destination, float time, bool attenuated) {
+    if (!_innerContainer) return;
     // A time of 0 or less (or not a number) would divide by zero: go there at once.
     if (!(time > 0.0f) || !std::isfinite(time)) {
         jumpToDestination(destination);
@@ -375,6 +403,7 @@ void ScrollView::autoScrollChildren(float dt) {
 }
 
 bool ScrollView::checkCustomScrollDestination(float* dx, float* dy) {
+    if (!_innerContainer) return false;
     const Vec2& d = _autoScrollDestination;
     const float left = _innerContainer->getLeftBoundary();
     const float bottom = _innerContainer->getBottomBoundary();
@@ -418,6 +447,7 @@ bool ScrollView::checkCustomScrollDestination(float* dx, float* dy) {
 // --- destinations
 
 void ScrollView::jumpToDestination(const Vec2& destination) {
+    if (!_innerContainer) return;
     const float minX = _contentSize.width - _innerContainer->getContentSize().width;
     const float minY = _contentSize.height - _innerContainer->getContentSize().height;
     float x = _innerContainer->getPosition().x;
@@ -430,6 +460,7 @@ void ScrollView::jumpToDestination(const Vec2& destination) {
 }
 
 Vec2 ScrollView::destination(Target target, const Vec2& percent) const {
+    if (!_innerContainer) return Vec2::ZERO;
     const float w = _contentSize.width;
     const float h = _contentSize.height;
     const float W = _innerContainer->getContentSize().width;
@@ -595,7 +626,7 @@ void ScrollView::endRecordSlidAction() {
 
 Widget* ScrollView::findNextFocusedWidget(FocusDirection direction, Widget* current) {
     const Type type = getLayoutType();
-    if (type == Type::VERTICAL || type == Type::HORIZONTAL)
+    if ((type == Type::VERTICAL || type == Type::HORIZONTAL) && _innerContainer)
         return _innerContainer->findNextFocusedWidget(direction, current);
     return Widget::findNextFocusedWidget(direction, current);
 }

@@ -59,6 +59,7 @@ void Slider::initRenderer() {
 // --- images
 
 void Slider::loadBarTexture(const std::string& name, TextureResType texType) {
+    if (!_barRenderer) return;
     if (name.empty()) return;
     _textureFile = name;
     _barTexType = texType;
@@ -69,6 +70,7 @@ void Slider::loadBarTexture(const std::string& name, TextureResType texType) {
 }
 
 void Slider::loadProgressBarTexture(const std::string& name, TextureResType texType) {
+    if (!_progressBarRenderer) return;
     if (name.empty()) return;
     _progressBarTextureFile = name;
     _progressBarTexType = texType;
@@ -112,8 +114,10 @@ Size Slider::getVirtualRendererSize() const {
 
 // --- nine-slice
 
+// A slider built without init (a script's "new") has no renderers: the operations on
+// its images then do nothing.
 void Slider::setScale9Enabled(bool able) {
-    if (_scale9Enabled == able) return;
+    if (_scale9Enabled == able || !_barRenderer) return;
     _scale9Enabled = able;
     removeProtectedChild(_barRenderer, true);
     removeProtectedChild(_progressBarRenderer, true);
@@ -143,18 +147,19 @@ void Slider::setCapInsets(const Rect& capInsets) {
 
 void Slider::setCapInsetsBarRenderer(const Rect& capInsets) {
     _capInsetsBarRenderer = capInsets;
-    if (_scale9Enabled) nineSlice(_barRenderer)->setCapInsets(capInsets);
+    if (_scale9Enabled && _barRenderer) nineSlice(_barRenderer)->setCapInsets(capInsets);
 }
 
 void Slider::setCapInsetProgressBarRebderer(const Rect& capInsets) {
     _capInsetsProgressBarRenderer = capInsets;
-    if (_scale9Enabled) nineSlice(_progressBarRenderer)->setCapInsets(capInsets);
+    if (_scale9Enabled && _progressBarRenderer) nineSlice(_progressBarRenderer)->setCapInsets(capInsets);
 }
 
 // --- value
 
 void Slider::setPercent(int percent) {
     _percent = std::clamp(percent, 0, 100);
+    if (!_progressBarRenderer || !_slidBallRenderer) return;
     const float ratio = static_cast<float>(_percent) / 100.0f;
     const float distance = _barLength * ratio;
     _slidBallRenderer->setPosition(Vec2(distance, _contentSize.height * 0.5f));
@@ -183,6 +188,7 @@ void Slider::percentChangedEvent() {
 // --- touch
 
 bool Slider::hitTest(const Vec2& worldPoint) const {
+    if (!_slidBallNormalRenderer) return false;
     const Vec2 point = _slidBallNormalRenderer->convertToNodeSpace(worldPoint);
     const Size& ball = _slidBallNormalRenderer->getContentSize();
     return Rect(0, 0, ball.width, ball.height).containsPoint(point);
@@ -208,6 +214,7 @@ void Slider::onTouchMoved(Touch* touch, Event*) {
 // --- press states
 
 void Slider::showBall(Sprite* shown) {
+    if (!_slidBallNormalRenderer || !_slidBallPressedRenderer || !_slidBallDisabledRenderer) return;
     _slidBallNormalRenderer->setVisible(shown == _slidBallNormalRenderer);
     _slidBallPressedRenderer->setVisible(shown == _slidBallPressedRenderer);
     _slidBallDisabledRenderer->setVisible(shown == _slidBallDisabledRenderer);
@@ -237,6 +244,7 @@ void Slider::adaptRenderers() {
 }
 
 void Slider::barRendererScaleChangedWithSize() {
+    if (!_barRenderer) return;
     _barLength = _contentSize.width;
     if (_ignoreSize) {
         _barRenderer->setScale(1.0f);
@@ -250,6 +258,7 @@ void Slider::barRendererScaleChangedWithSize() {
 }
 
 void Slider::progressBarRendererScaleChangedWithSize() {
+    if (!_progressBarRenderer) return;
     if (_ignoreSize) {
         // Without a progress image its size is zero: scale 1, not a division by zero.
         if (!_scale9Enabled) ImageRenderer::stretch(_progressBarRenderer, _progressBarTextureSize, _contentSize);

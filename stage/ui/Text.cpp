@@ -59,20 +59,23 @@ void Text::initRenderer() {
 }
 
 void Text::labelChanged() {
+    if (!_labelRenderer) return;
     updateContentSizeWithTextureSize(_labelRenderer->getContentSize());
     _labelRendererAdaptDirty = true;
 }
 
 void Text::setString(const std::string& text) {
+    if (!_labelRenderer) return;
     _labelRenderer->setString(text);
     labelChanged();
 }
 
-const std::string& Text::getString() const { return _labelRenderer->getString(); }
+const std::string& Text::getString() const { static const std::string kNone; return _labelRenderer ? _labelRenderer->getString() : kNone; }
 
-int Text::getStringLength() const { return _labelRenderer->getStringLength(); }
+int Text::getStringLength() const { return _labelRenderer ? _labelRenderer->getStringLength() : 0; }
 
 void Text::setFontName(const std::string& name) {
+    if (!_labelRenderer) return;
     if (FileUtils::getInstance()->isFileExist(name)) {
         TTFConfig config = _labelRenderer->getTTFConfig();
         config.fontFilePath = name;
@@ -88,6 +91,7 @@ void Text::setFontName(const std::string& name) {
 }
 
 void Text::setFontSize(int size) {
+    if (!_labelRenderer) return;
     if (_type == Type::TTF) {
         TTFConfig config = _labelRenderer->getTTFConfig();
         config.fontSize = size;
@@ -100,39 +104,47 @@ void Text::setFontSize(int size) {
 }
 
 void Text::setTextAreaSize(const Size& size) {
+    if (!_labelRenderer) return;
     _labelRenderer->setDimensions(truncateToUnsigned(size.width), truncateToUnsigned(size.height));
     labelChanged();
 }
 
-const Size& Text::getTextAreaSize() const { return _labelRenderer->getDimensions(); }
+const Size& Text::getTextAreaSize() const { return _labelRenderer ? _labelRenderer->getDimensions() : Size::ZERO; }
 
 void Text::setTextHorizontalAlignment(TextHAlignment alignment) {
+    if (!_labelRenderer) return;
     _labelRenderer->setAlignment(alignment, _labelRenderer->getVerticalAlignment());
     labelChanged();
 }
 
-TextHAlignment Text::getTextHorizontalAlignment() const { return _labelRenderer->getHorizontalAlignment(); }
+TextHAlignment Text::getTextHorizontalAlignment() const { return _labelRenderer ? _labelRenderer->getHorizontalAlignment() : TextHAlignment::LEFT; }
 
 void Text::setTextVerticalAlignment(TextVAlignment alignment) {
+    if (!_labelRenderer) return;
     _labelRenderer->setAlignment(_labelRenderer->getHorizontalAlignment(), alignment);
     labelChanged();
 }
 
-TextVAlignment Text::getTextVerticalAlignment() const { return _labelRenderer->getVerticalAlignment(); }
+TextVAlignment Text::getTextVerticalAlignment() const { return _labelRenderer ? _labelRenderer->getVerticalAlignment() : TextVAlignment::TOP; }
 
 void Text::enableShadow(const Color4B& shadowColor, const Size& offset, int blurRadius) {
+    if (!_labelRenderer) return;
     _labelRenderer->enableShadow(shadowColor, offset, blurRadius);
 }
 
 void Text::enableOutline(const Color4B& outlineColor, int outlineSize) {
+    if (!_labelRenderer) return;
     _labelRenderer->enableOutline(outlineColor, outlineSize);
 }
 
 void Text::enableGlow(const Color4B& glowColor) {
+    if (!_labelRenderer) return;
     if (_type == Type::TTF) _labelRenderer->enableGlow(glowColor);
 }
 
-void Text::disableEffect() { _labelRenderer->disableEffect(); }
+void Text::disableEffect() {
+    if (_labelRenderer) _labelRenderer->disableEffect();
+}
 
 Node* Text::getVirtualRenderer() { return _labelRenderer; }
 
@@ -141,12 +153,14 @@ Size Text::getVirtualRendererSize() const { return _labelRenderer ? _labelRender
 // --- press states
 
 void Text::onPressStateChangedToNormal() {
+    if (!_labelRenderer) return;
     if (!_touchScaleChangeEnabled) return;
     _labelRenderer->setScaleX(_normalScaleValueX);
     _labelRenderer->setScaleY(_normalScaleValueY);
 }
 
 void Text::onPressStateChangedToPressed() {
+    if (!_labelRenderer) return;
     if (!_touchScaleChangeEnabled) return;
     _labelRenderer->setScaleX(_normalScaleValueX + _onSelectedScaleOffset);
     _labelRenderer->setScaleY(_normalScaleValueY + _onSelectedScaleOffset);
@@ -166,6 +180,7 @@ void Text::adaptRenderers() {
 }
 
 void Text::labelScaleChangedWithSize() {
+    if (!_labelRenderer) return;
     // With a custom size the text wraps inside it before the label is stretched to it.
     if (!_ignoreSize)
         _labelRenderer->setDimensions(truncateToUnsigned(_contentSize.width),
@@ -179,9 +194,13 @@ void Text::labelScaleChangedWithSize() {
 
 // --- flips
 
-void Text::updateFlippedX() { _labelRenderer->setScaleX(_flippedX ? -1.0f : 1.0f); }
+void Text::updateFlippedX() {
+    if (_labelRenderer) _labelRenderer->setScaleX(_flippedX ? -1.0f : 1.0f);
+}
 
-void Text::updateFlippedY() { _labelRenderer->setScaleY(_flippedY ? -1.0f : 1.0f); }
+void Text::updateFlippedY() {
+    if (_labelRenderer) _labelRenderer->setScaleY(_flippedY ? -1.0f : 1.0f);
+}
 
 // --- cloning
 

@@ -51,6 +51,7 @@ void TextAtlas::setProperty(const std::string& stringValue, const std::string& c
     _itemWidth = itemWidth;
     _itemHeight = itemHeight;
     _startCharMap = startCharMap;
+    if (!_labelAtlasRenderer) return;  // built without init (a script's "new")
     // The first byte as a signed 8-bit code.
     const int code = startCharMap.empty() ? 0 : static_cast<int>(static_cast<signed char>(startCharMap[0]));
     _labelAtlasRenderer->setCharMap(charMapFile, itemWidth, itemHeight, code);
@@ -60,15 +61,16 @@ void TextAtlas::setProperty(const std::string& stringValue, const std::string& c
 }
 
 void TextAtlas::setString(const std::string& value) {
+    if (!_labelAtlasRenderer) return;
     _stringValue = value;
     _labelAtlasRenderer->setString(value);
     updateContentSizeWithTextureSize(_labelAtlasRenderer->getContentSize());
     _labelAtlasRendererAdaptDirty = true;
 }
 
-const std::string& TextAtlas::getString() const { return _labelAtlasRenderer->getString(); }
+const std::string& TextAtlas::getString() const { static const std::string kNone; return _labelAtlasRenderer ? _labelAtlasRenderer->getString() : kNone; }
 
-int TextAtlas::getStringLength() const { return _labelAtlasRenderer->getStringLength(); }
+int TextAtlas::getStringLength() const { return _labelAtlasRenderer ? _labelAtlasRenderer->getStringLength() : 0; }
 
 Node* TextAtlas::getVirtualRenderer() { return _labelAtlasRenderer; }
 
@@ -82,6 +84,7 @@ void TextAtlas::onSizeChanged() {
 }
 
 void TextAtlas::adaptRenderers() {
+    if (!_labelAtlasRenderer) return;
     if (!_labelAtlasRendererAdaptDirty) return;
     ImageRenderer::fit(_labelAtlasRenderer, _labelAtlasRenderer->getContentSize(), _contentSize, _ignoreSize,
                        nullptr);

@@ -42,10 +42,12 @@ public:
 
     static ObjectFactory::TInfo __Type;
 
+    // Public so that scripts can refit the label to the widget's size.
+    void adaptRenderers() override;
+
 protected:
     void initRenderer() override;
     void onSizeChanged() override;
-    void adaptRenderers() override;
     Widget* createCloneInstance() override;
     void copySpecialProperties(Widget* model) override;
 

@@ -45,6 +45,7 @@ void TextBMFont::initRenderer() {
 }
 
 void TextBMFont::setFntFile(const std::string& fileName) {
+    if (!_labelBMFontRenderer) return;
     if (fileName.empty()) return;
     _fntFileName = fileName;
     _labelBMFontRenderer->setBMFontFilePath(fileName, Vec2::ZERO);
@@ -53,6 +54,7 @@ void TextBMFont::setFntFile(const std::string& fileName) {
 }
 
 void TextBMFont::setString(const std::string& value) {
+    if (!_labelBMFontRenderer) return;
     _stringValue = value;
     // The text waits for a font file.
     if (!_fntFileHasInit) return;
@@ -61,7 +63,7 @@ void TextBMFont::setString(const std::string& value) {
     _labelBMFontRendererAdaptDirty = true;
 }
 
-int TextBMFont::getStringLength() const { return _labelBMFontRenderer->getStringLength(); }
+int TextBMFont::getStringLength() const { return _labelBMFontRenderer ? _labelBMFontRenderer->getStringLength() : 0; }
 
 Node* TextBMFont::getVirtualRenderer() { return _labelBMFontRenderer; }
 
@@ -75,6 +77,7 @@ void TextBMFont::onSizeChanged() {
 }
 
 void TextBMFont::adaptRenderers() {
+    if (!_labelBMFontRenderer) return;
     if (!_labelBMFontRendererAdaptDirty) return;
     ImageRenderer::fit(_labelBMFontRenderer, _labelBMFontRenderer->getContentSize(), _contentSize, _ignoreSize,
                        nullptr);

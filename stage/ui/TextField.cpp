@@ -79,6 +79,7 @@ void TextField::onEnter() {
 }
 
 void TextField::textChanged() {
+    if (!_textFieldRenderer) return;
     _textFieldRendererAdaptDirty = true;
     updateContentSizeWithTextureSize(_textFieldRenderer->getContentSize());
 }
@@ -86,13 +87,15 @@ void TextField::textChanged() {
 // --- text and fonts
 
 void TextField::setPlaceHolder(const std::string& value) {
+    if (!_textFieldRenderer) return;
     _textFieldRenderer->setPlaceHolder(value);
     textChanged();
 }
 
-const std::string& TextField::getPlaceHolder() const { return _textFieldRenderer->getPlaceHolder(); }
+const std::string& TextField::getPlaceHolder() const { static const std::string kNone; return _textFieldRenderer ? _textFieldRenderer->getPlaceHolder() : kNone; }
 
 void TextField::setFontName(const std::string& name) {
+    if (!_textFieldRenderer) return;
     _fontType = 0;
     if (FileUtils::getInstance()->isFileExist(name)) {
         TTFConfig config = _textFieldRenderer->getTTFConfig();
@@ -110,6 +113,7 @@ void TextField::setFontName(const std::string& name) {
 }
 
 void TextField::setFontSize(int size) {
+    if (!_textFieldRenderer) return;
     if (_fontType == 1) {
         TTFConfig config = _textFieldRenderer->getTTFConfig();
         config.fontSize = size;
@@ -122,6 +126,7 @@ void TextField::setFontSize(int size) {
 }
 
 void TextField::setText(const std::string& text) {
+    if (!_textFieldRenderer) return;
     if (!isLegalUTF8String(text)) {
         log("TextField: the text is not valid UTF-8 and is ignored");
         return;
@@ -139,34 +144,42 @@ void TextField::setText(const std::string& text) {
     textChanged();
 }
 
-const std::string& TextField::getStringValue() const { return _textFieldRenderer->getString(); }
+const std::string& TextField::getStringValue() const { static const std::string kNone; return _textFieldRenderer ? _textFieldRenderer->getString() : kNone; }
 
-int TextField::getStringLength() const { return _textFieldRenderer->getStringLength(); }
+int TextField::getStringLength() const { return _textFieldRenderer ? _textFieldRenderer->getStringLength() : 0; }
 
 void TextField::setTextHorizontalAlignment(TextHAlignment alignment) {
+    if (!_textFieldRenderer) return;
     _textFieldRenderer->setAlignment(alignment, _textFieldRenderer->getVerticalAlignment());
 }
 
 void TextField::setTextVerticalAlignment(TextVAlignment alignment) {
+    if (!_textFieldRenderer) return;
     _textFieldRenderer->setAlignment(_textFieldRenderer->getHorizontalAlignment(), alignment);
 }
 
 // --- limits and mask
 
-void TextField::setMaxLengthEnabled(bool enable) { _textFieldRenderer->setMaxLengthEnabled(enable); }
-bool TextField::isMaxLengthEnabled() const { return _textFieldRenderer->isMaxLengthEnabled(); }
+void TextField::setMaxLengthEnabled(bool enable) {
+    if (_textFieldRenderer) _textFieldRenderer->setMaxLengthEnabled(enable);
+}
+bool TextField::isMaxLengthEnabled() const { return _textFieldRenderer ? _textFieldRenderer->isMaxLengthEnabled() : false; }
 
 void TextField::setMaxLength(int length) {
+    if (!_textFieldRenderer) return;
     _textFieldRenderer->setMaxLength(length);
     setText(getStringValue());
 }
 
-int TextField::getMaxLength() const { return _textFieldRenderer->getMaxLength(); }
+int TextField::getMaxLength() const { return _textFieldRenderer ? _textFieldRenderer->getMaxLength() : 0; }
 
-void TextField::setPasswordEnabled(bool enable) { _textFieldRenderer->setPasswordEnabled(enable); }
-bool TextField::isPasswordEnabled() const { return _textFieldRenderer->isPasswordEnabled(); }
+void TextField::setPasswordEnabled(bool enable) {
+    if (_textFieldRenderer) _textFieldRenderer->setPasswordEnabled(enable);
+}
+bool TextField::isPasswordEnabled() const { return _textFieldRenderer ? _textFieldRenderer->isPasswordEnabled() : false; }
 
 void TextField::setPasswordStyleText(const char* styleText) {
+    if (!_textFieldRenderer) return;
     const std::string style = styleText ? styleText : "";
     _textFieldRenderer->setPasswordStyleText(style);
     _passwordStyleText = style;
@@ -175,14 +188,22 @@ void TextField::setPasswordStyleText(const char* styleText) {
 
 // --- pending flags and events
 
-void TextField::setAttachWithIME(bool attach) { _textFieldRenderer->setAttachWithIME(attach); }
-bool TextField::getAttachWithIME() const { return _textFieldRenderer->getAttachWithIME(); }
-void TextField::setDetachWithIME(bool detach) { _textFieldRenderer->setDetachWithIME(detach); }
-bool TextField::getDetachWithIME() const { return _textFieldRenderer->getDetachWithIME(); }
-void TextField::setInsertText(bool insert) { _textFieldRenderer->setInsertText(insert); }
-bool TextField::getInsertText() const { return _textFieldRenderer->getInsertText(); }
-void TextField::setDeleteBackward(bool deleteBackward) { _textFieldRenderer->setDeleteBackward(deleteBackward); }
-bool TextField::getDeleteBackward() const { return _textFieldRenderer->getDeleteBackward(); }
+void TextField::setAttachWithIME(bool attach) {
+    if (_textFieldRenderer) _textFieldRenderer->setAttachWithIME(attach);
+}
+bool TextField::getAttachWithIME() const { return _textFieldRenderer ? _textFieldRenderer->getAttachWithIME() : false; }
+void TextField::setDetachWithIME(bool detach) {
+    if (_textFieldRenderer) _textFieldRenderer->setDetachWithIME(detach);
+}
+bool TextField::getDetachWithIME() const { return _textFieldRenderer ? _textFieldRenderer->getDetachWithIME() : false; }
+void TextField::setInsertText(bool insert) {
+    if (_textFieldRenderer) _textFieldRenderer->setInsertText(insert);
+}
+bool TextField::getInsertText() const { return _textFieldRenderer ? _textFieldRenderer->getInsertText() : false; }
+void TextField::setDeleteBackward(bool deleteBackward) {
+    if (_textFieldRenderer) _textFieldRenderer->setDeleteBackward(deleteBackward);
+}
+bool TextField::getDeleteBackward() const { return _textFieldRenderer ? _textFieldRenderer->getDeleteBackward() : false; }
 
 void TextField::emit(EventType type) {
     retain();
@@ -237,16 +258,20 @@ bool TextField::hitTest(const Vec2& worldPoint) const {
 
 bool TextField::onTouchBegan(Touch* touch, Event* event) {
     const bool taken = Widget::onTouchBegan(touch, event);
-    if (_hitted)
+    if (_hitted && _textFieldRenderer)
         _textFieldRenderer->attachWithIME();
     else
         didNotSelectSelf();
     return taken;
 }
 
-void TextField::didNotSelectSelf() { _textFieldRenderer->detachWithIME(); }
+void TextField::didNotSelectSelf() {
+    if (_textFieldRenderer) _textFieldRenderer->detachWithIME();
+}
 
-void TextField::attachWithIME() { _textFieldRenderer->attachWithIME(); }
+void TextField::attachWithIME() {
+    if (_textFieldRenderer) _textFieldRenderer->attachWithIME();
+}
 
 // --- fitting
 
@@ -262,6 +287,7 @@ void TextField::onSizeChanged() {
 }
 
 void TextField::adaptRenderers() {
+    if (!_textFieldRenderer) return;
     if (!_textFieldRendererAdaptDirty) return;
     if (!_ignoreSize) _textFieldRenderer->setDimensions(dimension(_contentSize.width), dimension(_contentSize.height));
     _textFieldRenderer->setPosition(Vec2(_contentSize.width * 0.5f, _contentSize.height * 0.5f));
@@ -273,6 +299,7 @@ void TextField::adaptRenderers() {
 Widget* TextField::createCloneInstance() { return TextField::create(); }
 
 void TextField::copySpecialProperties(Widget* widget) {
+    if (!_textFieldRenderer) return;
     auto* model = dynamic_cast<TextField*>(widget);
     if (!model) return;
     UISTTextField* from = model->_textFieldRenderer;

@@ -45,14 +45,18 @@ Ref* ScriptBindingTest::globalObject(const char* name) {
     return object;
 }
 
-int ScriptBindingTest::liveFunctionIds() {
-    lua_pushstring(L(), TOLUA_REFID_FUNCTION_MAPPING);
+int ScriptBindingTest::liveFunctionIds() { return registryTableSize(TOLUA_REFID_FUNCTION_MAPPING); }
+
+int ScriptBindingTest::registryTableSize(const char* name) {
+    lua_pushstring(L(), name);
     lua_rawget(L(), LUA_REGISTRYINDEX);
     int count = 0;
-    lua_pushnil(L());
-    while (lua_next(L(), -2)) {
-        ++count;
-        lua_pop(L(), 1);
+    if (lua_istable(L(), -1)) {
+        lua_pushnil(L());
+        while (lua_next(L(), -2)) {
+            ++count;
+            lua_pop(L(), 1);
+        }
     }
     lua_pop(L(), 1);
     return count;

@@ -29,6 +29,8 @@ protected:
     }
     // The number of function ids the script state holds.
     int liveFunctionIds();
+    // The number of entries of a table in the registry (0 when there is none).
+    int registryTableSize(const char* name);
 
     LuaEngine* engine = nullptr;
 };

@@ -75,6 +75,44 @@ class GeneratorRefusesFaultyTables(TablesCopy):
         self.assertRefused("node.txt:", "unknown result word 'integer'")
 
 
+    def add_folder(self, name, types):
+        os.makedirs(os.path.join(self.tables, name))
+        with open(os.path.join(self.tables, name, "types.txt"), "w") as f:
+            f.write("module stx\nregister register_all_stage_x\nwrapper lua_stage_x_\n"
+                    "registration lua_register_stage_x_\n" + types)
+
+    def check_folder(self, name):
+        return subprocess.run([sys.executable, GENERATOR, "--tables", self.tables, "--folder", name, "--check"],
+                              capture_output=True, text=True)
+
+    def test_a_type_that_two_folders_register(self):
+        self.add_folder("x", "st.Node  st.Ref  stage::Node  stage/scene/Node.h\n")
+        result = self.check_folder("x")
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("script type st.Node is registered by two folders", result.stderr)
+
+    def test_an_extern_line_gives_way_to_the_folder_that_registers_the_type(self):
+        # st's types.txt names st.PhysicsBody extern without a header.
+        self.add_folder("x", "st.PhysicsBody  st.Ref  stage::PhysicsBody  stage/physics/PhysicsBody.h\n"
+                             "stx.Thing  st.PhysicsBody  stage::Thing  stage/Thing.h\n")
+        self.assertEqual(self.check_folder("x").returncode, 0, self.check_folder("x").stderr)
+        self.assertEqual(self.run_generator("--check").returncode, 0)
+
+    def test_a_base_that_no_file_registers_needs_an_extern_line(self):
+        self.add_folder("x", "stx.Thing  stx.Missing  stage::Thing  stage/Thing.h\n")
+        result = self.check_folder("x")
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("the base stx.Missing of stx.Thing is no type of any folder", result.stderr)
+        shutil.rmtree(os.path.join(self.tables, "x"))
+        self.add_folder("x", "stx.Thing  stx.Missing  stage::Thing  stage/Thing.h\n"
+                             "extern stx.Missing  stage::Missing  -\n")
+        self.assertEqual(self.check_folder("x").returncode, 0)
+
+    def test_a_map_of_objects_is_no_argument(self):
+        self.edit("node.txt", "- `getTag` () -> int", "- `getTag` (st.Node{}) -> st.Node{}")
+        self.assertRefused("node.txt:", "a map of objects is a result word only: st.Node{}")
+
+
 PROBE_TYPES = """
 st.Probe   st.Ref   stage::Probe   stage/Probe.h
 st.Iface   -        stage::Iface   stage/Iface.h

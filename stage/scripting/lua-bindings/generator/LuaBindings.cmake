@@ -1,27 +1,36 @@
-# Generated script binding modules: generate.py turns the tables of one module
-# (tables/<module>/types.txt and one table per class group) into one C++ source per
-# table plus the module's entry point, in the build tree, at build time.
+# Generated script binding files: generate.py turns the tables of one folder
+# (tables/<folder>/types.txt and one table per class group) into one C++ source per
+# table plus the folder's entry point, in the build tree, at build time. One folder is one
+# binding file; several folders may fill the same script module.
 #
-#   stage_lua_bindings(TARGET stage_scripting MODULE st)
+#   stage_lua_bindings(TARGET stage_scripting FOLDER st)
+#   stage_lua_bindings(TARGET test_scripting FOLDER ${CMAKE_CURRENT_SOURCE_DIR}/tables/probe)
 #
-# A new table file is picked up at the next configure (CONFIGURE_DEPENDS).
+# FOLDER is a folder of tables/ or a path to one elsewhere (read with every folder of
+# tables/, whose types its tables may name). A new table file is picked up at the next
+# configure (CONFIGURE_DEPENDS).
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
-set(STAGE_LUA_GENERATOR_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 function(stage_lua_bindings)
-  cmake_parse_arguments(A "" "TARGET;MODULE" "" ${ARGN})
-  set(gen ${STAGE_LUA_GENERATOR_DIR})
+  cmake_parse_arguments(A "" "TARGET;FOLDER" "" ${ARGN})
+  set(gen ${CMAKE_CURRENT_FUNCTION_LIST_DIR})  # callable from other directories (tests)
   set(tables_dir ${gen}/tables)
-  set(out_dir ${PROJECT_BINARY_DIR}/generated/stage/scripting/lua-bindings/generated/${A_MODULE})
-  file(GLOB types_tables CONFIGURE_DEPENDS ${tables_dir}/*/types.txt)
-  file(GLOB module_tables CONFIGURE_DEPENDS ${tables_dir}/${A_MODULE}/*.txt)
+  if(IS_ABSOLUTE ${A_FOLDER})
+    set(folder_dir ${A_FOLDER})
+  else()
+    set(folder_dir ${tables_dir}/${A_FOLDER})
+  endif()
+  get_filename_component(folder ${folder_dir} NAME)
+  set(out_dir ${PROJECT_BINARY_DIR}/generated/stage/scripting/lua-bindings/generated/${folder})
+  file(GLOB types_tables CONFIGURE_DEPENDS ${tables_dir}/*/types.txt ${folder_dir}/types.txt)
+  file(GLOB folder_tables CONFIGURE_DEPENDS ${folder_dir}/*.txt)
   file(GLOB templates CONFIGURE_DEPENDS ${gen}/templates/*)
   set(common_deps ${gen}/generate.py ${templates} ${types_tables})
-  set(run ${Python3_EXECUTABLE} ${gen}/generate.py --tables ${tables_dir} --module ${A_MODULE})
-  # Every table is read for every output, so any table's fault stops the build.
+  set(run ${Python3_EXECUTABLE} ${gen}/generate.py --tables ${tables_dir} --folder ${folder_dir})
+  # Every table of the folder is read for every output, so any table's fault stops the build.
   set(sources)
-  foreach(table IN LISTS module_tables)
+  foreach(table IN LISTS folder_tables)
     get_filename_component(stem ${table} NAME_WE)
     if(stem STREQUAL "types")
       continue()
@@ -29,15 +38,15 @@ function(stage_lua_bindings)
     set(out ${out_dir}/${stem}.cpp)
     add_custom_command(OUTPUT ${out}
       COMMAND ${run} --table ${stem} --out ${out}
-      DEPENDS ${common_deps} ${module_tables}
-      COMMENT "Generating script bindings ${A_MODULE}/${stem}"
+      DEPENDS ${common_deps} ${folder_tables}
+      COMMENT "Generating script bindings ${folder}/${stem}"
       VERBATIM)
     list(APPEND sources ${out})
   endforeach()
   add_custom_command(OUTPUT ${out_dir}/register.cpp ${out_dir}/register.h
     COMMAND ${run} --register --out ${out_dir}/register.cpp --header ${out_dir}/register.h
-    DEPENDS ${common_deps} ${module_tables}
-    COMMENT "Generating script module ${A_MODULE}"
+    DEPENDS ${common_deps} ${folder_tables}
+    COMMENT "Generating script binding file ${folder}"
     VERBATIM)
   list(APPEND sources ${out_dir}/register.cpp)
   target_sources(${A_TARGET} PRIVATE ${sources} ${out_dir}/register.h)

@@ -3,12 +3,16 @@
 
 Standard library only; CMake runs it at build time (see LuaBindings.cmake and README.md).
 
-  generate.py --tables DIR --module st --check
-      reads and checks every table of the module; exit status 1 with "table:line: message"
-  generate.py --tables DIR --module st --table node --out FILE.cpp
+  generate.py --tables DIR --folder st --check
+      reads and checks every table of the folder; exit status 1 with "table:line: message"
+  generate.py --tables DIR --folder st --table node --out FILE.cpp
       the wrappers and registration functions of the classes in tables/st/node.txt
-  generate.py --tables DIR --module st --register --out FILE.cpp --header FILE.h
-      the module's entry point and the registrations of its types without a class table
+  generate.py --tables DIR --folder st --register --out FILE.cpp --header FILE.h
+      the folder's entry point and the registrations of its types without a class table
+
+One folder is one binding file; several folders may fill one script module. --folder is
+a folder of DIR or a path elsewhere (a test's own folder), read with every folder of DIR
+and its own sibling folders.
 
 Only files whose text changed are written, so a table edit rebuilds only its own source.
 """
@@ -37,6 +41,7 @@ ARG_WORDS = {
     "int": "lw::Int",
     "uint": "lw::Uint",
     "ushort": "lw::Ushort",
+    "ubyte": "lw::Ubyte",
     "ssize": "lw::Ssize",
     "number": "lw::Number",
     "bool": "lw::Bool",
@@ -54,9 +59,13 @@ ARG_WORDS = {
     "FontDefinition": "lw::FontDefinition",
     "TTFConfig": "lw::TTFConfig",
     "ValueMap": "lw::ValueMap",
+    "Value": "lw::Value",
     "ValueMapIntKey": "lw::ValueMapIntKey",
     "ValueVector": "lw::ValueVector",
     "string[]": "lw::StringVector",
+    "int[]": "lw::IntVector",
+    "number[]": "lw::NumberVector",
+    "PhysicsMaterial": "lw::PhysicsMaterial",
     "BlendFunc": "lw::BlendFunc",
     "function": "lw::Callback",
     "value": "lw::Unread",
@@ -67,6 +76,7 @@ RESULT_WORDS = {
     "int": "lw::pushNumber",
     "uint": "lw::pushNumber",
     "ushort": "lw::pushNumber",
+    "ubyte": "lw::pushNumber",
     "ssize": "lw::pushNumber",
     "number": "lw::pushNumber",
     "bool": "lw::pushBool",
@@ -87,10 +97,15 @@ RESULT_WORDS = {
     "ValueVector": "stvaluevector_to_luaval",
     "string[]": "stvector_std_string_to_luaval",
     "blendfunc": "blendfunc_to_luaval",
+    "BlendFunc": "blendfunc_to_luaval",
     "mesh_vertex_attrib": "mesh_vertex_attrib_to_luaval",
+    "PhysicsMaterial": "physics_material_to_luaval",
+    "PhysicsContactData": "lw::pushContactData",
 }
 
-OBJECT_WORD = re.compile(r"^([a-z]+\.[A-Za-z_][A-Za-z0-9_]*)(\[\])?(!)?$")
+# 'st.T' an object, 'st.T!' one the engine needs, 'st.T[]' an array, 'st.T{}' a map with
+# string keys (results only).
+OBJECT_WORD = re.compile(r"^([a-z]+\.[A-Za-z_][A-Za-z0-9_]*)(\[\]|\{\})?(!)?$")
 # An argument word may name the engine parameter it is meant for ('int:stage::Image::Format')
 # when one word converts to several overloads equally.
 PARAMETER_TYPE = re.compile(r"^[A-Za-z_][\w:<>* ]*$")
@@ -116,9 +131,12 @@ class ScriptType:
 
 
 class Module:
+    """One folder of tables: one binding file, which fills (part of) one script module."""
+
     def __init__(self, name, path):
         self.name = name
         self.path = path
+        self.folder = os.path.basename(os.path.dirname(os.path.abspath(path)))
         self.register = None
         self.wrapper = None
         self.registration = None
@@ -210,12 +228,17 @@ def read_types(path):
     return module
 
 
-def check_base_order(module):
-    # A clearer message when a base is registered, but further down.
+def check_base_order(registry, module):
+    # A base is registered above its subclass in the same folder, or by another folder
+    # (whose file the start-up registers earlier), or by none: a base named by an extern
+    # line links the class to no base at all.
     position = {t.name: i for i, t in enumerate(module.types)}
     for i, t in enumerate(module.types):
         if t.base and t.base not in position:
-            fail(module.path, t.line, "the base %s of %s is no type of the module" % (t.base, t.name))
+            if t.base not in registry.types:
+                fail(module.path, t.line, "the base %s of %s is no type of any folder (a base that no file "
+                     "registers needs an extern line)" % (t.base, t.name))
+            continue
         if t.base and position[t.base] > i:
             fail(module.path, t.line, "the base %s of %s stands below it (line %d): a base must come first"
                  % (t.base, t.name, module.types[position[t.base]].line))
@@ -294,7 +317,7 @@ def parse_function(path, number, text, shapes):
     fn.groups = parse_forms(path, number, forms_text)
     result_text = result_text.strip()
     # The result word ends at the note (': ...', ' (...)' or '; ...').
-    rm = re.match(r"^([A-Za-z_][\w.]*(?:\[\])?)\s*(.*)$", result_text)
+    rm = re.match(r"^([A-Za-z_][\w.]*(?:\[\]|\{\})?)\s*(.*)$", result_text)
     if not rm:
         fail(path, number, "cannot read the result word")
     fn.result = rm.group(1)
@@ -378,25 +401,49 @@ def read_class_table(path):
 
 
 class Registry:
-    """Every module's types (object words may name types of other modules)."""
+    """Every folder's types (object words may name types of other folders and modules).
 
-    def __init__(self, tables_dir):
-        self.modules = {}
+    A script type is registered by one folder only; an extern line of another folder gives
+    way to it."""
+
+    def __init__(self, tables_dir, extra_folder=None):
+        self.folders = {}
         self.types = {}
-        for entry in sorted(os.listdir(tables_dir)):
-            path = os.path.join(tables_dir, entry, "types.txt")
-            if os.path.isfile(path):
-                module = read_types(path)
-                self.modules[module.name] = (module, os.path.join(tables_dir, entry))
-                for t in module.types + module.externs:
-                    self.types.setdefault(t.name, t)
+        def folders(root):
+            return [os.path.join(root, entry) for entry in sorted(os.listdir(root))]
+        directories = folders(tables_dir)
+        if extra_folder:
+            # A folder elsewhere is read with its sibling folders.
+            parent = os.path.dirname(os.path.abspath(extra_folder))
+            if parent != os.path.abspath(tables_dir):
+                directories += folders(parent)
+        externs = []
+        for directory in directories:
+            path = os.path.join(directory, "types.txt")
+            if not os.path.isfile(path):
+                continue
+            module = read_types(path)
+            if module.folder in self.folders:
+                fail(path, 1, "a second table folder named %s" % module.folder)
+            self.folders[module.folder] = (module, directory)
+            for t in module.types:
+                if t.name in self.types:
+                    first = self.types[t.name]
+                    fail(path, t.line, "script type %s is registered by two folders (first in %s:%d)"
+                         % (t.name, os.path.relpath(first.path), first.line))
+                t.path = path
+                self.types[t.name] = t
+            externs += module.externs
+        for t in externs:
+            self.types.setdefault(t.name, t)
 
 
-def check_module(registry, module_name):
-    if module_name not in registry.modules:
-        raise TableError("no types.txt declares module %s" % module_name)
-    module, directory = registry.modules[module_name]
-    check_base_order(module)
+def check_module(registry, folder):
+    folder = os.path.basename(os.path.normpath(folder))
+    if folder not in registry.folders:
+        raise TableError("no table folder %s with a types.txt" % folder)
+    module, directory = registry.folders[folder]
+    check_base_order(registry, module)
     tables = []
     for entry in sorted(os.listdir(directory)):
         if entry.endswith(".txt") and entry != "types.txt":
@@ -407,7 +454,7 @@ def check_module(registry, module_name):
         for block in table.classes:
             t = own.get(block.type_name)
             if t is None:
-                fail(table.path, block.line, "%s is not a type of module %s (types.txt)" % (block.type_name, module.name))
+                fail(table.path, block.line, "%s is not a type of folder %s (types.txt)" % (block.type_name, module.folder))
             if block.type_name in where:
                 fail(table.path, block.line, "class %s repeats (first in %s)" % (block.type_name, where[block.type_name]))
             where[block.type_name] = "%s:%d" % (table.path, block.line)
@@ -446,6 +493,8 @@ def check_word(registry, path, line, word, arg):
             fail(path, line, "%s is no script type of any module's types.txt" % m.group(1))
         if m.group(3) and (not arg or m.group(2)):
             fail(path, line, "'!' marks an object argument the engine needs: %s" % word)
+        if arg and m.group(2) == "{}":
+            fail(path, line, "a map of objects is a result word only: %s" % word)
         return
     fail(path, line, "unknown %s word '%s'" % ("argument" if arg else "result", word))
 
@@ -500,8 +549,10 @@ def push_statement(registry, fn, expression):
         return "%s(L, %s); return 1;" % (RESULT_WORDS[word], expression)
     m = OBJECT_WORD.match(word)
     t = registry.types[m.group(1)]
-    if m.group(2):
+    if m.group(2) == "[]":
         return "stvector_to_luaval(L, %s); return 1;" % expression
+    if m.group(2) == "{}":
+        return "stmap_string_key_to_luaval(L, %s); return 1;" % expression
     if t.header is None and t.extern:
         # No engine class to push: the result stays nil.
         return "(void)%s; lua_pushnil(L); return 1;" % expression
@@ -554,7 +605,11 @@ def emit_function(registry, module, block, fn):
             else:
                 expression = "lw::construct<%s>(%s)" % (block.engine, call_args)
             condition = " && ".join(reads) if reads else "true"
-            call = push_statement(registry, fn, expression)
+            if fn.kind == "constructor":
+                # Reference-counted: autoreleased; else owned by the script's collector.
+                call = 'lw::pushNew(L, "%s", %s); return 1;' % (block.type_name, expression)
+            else:
+                call = push_statement(registry, fn, expression)
             guard = guard_expression(fn.guard, len(form.words)) if fn.guard else None
             if guard:
                 call = "if (!(%s)) return 0; %s" % (guard, call)
@@ -580,10 +635,11 @@ def guard_expression(guard, count):
     return GUARD_ARGUMENT.sub(lambda m: "a%s.get()" % m.group(1), guard)
 
 
-def registration_call(module, t, methods):
+def registration_call(module, t, methods, collected=False):
     runtime = "typeid(%s).name()" % t.engine if t.header else "nullptr"
-    return ('    stage::lua_words::registerClass(L, "%s", "%s", "%s", %s, %s);\n    return 1;'
-            % (t.short, t.name, t.base, runtime, methods))
+    collector = ", stage::lua_words::collectorOf<%s>()" % t.engine if collected else ""
+    return ('    stage::lua_words::registerClass(L, "%s", "%s", "%s", %s, %s%s);\n    return 1;'
+            % (t.short, t.name, t.base, runtime, methods, collector))
 
 
 def emit_table(registry, module, table):
@@ -616,7 +672,8 @@ def emit_table(registry, module, table):
         entries.append("        {nullptr, nullptr},")
         registrations.append(
             "int %s%s(lua_State* L) {\n    static const luaL_Reg functions[] = {\n%s\n    };\n%s\n}"
-            % (module.registration, t.short, "\n".join(entries), registration_call(module, t, "functions")))
+            % (module.registration, t.short, "\n".join(entries),
+               registration_call(module, t, "functions", any(fn.kind == "constructor" for fn in block.functions))))
     for header in sorted(object_types):
         if header not in includes:
             includes.append(header)
@@ -660,6 +717,7 @@ def emit_register(module, tables):
     return template("register.cpp.in").substitute(
         source=os.path.relpath(module.path, os.path.dirname(HERE)),
         module=module.name,
+        folder=module.folder,
         register=module.register,
         includes="\n".join('#include "%s"' % h for h in includes),
         declarations="\n".join(declarations),
@@ -686,7 +744,8 @@ def write_if_changed(path, text):
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--tables", required=True, help="the tables folder (one subfolder per module)")
-    parser.add_argument("--module", required=True, help="module name, as in its types.txt")
+    parser.add_argument("--folder", "--module", dest="folder", required=True,
+                        help="the table folder: a folder of --tables, or a path to one elsewhere")
     parser.add_argument("--check", action="store_true", help="only read and check the tables")
     parser.add_argument("--table", help="stem of the class table to emit")
     parser.add_argument("--register", action="store_true", help="emit the module's entry point")
@@ -694,8 +753,9 @@ def main(argv):
     parser.add_argument("--header", help="the header of the entry point to write (with --register)")
     args = parser.parse_args(argv)
     try:
-        registry = Registry(args.tables)
-        module, tables = check_module(registry, args.module)
+        extra = args.folder if os.path.isdir(args.folder) and os.sep in args.folder else None
+        registry = Registry(args.tables, extra)
+        module, tables = check_module(registry, args.folder)
         if args.check:
             return 0
         if args.register:
@@ -705,7 +765,7 @@ def main(argv):
         elif args.table:
             found = [t for t in tables if t.stem == args.table]
             if not found:
-                raise TableError("module %s has no table %s.txt" % (args.module, args.table))
+                raise TableError("folder %s has no table %s.txt" % (module.folder, args.table))
             write_if_changed(args.out, emit_table(registry, module, found[0]))
         return 0
     except TableError as error:

@@ -1,6 +1,8 @@
 #include "stage/scripting/lua-bindings/manual/LuaBindingModules.h"
 
+#include "stage/scripting/lua-bindings/generated/experimental_video/register.h"
 #include "stage/scripting/lua-bindings/generated/st/register.h"
+#include "stage/scripting/lua-bindings/generated/ui/register.h"
 
 #include "stage/scripting/lua-bindings/manual/LuaDeprecated.h"
 #include "stage/scripting/lua-bindings/manual/LuaManualBindings.h"
@@ -26,7 +28,7 @@ const BindingModule kBindingModules[] = {
     {"register_all_stage_extension", nullptr},                  // extension classes
     {"register_stage_extension_SBProxy", nullptr},              // builder reader proxy
     {"tolua_opengl_open", tolua_opengl_open},                   // module "gl"
-    {"register_all_stage_ui", nullptr},                         // module "stui"
+    {"register_all_stage_ui", register_all_stage_ui},           // module "stui"
     {"register_all_stage_editor", nullptr},                     // module "sted"
     {"register_all_stage_manual", register_all_stage_manual},  // hand-written core overrides
     {"register_all_stage_module_manual", register_all_stage_module_manual},  // hand-written core module functions
@@ -41,7 +43,7 @@ const BindingModule kBindingModules[] = {
     {"LuaObjcBridge::luaopen_luaoc", LuaObjcBridge::luaopen_luaoc},  // global table "LuaObjcBridge"
     {"register_all_stage_experimental", nullptr},               // module "stexp"
     {"register_all_stage_experimental_manual", nullptr},        // its hand-written overrides
-    {"register_all_stage_experimental_video", nullptr},         // video player class
+    {"register_all_stage_experimental_video", register_all_stage_experimental_video},  // video player class
     {"register_all_stage_experimental_video_manual", nullptr},  // its hand-written overrides
     {"tolua_web_socket_open", tolua_web_socket_open},           // WebSocket class
     {"register_web_socket_manual", register_web_socket_manual},  // its hand-written overrides

@@ -8,6 +8,7 @@
 // themselves.
 
 #include "stage/foundation/Log.h"
+#include "stage/foundation/Map.h"
 #include "stage/foundation/Ref.h"
 #include "stage/foundation/Vector.h"
 #include "stage/scripting/lua-bindings/manual/LuaBasicConversions.h"
@@ -19,6 +20,7 @@ extern "C" {
 
 #include <tolua++.h>
 
+#include <string>
 #include <type_traits>
 #include <typeinfo>
 
@@ -122,6 +124,24 @@ bool luaval_to_stvector(lua_State* L, int lo, stage::Vector<T>* out, const char*
     return true;
 }
 
+namespace stage::lua_words {
+
+// Pushes an element of a container result under its own class's registered type; false,
+// with nothing pushed, for a null object or one of an unregistered class.
+inline bool pushRegisteredElement(lua_State* L, Ref* object) {
+    if (!object) return false;
+    auto found = g_luaType.find(typeid(*object).name());
+    if (found == g_luaType.end()) return false;
+    if (toluafix_pushusertype_stobject(L, static_cast<int>(object->_ID), &object->_luaID, object,
+                                       found->second.c_str()) != 0) {
+        lua_pop(L, 1);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace stage::lua_words
+
 // Pushes a new array of the vector's objects that have a registered class, in order and
 // without holes.
 template <class T>
@@ -130,15 +150,21 @@ void stvector_to_luaval(lua_State* L, const stage::Vector<T>& objects) {
     lua_newtable(L);
     int index = 1;
     for (T object : objects) {
-        if (!object) continue;
-        auto found = g_luaType.find(typeid(*object).name());
-        if (found == g_luaType.end()) continue;
-        stage::Ref* ref = object;
-        if (toluafix_pushusertype_stobject(L, static_cast<int>(ref->_ID), &ref->_luaID, ref, found->second.c_str()) != 0) {
-            lua_pop(L, 1);
-            continue;
-        }
-        lua_rawseti(L, -2, index++);
+        if (stage::lua_words::pushRegisteredElement(L, object)) lua_rawseti(L, -2, index++);
+    }
+}
+
+// Pushes a new table of the map's objects that have a registered class, under their
+// keys; null objects and objects of unregistered classes are left out.
+template <class T>
+void stmap_string_key_to_luaval(lua_State* L, const stage::Map<std::string, T>& objects) {
+    if (!L) return;
+    lua_newtable(L);
+    for (const auto& entry : objects) {
+        if (!stage::lua_words::pushRegisteredElement(L, entry.second)) continue;
+        lua_pushlstring(L, entry.first.data(), entry.first.size());  // the whole key
+        lua_insert(L, -2);
+        lua_rawset(L, -3);
     }
 }
 

@@ -103,9 +103,15 @@ bool BlendFunc::read(lua_State* L, int lo) {
 }
 
 void registerClass(lua_State* L, const char* className, const char* type, const char* baseType,
-                   const char* runtimeName, const luaL_Reg* functions) {
+                   const char* runtimeName, const luaL_Reg* functions, lua_CFunction collector) {
     luaRegisterClass(L, className, type, baseType, runtimeName, nullptr);
     luaL_getmetatable(L, type);  // the class table
+    if (collector) {
+        // Where tolua++'s collection looks (its default would free() a C++ object).
+        lua_pushstring(L, ".collector");
+        lua_pushcfunction(L, collector);
+        lua_rawset(L, -3);
+    }
     pushFieldNames(L);
     // Upvalues: the class table, the last derived class accepted, the field names.
     for (const luaL_Reg* function = functions; function && function->name; ++function) {

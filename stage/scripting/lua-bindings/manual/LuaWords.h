@@ -17,6 +17,8 @@
 // the wrapper tries its next form or returns no results.
 
 #include "stage/foundation/AutoreleasePool.h"
+#include "stage/physics/PhysicsContactData.h"
+#include "stage/physics/PhysicsMaterial.h"
 #include "stage/scripting/lua-bindings/manual/LuaBasicConversions.h"
 #include "stage/scripting/lua-bindings/manual/LuaBindingConventions.h"
 #include "stage/scripting/lua-bindings/manual/LuaObjectConversions.h"
@@ -60,9 +62,26 @@ T* selfThroughRef(lua_State* L, const char* type) {
 
 // Registers a class of a generated module (as luaRegisterClass does) with its functions
 // bound to the class table, which is what makes self tests cheap, and with the method
-// lookup of LuaClassLookup.h.
+// lookup of LuaClassLookup.h. A collector, where given, deletes the objects that the
+// script's garbage collector owns (those its "new" made of a class that is no Ref).
 void registerClass(lua_State* L, const char* className, const char* type, const char* baseType,
-                   const char* runtimeName, const luaL_Reg* functions);
+                   const char* runtimeName, const luaL_Reg* functions, lua_CFunction collector = nullptr);
+
+template <class T>
+int collect(lua_State* L) {
+    delete static_cast<T*>(tolua_tousertype(L, 1, nullptr));
+    return 0;
+}
+
+// The collector of T's objects that scripts own: none for reference-counted classes,
+// which the autorelease pool and their owners release.
+template <class T>
+lua_CFunction collectorOf() {
+    if constexpr (std::is_base_of_v<Ref, T>)
+        return nullptr;
+    else
+        return &collect<T>;
+}
 
 // ---- argument words ----
 
@@ -95,6 +114,13 @@ using Int = IntegerWord<int, luaval_to_int32>;
 using Uint = IntegerWord<unsigned int, luaval_to_uint32>;
 // A one-byte parameter (an opacity) takes the low 8 bits when the call narrows it.
 using Ushort = IntegerWord<unsigned short, luaval_to_uint16>;
+
+// `ubyte`: read as ushort, the low 8 bits reach the engine (300 gives 44).
+struct Ubyte {
+    unsigned short v = 0;
+    bool read(lua_State* L, int lo) { return luaval_to_uint16(L, lo, &v); }
+    unsigned char get() const { return static_cast<unsigned char>(v & 0xFFu); }
+};
 using Ssize = IntegerWord<ssize_t, luaval_to_ssize>;
 using Number = ValueWord<double, luaval_to_number>;
 using Bool = ValueWord<bool, luaval_to_boolean>;
@@ -111,9 +137,14 @@ using Mat4 = ValueWord<stage::Mat4, luaval_to_mat4>;  // starts as the identity
 using FontDefinition = ValueWord<stage::FontDefinition, luaval_to_fontdefinition>;
 using TTFConfig = ValueWord<stage::_ttfConfig, luaval_to_ttfconfig>;
 using ValueMap = ValueWord<stage::ValueMap, luaval_to_stvaluemap>;
+using Value = ValueWord<stage::Value, luaval_to_stvalue>;
 using ValueMapIntKey = ValueWord<stage::ValueMapIntKey, luaval_to_stvaluemapintkey>;
 using ValueVector = ValueWord<stage::ValueVector, luaval_to_stvaluevector>;
 using StringVector = ValueWord<std::vector<std::string>, luaval_to_std_vector_string>;
+using IntVector = ValueWord<std::vector<int>, luaval_to_std_vector_int>;
+using NumberVector = ValueWord<std::vector<float>, luaval_to_std_vector_float>;
+// Missing fields read as 0.
+using PhysicsMaterial = ValueWord<stage::PhysicsMaterial, luaval_to_physics_material>;
 // A text with every byte kept, zero bytes included (the older label classes take texts
 // whole, and give them back whole).
 using Bytes = ValueWord<std::string, luaval_to_std_string>;
@@ -233,16 +264,49 @@ inline void pushColor4F(lua_State* L, const stage::Color4F& c) {
 }
 // The whole text, zero bytes included.
 inline void pushString(lua_State* L, const std::string& s) { lua_pushlstring(L, s.data(), s.size()); }
-inline void pushString(lua_State* L, const char* s) { lua_pushstring(L, s); }
+inline void pushString(lua_State* L, const char* s) {
+    if (s)
+        lua_pushstring(L, s);
+    else
+        lua_pushnil(L);
+}
+inline void pushContactData(lua_State* L, const stage::PhysicsContactData* data) {
+    if (data)
+        physics_contactdata_to_luaval(L, data);
+    else
+        lua_pushnil(L);
+}
 
 // ---- constructors ----
 
-// A new autoreleased T, or null when it cannot be made.
+// A new T, or null when it cannot be made; autoreleased when it is reference-counted.
 template <class T, class... Args>
 T* construct(Args&&... args) {
     T* object = new (std::nothrow) T(std::forward<Args>(args)...);
-    if (object) object->autorelease();
+    if constexpr (std::is_base_of_v<Ref, T>) {
+        if (object) object->autorelease();
+    }
     return object;
+}
+
+// Pushes what "new" made: a reference-counted object under its script id; any other as a
+// plain userdata that the script's garbage collector owns (the class's collector deletes
+// it). Nil for a null object.
+template <class T>
+void pushNew(lua_State* L, const char* type, T* object) {
+    if constexpr (std::is_base_of_v<Ref, T>) {
+        object_to_luaval(L, type, object);
+    } else {
+        if (!object) {
+            lua_pushnil(L);
+            return;
+        }
+        tolua_pushusertype_internal(L, object, type, 0);
+        if (lua_isuserdata(L, -1))
+            tolua_register_gc(L, lua_gettop(L));
+        else
+            delete object;  // no script type to own it
+    }
 }
 
 }  // namespace stage::lua_words
