@@ -7,6 +7,7 @@
 #include "stage/scripting/lua-bindings/manual/LuaXmlHttpRequest.h"
 
 #include <gtest/gtest.h>
+#include <tolua++.h>
 
 #include <string>
 
