@@ -16,6 +16,9 @@ namespace {
 // stop the process; the wrappers pass them on faithfully, so they are left out.
 const char* const kHostileScript = R"(
 local skip = { release = true, retain = true, autorelease = true, ["end"] = true }
+-- A socket connects to whatever host the values name, and tests reach only 127.0.0.1; the
+-- socket tests throw bad arguments at these on their own.
+local skipInClass = { WebSocket = { create = true, createByAProtocol = true, createByProtocolArray = true } }
 local destroyed = ...
 local node = st.Node:create()
 local other = st.Node:create()
@@ -42,7 +45,8 @@ local names = {}
 for typeName, class in pairs(st) do
   if type(class) == "table" then
     for name, fn in pairs(class) do
-      if type(fn) == "function" and not skip[name] and name:sub(1, 2) ~= "__" and name:sub(1, 1) ~= "." then
+      local skipped = skip[name] or (skipInClass[typeName] and skipInClass[typeName][name])
+      if type(fn) == "function" and not skipped and name:sub(1, 2) ~= "__" and name:sub(1, 1) ~= "." then
         names[#names + 1] = { typeName, name, fn }
       end
     end
