@@ -32,8 +32,10 @@ void PhysicsContact::generateContactData() {
     _contactData = std::make_unique<PhysicsContactData>();
     const int count = cpArbiterGetCount(_contactInfo);
     _contactData->count = count;
+    // The library gives a point on each surface; the contact lies between them.
     for (int i = 0; i < std::min(count, PhysicsContactData::POINT_MAX); ++i)
-        _contactData->points[i] = PhysicsHelper::cpv2point(cpArbiterGetPointA(_contactInfo, i));
+        _contactData->points[i] = PhysicsHelper::cpv2point(
+            cpvlerp(cpArbiterGetPointA(_contactInfo, i), cpArbiterGetPointB(_contactInfo, i), 0.5));
     _contactData->normal = count > 0 ? PhysicsHelper::cpv2point(cpArbiterGetNormal(_contactInfo)) : Vec2::ZERO;
 }
 
