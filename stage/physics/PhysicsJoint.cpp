@@ -291,8 +291,9 @@ PhysicsJointRotarySpring* PhysicsJointRotarySpring::construct(PhysicsBody* a, Ph
 
 bool PhysicsJointRotarySpring::init(PhysicsBody* a, PhysicsBody* b, float stiffness, float damping) {
     if (!finiteAll({stiffness, damping}) || !PhysicsJoint::init(a, b)) return false;
-    // The library's own angles (radians, counter-clockwise), like every later rest angle.
-    const cpFloat restAngle = cpBodyGetAngle(b->getCPBody()) - cpBodyGetAngle(a->getCPBody());
+    // In the library's own units (radians, counter-clockwise), like every later rest
+    // angle, and its own sense: the spring measures a's angle less b's.
+    const cpFloat restAngle = cpBodyGetAngle(a->getCPBody()) - cpBodyGetAngle(b->getCPBody());
     cpConstraint* spring = cpDampedRotarySpringNew(a->getCPBody(), b->getCPBody(), restAngle, stiffness, damping);
     if (!spring) return false;
     _info->add(spring);
