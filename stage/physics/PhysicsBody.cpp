@@ -104,8 +104,12 @@ PhysicsBody::~PhysicsBody() {
     for (PhysicsJoint* joint : joints) {
         if (std::find(_joints.begin(), _joints.end(), joint) == _joints.end()) continue;
         if (PhysicsWorld* world = joint->getWorld()) {
-            // A locked space keeps the joint's constraints until the world's next update.
+            // A locked space keeps the joint's constraints until the world's next update,
+            // and the library body they point at with them (this body cannot be kept).
             if (world->isLocked()) lockedWorld = world;
+            removeJoint(joint);
+            if (joint->_bodyA == this) joint->_bodyA = nullptr;
+            if (joint->_bodyB == this) joint->_bodyB = nullptr;
             world->removeJoint(joint, true);
         } else {
             PhysicsBody* other = joint->getBodyA() == this ? joint->getBodyB() : joint->getBodyA();
@@ -115,12 +119,13 @@ PhysicsBody::~PhysicsBody() {
         }
     }
     _joints.clear();
-    for (PhysicsShape* shape : _shapes) {
+    const Vector<PhysicsShape*> shapes = std::move(_shapes);
+    _shapes.clear();
+    for (PhysicsShape* shape : shapes) {
         shape->_body = nullptr;
         shape->_info->setBody(nullptr);
         if (shape->_info->inSpace()) PhysicsWorld::syncShape(shape);
     }
-    _shapes.clear();
     cpBody* body = getCPBody();
     if (!body) return;
     cpBodySetUserData(body, nullptr);
@@ -196,8 +201,21 @@ void PhysicsBody::applyLibraryState() {
     const cpBodyType wanted = !_dynamic                      ? CP_BODY_TYPE_STATIC
                               : _mass == PHYSICS_INFINITY ? CP_BODY_TYPE_KINEMATIC
                                                           : CP_BODY_TYPE_DYNAMIC;
-    if (cpBodyGetType(body) == CP_BODY_TYPE_DYNAMIC) cpBodyActivate(body);
-    if (cpBodyGetType(body) != wanted) cpBodySetType(body, wanted);
+    if (cpBodyGetType(body) != wanted) {
+        setResting(false);
+        // The library drops the body's touching pairs on a type change without telling
+        // their handlers: taking the shapes out first separates them properly.
+        const Vector<PhysicsShape*> shapes = _shapes;  // listeners may change them
+        if (space) {
+            for (PhysicsShape* shape : shapes)
+                for (cpShape* s : shape->_info->getShapes())
+                    if (cpShapeGetSpace(s) == space) cpSpaceRemoveShape(space, s);
+        }
+        cpBodySetType(body, wanted);
+        if (space) {
+            for (PhysicsShape* shape : shapes) PhysicsWorld::syncShape(shape);
+        }
+    }
     if (wanted == CP_BODY_TYPE_DYNAMIC) {
         cpBodySetMass(body, _mass);
         cpBodySetMoment(body, _rotationEnabled ? _moment : PHYSICS_INFINITY);
@@ -213,6 +231,11 @@ void PhysicsBody::reindexIfStatic() {
 
 void PhysicsBody::velocityUpdate(cpBody* body, cpVect gravity, cpFloat damping, cpFloat dt) {
     if (auto* self = static_cast<PhysicsBody*>(cpBodyGetUserData(body))) {
+        if (self->_resting) {
+            cpBodySetVelocity(body, cpvzero);
+            cpBodySetAngularVelocity(body, 0);
+            return;
+        }
         if (self->_force.x != 0 || self->_force.y != 0) cpBodySetForce(body, cpvadd(cpBodyGetForce(body), self->_force));
         if (self->_torque != 0) cpBodySetTorque(body, cpBodyGetTorque(body) + self->_torque);
         if (!self->_gravityEnabled) gravity = cpvzero;
@@ -306,6 +329,7 @@ void PhysicsBody::setRotationEnable(bool enable) {
 
 void PhysicsBody::setVelocity(const Vec2& velocity) {
     if (!_dynamic || !PhysicsHelper::isFinite(velocity)) return;
+    setResting(false);
     if (cpBodyGetType(getCPBody()) == CP_BODY_TYPE_STATIC) return;
     cpBodySetVelocity(getCPBody(), PhysicsHelper::point2cpv(velocity));
 }
@@ -314,6 +338,7 @@ Vec2 PhysicsBody::getVelocity() { return PhysicsHelper::cpv2point(cpBodyGetVeloc
 
 void PhysicsBody::setAngularVelocity(float velocity) {
     if (!_dynamic || !std::isfinite(velocity)) return;
+    setResting(false);
     if (cpBodyGetType(getCPBody()) == CP_BODY_TYPE_STATIC) return;
     cpBodySetAngularVelocity(getCPBody(), velocity);
 }
@@ -350,6 +375,7 @@ void PhysicsBody::applyForce(const Vec2& force, const Vec2& offset) {
     if (!_dynamic || _mass == PHYSICS_INFINITY) return;
     if (!PhysicsHelper::isFinite(force) || !PhysicsHelper::isFinite(offset)) return;
     const cpVect f = PhysicsHelper::point2cpv(force);
+    setResting(false);
     _force = cpvadd(_force, f);
     _torque += cpvcross(PhysicsHelper::point2cpv(offset), f);
     cpBodyActivate(getCPBody());
@@ -368,6 +394,7 @@ void PhysicsBody::applyImpulse(const Vec2& impulse, const Vec2& offset) {
     if (!PhysicsHelper::isFinite(impulse) || !PhysicsHelper::isFinite(offset)) return;
     cpBody* body = getCPBody();
     if (cpBodyGetType(body) != CP_BODY_TYPE_DYNAMIC) return;
+    setResting(false);
     // The offset is relative to the body's position, in world orientation.
     cpBodyApplyImpulseAtWorldPoint(body, PhysicsHelper::point2cpv(impulse),
                                    cpvadd(cpBodyGetPosition(body), PhysicsHelper::point2cpv(offset)));
@@ -375,25 +402,28 @@ void PhysicsBody::applyImpulse(const Vec2& impulse, const Vec2& offset) {
 
 void PhysicsBody::applyTorque(float torque) {
     if (!std::isfinite(torque)) return;
-    cpBodyActivate(getCPBody());
+    setResting(false);
     _torque = torque;
 }
 
+// Resting is kept by the body, not by the library's sleeping, whose contact graph ends
+// the process when bodies are put to sleep, moved or changed at the wrong moment. A
+// resting body neither integrates nor moves until something wakes it.
 void PhysicsBody::setResting(bool rest) const {
     cpBody* body = getCPBody();
-    cpSpace* space = cpBodyGetSpace(body);
     if (rest) {
-        // The library sleeps only dynamic bodies of an unlocked space that allows sleeping.
-        if (!_world || !space || cpSpaceIsLocked(space) || cpBodyGetType(body) != CP_BODY_TYPE_DYNAMIC) return;
-        if (cpBodyIsSleeping(body)) return;
-        _world->allowSleeping();
-        cpBodySleep(body);
-    } else if (cpBodyIsSleeping(body)) {
-        cpBodyActivate(body);
+        if (_resting || !_world || !cpBodyGetSpace(body) || cpBodyGetType(body) != CP_BODY_TYPE_DYNAMIC) return;
+        _resting = true;
+        cpBodySetVelocity(body, cpvzero);
+        cpBodySetAngularVelocity(body, 0);
+        cpBodySetPositionUpdateFunc(body, [](cpBody*, cpFloat) {});
+    } else if (_resting) {
+        _resting = false;
+        cpBodySetPositionUpdateFunc(body, cpBodyUpdatePosition);
     }
 }
 
-bool PhysicsBody::isResting() const { return cpBodyIsSleeping(getCPBody()); }
+bool PhysicsBody::isResting() const { return _resting; }
 
 // ---- placement ----
 

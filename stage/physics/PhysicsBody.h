@@ -77,7 +77,8 @@ public:
     virtual void setAngularVelocityLimit(float limit);
     virtual float getAngularVelocityLimit();
 
-    // Only a dynamic body in a world can rest; elsewhere this does nothing.
+    // Only a dynamic body in a world can rest; elsewhere this does nothing. Motion given
+    // to it and touches of moving bodies wake it.
     void setResting(bool rest) const;
     bool isResting() const;
 
@@ -193,6 +194,7 @@ protected:
     cpVect _force = cpvzero;
     cpFloat _torque = 0;
     float _velocityLimit = PHYSICS_INFINITY;
+    mutable bool _resting = false;
     float _angularVelocityLimit = PHYSICS_INFINITY;
 
     friend class Node;

@@ -57,7 +57,10 @@ protected:
     bool _collisionEnable = true;
     bool _destroyMark = false;
     int _tag = 0;
+    // The world whose removal queue holds the joint (it may have moved on to another).
+    PhysicsWorld* _removalQueuedIn = nullptr;
 
+    friend class PhysicsBody;
     friend class PhysicsWorld;
 };
 

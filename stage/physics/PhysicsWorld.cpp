@@ -57,11 +57,14 @@ PhysicsShape* engineShape(const cpShape* shape) {
 
 PhysicsWorld* worldOf(cpSpace* space) { return static_cast<PhysicsWorld*>(cpSpaceGetUserData(space)); }
 
-// Whether the library can solve the constraint: a linear one needs some finite mass on
-// its bodies, an angular one some finite moment (it ends the process otherwise).
-bool solvable(cpConstraint* constraint) {
+// Whether the constraint can be in the space: both its bodies are (the library's contact
+// graph assumes so once bodies sleep), and the library can solve it: a linear one needs
+// some finite mass on its bodies, an angular one some finite moment (it ends the process
+// otherwise).
+bool solvable(cpConstraint* constraint, cpSpace* space) {
     cpBody* a = cpConstraintGetBodyA(constraint);
     cpBody* b = cpConstraintGetBodyB(constraint);
+    if (cpBodyGetSpace(a) != space || cpBodyGetSpace(b) != space) return false;
     const bool angular = cpConstraintIsGearJoint(constraint) || cpConstraintIsRatchetJoint(constraint) ||
                          cpConstraintIsRotaryLimitJoint(constraint) || cpConstraintIsDampedRotarySpring(constraint) ||
                          cpConstraintIsSimpleMotor(constraint);
@@ -112,6 +115,7 @@ PhysicsWorld::~PhysicsWorld() {
     _delayRefreshBodies.clear();
     _delayShapes.clear();
     _info.reset();
+    for (PhysicsContact* contact : _contacts) contact->release();
     for (cpBody* body : _orphanBodies) cpBodyFree(body);
     _debugDraw.reset();
 }
@@ -149,12 +153,6 @@ PhysicsBody* PhysicsWorld::getBody(int tag) const {
 void PhysicsWorld::markDelayDirty() { _delayDirty = true; }
 
 bool PhysicsWorld::isLive(PhysicsBody* body) const { return body->_world == this && body->_enabled; }
-
-void PhysicsWorld::allowSleeping() {
-    cpSpace* space = _info->getSpace();
-    if (cpSpaceGetSleepTimeThreshold(space) == INFINITY)
-        cpSpaceSetSleepTimeThreshold(space, std::numeric_limits<cpFloat>::max());
-}
 
 // ---- bodies ----
 
@@ -198,13 +196,10 @@ void PhysicsWorld::removeAllBodies() {
     _bodies.clear();
 }
 
+// Both queues only ever hold what is still to be done: a pending opposite request is
+// dropped, and the do-operations bring the space in line with the body whatever it holds.
 void PhysicsWorld::addBodyOrDelay(PhysicsBody* body) {
-    cpBody* libraryBody = body->getCPBody();
-    if (_delayRemoveBodies.contains(body)) {
-        _delayRemoveBodies.eraseObject(body);
-        // The cancelled removal leaves a body in the space where it belongs.
-        if (cpBodyGetSpace(libraryBody) == _info->getSpace()) return;
-    }
+    if (_delayRemoveBodies.contains(body)) _delayRemoveBodies.eraseObject(body);
     if (!isLocked()) {
         doAddBody(body);
         return;
@@ -214,23 +209,25 @@ void PhysicsWorld::addBodyOrDelay(PhysicsBody* body) {
 }
 
 void PhysicsWorld::removeBodyOrDelay(PhysicsBody* body) {
-    cpBody* libraryBody = body->getCPBody();
-    if (_delayAddBodies.contains(body)) {
-        _delayAddBodies.eraseObject(body);
-        if (cpBodyGetSpace(libraryBody) != _info->getSpace()) return;
-    }
+    if (_delayAddBodies.contains(body)) _delayAddBodies.eraseObject(body);
     if (!isLocked()) {
         doRemoveBody(body);
         return;
     }
+    // Nothing of it in the space: nothing to wait for.
+    if (cpBodyGetSpace(body->getCPBody()) != _info->getSpace()) return;
     if (!_delayRemoveBodies.contains(body)) _delayRemoveBodies.pushBack(body);
     markDelayDirty();
 }
 
 void PhysicsWorld::doAddBody(PhysicsBody* body) {
-    if (!body || !isLive(body)) return;
+    if (!body) return;
     if (isLocked()) {
         addBodyOrDelay(body);
+        return;
+    }
+    if (!isLive(body)) {
+        doRemoveBody(body);
         return;
     }
     cpSpace* space = _info->getSpace();
@@ -249,7 +246,11 @@ void PhysicsWorld::doAddBody(PhysicsBody* body) {
         body->applyLibraryState();
         _info->addBody(libraryBody);
     }
-    for (PhysicsShape* shape : body->_shapes) syncShape(shape);
+    // Separations run listeners, which may change the body's shapes: walk a copy.
+    const Vector<PhysicsShape*> shapes = body->_shapes;
+    for (PhysicsShape* shape : shapes) syncShape(shape);
+    // Its joints may have waited for it.
+    for (PhysicsJoint* joint : body->_joints) doAddJoint(joint);
 }
 
 void PhysicsWorld::doRemoveBody(PhysicsBody* body) {
@@ -259,7 +260,13 @@ void PhysicsWorld::doRemoveBody(PhysicsBody* body) {
         return;
     }
     cpSpace* space = _info->getSpace();
-    for (PhysicsShape* shape : body->_shapes) {
+    // Constraints leave with their body.
+    for (PhysicsJoint* joint : body->_joints) {
+        for (cpConstraint* c : joint->_info->getJoints())
+            if (cpConstraintGetSpace(c) == space) cpSpaceRemoveConstraint(space, c);
+    }
+    const Vector<PhysicsShape*> shapes = body->_shapes;
+    for (PhysicsShape* shape : shapes) {
         for (cpShape* s : shape->_info->getShapes())
             if (cpShapeGetSpace(s) == space) cpSpaceRemoveShape(space, s);
     }
@@ -373,10 +380,14 @@ void PhysicsWorld::removeAllJoints(bool destroy) {
 void PhysicsWorld::deleteOrMark(PhysicsJoint* joint) {
     if (joint->_bodyA) joint->_bodyA->removeJoint(joint);
     if (joint->_bodyB) joint->_bodyB->removeJoint(joint);
-    if (std::find(_delayRemoveJoints.begin(), _delayRemoveJoints.end(), joint) != _delayRemoveJoints.end())
-        joint->_destroyMark = true;
-    else
+    if (!joint->_removalQueuedIn) {
         delete joint;
+        return;
+    }
+    // Its constraints stay in the locked space until updateJoints: so do its bodies.
+    joint->_destroyMark = true;
+    if (joint->_bodyA) joint->_bodyA->retain();
+    if (joint->_bodyB) joint->_bodyB->retain();
 }
 
 namespace {
@@ -393,6 +404,7 @@ void PhysicsWorld::addJointOrDelay(PhysicsJoint* joint) {
     const auto queued = std::find(_delayRemoveJoints.begin(), _delayRemoveJoints.end(), joint);
     if (queued != _delayRemoveJoints.end()) {
         _delayRemoveJoints.erase(queued);
+        joint->_removalQueuedIn = nullptr;
         if (jointInSpace(joint, _info->getSpace())) return;
     }
     if (!isLocked()) {
@@ -406,17 +418,26 @@ void PhysicsWorld::addJointOrDelay(PhysicsJoint* joint) {
 
 void PhysicsWorld::removeJointOrDelay(PhysicsJoint* joint) {
     const auto queued = std::find(_delayAddJoints.begin(), _delayAddJoints.end(), joint);
-    if (queued != _delayAddJoints.end()) {
-        _delayAddJoints.erase(queued);
-        if (!jointInSpace(joint, _info->getSpace())) return;
-    }
+    if (queued != _delayAddJoints.end()) _delayAddJoints.erase(queued);
+    // Only constraints in this space need a removal here (they are in one space at most).
+    if (!jointInSpace(joint, _info->getSpace())) return;
     if (!isLocked()) {
         doRemoveJoint(joint);
         return;
     }
-    if (std::find(_delayRemoveJoints.begin(), _delayRemoveJoints.end(), joint) == _delayRemoveJoints.end())
+    if (joint->_removalQueuedIn != this) {
+        if (joint->_removalQueuedIn) joint->_removalQueuedIn->takeQueuedRemoval(joint);
         _delayRemoveJoints.push_back(joint);
+        joint->_removalQueuedIn = this;
+    }
     markDelayDirty();
+}
+
+// Called once none of the joint's constraints is in this space.
+void PhysicsWorld::takeQueuedRemoval(PhysicsJoint* joint) {
+    const auto queued = std::find(_delayRemoveJoints.begin(), _delayRemoveJoints.end(), joint);
+    if (queued != _delayRemoveJoints.end()) _delayRemoveJoints.erase(queued);
+    joint->_removalQueuedIn = nullptr;
 }
 
 void PhysicsWorld::doAddJoint(PhysicsJoint* joint) {
@@ -426,13 +447,15 @@ void PhysicsWorld::doAddJoint(PhysicsJoint* joint) {
         if (cpConstraintGetSpace(c) == space) continue;
         if (cpSpace* other = cpConstraintGetSpace(c)) {
             if (cpSpaceIsLocked(other)) {
-                _delayAddJoints.push_back(joint);
+                if (std::find(_delayAddJoints.begin(), _delayAddJoints.end(), joint) == _delayAddJoints.end())
+                    _delayAddJoints.push_back(joint);
                 markDelayDirty();
                 return;
             }
             cpSpaceRemoveConstraint(other, c);
+            if (joint->_removalQueuedIn == worldOf(other)) worldOf(other)->takeQueuedRemoval(joint);
         }
-        if (solvable(c)) cpSpaceAddConstraint(space, c);
+        if (solvable(c, space)) cpSpaceAddConstraint(space, c);
     }
 }
 
@@ -449,8 +472,14 @@ void PhysicsWorld::updateJoints() {
     const std::vector<PhysicsJoint*> removes = std::move(_delayRemoveJoints);
     _delayRemoveJoints.clear();
     for (PhysicsJoint* joint : removes) {
+        joint->_removalQueuedIn = nullptr;
         doRemoveJoint(joint);
-        if (joint->_destroyMark) delete joint;
+        if (!joint->_destroyMark) continue;
+        PhysicsBody* a = joint->_bodyA;
+        PhysicsBody* b = joint->_bodyB;
+        delete joint;
+        if (a) a->release();
+        if (b) b->release();
     }
 }
 
@@ -481,7 +510,7 @@ void PhysicsWorld::update(float delta) {
             if (!joint->_enable) continue;
             for (cpConstraint* c : joint->_info->getJoints()) {
                 const bool inSpace = cpConstraintGetSpace(c) == space;
-                const bool canSolve = solvable(c);
+                const bool canSolve = solvable(c, space);
                 if (inSpace && !canSolve) cpSpaceRemoveConstraint(space, c);
                 else if (!inSpace && canSolve && !cpConstraintGetSpace(c)) cpSpaceAddConstraint(space, c);
             }
@@ -517,6 +546,12 @@ bool PhysicsWorld::collisionBeginCallback(PhysicsContact& contact) {
                 return false;
             }
         }
+    }
+
+    // A moving body that touches a resting one wakes it.
+    if (bodyA && bodyB) {
+        if (bodyA->isResting() && !bodyB->isResting() && bodyB->isDynamic()) bodyA->setResting(false);
+        else if (bodyB->isResting() && !bodyA->isResting() && bodyA->isDynamic()) bodyB->setResting(false);
     }
 
     if ((a->getCategoryBitmask() & b->getContactTestBitmask()) == 0 ||
@@ -570,7 +605,9 @@ cpBool PhysicsWorldCallback::collisionBeginCallbackFunc(cpArbiter* arb, cpSpace*
     if (!contact) return cpFalse;
     cpArbiterSetUserData(arb, contact);
     contact->_contactInfo = arb;
-    return static_cast<PhysicsWorld*>(data)->collisionBeginCallback(*contact);
+    auto* world = static_cast<PhysicsWorld*>(data);
+    world->_contacts.insert(contact);
+    return world->collisionBeginCallback(*contact);
 }
 
 cpBool PhysicsWorldCallback::collisionPreSolveCallbackFunc(cpArbiter* arb, cpSpace* /*space*/, cpDataPointer data) {
@@ -587,8 +624,10 @@ void PhysicsWorldCallback::collisionPostSolveCallbackFunc(cpArbiter* arb, cpSpac
 void PhysicsWorldCallback::collisionSeparateCallbackFunc(cpArbiter* arb, cpSpace* /*space*/, cpDataPointer data) {
     auto* contact = static_cast<PhysicsContact*>(cpArbiterGetUserData(arb));
     if (!contact) return;
-    static_cast<PhysicsWorld*>(data)->collisionSeparateCallback(*contact);
+    auto* world = static_cast<PhysicsWorld*>(data);
+    world->collisionSeparateCallback(*contact);
     cpArbiterSetUserData(arb, nullptr);
+    world->_contacts.erase(contact);
     contact->release();
 }
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 namespace stage {
@@ -110,14 +111,14 @@ protected:
     void syncShapeLater(PhysicsShape* shape);
     // Frees a library body once no constraint of this space points at it.
     void adoptLibraryBody(cpBody* body);
-    // Lets a body be put to rest on request, without bodies falling asleep by themselves.
-    void allowSleeping();
     // A listed, enabled body.
     bool isLive(PhysicsBody* body) const;
     void markDelayDirty();
     void dispatchContact(PhysicsContact& contact);
     // Deletes a detached joint, or marks it when a removal of it is still queued.
     void deleteOrMark(PhysicsJoint* joint);
+    // Drops the joint from the removal queue (it moves to another world's).
+    void takeQueuedRemoval(PhysicsJoint* joint);
 
     Vec2 _gravity = Vec2(0.0f, -98.0f);
     float _speed = 1.0f;
@@ -138,6 +139,9 @@ protected:
     Vector<PhysicsBody*> _delayRefreshBodies;
     Vector<PhysicsShape*> _delayShapes;
     std::vector<cpBody*> _orphanBodies;
+    // Contacts from begin to separate. The library drops some pairs without a separate
+    // (a body put to sleep or woken at the wrong moment): those go with the world.
+    std::unordered_set<PhysicsContact*> _contacts;
     bool _tearingDown = false;
 
     friend class PhysicsBody;

@@ -3,6 +3,7 @@
 #include "stage/physics/PhysicsContact.h"
 #include "stage/physics/PhysicsJoint.h"
 #include "stage/physics/PhysicsShape.h"
+#include "stage/physics/PhysicsShapeInfo.h"
 #include "stage/scene/EventDispatcher.h"
 #include "PhysicsTestSupport.h"
 
@@ -306,6 +307,43 @@ TEST(PhysicsContactListenerTest, AvailabilityAndClones) {
     EXPECT_TRUE(shapes->clone()->hitTest(plainShape, grouped));
     EXPECT_EQ(PhysicsContact::construct(nullptr, grouped), nullptr);
     PoolManager::getInstance()->getCurrentPool()->clear();
+}
+
+}  // namespace
+}  // namespace stage::test
+
+namespace stage::test {
+namespace {
+
+// Static and dynamic switches, disabling and removal asked for inside a callback wait
+// for the space to unlock.
+TEST_F(PhysicsContactTest, BodyChangesInsideCallbacks) {
+    world->setGravity(Vec2(0, -98));
+    floor();
+    PhysicsBody* box = PhysicsBody::createBox(Size(10, 10), PhysicsMaterial(1, 0, 0.5f));
+    box->setContactTestBitmask(-1);
+    floor()->getPhysicsBody()->setContactTestBitmask(-1);
+    Node* node = place(box, Vec2(0, 30));
+    int begins = 0;
+    auto* listener = EventListenerPhysicsContact::create();
+    listener->onContactBegin = [&](PhysicsContact&) {
+        ++begins;
+        box->setDynamic(false);
+        box->setEnable(false);
+        box->setEnable(true);
+        return true;
+    };
+    listen(listener);
+    step(120);
+    EXPECT_GE(begins, 1);
+    EXPECT_EQ(cpBodyGetType(box->getCPBody()), CP_BODY_TYPE_STATIC);
+    const float y = node->getPositionY();
+    step(30);
+    EXPECT_EQ(node->getPositionY(), y);
+    EXPECT_EQ(cpBodyGetSpace(box->getCPBody()), cpShapeGetSpace(box->getFirstShape()->getInfo()->getShapes().front()));
+    box->setDynamic(true);
+    step(120);
+    EXPECT_NEAR(node->getPositionY(), 6, 1);
 }
 
 }  // namespace
