@@ -485,13 +485,39 @@ void PhysicsWorld::updateJoints() {
 
 // ---- stepping ----
 
+namespace {
+
+struct StrayBodies {
+    const PhysicsWorld* world;
+    std::vector<PhysicsBody*> bodies;
+};
+
+}  // namespace
+
+void PhysicsWorld::sweepStrayBodies() {
+    StrayBodies strays{this, {}};
+    cpSpaceEachBody(
+        _info->getSpace(),
+        [](cpBody* body, void* data) {
+            auto* found = static_cast<StrayBodies*>(data);
+            auto* owner = static_cast<PhysicsBody*>(cpBodyGetUserData(body));
+            if (owner && !(owner->getWorld() == found->world && owner->isEnabled())) found->bodies.push_back(owner);
+        },
+        &strays);
+    for (PhysicsBody* body : strays.bodies) doRemoveBody(body);
+}
+
 void PhysicsWorld::update(float delta) {
-    for (int pass = 0; pass < 4 && _delayDirty; ++pass) {
-        updateJoints();
-        updateBodies();
-        _delayDirty = !_delayAddBodies.empty() || !_delayRemoveBodies.empty() || !_delayAddJoints.empty() ||
-                      !_delayRemoveJoints.empty() || !_delayRefreshBodies.empty() || !_delayShapes.empty() ||
-                      !_orphanBodies.empty();
+    if (_delayDirty) {
+        for (int pass = 0; pass < 4 && _delayDirty; ++pass) {
+            updateJoints();
+            updateBodies();
+            _delayDirty = !_delayAddBodies.empty() || !_delayRemoveBodies.empty() || !_delayAddJoints.empty() ||
+                          !_delayRemoveJoints.empty() || !_delayRefreshBodies.empty() || !_delayShapes.empty() ||
+                          !_orphanBodies.empty();
+        }
+        // After queued changes, nothing stays in the space that its owner took out of it.
+        sweepStrayBodies();
     }
 
     _updateTime += delta;

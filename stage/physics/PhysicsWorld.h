@@ -115,6 +115,8 @@ protected:
     bool isLive(PhysicsBody* body) const;
     void markDelayDirty();
     void dispatchContact(PhysicsContact& contact);
+    // Takes out of the space every library body whose owner is not live in this world.
+    void sweepStrayBodies();
     // Deletes a detached joint, or marks it when a removal of it is still queued.
     void deleteOrMark(PhysicsJoint* joint);
     // Drops the joint from the removal queue (it moves to another world's).
