@@ -352,7 +352,40 @@ bool finitePoints(const Vec2* points, int count) {
     return true;
 }
 
+// The centroid of the points an edge kind reports.
+template <class Edge>
+Vec2 centreOfPoints(const Edge& edge) {
+    std::vector<Vec2> points(static_cast<size_t>(edge.getPointsCount()));
+    edge.getPoints(points.data());
+    return PhysicsShape::getPolyonCenter(points.data(), edge.getPointsCount());
+}
+
 }  // namespace
+
+bool PhysicsShape::initSegments(Type type, const Vec2* points, int count, bool closed,
+                                const PhysicsMaterial& material, float border) {
+    if (!PhysicsShape::init(type)) return false;
+    if (!points || count < (closed ? 1 : 2) || !finitePoints(points, count) || !std::isfinite(border)) return false;
+    const int segments = closed ? count : count - 1;
+    for (int i = 0; i < segments; ++i) {
+        cpShape* shape = cpSegmentShapeNew(PhysicsShapeInfo::getSharedBody(), PhysicsHelper::point2cpv(points[i]),
+                                           PhysicsHelper::point2cpv(points[(i + 1) % count]), std::max(border, 0.0f));
+        if (!shape) return false;
+        _info->add(shape);
+    }
+    _mass = PHYSICS_INFINITY;
+    _moment = PHYSICS_INFINITY;
+    setMaterial(material);
+    return true;
+}
+
+void PhysicsShape::updateSegments(float delta) {
+    if (_dirty && _scaleX != 0 && _scaleY != 0) {
+        scaleSegments(_info->getShapes(), _newScaleX / _scaleX, _newScaleY / _scaleY);
+        reindex();
+    }
+    PhysicsShape::update(delta);
+}
 
 PhysicsShapeEdgeSegment* PhysicsShapeEdgeSegment::create(const Vec2& a, const Vec2& b,
                                                          const PhysicsMaterial& material, float border) {
@@ -387,13 +420,7 @@ Vec2 PhysicsShapeEdgeSegment::getCenter() {
     return PhysicsHelper::cpv2point(cpvlerp(cpSegmentShapeGetA(shape), cpSegmentShapeGetB(shape), 0.5));
 }
 
-void PhysicsShapeEdgeSegment::update(float delta) {
-    if (_dirty && _scaleX != 0 && _scaleY != 0) {
-        scaleSegments(_info->getShapes(), _newScaleX / _scaleX, _newScaleY / _scaleY);
-        reindex();
-    }
-    PhysicsShape::update(delta);
-}
+void PhysicsShapeEdgeSegment::update(float delta) { updateSegments(delta); }
 
 // ---- edge polygon ----
 
@@ -403,18 +430,7 @@ PhysicsShapeEdgePolygon* PhysicsShapeEdgePolygon::create(const Vec2* points, int
 }
 
 bool PhysicsShapeEdgePolygon::init(const Vec2* points, int count, const PhysicsMaterial& material, float border) {
-    if (!PhysicsShape::init(Type::EDGEPOLYGON)) return false;
-    if (!points || count < 1 || !finitePoints(points, count) || !std::isfinite(border)) return false;
-    for (int i = 0; i < count; ++i) {
-        cpShape* shape = cpSegmentShapeNew(PhysicsShapeInfo::getSharedBody(), PhysicsHelper::point2cpv(points[i]),
-                                           PhysicsHelper::point2cpv(points[(i + 1) % count]), std::max(border, 0.0f));
-        if (!shape) return false;
-        _info->add(shape);
-    }
-    _mass = PHYSICS_INFINITY;
-    _moment = PHYSICS_INFINITY;
-    setMaterial(material);
-    return true;
+    return initSegments(Type::EDGEPOLYGON, points, count, true, material, border);
 }
 
 void PhysicsShapeEdgePolygon::getPoints(Vec2* outPoints) const {
@@ -424,19 +440,9 @@ void PhysicsShapeEdgePolygon::getPoints(Vec2* outPoints) const {
 
 int PhysicsShapeEdgePolygon::getPointsCount() const { return static_cast<int>(_info->getShapes().size()); }
 
-Vec2 PhysicsShapeEdgePolygon::getCenter() {
-    std::vector<Vec2> points(static_cast<size_t>(getPointsCount()));
-    getPoints(points.data());
-    return getPolyonCenter(points.data(), getPointsCount());
-}
+Vec2 PhysicsShapeEdgePolygon::getCenter() { return centreOfPoints(*this); }
 
-void PhysicsShapeEdgePolygon::update(float delta) {
-    if (_dirty && _scaleX != 0 && _scaleY != 0) {
-        scaleSegments(_info->getShapes(), _newScaleX / _scaleX, _newScaleY / _scaleY);
-        reindex();
-    }
-    PhysicsShape::update(delta);
-}
+void PhysicsShapeEdgePolygon::update(float delta) { updateSegments(delta); }
 
 // ---- edge box ----
 
@@ -462,18 +468,7 @@ PhysicsShapeEdgeChain* PhysicsShapeEdgeChain::create(const Vec2* points, int cou
 }
 
 bool PhysicsShapeEdgeChain::init(const Vec2* points, int count, const PhysicsMaterial& material, float border) {
-    if (!PhysicsShape::init(Type::EDGECHAIN)) return false;
-    if (!points || count < 2 || !finitePoints(points, count) || !std::isfinite(border)) return false;
-    for (int i = 0; i + 1 < count; ++i) {
-        cpShape* shape = cpSegmentShapeNew(PhysicsShapeInfo::getSharedBody(), PhysicsHelper::point2cpv(points[i]),
-                                           PhysicsHelper::point2cpv(points[i + 1]), std::max(border, 0.0f));
-        if (!shape) return false;
-        _info->add(shape);
-    }
-    _mass = PHYSICS_INFINITY;
-    _moment = PHYSICS_INFINITY;
-    setMaterial(material);
-    return true;
+    return initSegments(Type::EDGECHAIN, points, count, false, material, border);
 }
 
 void PhysicsShapeEdgeChain::getPoints(Vec2* outPoints) const {
@@ -484,18 +479,8 @@ void PhysicsShapeEdgeChain::getPoints(Vec2* outPoints) const {
 
 int PhysicsShapeEdgeChain::getPointsCount() const { return static_cast<int>(_info->getShapes().size()) + 1; }
 
-Vec2 PhysicsShapeEdgeChain::getCenter() {
-    std::vector<Vec2> points(static_cast<size_t>(getPointsCount()));
-    getPoints(points.data());
-    return getPolyonCenter(points.data(), getPointsCount());
-}
+Vec2 PhysicsShapeEdgeChain::getCenter() { return centreOfPoints(*this); }
 
-void PhysicsShapeEdgeChain::update(float delta) {
-    if (_dirty && _scaleX != 0 && _scaleY != 0) {
-        scaleSegments(_info->getShapes(), _newScaleX / _scaleX, _newScaleY / _scaleY);
-        reindex();
-    }
-    PhysicsShape::update(delta);
-}
+void PhysicsShapeEdgeChain::update(float delta) { updateSegments(delta); }
 
 }  // namespace stage

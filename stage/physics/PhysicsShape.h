@@ -75,6 +75,11 @@ protected:
     virtual float calculateArea() { return 0; }
     // Makes a static body's moved geometry visible to the space's index.
     void reindex();
+    // The edge kinds: infinitely heavy segments between consecutive points (a closed
+    // ring when `closed`), and their scaling.
+    bool initSegments(Type type, const Vec2* points, int count, bool closed, const PhysicsMaterial& material,
+                      float border);
+    void updateSegments(float delta);
 
     // Moves the shape to `body` (null: to none); the owner before releases it.
     void setBody(PhysicsBody* body);
