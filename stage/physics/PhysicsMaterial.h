@@ -14,3 +14,12 @@ struct PhysicsMaterial {
 };
 
 }  // namespace stage
+
+namespace stage {
+
+// What the shape factories use when no material is given.
+inline const PhysicsMaterial PHYSICSSHAPE_MATERIAL_DEFAULT(0.0f, 0.5f, 0.5f);
+// What the body factories use when no material is given.
+inline const PhysicsMaterial PHYSICSBODY_MATERIAL_DEFAULT(0.1f, 0.5f, 0.5f);
+
+}  // namespace stage

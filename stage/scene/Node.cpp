@@ -9,9 +9,12 @@
 #include "stage/foundation/StringUtils.h"
 #include "stage/foundation/Touch.h"
 #include "stage/foundation/math/Float4.h"
+#include "stage/physics/PhysicsBody.h"
+#include "stage/physics/PhysicsWorld.h"
 #include "stage/renderer/GLProgramState.h"
 #include "stage/scene/Director.h"
 #include "stage/scene/EventDispatcher.h"
+#include "stage/scene/Scene.h"
 
 #include <algorithm>
 #include <cmath>
@@ -134,6 +137,7 @@ Node::Node() {
 }
 
 Node::~Node() {
+    setPhysicsBody(nullptr);
     if (_scriptUpdateHandler) {
         if (ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine())
             engine->removeScriptHandler(_scriptUpdateHandler);
@@ -253,7 +257,12 @@ void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::stri
     child->setParent(this);
     child->setOrderOfArrival(s_globalOrderOfArrival++);
 
-    // No physics world exists in this engine, so nothing joins one here.
+    // Bodies of the new subtree join the world of the physics scene it enters (a scene
+    // does this itself).
+    if (s_physicsBodyCount) {
+        Scene* scene = getScene();
+        if (scene && scene != this && scene->getPhysicsWorld()) scene->addChildToPhysicsWorld(child);
+    }
 
     if (_running) {
         child->onEnter();
@@ -325,6 +334,7 @@ void Node::removeAllChildrenWithCleanup(bool cleanup) {
             child->onExitTransitionDidStart();
             child->onExit();
         }
+        if (child->_physicsBody) child->_physicsBody->removeFromWorld();
         if (cleanup) child->cleanup();
         child->setParent(nullptr);
     }
@@ -347,6 +357,7 @@ void Node::detachChild(Node* child, ssize_t childIndex, bool doCleanup) {
         child->onExitTransitionDidStart();
         child->onExit();
     }
+    if (child->_physicsBody) child->_physicsBody->removeFromWorld();
     if (doCleanup) child->cleanup();
     child->setParent(nullptr);
     if (childIndex < _children.size() && _children.at(childIndex) == child) {
@@ -650,13 +661,82 @@ void Node::removeAllComponents() {
 }
 
 // ---- physics hooks ----
-// No physics body can be attached in this engine, so each hook only passes the call on.
+
+namespace {
+
+// The scene whose world the node's body lives in, or null.
+Scene* physicsSceneOf(Scene* scene) { return scene && scene->getPhysicsWorld() ? scene : nullptr; }
+
+}  // namespace
+
+void Node::setPhysicsBody(PhysicsBody* body) {
+    if (body == _physicsBody) return;
+    if (body) {
+        body->retain();
+        // A body belongs to one node: take it from the one it had.
+        if (Node* owner = body->getNode()) owner->setPhysicsBody(nullptr);
+        body->_node = this;
+        if (!_anchorPoint.equals(Vec2::ANCHOR_MIDDLE)) setAnchorPoint(Vec2::ANCHOR_MIDDLE);
+    }
+    PhysicsWorld* previousWorld = nullptr;
+    if (_physicsBody) {
+        previousWorld = _physicsBody->getWorld();
+        _physicsBody->removeFromWorld();
+        _physicsBody->_node = nullptr;
+        _physicsBody->release();
+        --s_physicsBodyCount;
+    }
+    _physicsBody = body;
+    if (!body) return;
+    ++s_physicsBodyCount;
+    if (previousWorld) previousWorld->addBody(body);
+    _physicsBaseScaleX = _scaleX;
+    _physicsBaseScaleY = _scaleY;
+    Scene* scene = physicsSceneOf(getScene());
+    if (scene) scene->getPhysicsWorld()->addBody(body);
+    updatePhysicsBodyScale(scene);
+    updatePhysicsBodyPosition(scene);
+    updatePhysicsBodyRotation(scene);
+}
+
+void Node::syncPhysicsBodyPosition(Scene* scene) {
+    if (!_physicsBody) return;
+    if (physicsSceneOf(scene) && _parent && _parent != scene)
+        _physicsBody->setPosition(scene->convertToNodeSpace(_parent->convertToWorldSpace(_position)));
+    else
+        _physicsBody->setPosition(_position);
+}
+
+void Node::syncPhysicsBodyRotation(Scene* scene) {
+    if (!_physicsBody) return;
+    float rotation = _rotationSkewX;
+    if (physicsSceneOf(scene)) {
+        for (Node* ancestor = _parent; ancestor && ancestor != scene; ancestor = ancestor->_parent)
+            rotation += ancestor->getRotation();
+    }
+    _physicsBody->setRotation(rotation);
+}
+
+void Node::syncPhysicsBodyScale(Scene* scene) {
+    if (!_physicsBody) return;
+    float scaleX = _physicsBaseScaleX != 0 ? _scaleX / _physicsBaseScaleX : _scaleX;
+    float scaleY = _physicsBaseScaleY != 0 ? _scaleY / _physicsBaseScaleY : _scaleY;
+    if (physicsSceneOf(scene)) {
+        for (Node* ancestor = _parent; ancestor && ancestor != scene; ancestor = ancestor->_parent) {
+            scaleX *= ancestor->getScaleX();
+            scaleY *= ancestor->getScaleY();
+        }
+    }
+    _physicsBody->setScale(scaleX, scaleY);
+}
 
 void Node::updatePhysicsBodyPosition(Scene* scene) {
+    syncPhysicsBodyPosition(scene);
     for (Node* child : _children) child->updatePhysicsBodyPosition(scene);
 }
 
 void Node::updatePhysicsBodyRotation(Scene* scene) {
+    syncPhysicsBodyRotation(scene);
     for (Node* child : _children) {
         child->updatePhysicsBodyRotation(scene);
         child->updatePhysicsBodyPosition(scene);
@@ -664,6 +744,7 @@ void Node::updatePhysicsBodyRotation(Scene* scene) {
 }
 
 void Node::updatePhysicsBodyScale(Scene* scene) {
+    syncPhysicsBodyScale(scene);
     for (Node* child : _children) child->updatePhysicsBodyScale(scene);
 }
 
@@ -674,7 +755,8 @@ void Node::setPosition(const Vec2& position) {
     _position = position;
     markTransformDirty();
     _normalizedPositionInUse = false;
-    if (s_physicsBodyCount) updatePhysicsBodyPosition(getScene());
+    if (s_physicsBodyCount && !(_physicsBody && _physicsBody->isPositionResetting()))
+        updatePhysicsBodyPosition(getScene());
 }
 
 void Node::setPosition(float x, float y) { setPosition(Vec2(x, y)); }
@@ -759,7 +841,8 @@ void Node::setRotation(float rotation) {
     if (_rotationSkewX == rotation) return;
     _rotationSkewX = _rotationSkewY = rotation;
     markTransformDirty();
-    if (s_physicsBodyCount) updatePhysicsBodyRotation(getScene());
+    if (s_physicsBodyCount && !(_physicsBody && _physicsBody->isRotationResetting()))
+        updatePhysicsBodyRotation(getScene());
 }
 
 void Node::setRotationSkewX(float rotationX) {

@@ -309,8 +309,12 @@ public:
     // Null without a container or without a component of that name.
     Component* getComponent(const std::string& name);
 
-    // Always null in this engine (there is no physics simulation).
+    // The body or null.
     PhysicsBody* getPhysicsBody() const { return _physicsBody; }
+    // Attaches the body (retained; null detaches): it moves to this node's position,
+    // rotation and scale in the nearest physics scene and joins that scene's world. The
+    // anchor point stays in the middle while a body is attached.
+    void setPhysicsBody(PhysicsBody* body);
 
     // ---- actions through the action manager ----
     // Runs the action on this node (paused while the node is not running); returns it.
@@ -395,16 +399,19 @@ public:
     // Pushes the displayed colour and opacity into a subclass's vertices; nothing here.
     virtual void updateColor() {}
 
-    // Hooks that keep a physics body in step with the node; each recurses into the
-    // children. Without physics bodies they have nothing to do.
+    // Hooks that push the node's position, rotation and scale (in the space of a scene
+    // with a physics world, else its own) into its body; each recurses into the children.
     virtual void updatePhysicsBodyPosition(Scene* scene);
     virtual void updatePhysicsBodyRotation(Scene* scene);
     virtual void updatePhysicsBodyScale(Scene* scene);
+    // The same for this node's own body only.
+    void syncPhysicsBodyPosition(Scene* scene);
+    void syncPhysicsBodyRotation(Scene* scene);
+    void syncPhysicsBodyScale(Scene* scene);
 
 protected:
     // Attached physics bodies in the process. The transform setters tell the physics
-    // hooks about changes only while there is one; this engine has no physics
-    // simulation, so the count stays 0.
+    // hooks about changes only while there is one.
     static int s_physicsBodyCount;
 
     // The three physics hooks a scale change runs.

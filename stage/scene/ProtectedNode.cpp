@@ -2,6 +2,7 @@
 
 #include "stage/foundation/Log.h"
 #include "stage/foundation/ScriptEngine.h"
+#include "stage/physics/PhysicsBody.h"
 #include "stage/scene/Director.h"
 #include "stage/scene/Scene.h"
 
@@ -91,7 +92,7 @@ void ProtectedNode::detachProtectedChild(Node* child, bool cleanup) {
         child->onExitTransitionDidStart();
         child->onExit();
     }
-    // A physics body would leave its world here; this engine has none.
+    if (PhysicsBody* body = child->getPhysicsBody()) body->removeFromWorld();
     if (cleanup) child->cleanup();
     child->setParent(nullptr);
 }

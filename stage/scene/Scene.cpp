@@ -1,6 +1,8 @@
 #include "stage/scene/Scene.h"
 
 #include "stage/foundation/StringUtils.h"
+#include "stage/physics/PhysicsBody.h"
+#include "stage/physics/PhysicsWorld.h"
 #include "stage/scene/Director.h"
 
 #include <new>
@@ -12,9 +14,10 @@ Scene::Scene() {
     setAnchorPoint(Vec2(0.5f, 0.5f));
 }
 
-// There is no physics simulation in this engine: a scene never gets a world, so there is
-// nothing to delete here.
-Scene::~Scene() = default;
+Scene::~Scene() {
+    delete _physicsWorld;
+    _physicsWorld = nullptr;
+}
 
 Scene* Scene::create() {
     Scene* scene = new (std::nothrow) Scene();
@@ -53,8 +56,11 @@ bool Scene::initWithPhysics() {
     Director* director = Director::getInstance();
     if (!director) return false;
     setContentSize(director->getWinSize());
-    // No physics world can be made: the engine has no simulation.
-    return false;
+    delete _physicsWorld;
+    _physicsWorld = PhysicsWorld::construct(*this);
+    if (!_physicsWorld) return false;
+    scheduleUpdate();
+    return true;
 }
 
 std::string Scene::getDescription() const { return StringUtils::format("<Scene | tag = %d>", _tag); }
@@ -71,12 +77,24 @@ void Scene::addChild(Node* child, int localZOrder, const std::string& name) {
 
 void Scene::update(float delta) {
     Node::update(delta);
-    // A physics world would take its step here.
+    if (_physicsWorld) _physicsWorld->update(delta);
 }
 
 void Scene::addChildToPhysicsWorld(Node* child) {
-    // Without a world there is nothing to register.
-    (void)child;
+    if (!_physicsWorld || !child) return;
+    addSubtreeToPhysicsWorld(child);
+}
+
+void Scene::addSubtreeToPhysicsWorld(Node* node) {
+    if (PhysicsBody* body = node->getPhysicsBody()) {
+        if (body->getWorld() != _physicsWorld) {
+            _physicsWorld->addBody(body);
+            // Attached outside this scene, the body still has the place it had there.
+            node->syncPhysicsBodyPosition(this);
+            node->syncPhysicsBodyRotation(this);
+        }
+    }
+    for (Node* child : node->getChildren()) addSubtreeToPhysicsWorld(child);
 }
 
 }  // namespace stage

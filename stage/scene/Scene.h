@@ -47,6 +47,8 @@ public:
     void addChildToPhysicsWorld(Node* child);
 
 protected:
+    void addSubtreeToPhysicsWorld(Node* node);
+
     PhysicsWorld* _physicsWorld = nullptr;
 };
 

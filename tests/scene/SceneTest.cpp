@@ -1,3 +1,4 @@
+#include "stage/physics/PhysicsWorld.h"
 #include "stage/scene/Director.h"
 #include "support/DirectorHarness.h"
 
@@ -31,8 +32,13 @@ TEST_F(SceneTest, CreateWithSizeAndPhysics) {
     ASSERT_NE(sized, nullptr);
     EXPECT_TRUE(sized->getContentSize().equals(Size(100, 50)));
     EXPECT_EQ(sized->getReferenceCount(), 1u);
-    // There is no physics world to make.
-    EXPECT_EQ(Scene::createWithPhysics(), nullptr);
+    // A physics scene owns a world; a plain one has none.
+    Scene* physics = Scene::createWithPhysics();
+    ASSERT_NE(physics, nullptr);
+    EXPECT_NE(physics->getPhysicsWorld(), nullptr);
+    EXPECT_EQ(&physics->getPhysicsWorld()->getScene(), physics);
+    EXPECT_TRUE(physics->getContentSize().equals(Director::getInstance()->getWinSize()));
+    EXPECT_EQ(sized->getPhysicsWorld(), nullptr);
 }
 
 TEST_F(SceneTest, SceneIsTheSceneOfItsSubtree) {
