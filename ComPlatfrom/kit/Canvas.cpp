@@ -5,6 +5,8 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <fontconfig/fontconfig.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -70,6 +72,26 @@ std::string validUTF8(const std::string& text) {
     std::string out(fixed);
     g_free(fixed);
     return out;
+}
+
+// The text libraries' shared state, let go at exit so that leak checks see none of it.
+struct TextLayoutLibraries {
+    PangoContext* measuring = nullptr;
+    TextLayoutLibraries() {
+        measuring = pango_font_map_create_context(pango_cairo_font_map_get_default());
+        configureTextContext(measuring);
+    }
+    ~TextLayoutLibraries() {
+        g_object_unref(measuring);
+        pango_cairo_font_map_set_default(nullptr);
+        cairo_debug_reset_static_data();
+        FcFini();
+    }
+};
+
+TextLayoutLibraries& textLayoutLibraries() {
+    static TextLayoutLibraries libraries;
+    return libraries;
 }
 
 }  // namespace
@@ -184,6 +206,7 @@ void Canvas::drawImage(const Bitmap& image, const Rect& rect, ImageFit fit, doub
 void Canvas::drawText(const std::string& text, const Font& font, const Color& color, const Rect& rect,
                       TextAlignment alignment, int lines, bool centerVertically) {
     if (text.empty() || color.isClear() || rect.size.width <= 0) return;
+    textLayoutLibraries();
     PangoLayout* layout = pango_cairo_create_layout(cr_);
     configureTextContext(pango_layout_get_context(layout));
     pango_layout_context_changed(layout);
@@ -201,12 +224,8 @@ void Canvas::drawText(const std::string& text, const Font& font, const Color& co
 }
 
 Size Canvas::measureText(const std::string& text, const Font& font, double maxWidth, int lines) {
-    static PangoContext* context = [] {
-        PangoContext* c = pango_font_map_create_context(pango_cairo_font_map_get_default());
-        configureTextContext(c);
-        return c;
-    }();
     if (text.empty()) return Size(0, 0);
+    PangoContext* context = textLayoutLibraries().measuring;
     PangoLayout* layout = pango_layout_new(context);
     configureLayout(layout, validUTF8(text), font, maxWidth, lines, TextAlignment::Left);
     PangoRectangle logical;
