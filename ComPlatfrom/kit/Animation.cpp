@@ -11,6 +11,8 @@ namespace {
 
 // The ease-in-out curve: a cubic Bezier through (0.42, 0) and (0.58, 1).
 double easeInOut(double t) {
+    if (t <= 0) return 0;
+    if (t >= 1) return 1;
     const auto bezier = [](double p1, double p2, double s) {
         const double u = 1 - s;
         return 3 * u * u * s * p1 + 3 * u * s * s * p2 + s * s * s;
