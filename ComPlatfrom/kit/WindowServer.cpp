@@ -4,6 +4,7 @@
 #include "ComPlatfrom/kit/Bitmap.h"
 #include "ComPlatfrom/kit/Canvas.h"
 #include "ComPlatfrom/kit/Environment.h"
+#include "ComPlatfrom/kit/GLViewOverlay.h"
 #include "ComPlatfrom/kit/GestureRecognizer.h"
 #include "ComPlatfrom/kit/MainLoop.h"
 #include "ComPlatfrom/kit/TextField.h"
@@ -47,6 +48,7 @@ void WindowServer::reorder() {
 
 void WindowServer::show(const std::shared_ptr<Window>& window, bool makeKey) {
     if (!window) return;
+    GLViewOverlay::install();
     if (std::find(windows_.begin(), windows_.end(), window) == windows_.end()) {
         window->showOrder_ = ++showCounter_;
         windows_.push_back(window);
