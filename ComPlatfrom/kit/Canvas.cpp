@@ -8,6 +8,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace stage::account {
@@ -144,21 +145,32 @@ cairo_surface_t* Canvas::surfaceOf(const Bitmap& image) {
 }
 
 std::shared_ptr<Bitmap> Canvas::bitmapFromSurface(cairo_surface_t* surface, double scale) {
+    // c * 255 / a by one multiply: (c * reciprocal[a]) >> 16, rounded.
+    static const std::array<uint32_t, 256> reciprocal = [] {
+        std::array<uint32_t, 256> table{};
+        for (uint32_t a = 1; a < 256; ++a) table[a] = (255u << 16) / a;
+        return table;
+    }();
     cairo_surface_flush(surface);
     const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
     const int stride = cairo_image_surface_get_stride(surface);
     const unsigned char* data = cairo_image_surface_get_data(surface);
     std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
+    uint8_t* p = rgba.data();
     for (int y = 0; y < h; ++y) {
         const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
-        for (int x = 0; x < w; ++x) {
+        for (int x = 0; x < w; ++x, p += 4) {
             const uint32_t v = row[x];
             const uint32_t a = v >> 24;
-            uint8_t* p = rgba.data() + (static_cast<size_t>(y) * w + x) * 4;
-            const auto straight = [a](uint32_t c) { return a == 0 ? 0u : std::min(255u, (c * 255 + a / 2) / a); };
-            p[0] = static_cast<uint8_t>(straight((v >> 16) & 0xFF));
-            p[1] = static_cast<uint8_t>(straight((v >> 8) & 0xFF));
-            p[2] = static_cast<uint8_t>(straight(v & 0xFF));
+            if (a == 255) {
+                p[0] = static_cast<uint8_t>(v >> 16), p[1] = static_cast<uint8_t>(v >> 8), p[2] = static_cast<uint8_t>(v);
+            } else if (a == 0) {
+                p[0] = p[1] = p[2] = 0;
+            } else {
+                const uint32_t k = reciprocal[a];
+                const auto straight = [k](uint32_t c) { return static_cast<uint8_t>(std::min(255u, (c * k + 0x8000) >> 16)); };
+                p[0] = straight((v >> 16) & 0xFF), p[1] = straight((v >> 8) & 0xFF), p[2] = straight(v & 0xFF);
+            }
             p[3] = static_cast<uint8_t>(a);
         }
     }
