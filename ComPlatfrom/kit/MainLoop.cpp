@@ -1,16 +1,15 @@
 #include "ComPlatfrom/kit/MainLoop.h"
 
+#include "stage/platform/linux/RunLoop.h"
+
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 namespace stage::account {
 
 namespace {
-double monotonicSeconds() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
+// The host's clock: wall-clock time in a window, the simulated 60 Hz clock headless.
+double monotonicSeconds() { return RunLoop::main()->now(); }
 }  // namespace
 
 MainLoop& MainLoop::main() {

@@ -15,7 +15,8 @@ class MainLoop {
 public:
     static MainLoop& main();
 
-    // Seconds on the loop's clock (virtual or monotonic real time).
+    // Seconds on the loop's clock: virtual, or the host run loop's (real time in a window,
+    // simulated 60 Hz frames headless).
     double now() const;
     // Virtual time starts at 0 and moves only through advance().
     void setVirtualTime(bool on);

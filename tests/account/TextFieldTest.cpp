@@ -1,5 +1,6 @@
 #include "ComPlatfrom/kit/TextField.h"
 #include "ComPlatfrom/kit/Window.h"
+#include "stage/foundation/Log.h"
 
 #include "AccountKitFixture.h"
 
@@ -141,6 +142,35 @@ TEST(NotificationCenterTest, RemovesByOwnerAndNameAndCounts) {
     center.removeObserver(&a);
     center.removeObserver(&b);
     EXPECT_EQ(center.observerCount("KitTestOne") + center.observerCount("KitTestTwo"), 0u);
+}
+
+}  // namespace stage::account::test
+
+namespace stage::account::test {
+
+using TextFieldLogTest = AccountKitTest;
+
+// Typing into a secure field, moving the keyboard and drawing the screen log nothing that
+// holds the text.
+TEST_F(TextFieldLogTest, NoLogLineCarriesAFieldText) {
+    static std::vector<std::string> lines;
+    lines.clear();
+    stage::setLogForwarder([](const char* line) { lines.emplace_back(line); });
+    VADedAdedivuz::sharedVADedAdedivuz()->setGameDebugMode(true);
+    auto window = Window::create(Rect(0, 0, 667, 375));
+    auto field = TextField::create(Rect(10, 10, 200, 30));
+    field->setSecureTextEntry(true);
+    window->addSubview(field);
+    window->makeKeyAndVisible();
+    WindowServer::shared().tap(Point(20, 20));
+    WindowServer::shared().insertText("Secret99");
+    WindowServer::shared().insertText("\n");
+    MainLoop::main().runPending();
+    WindowServer::shared().renderScreen(1);
+    field->resignFirstResponder();
+    stage::setLogForwarder(nullptr);
+    EXPECT_EQ(field->text(), "Secret99");
+    for (const std::string& line : lines) EXPECT_EQ(line.find("Secret99"), std::string::npos) << line;
 }
 
 }  // namespace stage::account::test
