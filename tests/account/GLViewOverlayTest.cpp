@@ -1,11 +1,14 @@
 // Kit windows over a running scene on a headless GL view: composited into the presented
 // frame with their alpha, and taking the touches that land in them before the game.
+#include "ComPlatfrom/kit/TextField.h"
 #include "ComPlatfrom/kit/Window.h"
+#include "stage/foundation/IMEDelegate.h"
 #include "stage/foundation/AutoreleasePool.h"
 #include "stage/foundation/EventListenerTouchAllAtOnce.h"
 #include "stage/foundation/EventTouch.h"
 #include "stage/scene/EventDispatcher.h"
 #include "stage/platform/linux/STEAGLView.h"
+#include "stage/platform/linux/STSubviewCompositor.h"
 #include "stage/scene/LayerColor.h"
 #include "stage/scene/Scene.h"
 #include "support/DirectorHarness.h"
@@ -109,6 +112,72 @@ TEST_F(GLViewOverlayTest, TouchOutsideASmallWindowReachesTheGame) {
     icon->removeFromSuperview();
     pixels = frame();
     EXPECT_TRUE(near(at(pixels, 285, 205), Rgba{200, 100, 40, 255}, 8)) << at(pixels, 285, 205);
+}
+
+namespace {
+// The game's text receiver: it must see nothing while a kit field edits.
+class GameTextReceiver : public IMEDelegate {
+public:
+    std::string text;
+    int backspaces = 0;
+
+protected:
+    bool canAttachWithIME() override { return true; }
+    bool canDetachWithIME() override { return true; }
+    void insertText(const char* t, size_t length) override { text.append(t, length); }
+    void deleteBackward() override { ++backspaces; }
+};
+}  // namespace
+
+TEST_F(GLViewOverlayTest, KeyboardTextGoesToTheEditingKitField) {
+    auto window = Window::create(Rect(0, 0, 320, 240));
+    auto field = TextField::create(Rect(20, 20, 200, 30));
+    window->addSubview(field);
+    window->makeKeyAndVisible();
+    GameTextReceiver game;
+    game.attachWithIME();
+    STEAGLView* view = glview->getEAGLView();
+    view->insertText("x");
+    EXPECT_EQ(game.text, "x");  // no kit field edits yet
+    view->touchesBegan({{1, 30, 30}});
+    view->touchesEnded({{1, 30, 30}});
+    ASSERT_TRUE(field->isEditing());
+    view->insertText("ab");
+    view->deleteBackward();
+    view->insertText("cd");
+    EXPECT_EQ(field->text(), "acd");
+    EXPECT_EQ(game.text, "x");
+    EXPECT_EQ(game.backspaces, 0);
+    field->resignFirstResponder();
+    view->insertText("y");
+    EXPECT_EQ(game.text, "xy");
+    game.detachWithIME();
+}
+
+// The compositor blends overlay pictures and puts the blend state back as it found it.
+TEST_F(GLViewOverlayTest, CompositorRestoresTheBlendState) {
+    STSubviewCompositor compositor;
+    const std::vector<uint8_t> rgba(4 * 4 * 4, 128);
+    STOverlayWindows::Picture picture;
+    picture.key = &compositor;
+    picture.picture = STNativeSubview::Picture{rgba.data(), 4, 4, 1, stage::Rect(0, 0, 50, 50)};
+    picture.alpha = 0.5f;
+    glDisable(GL_BLEND);
+    glBlendFuncSeparate(GL_ONE, GL_ZERO, GL_ZERO, GL_ONE);
+    glBlendEquationSeparate(GL_FUNC_SUBTRACT, GL_FUNC_ADD);
+    compositor.draw({}, {picture}, stage::Rect(0, 0, 320, 240), 0, 320, 240);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    GLint value = 0;
+    const std::pair<GLenum, GLint> expected[] = {{GL_BLEND_SRC_RGB, GL_ONE},        {GL_BLEND_DST_RGB, GL_ZERO},
+                                                 {GL_BLEND_SRC_ALPHA, GL_ZERO},     {GL_BLEND_DST_ALPHA, GL_ONE},
+                                                 {GL_BLEND_EQUATION_RGB, GL_FUNC_SUBTRACT},
+                                                 {GL_BLEND_EQUATION_ALPHA, GL_FUNC_ADD}};
+    for (const auto& [name, want] : expected) {
+        glGetIntegerv(name, &value);
+        EXPECT_EQ(value, want) << std::hex << name;
+    }
+    glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
 }
 
 }  // namespace stage::account::test
