@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace stage::account::test {
 
@@ -30,6 +31,7 @@ protected:
         Environment::shared().reset();
         Environment::shared().setScreenSize(Size(667, 375));
         Environment::shared().setDocumentsPath(documents.path());
+        searchPaths = FileUtils::getInstance()->getSearchPaths();
         FileUtils::getInstance()->addSearchPath(complatformSourceDir(), true);
         Bitmap::clearNamedCache();
         VADedAdedivuz::sharedVADedAdedivuz()->reset();
@@ -39,8 +41,10 @@ protected:
         MainLoop::main().reset();
         Environment::shared().reset();
         Bitmap::clearNamedCache();
+        FileUtils::getInstance()->setSearchPaths(searchPaths);
     }
     stage::test::TempDir documents;
+    std::vector<std::string> searchPaths;
 };
 
 // r, g, b, a of a pixel, for readable failures.

@@ -1,4 +1,6 @@
 #include "ComPlatfrom/kit/Alert.h"
+#include "ComPlatfrom/kit/Button.h"
+#include "ComPlatfrom/kit/ImageView.h"
 #include "ComPlatfrom/kit/TableView.h"
 #include "ComPlatfrom/kit/Toolbar.h"
 #include "ComPlatfrom/kit/WebPlaceholder.h"
@@ -175,6 +177,42 @@ TEST_F(EnvironmentTest, AlbumIsUserOnlyAndCardsAreWrittenUserOnly) {
     ASSERT_EQ(::stat((album + "card.png").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(Bitmap::fromFile(album + "card.png")->rgba(), card->rgba());
+}
+
+}  // namespace stage::account::test
+
+namespace stage::account::test {
+
+using ImageControlsTest = AccountKitTest;
+
+TEST_F(ImageControlsTest, ButtonShowsTheImageOfItsStateAndImageViewsNameTheirs) {
+    auto button = Button::create();
+    button->setImage(Bitmap::named("yjresetsend1.png"), ControlState::Normal);
+    button->setImage(Bitmap::named("yjresetsend2.png"), ControlState::Selected);
+    button->sizeToFit();
+    EXPECT_EQ(button->bounds().size, Size(90, 35));
+    EXPECT_EQ(button->imageName(), "yjresetsend1.png");
+    button->setSelected(true);
+    EXPECT_EQ(button->imageName(), "yjresetsend2.png");
+    auto icon = ImageView::create(Bitmap::named("yjtype1.png"));
+    EXPECT_EQ(icon->frame(), Rect(0, 0, 20, 20));
+    EXPECT_EQ(icon->imageName(), "yjtype1.png");
+    EXPECT_FALSE(icon->isUserInteractionEnabled());
+    icon->setImage(Bitmap::named("yjnothing.png"));
+    EXPECT_EQ(icon->imageName(), "");
+}
+
+TEST_F(ImageControlsTest, DisplayNameComesFromTheGamesInfoFile) {
+    stage::test::TempDir game;
+    ASSERT_TRUE(stage::test::writeFile(game.file("Info.plist"),
+                                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                       "<plist version=\"1.0\"><dict><key>CFBundleDisplayName</key>"
+                                       "<string>星辰</string></dict></plist>\n"));
+    FileUtils::getInstance()->addSearchPath(game.path() + "/", true);
+    FileUtils::getInstance()->purgeCachedEntries();
+    EXPECT_EQ(Environment::shared().displayName(), "星辰");
+    Environment::shared().setDisplayName("Other");
+    EXPECT_EQ(Environment::shared().displayName(), "Other");
 }
 
 }  // namespace stage::account::test
