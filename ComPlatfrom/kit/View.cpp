@@ -297,10 +297,13 @@ void View::willChange(Property property, std::vector<double> to) {
     ++group->live;
     // The end of the group takes the animation off again.
     std::weak_ptr<View> weak = weak_from_this();
-    AnimationGroup* raw = group.get();
+    // Weak: a group that has gone must not be mistaken for a newer one at its address.
+    std::weak_ptr<AnimationGroup> ending = group;
     const double wait = group->delay + group->duration;
-    MainLoop::main().schedule(wait, [weak, raw]() {
-        if (std::shared_ptr<View> view = weak.lock()) view->dropAnimation(raw);
+    MainLoop::main().schedule(wait, [weak, ending]() {
+        std::shared_ptr<View> view = weak.lock();
+        std::shared_ptr<AnimationGroup> finished = ending.lock();
+        if (view && finished) view->dropAnimation(finished.get());
     });
     movedOrFaded();
 }
