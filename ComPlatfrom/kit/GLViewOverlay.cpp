@@ -26,6 +26,8 @@ bool GLViewOverlay::overlayWantsText() { return WindowServer::shared().firstResp
 
 bool GLViewOverlay::overlayInsertText(const std::string& text) { return WindowServer::shared().insertText(text); }
 
+bool GLViewOverlay::overlayCommitText(const std::string& text) { return WindowServer::shared().commitText(text); }
+
 bool GLViewOverlay::overlayDeleteBackward() { return WindowServer::shared().deleteBackward(); }
 
 void GLViewOverlay::overlayPictures(const stage::Rect& viewBounds, float pixelsPerPoint, std::vector<Picture>& out) {

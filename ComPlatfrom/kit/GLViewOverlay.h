@@ -18,6 +18,7 @@ public:
     bool overlayTouch(Phase phase, intptr_t id, float x, float y) override;
     bool overlayWantsText() override;
     bool overlayInsertText(const std::string& text) override;
+    bool overlayCommitText(const std::string& text) override;
     bool overlayDeleteBackward() override;
     void overlayPictures(const stage::Rect& viewBounds, float pixelsPerPoint, std::vector<Picture>& out) override;
     void overlayFrame() override;

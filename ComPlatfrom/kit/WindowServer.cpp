@@ -189,6 +189,14 @@ bool WindowServer::insertText(const std::string& text) {
     return true;
 }
 
+bool WindowServer::commitText(const std::string& text) {
+    std::shared_ptr<View> responder = firstResponder_.lock();
+    auto* field = dynamic_cast<TextField*>(responder.get());
+    if (!field) return false;
+    field->commitText(text);
+    return true;
+}
+
 bool WindowServer::deleteBackward() {
     std::shared_ptr<View> responder = firstResponder_.lock();
     auto* field = dynamic_cast<TextField*>(responder.get());

@@ -44,6 +44,8 @@ public:
     std::shared_ptr<View> firstResponder() const { return firstResponder_.lock(); }
     // Keyboard text for the first responder; false when there is none.
     bool insertText(const std::string& text);
+    // Text an input method committed: the field takes it unchecked.
+    bool commitText(const std::string& text);
     bool deleteBackward();
     // Points; 0 by default (a desktop has no soft keyboard).
     void setKeyboardHeight(double height) { keyboardHeight_ = height; }

@@ -93,6 +93,12 @@ TEST_F(TextFieldTest, FirstResponderGetsKeyboardTextAndTheNotificationsCarryTheE
     EXPECT_TRUE(server.insertText("ab"));
     EXPECT_TRUE(server.deleteBackward());
     EXPECT_EQ(field->text(), "a");
+    // A refusing delegate stops typed text but not an input method's commit.
+    auto refuse = std::make_shared<LimitDelegate>(1);
+    field->setDelegate(refuse);
+    EXPECT_TRUE(server.insertText("b"));
+    EXPECT_TRUE(server.commitText("中文"));
+    EXPECT_EQ(field->text(), "a中文");
     field->resignFirstResponder();
     ASSERT_EQ(heard.size(), 2u);
     EXPECT_EQ(heard[1].first, kKeyboardWillHideNotification);

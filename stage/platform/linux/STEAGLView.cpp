@@ -537,9 +537,17 @@ void STEAGLView::handleSDLEvent(const void* rawEvent) {
             if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) layoutSubviews();
             break;
         case SDL_TEXTINPUT:
+            // Text that ends a composition is the input method's commit.
+            if (overlayTextInput_ && overlayComposing_ && s_overlayWindows &&
+                s_overlayWindows->overlayCommitText(event.text.text)) {
+                overlayComposing_ = false;
+                break;
+            }
+            overlayComposing_ = false;
             if (isFirstResponder_ || overlayTextInput_) insertText(event.text.text);
             break;
         case SDL_TEXTEDITING:
+            if (overlayTextInput_) overlayComposing_ = event.edit.text[0] != '\0';
             if (!isFirstResponder_) break;
             if (event.edit.text[0] != '\0')
                 setMarkedText(event.edit.text);

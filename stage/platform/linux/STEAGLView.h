@@ -79,6 +79,8 @@ public:
     virtual bool overlayWantsText() = 0;
     // true when the overlay took the text ("\n" is the return key).
     virtual bool overlayInsertText(const std::string& text) = 0;
+    // Text an input method committed after composing it (not offered for checking).
+    virtual bool overlayCommitText(const std::string& text) { return overlayInsertText(text); }
     virtual bool overlayDeleteBackward() = 0;
     // The pictures to draw, lowest first, rendered at `pixelsPerPoint`; valid until the
     // next call.
@@ -254,6 +256,7 @@ private:
     int inputSourceId_ = 0;
     bool mouseDown_ = false;
     bool overlayTextInput_ = false;
+    bool overlayComposing_ = false;
 };
 
 }  // namespace stage
