@@ -19,6 +19,9 @@ public:
     // Calls handler for every later post of `name`; owner identifies it for removal.
     void addObserver(const void* owner, const std::string& name, Handler handler);
     void removeObserver(const void* owner);
+    // Only the owner's observers of that name.
+    void removeObserver(const void* owner, const std::string& name);
+    size_t observerCount(const std::string& name) const;
     // Calls the observers of name in the order they were added.
     void post(const std::string& name, const BridgeValue& userInfo);
 

@@ -31,6 +31,8 @@ GLView* directorView() {
     return getPlatformDirectorLink().openGLView();
 }
 
+STOverlayWindows* s_overlayWindows = nullptr;
+
 }  // namespace
 
 // ---- creation ----
@@ -133,11 +135,18 @@ bool STEAGLView::makeContextCurrent() {
     return renderer_ && renderer_->makeCurrent();
 }
 
+void STEAGLView::setOverlayWindows(STOverlayWindows* overlay) { s_overlayWindows = overlay; }
+
+STOverlayWindows* STEAGLView::overlayWindows() { return s_overlayWindows; }
+
 void STEAGLView::swapBuffers() {
     if (!renderer_) return;
-    if (!subviews_.empty()) {
+    std::vector<STOverlayWindows::Picture> overlay;
+    if (s_overlayWindows && frame_.size.width > 0)
+        s_overlayWindows->overlayPictures(bounds(), static_cast<float>(getWidth() / frame_.size.width), overlay);
+    if (!subviews_.empty() || !overlay.empty() || compositor_) {
         if (!compositor_) compositor_ = std::make_unique<STSubviewCompositor>();
-        compositor_->draw(subviews_, bounds(), renderer_->defaultFramebuffer(), getWidth(), getHeight());
+        compositor_->draw(subviews_, overlay, bounds(), renderer_->defaultFramebuffer(), getWidth(), getHeight());
     }
     if (captureReceiver_) {
         auto receiver = std::move(captureReceiver_);
@@ -218,21 +227,38 @@ void STEAGLView::passTouches(int phase, const std::vector<PlatformTouch>& touche
     }
 }
 
+std::vector<STEAGLView::PlatformTouch> STEAGLView::touchesForEngine(int phase,
+                                                                    const std::vector<PlatformTouch>& touches) {
+    if (!s_overlayWindows) return touches;
+    static constexpr STOverlayWindows::Phase kPhases[] = {STOverlayWindows::Phase::Began, STOverlayWindows::Phase::Moved,
+                                                         STOverlayWindows::Phase::Ended,
+                                                         STOverlayWindows::Phase::Cancelled};
+    std::vector<PlatformTouch> rest;
+    for (const PlatformTouch& touch : touches)
+        if (!s_overlayWindows->overlayTouch(kPhases[phase], touch.id, touch.x, touch.y)) rest.push_back(touch);
+    return rest;
+}
+
 void STEAGLView::touchesBegan(const std::vector<PlatformTouch>& touches) {
+    const std::vector<PlatformTouch> rest = touchesForEngine(kBegan, touches);
+    if (rest.empty()) return;
     if (isKeyboardShown_) handleTouchesAfterKeyboardShow();
-    passTouches(kBegan, touches);
+    passTouches(kBegan, rest);
 }
 
 void STEAGLView::touchesMoved(const std::vector<PlatformTouch>& touches) {
-    passTouches(kMoved, touches);
+    const std::vector<PlatformTouch> rest = touchesForEngine(kMoved, touches);
+    if (!rest.empty()) passTouches(kMoved, rest);
 }
 
 void STEAGLView::touchesEnded(const std::vector<PlatformTouch>& touches) {
-    passTouches(kEnded, touches);
+    const std::vector<PlatformTouch> rest = touchesForEngine(kEnded, touches);
+    if (!rest.empty()) passTouches(kEnded, rest);
 }
 
 void STEAGLView::touchesCancelled(const std::vector<PlatformTouch>& touches) {
-    passTouches(kCancelled, touches);
+    const std::vector<PlatformTouch> rest = touchesForEngine(kCancelled, touches);
+    if (!rest.empty()) passTouches(kCancelled, rest);
 }
 
 void STEAGLView::handleTouchesAfterKeyboardShow() {
@@ -284,11 +310,14 @@ bool STEAGLView::resignFirstResponder() {
 }
 
 void STEAGLView::insertText(const std::string& text) {
+    // A field of an overlay window that is editing takes the keyboard first.
+    if (s_overlayWindows && s_overlayWindows->overlayInsertText(text)) return;
     markedText_.reset();
     IMEDispatcher::sharedDispatcher()->dispatchInsertText(text.c_str(), text.size());
 }
 
 void STEAGLView::deleteBackward() {
+    if (s_overlayWindows && s_overlayWindows->overlayDeleteBackward()) return;
     markedText_.reset();
     IMEDispatcher::sharedDispatcher()->dispatchDeleteBackward();
 }
@@ -445,7 +474,9 @@ bool STEAGLView::pollEvents() {
         pendingNotifications_.erase(pendingNotifications_.begin());
         onUIKeyboardNotification(notification);
     }
+    if (s_overlayWindows) s_overlayWindows->overlayFrame();
     if (!layer_ || !layer_->window()) return true;
+    followOverlayTextInput();
     bool running = true;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
@@ -455,6 +486,17 @@ bool STEAGLView::pollEvents() {
         handleSDLEvent(&event);
     }
     return running;
+}
+
+// Text input runs while the view or an overlay field edits.
+void STEAGLView::followOverlayTextInput() {
+    const bool wanted = s_overlayWindows && s_overlayWindows->overlayWantsText();
+    if (wanted == overlayTextInput_) return;
+    overlayTextInput_ = wanted;
+    if (wanted)
+        SDL_StartTextInput();
+    else if (!isFirstResponder_)
+        SDL_StopTextInput();
 }
 
 void STEAGLView::handleSDLEvent(const void* rawEvent) {
@@ -495,9 +537,17 @@ void STEAGLView::handleSDLEvent(const void* rawEvent) {
             if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) layoutSubviews();
             break;
         case SDL_TEXTINPUT:
-            if (isFirstResponder_) insertText(event.text.text);
+            // Text that ends a composition is the input method's commit.
+            if (overlayTextInput_ && overlayComposing_ && s_overlayWindows &&
+                s_overlayWindows->overlayCommitText(event.text.text)) {
+                overlayComposing_ = false;
+                break;
+            }
+            overlayComposing_ = false;
+            if (isFirstResponder_ || overlayTextInput_) insertText(event.text.text);
             break;
         case SDL_TEXTEDITING:
+            if (overlayTextInput_) overlayComposing_ = event.edit.text[0] != '\0';
             if (!isFirstResponder_) break;
             if (event.edit.text[0] != '\0')
                 setMarkedText(event.edit.text);
@@ -505,7 +555,7 @@ void STEAGLView::handleSDLEvent(const void* rawEvent) {
                 markedText_.reset();  // composition abandoned: nothing was typed
             break;
         case SDL_KEYDOWN:
-            if (!isFirstResponder_) break;
+            if (!isFirstResponder_ && !overlayTextInput_) break;
             if (event.key.keysym.sym == SDLK_BACKSPACE)
                 deleteBackward();
             else if (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER)

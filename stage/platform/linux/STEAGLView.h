@@ -10,7 +10,9 @@
 //   deleteBackward and Return as "\n" while the view is first responder; keyboard
 //   notifications posted when the view becomes or resigns first responder (a desktop has
 //   no soft keyboard, so its frame is an empty strip along the bottom edge) and delivered
-//   with the next input poll; methods to inject touches, text and notifications.
+//   with the next input poll; methods to inject touches, text and notifications; overlay
+//   windows of the platform's toolkit (STOverlayWindows) over the frame, ahead of the
+//   engine for touches and text.
 // Does not support: animated frame changes (a move for the keyboard takes effect at once
 //   and does not move the window), multisampling, share groups, a window resized by
 //   the user (the window has a fixed size), interface files.
@@ -56,6 +58,35 @@ public:
         (void)out;
         return false;
     }
+};
+
+// Windows of the platform's own toolkit laid over the GL view (the account platform's):
+// they see every touch first and keep the ones that land in them, take keyboard text
+// while one of their fields edits, and their pictures are composited over each frame
+// after the native subviews, blended with their alpha. One per process.
+class STOverlayWindows {
+public:
+    enum class Phase { Began, Moved, Ended, Cancelled };
+    struct Picture {
+        const void* key = nullptr;  // the window, for its texture
+        STNativeSubview::Picture picture;
+        float alpha = 1.0f;
+    };
+    virtual ~STOverlayWindows() = default;
+    // A touch in view points; true when an overlay window took it.
+    virtual bool overlayTouch(Phase phase, intptr_t id, float x, float y) = 0;
+    // Whether a field of the overlay is editing (then it gets the keyboard's text).
+    virtual bool overlayWantsText() = 0;
+    // true when the overlay took the text ("\n" is the return key).
+    virtual bool overlayInsertText(const std::string& text) = 0;
+    // Text an input method committed after composing it (not offered for checking).
+    virtual bool overlayCommitText(const std::string& text) { return overlayInsertText(text); }
+    virtual bool overlayDeleteBackward() = 0;
+    // The pictures to draw, lowest first, rendered at `pixelsPerPoint`; valid until the
+    // next call.
+    virtual void overlayPictures(const Rect& viewBounds, float pixelsPerPoint, std::vector<Picture>& out) = 0;
+    // Once per frame, from the view's event poll: the overlay's own run loop turns.
+    virtual void overlayFrame() {}
 };
 
 class STEAGLView : public Ref {
@@ -148,6 +179,10 @@ public:
     void addSubview(STNativeSubview* subview);
     void removeSubview(STNativeSubview* subview);
 
+    // The overlay windows every view consults (none by default); not owned.
+    static void setOverlayWindows(STOverlayWindows* overlay);
+    static STOverlayWindows* overlayWindows();
+
     // ---- text input ----
     bool canBecomeFirstResponder();
     bool becomeFirstResponder();
@@ -190,6 +225,9 @@ private:
     void handleSDLEvent(const void* event);
     void postKeyboardNotice(KeyboardNotification::Name name);
     void passTouches(int phase, const std::vector<PlatformTouch>& touches);
+    // The touches no overlay window took.
+    std::vector<PlatformTouch> touchesForEngine(int phase, const std::vector<PlatformTouch>& touches);
+    void followOverlayTextInput();
 
     bool isUseUITextField = false;
     std::string pixelformat_ = kEAGLColorFormatRGB565;
@@ -217,6 +255,8 @@ private:
     std::function<void(const uint8_t*, int, int)> captureReceiver_;
     int inputSourceId_ = 0;
     bool mouseDown_ = false;
+    bool overlayTextInput_ = false;
+    bool overlayComposing_ = false;
 };
 
 }  // namespace stage

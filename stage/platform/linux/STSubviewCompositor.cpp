@@ -3,6 +3,7 @@
 
 #include "stage/foundation/Log.h"
 
+#include <algorithm>
 #include <array>
 
 namespace stage {
@@ -26,8 +27,11 @@ const char* const kFragmentShader = R"(
 precision mediump float;
 varying vec2 v_texCoord;
 uniform sampler2D u_texture;
+uniform float u_alpha;
+uniform float u_opaque;
 void main() {
-    gl_FragColor = vec4(texture2D(u_texture, v_texCoord).rgb, 1.0);
+    vec4 c = texture2D(u_texture, v_texCoord);
+    gl_FragColor = vec4(c.rgb, mix(c.a, 1.0, u_opaque) * u_alpha);
 }
 )";
 
@@ -56,6 +60,12 @@ public:
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &_texture);
         glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &_arrayBuffer);
         glGetIntegerv(GL_UNPACK_ALIGNMENT, &_unpackAlignment);
+        glGetIntegerv(GL_BLEND_SRC_RGB, &_blend[0]);
+        glGetIntegerv(GL_BLEND_DST_RGB, &_blend[1]);
+        glGetIntegerv(GL_BLEND_SRC_ALPHA, &_blend[2]);
+        glGetIntegerv(GL_BLEND_DST_ALPHA, &_blend[3]);
+        glGetIntegerv(GL_BLEND_EQUATION_RGB, &_blendEquation[0]);
+        glGetIntegerv(GL_BLEND_EQUATION_ALPHA, &_blendEquation[1]);
         for (size_t i = 0; i < _caps.size(); ++i) _enabled[i] = glIsEnabled(_caps[i]);
         for (size_t i = 0; i < _attributes.size(); ++i) {
             Attribute& a = _saved[i];
@@ -89,6 +99,9 @@ public:
                 glDisable(_caps[i]);
         }
         glPixelStorei(GL_UNPACK_ALIGNMENT, _unpackAlignment);
+        glBlendFuncSeparate(static_cast<GLenum>(_blend[0]), static_cast<GLenum>(_blend[1]),
+                            static_cast<GLenum>(_blend[2]), static_cast<GLenum>(_blend[3]));
+        glBlendEquationSeparate(static_cast<GLenum>(_blendEquation[0]), static_cast<GLenum>(_blendEquation[1]));
         glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(_texture));
         glActiveTexture(static_cast<GLenum>(_activeTexture));
         glUseProgram(static_cast<GLuint>(_program));
@@ -110,6 +123,8 @@ private:
     GLint _framebuffer = 0, _program = 0, _activeTexture = GL_TEXTURE0, _texture = 0, _arrayBuffer = 0;
     GLint _unpackAlignment = 4;
     GLint _viewport[4] = {0, 0, 0, 0};
+    GLint _blend[4] = {GL_ONE, GL_ZERO, GL_ONE, GL_ZERO};
+    GLint _blendEquation[2] = {GL_FUNC_ADD, GL_FUNC_ADD};
 };
 
 }  // namespace
@@ -143,6 +158,8 @@ bool STSubviewCompositor::ensureProgram() {
     _positionLocation = glGetAttribLocation(program, "a_position");
     _texCoordLocation = glGetAttribLocation(program, "a_texCoord");
     _samplerLocation = glGetUniformLocation(program, "u_texture");
+    _alphaLocation = glGetUniformLocation(program, "u_alpha");
+    _opaqueLocation = glGetUniformLocation(program, "u_opaque");
     return true;
 }
 
@@ -180,11 +197,45 @@ void STSubviewCompositor::upload(Texture& texture, const STNativeSubview::Pictur
 
 void STSubviewCompositor::draw(const std::vector<STNativeSubview*>& subviews, const Rect& bounds, GLuint framebuffer,
                                int width, int height) {
+    draw(subviews, {}, bounds, framebuffer, width, height);
+}
+
+void STSubviewCompositor::draw(const std::vector<STNativeSubview*>& subviews,
+                               const std::vector<STOverlayWindows::Picture>& overlay, const Rect& bounds,
+                               GLuint framebuffer, int width, int height) {
+    // Overlay windows that went away leave their textures.
+    for (const void* key : _overlayKeys) {
+        const bool shown = std::any_of(overlay.begin(), overlay.end(),
+                                       [key](const STOverlayWindows::Picture& p) { return p.key == key; });
+        auto it = _textures.find(key);
+        if (!shown && it != _textures.end()) {
+            _orphans.push_back(it->second.name);
+            _textures.erase(it);
+        }
+    }
+    _overlayKeys.clear();
+    for (const STOverlayWindows::Picture& p : overlay) _overlayKeys.push_back(p.key);
     if (!_orphans.empty()) {
         glDeleteTextures(static_cast<GLsizei>(_orphans.size()), _orphans.data());
         _orphans.clear();
     }
     if (width <= 0 || height <= 0 || bounds.size.width <= 0 || bounds.size.height <= 0) return;
+
+    std::vector<Layer> layers;
+    for (STNativeSubview* subview : subviews) {
+        Layer layer{subview, {}, 1.0f, true};
+        if (subview->picture(bounds, layer.picture)) layers.push_back(layer);
+    }
+    for (const STOverlayWindows::Picture& p : overlay)
+        if (p.alpha > 0.0f) layers.push_back(Layer{p.key, p.picture, std::min(p.alpha, 1.0f), false});
+    layers.erase(std::remove_if(layers.begin(), layers.end(),
+                                [](const Layer& l) {
+                                    const STNativeSubview::Picture& p = l.picture;
+                                    return p.rgba == nullptr || p.width <= 0 || p.height <= 0 ||
+                                           p.rect.size.width <= 0 || p.rect.size.height <= 0;
+                                }),
+                 layers.end());
+    if (layers.empty()) return;
     if (!ensureProgram()) return;
     // A vertex array object left bound would take in the attribute changes below. The
     // renderer unbinds its own after each pass, so this only guards against strangers.
@@ -194,19 +245,22 @@ void STSubviewCompositor::draw(const std::vector<STNativeSubview*>& subviews, co
     SavedState saved({_positionLocation, _texCoordLocation});
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glViewport(0, 0, width, height);
-    for (GLenum cap : {GL_BLEND, GL_SCISSOR_TEST, GL_DEPTH_TEST, GL_STENCIL_TEST, GL_CULL_FACE}) glDisable(cap);
+    for (GLenum cap : {GL_SCISSOR_TEST, GL_DEPTH_TEST, GL_STENCIL_TEST, GL_CULL_FACE}) glDisable(cap);
+    // Straight alpha over the frame; the frame's own alpha gathers coverage.
+    glEnable(GL_BLEND);
+    glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glUseProgram(_program);
     glUniform1i(_samplerLocation, 0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glEnableVertexAttribArray(static_cast<GLuint>(_positionLocation));
     glEnableVertexAttribArray(static_cast<GLuint>(_texCoordLocation));
 
-    for (STNativeSubview* subview : subviews) {
-        STNativeSubview::Picture picture;
-        if (!subview->picture(bounds, picture) || picture.rgba == nullptr || picture.width <= 0 ||
-            picture.height <= 0 || picture.rect.size.width <= 0 || picture.rect.size.height <= 0)
-            continue;
-        upload(_textures[subview], picture);
+    for (const Layer& layer : layers) {
+        const STNativeSubview::Picture& picture = layer.picture;
+        upload(_textures[layer.key], picture);
+        glUniform1f(_alphaLocation, layer.alpha);
+        glUniform1f(_opaqueLocation, layer.opaque ? 1.0f : 0.0f);
         // View points (origin top left) to clip space (origin centre, y up).
         const auto clipX = [&](float x) { return (x - bounds.origin.x) / bounds.size.width * 2.0f - 1.0f; };
         const auto clipY = [&](float y) { return 1.0f - (y - bounds.origin.y) / bounds.size.height * 2.0f; };

@@ -5,9 +5,11 @@
 // GL layer. Part of the STEAGLView stand-in.
 // Supports: RGBA pictures stretched to a rectangle in view points, drawn in subview order
 //   with linear filtering, one texture per subview, uploaded again only when the
-//   picture's serial changes; the GL state it touches is put back as it was, so the
-//   engine's state cache stays right.
-// Does not support: transparency between subviews (pictures are drawn opaque), rotation.
+//   picture's serial changes; then the overlay windows' pictures (straight alpha) blended
+//   over them with each window's alpha; the GL state it touches is put back as it was,
+//   so the engine's state cache stays right.
+// Does not support: transparency of native subviews (their pictures are drawn opaque),
+//   rotation.
 
 #include "stage/foundation/math/Geometry.h"
 #include "stage/platform/linux/STEAGLView.h"
@@ -32,6 +34,9 @@ public:
     // of `width` x `height` pixels; `bounds` are the view's bounds in points.
     void draw(const std::vector<STNativeSubview*>& subviews, const Rect& bounds, GLuint framebuffer, int width,
               int height);
+    // The same, then the overlay windows' pictures over the subviews, in order.
+    void draw(const std::vector<STNativeSubview*>& subviews, const std::vector<STOverlayWindows::Picture>& overlay,
+              const Rect& bounds, GLuint framebuffer, int width, int height);
     // The subview left the view: its texture is deleted with the next draw.
     void forget(STNativeSubview* subview);
 
@@ -42,6 +47,12 @@ private:
         int width = 0;
         int height = 0;
     };
+    struct Layer {
+        const void* key;
+        STNativeSubview::Picture picture;
+        float alpha;
+        bool opaque;
+    };
     bool ensureProgram();
     void upload(Texture& texture, const STNativeSubview::Picture& picture);
 
@@ -49,8 +60,11 @@ private:
     GLint _positionLocation = -1;
     GLint _texCoordLocation = -1;
     GLint _samplerLocation = -1;
+    GLint _alphaLocation = -1;
+    GLint _opaqueLocation = -1;
     bool _programFailed = false;
-    std::map<const STNativeSubview*, Texture> _textures;
+    std::map<const void*, Texture> _textures;
+    std::vector<const void*> _overlayKeys;
     std::vector<GLuint> _orphans;
 };
 

@@ -1,0 +1,249 @@
+#include "ComPlatfrom/kit/Canvas.h"
+
+#include "ComPlatfrom/kit/Bitmap.h"
+
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace stage::account {
+
+namespace {
+
+void roundedRectPath(cairo_t* cr, const Rect& r, double radius) {
+    radius = std::max(0.0, std::min(radius, std::min(r.size.width, r.size.height) / 2));
+    if (radius <= 0) {
+        cairo_rectangle(cr, r.minX(), r.minY(), r.size.width, r.size.height);
+        return;
+    }
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, r.maxX() - radius, r.minY() + radius, radius, -M_PI / 2, 0);
+    cairo_arc(cr, r.maxX() - radius, r.maxY() - radius, radius, 0, M_PI / 2);
+    cairo_arc(cr, r.minX() + radius, r.maxY() - radius, radius, M_PI / 2, M_PI);
+    cairo_arc(cr, r.minX() + radius, r.minY() + radius, radius, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+}
+
+void setColor(cairo_t* cr, const Color& c, double alpha = 1) {
+    cairo_set_source_rgba(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a * alpha);
+}
+
+// Text metrics must not depend on the pixel scale: no hinting of metrics.
+void configureTextContext(PangoContext* context) {
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    pango_cairo_context_set_font_options(context, options);
+    cairo_font_options_destroy(options);
+}
+
+void configureLayout(PangoLayout* layout, const std::string& text, const Font& font, double width, int lines,
+                     TextAlignment alignment) {
+    PangoFontDescription* description = pango_font_description_new();
+    pango_font_description_set_family(description, "Sans");
+    pango_font_description_set_weight(description, font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_absolute_size(description, std::max(1.0, font.size) * PANGO_SCALE);
+    pango_layout_set_font_description(layout, description);
+    pango_font_description_free(description);
+    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+    if (width > 0) {
+        pango_layout_set_width(layout, static_cast<int>(width * PANGO_SCALE));
+        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    }
+    if (lines == 1) {
+        pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+    } else if (lines > 1) {
+        pango_layout_set_height(layout, -lines);
+        pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+    }
+    pango_layout_set_alignment(layout, alignment == TextAlignment::Center  ? PANGO_ALIGN_CENTER
+                                       : alignment == TextAlignment::Right ? PANGO_ALIGN_RIGHT
+                                                                           : PANGO_ALIGN_LEFT);
+}
+
+// Pango wants valid UTF-8: bad bytes become U+FFFD.
+std::string validUTF8(const std::string& text) {
+    if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return text;
+    gchar* fixed = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+    std::string out(fixed);
+    g_free(fixed);
+    return out;
+}
+
+// The text libraries' shared state, let go at exit so that leak checks see none of it.
+struct TextLayoutLibraries {
+    PangoContext* measuring = nullptr;
+    TextLayoutLibraries() {
+        measuring = pango_font_map_create_context(pango_cairo_font_map_get_default());
+        configureTextContext(measuring);
+    }
+    ~TextLayoutLibraries() {
+        g_object_unref(measuring);
+        pango_cairo_font_map_set_default(nullptr);
+        cairo_debug_reset_static_data();
+        FcFini();
+    }
+};
+
+TextLayoutLibraries& textLayoutLibraries() {
+    static TextLayoutLibraries libraries;
+    return libraries;
+}
+
+}  // namespace
+
+void Canvas::fillRoundedRect(const Rect& rect, double radius, const Color& color) {
+    if (color.isClear() || rect.isEmpty()) return;
+    roundedRectPath(cr_, rect, radius);
+    setColor(cr_, color);
+    cairo_fill(cr_);
+}
+
+void Canvas::strokeRoundedRect(const Rect& rect, double radius, double width, const Color& color) {
+    if (color.isClear() || width <= 0 || rect.isEmpty()) return;
+    const Rect inner(rect.minX() + width / 2, rect.minY() + width / 2, rect.size.width - width,
+                     rect.size.height - width);
+    roundedRectPath(cr_, inner, std::max(0.0, radius - width / 2));
+    setColor(cr_, color);
+    cairo_set_line_width(cr_, width);
+    cairo_stroke(cr_);
+}
+
+void Canvas::clipRoundedRect(const Rect& rect, double radius) {
+    roundedRectPath(cr_, rect, radius);
+    cairo_clip(cr_);
+}
+
+cairo_surface_t* Canvas::createSurface(int width, int height) {
+    return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, width), std::max(1, height));
+}
+
+cairo_surface_t* Canvas::surfaceOf(const Bitmap& image) {
+    if (image.surface_) return static_cast<cairo_surface_t*>(image.surface_.get());
+    cairo_surface_t* surface = createSurface(image.pixelWidth(), image.pixelHeight());
+    cairo_surface_flush(surface);
+    unsigned char* dst = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const uint8_t* src = image.rgba().data();
+    for (int y = 0; y < image.pixelHeight(); ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(dst + static_cast<size_t>(y) * stride);
+        for (int x = 0; x < image.pixelWidth(); ++x) {
+            const uint8_t* p = src + (static_cast<size_t>(y) * image.pixelWidth() + x) * 4;
+            const uint32_t a = p[3];
+            const auto pre = [a](uint32_t c) { return (c * a + 127) / 255; };
+            row[x] = a << 24 | pre(p[0]) << 16 | pre(p[1]) << 8 | pre(p[2]);
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+    image.surface_ = std::shared_ptr<void>(surface, [](void* s) { cairo_surface_destroy(static_cast<cairo_surface_t*>(s)); });
+    return surface;
+}
+
+std::shared_ptr<Bitmap> Canvas::bitmapFromSurface(cairo_surface_t* surface, double scale) {
+    // c * 255 / a by one multiply: (c * reciprocal[a]) >> 16, rounded.
+    static const std::array<uint32_t, 256> reciprocal = [] {
+        std::array<uint32_t, 256> table{};
+        for (uint32_t a = 1; a < 256; ++a) table[a] = (255u << 16) / a;
+        return table;
+    }();
+    cairo_surface_flush(surface);
+    const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
+    uint8_t* p = rgba.data();
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
+        for (int x = 0; x < w; ++x, p += 4) {
+            const uint32_t v = row[x];
+            const uint32_t a = v >> 24;
+            if (a == 255) {
+                p[0] = static_cast<uint8_t>(v >> 16), p[1] = static_cast<uint8_t>(v >> 8), p[2] = static_cast<uint8_t>(v);
+            } else if (a == 0) {
+                p[0] = p[1] = p[2] = 0;
+            } else {
+                const uint32_t k = reciprocal[a];
+                const auto straight = [k](uint32_t c) { return static_cast<uint8_t>(std::min(255u, (c * k + 0x8000) >> 16)); };
+                p[0] = straight((v >> 16) & 0xFF), p[1] = straight((v >> 8) & 0xFF), p[2] = straight(v & 0xFF);
+            }
+            p[3] = static_cast<uint8_t>(a);
+        }
+    }
+    return Bitmap::fromRGBA(w, h, std::move(rgba), scale);
+}
+
+void Canvas::drawImage(const Bitmap& image, const Rect& rect, ImageFit fit, double alpha) {
+    if (rect.isEmpty() || image.pixelWidth() <= 0) return;
+    cairo_surface_t* surface = surfaceOf(image);
+    const Size imageSize = image.size();
+    Rect target = rect;
+    if (fit == ImageFit::AspectFill || fit == ImageFit::AspectFit) {
+        const double sx = rect.size.width / imageSize.width, sy = rect.size.height / imageSize.height;
+        const double s = fit == ImageFit::AspectFill ? std::max(sx, sy) : std::min(sx, sy);
+        const Size size(imageSize.width * s, imageSize.height * s);
+        target = Rect(rect.midX() - size.width / 2, rect.midY() - size.height / 2, size.width, size.height);
+    } else if (fit == ImageFit::Center) {
+        target = Rect(rect.midX() - imageSize.width / 2, rect.midY() - imageSize.height / 2, imageSize.width,
+                      imageSize.height);
+    }
+    cairo_save(cr_);
+    if (fit == ImageFit::AspectFill) {
+        cairo_rectangle(cr_, rect.minX(), rect.minY(), rect.size.width, rect.size.height);
+        cairo_clip(cr_);
+    }
+    cairo_translate(cr_, target.midX(), target.midY());
+    // The orientation tag turns the pixels as they are shown.
+    const int o = image.orientation();
+    if (o == 1) cairo_rotate(cr_, M_PI);
+    if (o == 2) cairo_rotate(cr_, -M_PI / 2);
+    if (o == 3) cairo_rotate(cr_, M_PI / 2);
+    const bool sideways = o == 2 || o == 3;
+    const double w = sideways ? target.size.height : target.size.width;
+    const double h = sideways ? target.size.width : target.size.height;
+    cairo_scale(cr_, w / image.pixelWidth(), h / image.pixelHeight());
+    cairo_set_source_surface(cr_, surface, -image.pixelWidth() / 2.0, -image.pixelHeight() / 2.0);
+    cairo_pattern_set_extend(cairo_get_source(cr_), CAIRO_EXTEND_PAD);
+    cairo_rectangle(cr_, -image.pixelWidth() / 2.0, -image.pixelHeight() / 2.0, image.pixelWidth(),
+                    image.pixelHeight());
+    cairo_clip(cr_);
+    cairo_paint_with_alpha(cr_, alpha);
+    cairo_restore(cr_);
+}
+
+void Canvas::drawText(const std::string& text, const Font& font, const Color& color, const Rect& rect,
+                      TextAlignment alignment, int lines, bool centerVertically) {
+    if (text.empty() || color.isClear() || rect.size.width <= 0) return;
+    textLayoutLibraries();
+    PangoLayout* layout = pango_cairo_create_layout(cr_);
+    configureTextContext(pango_layout_get_context(layout));
+    pango_layout_context_changed(layout);
+    configureLayout(layout, validUTF8(text), font, rect.size.width, lines, alignment);
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    const double height = logical.height / double(PANGO_SCALE);
+    const double y = centerVertically ? rect.midY() - height / 2 : rect.minY();
+    cairo_save(cr_);
+    setColor(cr_, color);
+    cairo_move_to(cr_, rect.minX(), y);
+    pango_cairo_show_layout(cr_, layout);
+    cairo_restore(cr_);
+    g_object_unref(layout);
+}
+
+Size Canvas::measureText(const std::string& text, const Font& font, double maxWidth, int lines) {
+    if (text.empty()) return Size(0, 0);
+    PangoContext* context = textLayoutLibraries().measuring;
+    PangoLayout* layout = pango_layout_new(context);
+    configureLayout(layout, validUTF8(text), font, maxWidth, lines, TextAlignment::Left);
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    g_object_unref(layout);
+    return Size(std::ceil(logical.width / double(PANGO_SCALE)), std::ceil(logical.height / double(PANGO_SCALE)));
+}
+
+}  // namespace stage::account
