@@ -1,0 +1,173 @@
+#include "stage/spine/runtime/Animation.h"
+
+#include "stage/spine/runtime/RuntimeStrings.h"
+#include "stage/spine/runtime/Timeline.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// An angle brought into [-180, 180).
+float wrappedDegrees(float degrees) {
+    return degrees - 360.0f * std::floor((degrees + 180.0f) / 360.0f);
+}
+
+// The cubic through (0, 0), (x1, y1), (x2, y2), (1, 1) at parameter t, one axis.
+float bezierAxis(float p1, float p2, float t) {
+    const float u = 1 - t;
+    return 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t;
+}
+
+struct KeyPosition {
+    size_t key;     // the key at or before the time
+    float percent;  // of the way to the next key (0 on or past the last, or before the first)
+};
+
+KeyPosition locate(const spTimeline& timeline, float time) {
+    const std::vector<float>& times = timeline.times;
+    if (time <= times.front()) return {0, 0};
+    if (time >= times.back()) return {times.size() - 1, 0};
+    const size_t next = static_cast<size_t>(std::upper_bound(times.begin(), times.end(), time) - times.begin());
+    const size_t key = next - 1;
+    const float span = times[next] - times[key];
+    const float percent = span > 0 ? (time - times[key]) / span : 0;
+    return {key, timeline.curvePercent(key, std::clamp(percent, 0.0f, 1.0f))};
+}
+
+// The timeline's value `v` interpolated at the position.
+float valueAt(const spTimeline& timeline, const KeyPosition& at, int v) {
+    const size_t stride = static_cast<size_t>(timeline.valuesPerKey);
+    const float from = timeline.values[at.key * stride + static_cast<size_t>(v)];
+    if (at.percent == 0 || at.key + 1 >= timeline.times.size()) return from;
+    const float to = timeline.values[(at.key + 1) * stride + static_cast<size_t>(v)];
+    return from + (to - from) * at.percent;
+}
+
+void fireEvents(const spTimeline& timeline, float lastTime, float time, spEvent** events, int* count, int capacity) {
+    if (events == nullptr || count == nullptr) return;
+    for (size_t i = 0; i < timeline.times.size(); ++i) {
+        const float t = timeline.times[i];
+        if (t > lastTime && t <= time && *count < capacity) events[(*count)++] = timeline.events[i];
+    }
+}
+
+void applyTimeline(const spTimeline& timeline, spSkeleton* skeleton, float lastTime, float time, float duration,
+                   bool wrapped, spEvent** events, int* eventsCount, int eventsCapacity, float alpha) {
+    if (timeline.times.empty()) return;
+    if (timeline.kind == spTimeline::Kind::Event) {
+        if (wrapped) {
+            // Past the end and round again: the keys after the last time, then those up to now.
+            fireEvents(timeline, lastTime, duration, events, eventsCount, eventsCapacity);
+            fireEvents(timeline, -1, time, events, eventsCount, eventsCapacity);
+        } else {
+            fireEvents(timeline, lastTime, time, events, eventsCount, eventsCapacity);
+        }
+        return;
+    }
+    const KeyPosition at = locate(timeline, time);
+    switch (timeline.kind) {
+        case spTimeline::Kind::Rotate: {
+            spBone* bone = skeleton->bones[timeline.index];
+            float angle = valueAt(timeline, {at.key, 0}, 0);
+            if (at.percent > 0 && at.key + 1 < timeline.times.size()) {
+                const float next = timeline.values[at.key + 1];
+                angle += wrappedDegrees(next - angle) * at.percent;  // the short way
+            }
+            const float amount = wrappedDegrees(bone->data->rotation + angle - bone->rotation);
+            bone->rotation = wrappedDegrees(bone->rotation + amount * alpha);
+            break;
+        }
+        case spTimeline::Kind::Translate: {
+            spBone* bone = skeleton->bones[timeline.index];
+            bone->x += (bone->data->x + valueAt(timeline, at, 0) - bone->x) * alpha;
+            bone->y += (bone->data->y + valueAt(timeline, at, 1) - bone->y) * alpha;
+            break;
+        }
+        case spTimeline::Kind::Scale: {
+            spBone* bone = skeleton->bones[timeline.index];
+            bone->scaleX += (bone->data->scaleX * valueAt(timeline, at, 0) - bone->scaleX) * alpha;
+            bone->scaleY += (bone->data->scaleY * valueAt(timeline, at, 1) - bone->scaleY) * alpha;
+            break;
+        }
+        case spTimeline::Kind::Color: {
+            spSlot* slot = skeleton->slots[timeline.index];
+            float* channels[4] = {&slot->r, &slot->g, &slot->b, &slot->a};
+            for (int c = 0; c < 4; ++c) *channels[c] += (valueAt(timeline, at, c) - *channels[c]) * alpha;
+            break;
+        }
+        case spTimeline::Kind::Attachment: {
+            const char* name = timeline.names[at.key];
+            skeleton->slots[timeline.index]->attachment =
+                name ? spSkeleton_getAttachmentForSlotIndex(skeleton, timeline.index, name) : nullptr;
+            break;
+        }
+        case spTimeline::Kind::DrawOrder: {
+            const std::vector<int>& order = timeline.drawOrders[at.key];
+            for (int i = 0; i < skeleton->slotsCount; ++i)
+                skeleton->drawOrder[i] = skeleton->slots[order.empty() ? i : order[static_cast<size_t>(i)]];
+            break;
+        }
+        case spTimeline::Kind::Event: break;
+    }
+}
+
+}  // namespace
+
+spTimeline::~spTimeline() {
+    for (const char* name : names) spine::runtime::freeString(name);
+    for (spEvent* event : events) {
+        spine::runtime::freeString(event->stringValue);
+        delete event;
+    }
+}
+
+float spTimeline::curvePercent(size_t key, float percent) const {
+    if (key >= curves.size()) return percent;
+    const Curve& curve = curves[key];
+    if (curve.kind == CurveKind::Linear) return percent;
+    if (curve.kind == CurveKind::Stepped) return 0;
+    // Find the curve's parameter at this x by bisection (x rises with t for 0 <= cx <= 1).
+    float low = 0, high = 1;
+    for (int i = 0; i < 24; ++i) {
+        const float mid = (low + high) / 2;
+        (bezierAxis(curve.cx1, curve.cx2, mid) < percent ? low : high) = mid;
+    }
+    return bezierAxis(curve.cy1, curve.cy2, (low + high) / 2);
+}
+
+extern "C" {
+
+void spAnimation_apply(const spAnimation* animation, spSkeleton* skeleton, float lastTime, float time, int loop,
+                       spEvent** events, int* eventsCount, int eventsCapacity, float alpha) {
+    if (animation == nullptr || skeleton == nullptr) return;
+    bool wrapped = false;
+    const float duration = animation->duration;
+    if (loop && duration > 0) {
+        time = std::fmod(time, duration);
+        if (lastTime > 0) lastTime = std::fmod(lastTime, duration);
+        wrapped = lastTime > time;
+    }
+    for (int i = 0; i < animation->timelinesCount; ++i)
+        applyTimeline(*animation->timelines[i], skeleton, lastTime, time, duration, wrapped, events, eventsCount,
+                      eventsCapacity, alpha);
+}
+
+int spAnimation_eventCount(const spAnimation* animation) {
+    int count = 0;
+    if (animation == nullptr) return 0;
+    for (int i = 0; i < animation->timelinesCount; ++i)
+        if (animation->timelines[i]->kind == spTimeline::Kind::Event)
+            count += static_cast<int>(animation->timelines[i]->times.size());
+    return count;
+}
+
+void spAnimation_dispose(spAnimation* animation) {
+    if (animation == nullptr) return;
+    for (int i = 0; i < animation->timelinesCount; ++i) delete animation->timelines[i];
+    delete[] animation->timelines;
+    spine::runtime::freeString(animation->name);
+    delete animation;
+}
+
+}  // extern "C"
