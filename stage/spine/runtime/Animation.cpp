@@ -65,6 +65,9 @@ void applyTimeline(const spTimeline& timeline, spSkeleton* skeleton, float lastT
         }
         return;
     }
+    // Switches (attachments, draw order) change nothing before their first key.
+    const bool discrete = timeline.kind == spTimeline::Kind::Attachment || timeline.kind == spTimeline::Kind::DrawOrder;
+    if (discrete && time < timeline.times.front()) return;
     const KeyPosition at = locate(timeline, time);
     switch (timeline.kind) {
         case spTimeline::Kind::Rotate: {
@@ -144,9 +147,10 @@ void spAnimation_apply(const spAnimation* animation, spSkeleton* skeleton, float
     bool wrapped = false;
     const float duration = animation->duration;
     if (loop && duration > 0) {
+        // Round the end since the last apply (a first apply starts before the time line).
+        wrapped = lastTime >= 0 ? std::floor(lastTime / duration) < std::floor(time / duration) : time >= duration;
         time = std::fmod(time, duration);
         if (lastTime > 0) lastTime = std::fmod(lastTime, duration);
-        wrapped = lastTime > time;
     }
     for (int i = 0; i < animation->timelinesCount; ++i)
         applyTimeline(*animation->timelines[i], skeleton, lastTime, time, duration, wrapped, events, eventsCount,
