@@ -125,18 +125,28 @@ spTimeline::~spTimeline() {
     }
 }
 
+void spTimeline::Curve::sample() {
+    for (int i = 0; i < kCurveSamples; ++i) {
+        const float t = static_cast<float>(i + 1) / (kCurveSamples + 1);
+        samples[i * 2] = bezierAxis(cx1, cx2, t);
+        samples[i * 2 + 1] = bezierAxis(cy1, cy2, t);
+    }
+}
+
 float spTimeline::curvePercent(size_t key, float percent) const {
     if (key >= curves.size()) return percent;
     const Curve& curve = curves[key];
     if (curve.kind == CurveKind::Linear) return percent;
     if (curve.kind == CurveKind::Stepped) return 0;
-    // Find the curve's parameter at this x by bisection (x rises with t for 0 <= cx <= 1).
-    float low = 0, high = 1;
-    for (int i = 0; i < 24; ++i) {
-        const float mid = (low + high) / 2;
-        (bezierAxis(curve.cx1, curve.cx2, mid) < percent ? low : high) = mid;
+    // x rises with the parameter (control x within 0 to 1): find the samples around it.
+    float x0 = 0, y0 = 0;
+    for (int i = 0; i < kCurveSamples; ++i) {
+        const float x = curve.samples[i * 2], y = curve.samples[i * 2 + 1];
+        if (x >= percent) return x > x0 ? y0 + (y - y0) * (percent - x0) / (x - x0) : y;
+        x0 = x;
+        y0 = y;
     }
-    return bezierAxis(curve.cy1, curve.cy2, (low + high) / 2);
+    return x0 < 1 ? y0 + (1 - y0) * (percent - x0) / (1 - x0) : 1;
 }
 
 extern "C" {

@@ -375,6 +375,7 @@ private:
         curve.cy1 = std::clamp(c[1], -kCurveReach, kCurveReach);
         curve.cx2 = std::clamp(c[2], 0.0f, 1.0f);
         curve.cy2 = std::clamp(c[3], -kCurveReach, kCurveReach);
+        curve.sample();
         return curve;
     }
     static constexpr float kCurveReach = 1000;

@@ -8,9 +8,15 @@
 struct spTimeline {
     enum class Kind { Rotate, Translate, Scale, Color, Attachment, Event, DrawOrder };
     enum class CurveKind { Linear, Stepped, Bezier };
+    static constexpr int kCurveSamples = 16;
     struct Curve {
         CurveKind kind = CurveKind::Linear;
         float cx1 = 0, cy1 = 0, cx2 = 1, cy2 = 1;
+        // Points along a Bézier curve at even steps of its parameter, x then y, without
+        // the ends (0, 0) and (1, 1): evaluation walks these instead of solving the cubic.
+        float samples[2 * kCurveSamples] = {};
+
+        void sample();
     };
 
     Kind kind = Kind::Rotate;
