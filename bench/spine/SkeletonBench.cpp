@@ -135,4 +135,23 @@ void BM_AnimatedSkeletons(benchmark::State& state) {
 }
 BENCHMARK(BM_AnimatedSkeletons)->Unit(benchmark::kMillisecond);
 
+// One skeleton's update alone, frame after frame: the update's own cost with its data in
+// cache, for comparison with the figure above (where drawing 100 skeletons evicts it).
+void BM_OneSkeletonUpdate(benchmark::State& state) {
+    if (bench::headlessDirector("bench_spine", 960, 640) == nullptr) {
+        state.SkipWithError("no headless GL surface");
+        return;
+    }
+    const std::string folder = benchFolder();
+    auto* node = spine::SkeletonAnimation::createWithFile((folder + "/bench.json").c_str(), (folder + "/bench.atlas").c_str(), 1);
+    if (node == nullptr) {
+        state.SkipWithError("the skeleton did not load");
+        return;
+    }
+    node->setAnimation(0, "wave", true);
+    for (auto _ : state) node->update(1.0f / 60);
+    PoolManager::getInstance()->getCurrentPool()->clear();
+}
+BENCHMARK(BM_OneSkeletonUpdate)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

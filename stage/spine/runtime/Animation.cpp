@@ -168,12 +168,7 @@ void spAnimation_apply(const spAnimation* animation, spSkeleton* skeleton, float
 }
 
 int spAnimation_eventCount(const spAnimation* animation) {
-    int count = 0;
-    if (animation == nullptr) return 0;
-    for (int i = 0; i < animation->timelinesCount; ++i)
-        if (animation->timelines[i]->kind == spTimeline::Kind::Event)
-            count += static_cast<int>(animation->timelines[i]->times.size());
-    return count;
+    return animation ? animation->eventKeysCount : 0;
 }
 
 void spAnimation_dispose(spAnimation* animation) {

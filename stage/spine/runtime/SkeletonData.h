@@ -75,6 +75,7 @@ typedef struct spAnimation {
     float duration;
     int timelinesCount;
     spTimeline** timelines;
+    int eventKeysCount;  // keyed events over all its timelines
 } spAnimation;
 
 typedef struct spSkeletonData {

@@ -340,7 +340,10 @@ private:
         animation->name = copyString(name);
         animation->duration = duration;
         animation->timelines = new spTimeline*[timelines.size() + 1];
-        for (auto& timeline : timelines) animation->timelines[animation->timelinesCount++] = timeline.release();
+        for (auto& timeline : timelines) {
+            if (timeline->kind == spTimeline::Kind::Event) animation->eventKeysCount += static_cast<int>(timeline->times.size());
+            animation->timelines[animation->timelinesCount++] = timeline.release();
+        }
         _data->animations[_data->animationsCount++] = animation;
     }
 
