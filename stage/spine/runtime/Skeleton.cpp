@@ -42,9 +42,12 @@ spSkeleton* spSkeleton_create(spSkeletonData* data) {
     auto* skeleton = new spSkeleton{};
     skeleton->data = data;
     skeleton->bonesCount = data->bonesCount;
+    // Bones and slots each in one block: a pass over the pose walks memory in order.
+    auto* boneStore = new spBone[static_cast<size_t>(data->bonesCount) + 1]();
     skeleton->bones = new spBone*[static_cast<size_t>(data->bonesCount) + 1];
+    skeleton->bones[0] = boneStore;
     for (int i = 0; i < data->bonesCount; ++i) {
-        auto* bone = new spBone{};
+        spBone* bone = &boneStore[i];
         bone->data = data->bones[i];
         // Parents come first in the data, so the parent's bone is already made.
         for (int p = 0; p < i; ++p)
@@ -56,8 +59,10 @@ spSkeleton* spSkeleton_create(spSkeletonData* data) {
     skeleton->slotsCount = data->slotsCount;
     skeleton->slots = new spSlot*[static_cast<size_t>(data->slotsCount) + 1];
     skeleton->drawOrder = new spSlot*[static_cast<size_t>(data->slotsCount) + 1];
+    auto* slotStore = new spSlot[static_cast<size_t>(data->slotsCount) + 1]();
+    skeleton->slots[0] = slotStore;
     for (int i = 0; i < data->slotsCount; ++i) {
-        auto* slot = new spSlot{};
+        spSlot* slot = &slotStore[i];
         slot->data = data->slots[i];
         slot->skeleton = skeleton;
         for (int b = 0; b < data->bonesCount; ++b)
@@ -73,9 +78,9 @@ spSkeleton* spSkeleton_create(spSkeletonData* data) {
 
 void spSkeleton_dispose(spSkeleton* skeleton) {
     if (skeleton == nullptr) return;
-    for (int i = 0; i < skeleton->bonesCount; ++i) delete skeleton->bones[i];
+    delete[] skeleton->bones[0];  // the block of all bones
     delete[] skeleton->bones;
-    for (int i = 0; i < skeleton->slotsCount; ++i) delete skeleton->slots[i];
+    delete[] skeleton->slots[0];
     delete[] skeleton->slots;
     delete[] skeleton->drawOrder;
     delete skeleton;
