@@ -25,6 +25,9 @@ public:
     Skeleton(const char* skeletonDataFile, const char* atlasFile, float scale = 0);
     ~Skeleton() override;
 
+    // The field defaults, opacity modifying RGB and the textured, coloured GL program.
+    void initialize();
+
     bool isLoaded() const { return _skeleton != nullptr; }
     spSkeleton* getSkeleton() const { return _skeleton; }
 
@@ -58,7 +61,6 @@ public:
     bool isPremultipliedAlpha() const { return _premultipliedAlpha; }
 
 protected:
-    void initialize();
     void drawDebug(const stage::Mat4& transform);
 
     spSkeleton* _skeleton = nullptr;

@@ -124,6 +124,28 @@ TEST_F(SkeletonJsonTest, PartsThisRuntimeDoesNotDrawAreSkippedWithOneLine) {
     spSkeletonData_dispose(data);
 }
 
+// A region packed without its blank border keeps its place within the original size.
+TEST_F(SkeletonJsonTest, AStrippedRegionKeepsItsPlaceInTheOriginalSize) {
+    const std::string text = spinePageHeader("page.png") +
+                             "trim\n  rotate: false\n  xy: 0, 0\n  size: 4, 2\n  orig: 8, 8\n  offset: 1, 3\n  index: -1\n";
+    spAtlas* trimmed = spAtlas_create(text.c_str(), static_cast<int>(text.size()), dir.path().c_str());
+    ASSERT_NE(trimmed, nullptr);
+    spSkeletonJson* json = spSkeletonJson_create(trimmed);
+    spSkeletonData* data = spSkeletonJson_readSkeletonData(
+        json, spineSkeleton({spineBone("root", "")}, {spineSlot("s", "root", "trim")},
+                            "{\"default\":{\"s\":{\"trim\":{\"width\":16,\"height\":16}}}}")
+                  .c_str());
+    spSkeletonJson_dispose(json);
+    ASSERT_NE(data, nullptr);
+    auto* attachment = reinterpret_cast<spRegionAttachment*>(spSkin_getAttachment(data->defaultSkin, 0, "trim"));
+    ASSERT_NE(attachment, nullptr);
+    // Twice the original size: left -8 + 1 x 2, bottom -8 + 3 x 2, 4 x 2 pixels wide and high.
+    const float offsets[8] = {-6, -2, -6, 2, 2, 2, 2, -2};
+    for (int i = 0; i < 8; ++i) EXPECT_NEAR(attachment->offset[i], offsets[i], 1e-5) << i;
+    spSkeletonData_dispose(data);
+    spAtlas_dispose(trimmed);
+}
+
 TEST_F(SkeletonJsonTest, TheLaterSkinListFormReadsToo) {
     const std::string text =
         spineSkeleton({spineBone("root", "")}, {spineSlot("body", "root", "body")},
