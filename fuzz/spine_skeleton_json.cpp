@@ -7,15 +7,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <vector>
 
-#include "ScratchFolder.h"
+#include "SpineFuzz.h"
 #include "stage/foundation/AutoreleasePool.h"
-#include "stage/foundation/Configuration.h"
-#include "stage/platform/Image.h"
-#include "stage/platform/linux/HeadlessGLContext.h"
-#include "stage/renderer/Renderer.h"
-#include "stage/scene/Director.h"
 #include "stage/spine/SkeletonAnimation.h"
 
 namespace {
@@ -30,16 +24,8 @@ std::string fuzzPath(const char* name) {
 }
 
 bool skeletonReady() {
-    static stage::HeadlessGLContext context;
     static const bool made = [] {
-        if (!context.init(16, 16) || !context.makeCurrent()) return false;
-        stage::Configuration::getInstance()->gatherGPUInfo();
-        stage::Director::getInstance()->getRenderer()->initGLView();
-        std::vector<unsigned char> pixels(16 * 16 * 4, 255);
-        stage::Image image;
-        if (!image.initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), 16, 16, 8, false) ||
-            !image.saveToFile(fuzzPath("page.png"), false))
-            return false;
+        if (!stage::fuzz::spinePageReady()) return false;
         std::ofstream atlas(fuzzPath("fuzz.atlas"));
         atlas << kFuzzAtlas;
         return static_cast<bool>(atlas);

@@ -13,7 +13,9 @@
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -289,45 +291,40 @@ private:
 
     using Timelines = std::vector<std::unique_ptr<spTimeline>>;
 
+    // The timelines of the animation's bones or slots ("bones": {name: {kind: keys}}); kinds
+    // this runtime does not play are skipped.
+    template <size_t N>
+    void readOwnerTimelines(const Value& map, const std::string& owner, int (*findIndex)(const spSkeletonData*, const char*),
+                            const std::pair<const char*, spTimeline::Kind> (&kinds)[N], const std::string& where,
+                            Timelines& timelines, float& duration) {
+        const Value* owners = member(map, (owner + "s").c_str());
+        if (owners == nullptr) return;
+        for (const auto& item : objectOf(*owners, where + " " + owner + "s").GetObject()) {
+            const int index = findIndex(_data, item.name.GetString());
+            if (index < 0) fail(where + ": " + owner + " '" + item.name.GetString() + "' not found");
+            for (const auto& kind : objectOf(item.value, where + " " + owner).GetObject()) {
+                const std::string kindName = kind.name.GetString();
+                const auto* known = std::find_if(std::begin(kinds), std::end(kinds),
+                                                 [&](const auto& k) { return kindName == k.first; });
+                if (known == std::end(kinds)) {
+                    skipped(kindName + " timelines");
+                    continue;
+                }
+                timelines.push_back(readKeys(known->second, index, kind.value, where + " " + owner + " " + kindName, duration));
+            }
+        }
+    }
+
     void readAnimation(const char* name, const Value& map) {
         const std::string where = std::string("animation '") + name + "'";
         Timelines timelines;
         float duration = 0;
-        if (const Value* bones = member(map, "bones")) {
-            for (const auto& bone : objectOf(*bones, where + " bones").GetObject()) {
-                const int index = spSkeletonData_findBoneIndex(_data, bone.name.GetString());
-                if (index < 0) fail(where + ": bone '" + bone.name.GetString() + "' not found");
-                for (const auto& kind : objectOf(bone.value, where + " bone").GetObject()) {
-                    const std::string kindName = kind.name.GetString();
-                    spTimeline::Kind k;
-                    if (kindName == "rotate") k = spTimeline::Kind::Rotate;
-                    else if (kindName == "translate") k = spTimeline::Kind::Translate;
-                    else if (kindName == "scale") k = spTimeline::Kind::Scale;
-                    else {
-                        skipped(kindName + " timelines");
-                        continue;
-                    }
-                    timelines.push_back(readKeys(k, index, kind.value, where + " bone " + kindName, duration));
-                }
-            }
-        }
-        if (const Value* slots = member(map, "slots")) {
-            for (const auto& slot : objectOf(*slots, where + " slots").GetObject()) {
-                const int index = spSkeletonData_findSlotIndex(_data, slot.name.GetString());
-                if (index < 0) fail(where + ": slot '" + slot.name.GetString() + "' not found");
-                for (const auto& kind : objectOf(slot.value, where + " slot").GetObject()) {
-                    const std::string kindName = kind.name.GetString();
-                    spTimeline::Kind k;
-                    if (kindName == "attachment") k = spTimeline::Kind::Attachment;
-                    else if (kindName == "color") k = spTimeline::Kind::Color;
-                    else {
-                        skipped(kindName + " timelines");
-                        continue;
-                    }
-                    timelines.push_back(readKeys(k, index, kind.value, where + " slot " + kindName, duration));
-                }
-            }
-        }
+        const std::pair<const char*, spTimeline::Kind> boneKinds[] = {
+            {"rotate", spTimeline::Kind::Rotate}, {"translate", spTimeline::Kind::Translate}, {"scale", spTimeline::Kind::Scale}};
+        const std::pair<const char*, spTimeline::Kind> slotKinds[] = {{"attachment", spTimeline::Kind::Attachment},
+                                                                      {"color", spTimeline::Kind::Color}};
+        readOwnerTimelines(map, "bone", spSkeletonData_findBoneIndex, boneKinds, where, timelines, duration);
+        readOwnerTimelines(map, "slot", spSkeletonData_findSlotIndex, slotKinds, where, timelines, duration);
         if (const Value* events = member(map, "events"))
             timelines.push_back(readKeys(spTimeline::Kind::Event, 0, *events, where + " events", duration));
         const Value* drawOrder = member(map, "drawOrder");
