@@ -1,0 +1,283 @@
+// Playing animations on a skeleton node: timelines over time, mixes, queued animations,
+// skins, the listener's notices and the message for a missing animation.
+#include "SpineTestSupport.h"
+#include "stage/foundation/Ref.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+namespace stage::test {
+namespace {
+
+const std::string kAnimatedSkeleton = spineSkeleton(
+    {spineBone("root", ""), spineBone("arm", "root", ",\"rotation\":10")},
+    {spineSlot("body", "root", "body"), spineSlot("back", "root", "")},
+    "{\"default\":{\"body\":{\"body\":{\"name\":\"red\"},\"other\":{\"name\":\"green\"}}},"
+    "\"blue\":{\"body\":{\"body\":{\"name\":\"blue\"}}}}",
+    ",\"events\":{\"step\":{\"int\":3,\"string\":\"left\"}},\"animations\":{"
+    "\"move\":{\"bones\":{\"root\":{\"translate\":[{\"time\":0,\"x\":0},{\"time\":1,\"x\":10,\"y\":-4}]}}},"
+    "\"left\":{\"bones\":{\"root\":{\"translate\":[{\"time\":0,\"x\":0},{\"time\":1,\"x\":0}]}}},"
+    "\"right\":{\"bones\":{\"root\":{\"translate\":[{\"time\":0,\"x\":10},{\"time\":1,\"x\":10}]}}},"
+    "\"walk\":{\"bones\":{\"root\":{\"rotate\":[{\"time\":0,\"angle\":0},{\"time\":1,\"angle\":0}]}},"
+    "\"events\":[{\"time\":0.5,\"name\":\"step\",\"int\":7}]},"
+    "\"turn\":{\"bones\":{\"arm\":{\"rotate\":[{\"time\":0,\"angle\":0},{\"time\":1,\"angle\":270}]}}},"
+    "\"stepped\":{\"bones\":{\"root\":{\"translate\":[{\"time\":0,\"x\":0,\"curve\":\"stepped\"},{\"time\":1,\"x\":10}]}}},"
+    "\"eased\":{\"bones\":{\"root\":{\"translate\":[{\"time\":0,\"x\":0,\"curve\":[0.5,0,0.5,1]},{\"time\":1,\"x\":10}]}}},"
+    "\"grow\":{\"bones\":{\"arm\":{\"scale\":[{\"time\":0,\"x\":1,\"y\":1},{\"time\":1,\"x\":3,\"y\":2}]}}},"
+    "\"tint\":{\"slots\":{\"body\":{\"color\":[{\"time\":0,\"color\":\"ff0000ff\"},{\"time\":1,\"color\":\"0000ff00\"}]}}},"
+    "\"swap\":{\"slots\":{\"body\":{\"attachment\":[{\"time\":0,\"name\":\"body\"},{\"time\":0.5,\"name\":\"other\"},"
+    "{\"time\":0.75,\"name\":null}]}}},"
+    "\"reorder\":{\"drawOrder\":[{\"time\":0.5,\"offsets\":[{\"slot\":\"body\",\"offset\":1}]},{\"time\":0.75}]}}");
+
+struct Notice {
+    int track;
+    spEventType type;
+    std::string event;
+    int intValue;
+    int loopCount;
+    bool operator==(const Notice& o) const {
+        return track == o.track && type == o.type && event == o.event && intValue == o.intValue && loopCount == o.loopCount;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Notice& n) {
+    static const char* const names[] = {"start", "end", "complete", "event"};
+    return out << "{" << n.track << " " << names[n.type] << " " << n.event << " " << n.intValue << " " << n.loopCount << "}";
+}
+
+class NoticeRecorder : public Ref {
+public:
+    void onNotice(spine::SkeletonAnimation* node, int track, spEventType type, spEvent* event, int loopCount) {
+        lastNode = node;
+        notices.push_back({track, type, event ? event->data->name : "", event ? event->intValue : 0, loopCount});
+        if (type == SP_ANIMATION_COMPLETE && switchOnComplete) node->setAnimation(track, "move", false);
+    }
+    std::vector<Notice> notices;
+    spine::SkeletonAnimation* lastNode = nullptr;
+    bool switchOnComplete = false;
+};
+
+class SkeletonAnimationTest : public SpineTest {
+protected:
+    spine::SkeletonAnimation* animated() {
+        auto* node = load(kAnimatedSkeleton);
+        EXPECT_NE(node, nullptr);
+        return node;
+    }
+    static spBone* bone(spine::SkeletonAnimation* node, const char* name) {
+        return spSkeleton_findBone(node->getSkeleton(), name);
+    }
+    static const char* current(spine::SkeletonAnimation* node, int track = 0) {
+        spTrackEntry* entry = spAnimationState_getCurrent(node->getState(), track);
+        return entry ? entry->animation->name : "";
+    }
+};
+
+TEST_F(SkeletonAnimationTest, AnAnimationMovesABoneLinearlyOverTime) {
+    auto* node = animated();
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(node->setAnimation(0, "move", false), nullptr);
+    const struct {
+        float dt, x, y;
+    } steps[] = {{0.25f, 2.5f, -1}, {0.5f, 7.5f, -3}, {0.5f, 10, -4}, {1, 10, -4}};
+    for (const auto& step : steps) {
+        node->update(step.dt);
+        EXPECT_NEAR(bone(node, "root")->x, step.x, 1e-4);
+        EXPECT_NEAR(bone(node, "root")->worldY, step.y, 1e-4);
+    }
+    // Looping wraps the time; the time scale speeds it up.
+    node->setAnimation(0, "move", true);
+    node->update(1.25f);
+    EXPECT_NEAR(bone(node, "root")->x, 2.5f, 1e-4);
+    node->setTimeScale(2);
+    node->update(0.25f);
+    EXPECT_NEAR(bone(node, "root")->x, 7.5f, 1e-4);
+}
+
+TEST_F(SkeletonAnimationTest, TimelinesInterpolateTheirOwnWay) {
+    const struct {
+        const char* animation;
+        float time;
+        std::function<float(spSkeleton*)> read;
+        float expected;
+    } cases[] = {
+        // The short way from 0 to 270 is back by 90, relative to the setup rotation 10.
+        {"turn", 0.5f, [](spSkeleton* s) { return spSkeleton_findBone(s, "arm")->rotation; }, -35},
+        {"stepped", 0.9f, [](spSkeleton* s) { return s->bones[0]->x; }, 0},
+        {"eased", 0.5f, [](spSkeleton* s) { return s->bones[0]->x; }, 5},
+        {"eased", 0.2f, [](spSkeleton* s) { return s->bones[0]->x < 2 ? 1.0f : 0.0f; }, 1},
+        {"grow", 0.5f, [](spSkeleton* s) { return spSkeleton_findBone(s, "arm")->worldScaleX; }, 2},
+        {"grow", 0.5f, [](spSkeleton* s) { return spSkeleton_findBone(s, "arm")->scaleY; }, 1.5f},
+        {"tint", 0.5f, [](spSkeleton* s) { return s->slots[0]->r; }, 0.5f},
+        {"tint", 0.5f, [](spSkeleton* s) { return s->slots[0]->a; }, 0.5f},
+        {"swap", 0.25f, [](spSkeleton* s) { return std::strcmp(s->slots[0]->attachment->name, "body") == 0 ? 1.0f : 0.0f; }, 1},
+        {"swap", 0.6f, [](spSkeleton* s) { return std::strcmp(s->slots[0]->attachment->name, "other") == 0 ? 1.0f : 0.0f; }, 1},
+        {"swap", 0.8f, [](spSkeleton* s) { return s->slots[0]->attachment ? 1.0f : 0.0f; }, 0},
+        {"reorder", 0.25f, [](spSkeleton* s) { return s->drawOrder[0] == s->slots[0] ? 1.0f : 0.0f; }, 1},
+        {"reorder", 0.6f, [](spSkeleton* s) { return s->drawOrder[1] == s->slots[0] ? 1.0f : 0.0f; }, 1},
+        {"reorder", 0.8f, [](spSkeleton* s) { return s->drawOrder[0] == s->slots[0] ? 1.0f : 0.0f; }, 1},
+    };
+    for (const auto& c : cases) {
+        auto* node = animated();
+        ASSERT_NE(node, nullptr);
+        node->setAnimation(0, c.animation, false);
+        node->update(c.time);
+        EXPECT_NEAR(c.read(node->getSkeleton()), c.expected, 1e-3) << c.animation << " at " << c.time;
+    }
+}
+
+TEST_F(SkeletonAnimationTest, AMixBlendsTheNewAnimationOverTheOldByTheMixFraction) {
+    auto* node = animated();
+    ASSERT_NE(node, nullptr);
+    node->setMix("left", "right", 1);
+    node->setAnimation(0, "left", true);
+    node->update(0.1f);
+    EXPECT_NEAR(bone(node, "root")->x, 0, 1e-4);
+    node->setAnimation(0, "right", true);
+    node->update(0.25f);
+    EXPECT_NEAR(bone(node, "root")->x, 2.5f, 1e-3);
+    node->update(0.25f);
+    EXPECT_NEAR(bone(node, "root")->x, 5, 1e-3);
+    node->update(1);
+    EXPECT_NEAR(bone(node, "root")->x, 10, 1e-3);
+    // No mix the other way: the switch is immediate.
+    node->setAnimation(0, "left", true);
+    node->update(0.1f);
+    EXPECT_NEAR(bone(node, "root")->x, 0, 1e-3);
+}
+
+TEST_F(SkeletonAnimationTest, TheListenerHearsStartEventCompleteAndEndInOrder) {
+    auto* node = animated();
+    ASSERT_NE(node, nullptr);
+    NoticeRecorder recorder;
+    node->setAnimationListener(&recorder, static_cast<spine::SEL_AnimationStateEvent>(&NoticeRecorder::onNotice));
+    node->setAnimation(2, "walk", true);
+    EXPECT_TRUE(recorder.notices.empty());  // delivered during update only
+    for (float dt : {0.6f, 0.6f, 0.4f, 0.5f}) node->update(dt);
+    node->setAnimation(2, "move", false);
+    for (float dt : {0.0f, 1.0f, 0.1f}) node->update(dt);
+    const std::vector<Notice> expected = {
+        {2, SP_ANIMATION_START, "", 0, 0},   {2, SP_ANIMATION_EVENT, "step", 7, 0}, {2, SP_ANIMATION_COMPLETE, "", 0, 1},
+        {2, SP_ANIMATION_EVENT, "step", 7, 0}, {2, SP_ANIMATION_COMPLETE, "", 0, 2}, {2, SP_ANIMATION_END, "", 0, 0},
+        {2, SP_ANIMATION_START, "", 0, 0},   {2, SP_ANIMATION_COMPLETE, "", 0, 1},   {2, SP_ANIMATION_END, "", 0, 0},
+    };
+    EXPECT_EQ(recorder.notices, expected);
+    EXPECT_EQ(recorder.lastNode, node);
+    EXPECT_STREQ(current(node, 2), "");
+}
+
+TEST_F(SkeletonAnimationTest, AListenerMaySetTheNextAnimationFromItsNotice) {
+    auto* node = animated();
+    ASSERT_NE(node, nullptr);
+    NoticeRecorder recorder;
+    recorder.switchOnComplete = true;
+    node->setAnimationListener(&recorder, static_cast<spine::SEL_AnimationStateEvent>(&NoticeRecorder::onNotice));
+    node->setAnimation(0, "walk", true);
+    node->update(1.1f);
+    EXPECT_STREQ(current(node), "move");
+    node->update(0.5f);
+    EXPECT_NEAR(bone(node, "root")->x, 5, 1e-3);
+    ASSERT_GE(recorder.notices.size(), 5u);
+    EXPECT_EQ(recorder.notices.back(), (Notice{0, SP_ANIMATION_START, "", 0, 0}));
+}
+
+TEST_F(SkeletonAnimationTest, AddAnimationStartsTheQueuedOneAfterTheCurrent) {
+    auto* node = animated();
+    ASSERT_NE(node, nullptr);
+    node->setAnimation(0, "walk", false);
+    ASSERT_NE(node->addAnimation(0, "move", false, 0), nullptr);
+    node->update(0.5f);
+    EXPECT_STREQ(current(node), "walk");
+    node->update(0.75f);
+    EXPECT_STREQ(current(node), "move");
+    EXPECT_NEAR(bone(node, "root")->x, 2.5f, 1e-3);  // 0.25 into it
+
+    // A positive delay counts from the start of the one before; a negative one before its end.
+    node->setAnimation(0, "walk", false);
+    node->addAnimation(0, "move", false, 0.3f);
+    node->update(0.2f);
+    EXPECT_STREQ(current(node), "walk");
+    node->update(0.2f);
+    EXPECT_STREQ(current(node), "move");
+    node->setAnimation(0, "walk", false);
+    node->addAnimation(0, "move", false, -0.5f);
+    node->update(0.6f);
+    EXPECT_STREQ(current(node), "move");
+
+    // Onto an empty track it starts at once.
+    node->clearTracks();
+    node->addAnimation(1, "move", false, 5);
+    EXPECT_STREQ(current(node, 1), "move");
+}
+
+TEST_F(SkeletonAnimationTest, SkinsSwitchTheSlotsAttachments) {
+    auto* node = animated();
+    ASSERT_NE(node, nullptr);
+    spSlot* body = node->getSkeleton()->slots[0];
+    auto region = [&] { return static_cast<spAtlasRegion*>(reinterpret_cast<spRegionAttachment*>(body->attachment)->rendererObject)->name; };
+    EXPECT_STREQ(region(), "red");
+    EXPECT_TRUE(node->setSkin("blue"));
+    EXPECT_STREQ(region(), "blue");
+    EXPECT_FALSE(node->setSkin("purple"));
+    EXPECT_STREQ(region(), "blue");
+    node->setSlotsToSetupPose();
+    EXPECT_STREQ(region(), "blue");
+    EXPECT_TRUE(node->setSkin("default"));
+    EXPECT_STREQ(region(), "red");
+}
+
+TEST_F(SkeletonAnimationTest, AMissingAnimationLogsAndLeavesTheTrackAlone) {
+    auto* node = animated();
+    ASSERT_NE(node, nullptr);
+    node->setAnimation(0, "walk", true);
+    SpineLogCapture log;
+    EXPECT_EQ(node->setAnimation(0, "jump", true), nullptr);
+    EXPECT_EQ(node->addAnimation(0, "fly", true, 0), nullptr);
+    EXPECT_TRUE(log.saw("Spine: Animation not found: jump")) << log.all();
+    EXPECT_TRUE(log.saw("Spine: Animation not found: fly")) << log.all();
+    EXPECT_STREQ(current(node), "walk");
+    EXPECT_EQ(node->setAnimation(-1, "walk", true), nullptr);
+}
+
+TEST_F(SkeletonAnimationTest, ClearingATrackEndsItsAnimation) {
+    auto* node = animated();
+    ASSERT_NE(node, nullptr);
+    NoticeRecorder recorder;
+    node->setAnimationListener(&recorder, static_cast<spine::SEL_AnimationStateEvent>(&NoticeRecorder::onNotice));
+    node->setAnimation(0, "walk", true);
+    node->setAnimation(1, "move", true);
+    node->update(0.1f);
+    node->clearTrack(1);
+    node->update(0.1f);
+    EXPECT_STREQ(current(node, 1), "");
+    EXPECT_EQ(recorder.notices.back(), (Notice{1, SP_ANIMATION_END, "", 0, 0}));
+    node->clearTracks();
+    node->update(0.1f);
+    EXPECT_STREQ(current(node, 0), "");
+    EXPECT_EQ(recorder.notices.back(), (Notice{0, SP_ANIMATION_END, "", 0, 0}));
+    // A target cleared from the listener hears nothing more.
+    node->setAnimationListener(nullptr, nullptr);
+    const size_t heard = recorder.notices.size();
+    node->setAnimation(0, "walk", true);
+    node->update(0.1f);
+    EXPECT_EQ(recorder.notices.size(), heard);
+}
+
+// The per-frame update runs only on the stage.
+TEST_F(SkeletonAnimationTest, TheSchedulerDrivesItBetweenEnterAndExit) {
+    auto* node = animated();
+    ASSERT_NE(node, nullptr);
+    node->setAnimation(0, "move", false);
+    node->onEnter();
+    Director::getInstance()->getScheduler()->update(0.5f);
+    EXPECT_NEAR(bone(node, "root")->x, 5, 1e-3);
+    node->onExit();
+    Director::getInstance()->getScheduler()->update(0.25f);
+    EXPECT_NEAR(bone(node, "root")->x, 5, 1e-3);
+}
+
+}  // namespace
+}  // namespace stage::test
