@@ -66,7 +66,11 @@ void STCustomUITextField::addToView(STEAGLView* view) {
     if (_superview == view) return;
     removeFromSuperview();
     _superview = view;
-    if (_superview) _superview->addSubview(this);
+    if (_superview) {
+        // Held while the field is on it: the view may otherwise go first.
+        _superview->retain();
+        _superview->addSubview(this);
+    }
 }
 
 void STCustomUITextField::removeFromSuperview() {
@@ -78,6 +82,7 @@ void STCustomUITextField::removeFromSuperview() {
     STEAGLView* view = _superview;
     _superview = nullptr;
     view->removeSubview(this);
+    view->release();
 }
 
 bool STCustomUITextField::becomeFirstResponder() {

@@ -60,7 +60,8 @@ public:
 
     // Needs a superview; asks the delegate. The view's keyboard show notices follow.
     bool becomeFirstResponder();
-    // Adds the field to the view's subviews / takes it out (resigning first).
+    // Adds the field to the view's subviews (retaining the view) / takes it out (resigning
+    // first, without asking the delegate).
     void addToView(STEAGLView* view);
     void removeFromSuperview();
     STEAGLView* superview() const { return _superview; }
