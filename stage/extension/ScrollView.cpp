@@ -4,7 +4,6 @@
 #include "stage/actions/CallFunc.h"
 #include "stage/actions/Move.h"
 #include "stage/actions/Sequence.h"
-#include "stage/foundation/EventListenerTouchOneByOne.h"
 #include "stage/foundation/Log.h"
 #include "stage/platform/Device.h"
 #include "stage/platform/GLView.h"
@@ -87,24 +86,13 @@ bool ScrollView::initWithViewSize(Size size, Node* container) {
 
 bool ScrollView::init() { return initWithViewSize(Size(200, 200), nullptr); }
 
+// The layer's one-by-one listener, not swallowing, made again on every call.
 void ScrollView::setTouchEnabled(bool enabled) {
-    if (_touchListener) {
-        if (_eventDispatcher) _eventDispatcher->removeEventListener(_touchListener);
-        _touchListener->release();
-        _touchListener = nullptr;
-    }
-    _touchEnabled = false;
+    _touchMode = Touch::DispatchMode::ONE_BY_ONE;
+    _swallowsTouches = false;
+    Layer::setTouchEnabled(false);
     if (enabled) {
-        auto* listener = EventListenerTouchOneByOne::create();
-        listener->setSwallowTouches(false);
-        listener->onTouchBegan = [this](Touch* t, Event* e) { return onTouchBegan(t, e); };
-        listener->onTouchMoved = [this](Touch* t, Event* e) { onTouchMoved(t, e); };
-        listener->onTouchEnded = [this](Touch* t, Event* e) { onTouchEnded(t, e); };
-        listener->onTouchCancelled = [this](Touch* t, Event* e) { onTouchCancelled(t, e); };
-        listener->retain();
-        _touchListener = listener;
-        _touchEnabled = true;
-        if (_eventDispatcher) _eventDispatcher->addEventListenerWithSceneGraphPriority(_touchListener, this);
+        Layer::setTouchEnabled(true);
     } else {
         _dragging = false;
         _touchMoved = false;

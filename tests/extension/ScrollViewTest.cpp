@@ -242,6 +242,38 @@ TEST_F(ScrollViewTest, ChildrenGoIntoTheContainer) {
     EXPECT_EQ(v->getChildrenCount(), 1);
 }
 
+TEST_F(ScrollViewTest, NodesAreVisibleWhenTheyMeetTheZoomedWindow) {
+    ScrollView* v = view(Size(16, 16), Size(64, 64), Direction::BOTH);
+    v->setMaxScale(2);
+    Node* near = Node::create();
+    near->setContentSize(Size(4, 4));
+    near->setPosition(Vec2(10, 10));
+    Node* far = Node::create();
+    far->setContentSize(Size(4, 4));
+    far->setPosition(Vec2(40, 40));
+    v->addChild(near);
+    v->addChild(far);
+    EXPECT_TRUE(v->isNodeVisible(near));
+    EXPECT_FALSE(v->isNodeVisible(far));
+    v->setContentOffset(Vec2(-30, -30));
+    EXPECT_FALSE(v->isNodeVisible(near));
+    EXPECT_TRUE(v->isNodeVisible(far));
+}
+
+TEST_F(ScrollViewTest, TurningTouchOffForgetsTheDrag) {
+    ScrollView* v = view(Size(16, 16), Size(16, 100));
+    finger.began(Vec2(8, 8));
+    EXPECT_TRUE(v->isDragging());
+    v->setTouchEnabled(false);
+    EXPECT_FALSE(v->isTouchEnabled());
+    EXPECT_FALSE(v->isDragging());
+    finger.moved(Vec2(8, 40));
+    EXPECT_EQ(v->getContentOffset(), Vec2(0, 0));
+    v->setTouchEnabled(true);
+    finger.began(Vec2(8, 8));
+    EXPECT_TRUE(v->isDragging());
+}
+
 // A red square filling the container's 16 x 16 corner.
 Sprite* redSquare(Texture2D* texture) {
     Sprite* s = Sprite::createWithTexture(texture);
