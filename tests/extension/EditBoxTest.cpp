@@ -200,6 +200,18 @@ TEST_F(EditBoxTest, ASecureBoxMasksEachByteAndAnEmptyBoxShowsThePlaceholder) {
     EXPECT_TRUE(impl(b)->placeholderLabel()->isVisible());
 }
 
+TEST_F(EditBoxTest, ABoxWithoutBackgroundIsNotMadeAndNullTextsAreIgnored) {
+    EXPECT_EQ(EditBox::create(Size(100, 30), nullptr), nullptr);
+    EditBox* b = box();
+    b->setText("kept");
+    b->setText(nullptr);
+    b->setPlaceHolder(nullptr);
+    b->setFont(nullptr, 12);
+    b->setFontName(nullptr);
+    EXPECT_STREQ(b->getText(), "kept");
+    EXPECT_STREQ(b->getPlaceHolder(), "");
+}
+
 TEST_F(EditBoxTest, ModesFlagsAndReturnTypesReachTheField) {
     EditBox* b = box();
     struct ModeCase {
