@@ -6,6 +6,7 @@
 
 #include "PlatformTestSupport.h"
 #include "stage/foundation/IMEDispatcher.h"
+#include "stage/platform/linux/STCustomUITextField.h"
 
 namespace stage {
 namespace {
@@ -109,6 +110,40 @@ TEST_F(WindowViewTest, TypingReachesTheDelegateOnlyWhileTheKeyboardIsUp) {
     EXPECT_EQ(receiver.text, "ab\n");
     EXPECT_EQ(receiver.backspaces, 1);
     glview->setIMEKeyboardState(false);
+    receiver.detachWithIME();
+}
+
+TEST_F(WindowViewTest, TypingGoesToAFirstResponderTextFieldInsteadOfTheDispatcher) {
+    Receiver receiver;
+    ASSERT_TRUE(receiver.attachWithIME());
+    STCustomUITextField field(Rect(0, 0, 100, 30));
+    field.addToView(eaglview);
+    ASSERT_TRUE(field.becomeFirstResponder());
+    eaglview->pollEvents();
+    EXPECT_TRUE(eaglview->isKeyboardShown());
+
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::snprintf(text.text.text, sizeof(text.text.text), "%s", "ab");
+    push(text);
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_BACKSPACE;
+    push(key);
+    std::snprintf(text.text.text, sizeof(text.text.text), "%s", "c");
+    push(text);
+    eaglview->pollEvents();
+    EXPECT_EQ(field.text(), "ac");
+    EXPECT_EQ(receiver.text, "");
+    EXPECT_EQ(receiver.backspaces, 0);
+
+    // Resigned: the view takes no text again (it is not first responder itself).
+    ASSERT_TRUE(field.resignFirstResponder());
+    push(text);
+    eaglview->pollEvents();
+    EXPECT_FALSE(eaglview->isKeyboardShown());
+    EXPECT_EQ(field.text(), "ac");
+    EXPECT_EQ(receiver.text, "");
     receiver.detachWithIME();
 }
 

@@ -276,8 +276,27 @@ void STEAGLView::addSubview(STNativeSubview* subview) {
 }
 
 void STEAGLView::removeSubview(STNativeSubview* subview) {
+    if (subview && subview == textResponder_) nativeSubviewResignedFirstResponder(subview);
     subviews_.erase(std::remove(subviews_.begin(), subviews_.end(), subview), subviews_.end());
     if (compositor_) compositor_->forget(subview);
+}
+
+void STEAGLView::nativeSubviewBecameFirstResponder(STNativeSubview* subview) {
+    if (!subview || textResponder_ == subview) return;
+    textResponder_ = subview;
+    markedText_.reset();
+    if (!isFirstResponder_ && layer_ && layer_->window()) SDL_StartTextInput();
+    postKeyboardNotice(KeyboardNotification::Name::WillShow);
+    postKeyboardNotice(KeyboardNotification::Name::DidShow);
+}
+
+void STEAGLView::nativeSubviewResignedFirstResponder(STNativeSubview* subview) {
+    if (!subview || textResponder_ != subview) return;
+    textResponder_ = nullptr;
+    markedText_.reset();
+    if (!isFirstResponder_ && layer_ && layer_->window()) SDL_StopTextInput();
+    postKeyboardNotice(KeyboardNotification::Name::WillHide);
+    postKeyboardNotice(KeyboardNotification::Name::DidHide);
 }
 
 // ---- text input ----
@@ -313,12 +332,20 @@ void STEAGLView::insertText(const std::string& text) {
     // A field of an overlay window that is editing takes the keyboard first.
     if (s_overlayWindows && s_overlayWindows->overlayInsertText(text)) return;
     markedText_.reset();
+    if (textResponder_) {
+        textResponder_->insertText(text);
+        return;
+    }
     IMEDispatcher::sharedDispatcher()->dispatchInsertText(text.c_str(), text.size());
 }
 
 void STEAGLView::deleteBackward() {
     if (s_overlayWindows && s_overlayWindows->overlayDeleteBackward()) return;
     markedText_.reset();
+    if (textResponder_) {
+        textResponder_->deleteBackward();
+        return;
+    }
     IMEDispatcher::sharedDispatcher()->dispatchDeleteBackward();
 }
 
@@ -330,8 +357,7 @@ void STEAGLView::setMarkedText(const std::string& markedText) {
 void STEAGLView::unmarkText() {
     if (!markedText_) return;
     std::string text = std::move(*markedText_);
-    markedText_.reset();
-    IMEDispatcher::sharedDispatcher()->dispatchInsertText(text.c_str(), text.size());
+    insertText(text);
 }
 
 // ---- keyboard ----
@@ -544,18 +570,18 @@ void STEAGLView::handleSDLEvent(const void* rawEvent) {
                 break;
             }
             overlayComposing_ = false;
-            if (isFirstResponder_ || overlayTextInput_) insertText(event.text.text);
+            if (isFirstResponder_ || overlayTextInput_ || textResponder_) insertText(event.text.text);
             break;
         case SDL_TEXTEDITING:
             if (overlayTextInput_) overlayComposing_ = event.edit.text[0] != '\0';
-            if (!isFirstResponder_) break;
+            if (!isFirstResponder_ && !textResponder_) break;
             if (event.edit.text[0] != '\0')
                 setMarkedText(event.edit.text);
             else
                 markedText_.reset();  // composition abandoned: nothing was typed
             break;
         case SDL_KEYDOWN:
-            if (!isFirstResponder_ && !overlayTextInput_) break;
+            if (!isFirstResponder_ && !overlayTextInput_ && !textResponder_) break;
             if (event.key.keysym.sym == SDLK_BACKSPACE)
                 deleteBackward();
             else if (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER)

@@ -7,7 +7,8 @@
 // Supports: an SDL2 window or a headless drawable (STEAGLLayer); mouse buttons (one
 //   touch, id kMouseTouchId) and touch-screen fingers (their finger ids) as touches;
 //   SDL text input and composition as insertText / setMarkedText, Backspace as
-//   deleteBackward and Return as "\n" while the view is first responder; keyboard
+//   deleteBackward and Return as "\n" while the view (or a native text field on it) is
+//   first responder; keyboard
 //   notifications posted when the view becomes or resigns first responder (a desktop has
 //   no soft keyboard, so its frame is an empty strip along the bottom edge) and delivered
 //   with the next input poll; methods to inject touches, text and notifications; overlay
@@ -58,6 +59,9 @@ public:
         (void)out;
         return false;
     }
+    // Typed text while the subview is the view's text responder.
+    virtual void insertText(const std::string& text) { (void)text; }
+    virtual void deleteBackward() {}
 };
 
 // Windows of the platform's own toolkit laid over the GL view (the account platform's):
@@ -178,6 +182,14 @@ public:
     // frame, in the order they were added.
     void addSubview(STNativeSubview* subview);
     void removeSubview(STNativeSubview* subview);
+    // The subviews in the order they were added.
+    const std::vector<STNativeSubview*>& subviews() const { return subviews_; }
+    // A native subview that became first responder takes the typed text instead of the
+    // IME dispatcher, and the keyboard show notices are posted; resigning posts the hide
+    // notices and gives text input back to the view.
+    void nativeSubviewBecameFirstResponder(STNativeSubview* subview);
+    void nativeSubviewResignedFirstResponder(STNativeSubview* subview);
+    STNativeSubview* textResponder() const { return textResponder_; }
 
     // The overlay windows every view consults (none by default); not owned.
     static void setOverlayWindows(STOverlayWindows* overlay);
@@ -250,6 +262,7 @@ private:
     bool isFirstResponder_ = false;
     std::unique_ptr<STEAGLLayer> layer_;
     std::vector<STNativeSubview*> subviews_;
+    STNativeSubview* textResponder_ = nullptr;
     std::unique_ptr<STSubviewCompositor> compositor_;
     std::vector<KeyboardNotification> pendingNotifications_;
     std::function<void(const uint8_t*, int, int)> captureReceiver_;
