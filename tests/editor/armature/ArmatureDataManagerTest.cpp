@@ -62,8 +62,11 @@ protected:
     void SetUp() override {
         ArmatureReaderTest::SetUp();
         target->frameCounter = &frame;
+        // Counts the scheduler's frames, before any other callback of the frame.
+        Director::getInstance()->getScheduler()->schedulePerFrame([this](float) { ++frame; }, &frame, -1000, false);
     }
     void TearDown() override {
+        Director::getInstance()->getScheduler()->unscheduleUpdate(&frame);
         ArmatureReaderTest::TearDown();
         target->release();
     }
@@ -74,16 +77,9 @@ protected:
         return path;
     }
     // One game frame.
-    void step() {
-        ++frame;
-        Director::getInstance()->getScheduler()->update(1.0f / 60.0f);
-    }
+    void step() { Director::getInstance()->getScheduler()->update(1.0f / 60.0f); }
     bool pumpUntilReports(size_t count) {
-        return pumpMainThreadUntil([&] {
-            if (target->fractions.size() >= count) return true;
-            step();
-            return target->fractions.size() >= count;
-        });
+        return pumpMainThreadUntil([&] { return target->fractions.size() >= count; });
     }
     void requestAsync(const std::string& path) {
         manager->addArmatureFileInfoAsync(path, target, STAGE_SCHEDULE_SELECTOR(ProgressTarget::onProgress));
@@ -201,10 +197,7 @@ TEST_F(ArmatureDataManagerTest, BackgroundRequestWithoutSelectorOrReadableFile) 
     requestAsync(dir.file("missing.json"));
     requestAsync(dir.file("notes.txt"));
     ASSERT_TRUE(pumpUntilReports(2));
-    ASSERT_TRUE(pumpMainThreadUntil([&] {
-        step();
-        return DataReaderHelper::getInstance()->getPendingCount() == 0;
-    }));
+    ASSERT_TRUE(pumpMainThreadUntil([&] { return DataReaderHelper::getInstance()->getPendingCount() == 0; }));
     EXPECT_EQ(target->fractions.back(), 1.0f);
     EXPECT_EQ(target->getReferenceCount(), references);
     EXPECT_NE(manager->getArmatureData("quiet"), nullptr);
@@ -256,7 +249,6 @@ TEST_F(ArmatureDataManagerTest, MainThreadWorksWhileTheWorkerRegisters) {
         manager->addArmatureData(mine->name, mine, "main");
         mine->release();
         ++own;
-        step();
         return target->fractions.size() == paths.size();
     }));
     for (int i = 0; i < 8; ++i) EXPECT_NE(manager->getArmatureData("w" + std::to_string(i)), nullptr);
