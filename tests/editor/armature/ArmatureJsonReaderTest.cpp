@@ -133,7 +133,9 @@ TEST_F(ArmatureJsonReaderTest, ColourByVersion) {
         readArmatureText(ArmatureEncoding::Json, jsonArmature(c.version, "", "", c.frame));
         FrameData* f = jsonTrack(manager)->getFrameData(0);
         EXPECT_EQ(f->hasColor, c.hasColor);
-        if (c.hasColor) EXPECT_EQ(f->getColor(), (Color4B{20, 255, 255, 10}));
+        if (c.hasColor) {
+            EXPECT_EQ(f->getColor(), (Color4B{20, 255, 255, 10}));
+        }
     }
 }
 

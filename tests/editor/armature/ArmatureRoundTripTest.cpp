@@ -57,7 +57,9 @@ TEST_P(ArmatureRoundTripTest, ReadsBackTheDescription) {
 
     ArmatureData* armature = manager->getArmatureData("knight");
     ASSERT_NE(armature, nullptr);
-    if (!xml) EXPECT_FLOAT_EQ(armature->version, version);
+    if (!xml) {
+        EXPECT_FLOAT_EQ(armature->version, version);
+    }
     ASSERT_EQ(armature->bones.size(), 3);
     BoneData* body = armature->getBoneData("body");
     ASSERT_NE(body, nullptr);
@@ -100,7 +102,9 @@ TEST_P(ArmatureRoundTripTest, ReadsBackTheDescription) {
     ASSERT_NE(track, nullptr);
     EXPECT_FLOAT_EQ(track->delay, wantTrack->delay);
     ASSERT_EQ(track->frames.size(), wantTrack->frames.size());
-    if (xml || version < 0.3f) EXPECT_FLOAT_EQ(track->duration, wantTrack->duration);
+    if (xml || version < 0.3f) {
+        EXPECT_FLOAT_EQ(track->duration, wantTrack->duration);
+    }
     for (ssize_t i = 0; i < track->frames.size(); ++i) {
         SCOPED_TRACE(i);
         FrameData* got = track->getFrameData(i);
@@ -108,13 +112,17 @@ TEST_P(ArmatureRoundTripTest, ReadsBackTheDescription) {
         expectSameBase(*want, *got);
         expectSameColor(*want, *got, encoding != ArmatureEncoding::Json || version >= 1.1f);
         EXPECT_EQ(got->frameIndex, want->frameIndex);
-        if (xml || version < 0.3f) EXPECT_EQ(got->duration, want->duration);
+        if (xml || version < 0.3f) {
+            EXPECT_EQ(got->duration, want->duration);
+        }
         // XML reads easing 2 as 3.
         EXPECT_EQ(got->easing, xml && want->easing == 2 ? 3 : want->easing);
         EXPECT_EQ(got->tweened, want->tweened);
         EXPECT_EQ(got->displayIndex, want->displayIndex);
         EXPECT_EQ(got->blendFunc, want->blendFunc);
-        if (i < 3) EXPECT_EQ(got->eventName, want->eventName);
+        if (i < 3) {
+            EXPECT_EQ(got->eventName, want->eventName);
+        }
         // XML has no easing parameters; the others keep the count with the values.
         ASSERT_EQ(got->easingParamCount, xml ? 0 : want->easingParamCount);
         for (int k = 0; k < got->easingParamCount; ++k) EXPECT_FLOAT_EQ(got->easingValues[k], want->easingValues[k]);
