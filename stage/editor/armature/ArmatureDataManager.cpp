@@ -100,8 +100,25 @@ void ArmatureDataManager::removeTextureData(const std::string& id) { removeData(
 ArmatureData* ArmatureDataManager::acquireArmatureData(const std::string& id) {
     std::lock_guard<std::mutex> lock(registryMutex);
     ArmatureData* data = armatures.at(id);
-    if (data != nullptr) data->retain();
-    return data;
+    if (data == nullptr) return nullptr;
+    if (onMainThread()) {
+        data->retain();
+        return data;
+    }
+    // Another thread gets a private copy of the bones' names, parents and poses: reference
+    // counts of shared objects are the main thread's.
+    auto* copy = new ArmatureData();
+    copy->name = data->name;
+    copy->version = data->version;
+    for (const auto& entry : data->bones) {
+        auto* bone = new BoneData();
+        bone->BaseData::copy(entry.second);
+        bone->name = entry.second->name;
+        bone->parent = entry.second->parent;
+        copy->addBoneData(bone);
+        bone->release();
+    }
+    return copy;
 }
 
 void ArmatureDataManager::releaseOnMainThread(stage::Ref* object) {

@@ -75,9 +75,9 @@ public:
     void releaseRetired();
     // Drops one reference now on the main thread, later (releaseRetired) on any other.
     void releaseOnMainThread(stage::Ref* object);
-    // The armature with one reference for the caller (who drops it with
-    // releaseOnMainThread), or null: the loader thread reads it while the main thread may
-    // remove it.
+    // The armature with one reference for the caller, who releases it, or null. Off the
+    // main thread, a private copy of its bones (names, parents, poses): the loader thread
+    // reads it while the main thread may remove the original.
     ArmatureData* acquireArmatureData(const std::string& id);
 
 private:

@@ -133,7 +133,6 @@ AnimationData* DataReaderHelper::decodeAnimation(XMLElement* animationXML, _Data
     auto* aniData = new AnimationData();
     readXmlString(animationXML, "name", aniData->name);
     ArmatureDataManager* manager = ArmatureDataManager::getInstance();
-    // Held while the movements read it: the main thread may unload it meanwhile.
     ArmatureData* armatureData = manager->acquireArmatureData(aniData->name);
     if (armatureData == nullptr) {
         stage::log("editor: animation \"%s\" has no armature; its tracks are read as they stand",
@@ -145,7 +144,7 @@ AnimationData* DataReaderHelper::decodeAnimation(XMLElement* animationXML, _Data
         aniData->addMovement(movementData);
         movementData->release();
     }
-    manager->releaseOnMainThread(armatureData);
+    if (armatureData != nullptr) armatureData->release();
     return aniData;
 }
 

@@ -274,5 +274,21 @@ TEST_F(ArmatureDataManagerTest, BackgroundReplacementOfAHeldObject) {
     held->release();
 }
 
+// The loader thread re-expresses an XML child's keyframes against its parent's, as a
+// synchronous load does.
+TEST_F(ArmatureDataManagerTest, BackgroundXmlUsesTheArmaturesBones) {
+    std::string path = dir.file("chain.xml");
+    ASSERT_TRUE(writeFile(path,
+                          "<s version=\"2.0\"><armatures><armature name=\"chain\"><b name=\"root\"/>"
+                          "<b name=\"arm\" parent=\"root\"/></armature></armatures><animations><animation "
+                          "name=\"chain\"><mov name=\"m\"><b name=\"arm\"><f dr=\"1\"/></b><b name=\"root\">"
+                          "<f dr=\"1\" stage_x=\"100\"/></b></mov></animation></animations></s>"));
+    requestAsync(path);
+    ASSERT_TRUE(pumpUntilReports(1));
+    AnimationData* animation = manager->getAnimationData("chain");
+    ASSERT_NE(animation, nullptr);
+    EXPECT_NEAR(animation->getMovement("m")->getMovementBoneData("arm")->getFrameData(0)->x, -100.0f, 1e-3);
+}
+
 }  // namespace
 }  // namespace stage::test

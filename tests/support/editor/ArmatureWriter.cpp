@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 #include <rapidjson/stringbuffer.h>
@@ -46,11 +47,22 @@ std::vector<MovementData*> movementsInOrder(const AnimationData* animation) {
     return out;
 }
 
+// The shortest decimal text that reads back as `v`.
+std::string shortFloatText(float v) {
+    char text[40];
+    for (int digits = 1; digits <= 9; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, double(v));
+        if (std::strtof(text, nullptr) == v) break;
+    }
+    return text;
+}
+
 // ---- XML ----
 
 std::string xmlNumber(double v) {
+    if (double(float(v)) == v) return shortFloatText(float(v));
     char text[40];
-    std::snprintf(text, sizeof text, "%.9g", v);
+    std::snprintf(text, sizeof text, "%.17g", v);
     return text;
 }
 
@@ -121,6 +133,10 @@ void writeXmlFrame(std::ostringstream& out, const FrameData* f, bool stageKeys) 
 
 using JsonAllocator = rapidjson::Document::AllocatorType;
 
+// The double of the shortest decimal that reads back as `v`: files stay short and a float
+// reader gets `v` exactly.
+double shortFloat(float v) { return std::strtod(shortFloatText(v).c_str(), nullptr); }
+
 rapidjson::Value jsonText(const std::string& s, JsonAllocator& al) {
     return rapidjson::Value(s.c_str(), rapidjson::SizeType(s.size()), al);
 }
@@ -138,13 +154,13 @@ void writeJsonNode(rapidjson::Value& out, const BaseData* node, const ArmatureFi
     }
     bool colorFirst = node->hasColor && packed && content.dataVersion < 1.1f;
     if (colorFirst) out.AddMember("color", color, al);
-    out.AddMember("x", node->x / content.contentScale, al);
-    out.AddMember("y", node->y / content.contentScale, al);
+    out.AddMember("x", shortFloat(node->x / content.contentScale), al);
+    out.AddMember("y", shortFloat(node->y / content.contentScale), al);
     out.AddMember("z", node->zOrder, al);
-    out.AddMember("kX", node->skewX, al);
-    out.AddMember("kY", node->skewY, al);
-    out.AddMember("cX", node->scaleX, al);
-    out.AddMember("cY", node->scaleY, al);
+    out.AddMember("kX", shortFloat(node->skewX), al);
+    out.AddMember("kY", shortFloat(node->skewY), al);
+    out.AddMember("cX", shortFloat(node->scaleX), al);
+    out.AddMember("cY", shortFloat(node->scaleY), al);
     if (node->hasColor && content.dataVersion >= 1.1f) out.AddMember("color", color, al);
 }
 
@@ -161,12 +177,12 @@ rapidjson::Value writeJsonDisplay(const editor::DisplayData* d, const ArmatureFi
     if (d->displayType == editor::DISPLAY_SPRITE) {
         const auto* sprite = static_cast<const editor::SpriteDisplayData*>(d);
         rapidjson::Value skin(rapidjson::kObjectType);
-        skin.AddMember("x", sprite->skin.x / content.contentScale, al);
-        skin.AddMember("y", sprite->skin.y / content.contentScale, al);
-        skin.AddMember("cX", sprite->skin.scaleX, al);
-        skin.AddMember("cY", sprite->skin.scaleY, al);
-        skin.AddMember("kX", sprite->skin.skewX, al);
-        skin.AddMember("kY", sprite->skin.skewY, al);
+        skin.AddMember("x", shortFloat(sprite->skin.x / content.contentScale), al);
+        skin.AddMember("y", shortFloat(sprite->skin.y / content.contentScale), al);
+        skin.AddMember("cX", shortFloat(sprite->skin.scaleX), al);
+        skin.AddMember("cY", shortFloat(sprite->skin.scaleY), al);
+        skin.AddMember("kX", shortFloat(sprite->skin.skewX), al);
+        skin.AddMember("kY", shortFloat(sprite->skin.skewY), al);
         rapidjson::Value skins(rapidjson::kArrayType);
         skins.PushBack(skin, al);
         out.AddMember("skin_data", skins, al);
@@ -191,7 +207,7 @@ rapidjson::Value writeJsonFrame(const FrameData* f, const ArmatureFileContent& c
     }
     if (f->easingParamCount > 0) {
         rapidjson::Value values(rapidjson::kArrayType);
-        for (int i = 0; i < f->easingParamCount; ++i) values.PushBack(f->easingValues[i], al);
+        for (int i = 0; i < f->easingParamCount; ++i) values.PushBack(shortFloat(f->easingValues[i]), al);
         out.AddMember("twEP", values, al);
     }
     return out;
@@ -200,13 +216,13 @@ rapidjson::Value writeJsonFrame(const FrameData* f, const ArmatureFileContent& c
 void buildArmatureJson(rapidjson::Document& doc, const ArmatureFileContent& content, bool packed) {
     JsonAllocator& al = doc.GetAllocator();
     doc.SetObject();
-    doc.AddMember("content_scale", content.contentScale, al);
+    doc.AddMember("content_scale", shortFloat(content.contentScale), al);
     rapidjson::Value armatures(rapidjson::kArrayType);
     for (const ArmatureData* armature : content.armatures) {
         rapidjson::Value a(rapidjson::kObjectType);
         // Packed armatures are read by position: an unread first part, version, name, bones.
         a.AddMember("strVersion", jsonText(std::to_string(content.dataVersion), al), al);
-        a.AddMember("version", content.dataVersion, al);
+        a.AddMember("version", shortFloat(content.dataVersion), al);
         a.AddMember("name", jsonText(armature->name, al), al);
         rapidjson::Value bones(rapidjson::kArrayType);
         for (const BoneData* bone : sortedValues(armature->bones)) {
@@ -237,13 +253,13 @@ void buildArmatureJson(rapidjson::Document& doc, const ArmatureFileContent& cont
             mv.AddMember("drTW", m->tweenFrames, al);
             mv.AddMember("to", m->transitionFrames, al);
             mv.AddMember("dr", m->duration, al);
-            mv.AddMember("sc", m->scale, al);
+            mv.AddMember("sc", shortFloat(m->scale), al);
             mv.AddMember("twE", m->easing, al);
             rapidjson::Value tracks(rapidjson::kArrayType);
             for (const MovementBoneData* t : sortedValues(m->tracks)) {
                 rapidjson::Value tr(rapidjson::kObjectType);
                 tr.AddMember("name", jsonText(t->boneName, al), al);
-                tr.AddMember("dl", t->delay, al);
+                tr.AddMember("dl", shortFloat(t->delay), al);
                 rapidjson::Value frames(rapidjson::kArrayType);
                 // Old versions close each track themselves: the closing keyframe is not written.
                 ssize_t count = t->frames.size();
@@ -264,18 +280,18 @@ void buildArmatureJson(rapidjson::Document& doc, const ArmatureFileContent& cont
     for (const TextureData* t : content.textures) {
         rapidjson::Value tx(rapidjson::kObjectType);
         tx.AddMember("name", jsonText(t->name, al), al);
-        tx.AddMember("width", t->width, al);
-        tx.AddMember("height", t->height, al);
-        tx.AddMember("pX", t->anchorX, al);
-        tx.AddMember("pY", t->anchorY, al);
+        tx.AddMember("width", shortFloat(t->width), al);
+        tx.AddMember("height", shortFloat(t->height), al);
+        tx.AddMember("pX", shortFloat(t->anchorX), al);
+        tx.AddMember("pY", shortFloat(t->anchorY), al);
         rapidjson::Value contours(rapidjson::kArrayType);
         for (const editor::ContourData* c : t->contours) {
             rapidjson::Value vertices(rapidjson::kArrayType);
             // Readers take vertices from the last to the first.
             for (auto v = c->vertices.rbegin(); v != c->vertices.rend(); ++v) {
                 rapidjson::Value vt(rapidjson::kObjectType);
-                vt.AddMember("x", v->x, al);
-                vt.AddMember("y", v->y, al);
+                vt.AddMember("x", shortFloat(v->x), al);
+                vt.AddMember("y", shortFloat(v->y), al);
                 vertices.PushBack(vt, al);
             }
             rapidjson::Value contour(rapidjson::kObjectType);
