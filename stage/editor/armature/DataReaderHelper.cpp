@@ -24,12 +24,12 @@ int trackFrameIndex(float duration) {
     return int(duration);
 }
 
-std::string folderOf(const std::string& filePath) {
+std::string armatureFolderOf(const std::string& filePath) {
     size_t slash = filePath.find_last_of('/');
     return slash == std::string::npos ? std::string() : filePath.substr(0, slash + 1);
 }
 
-std::string readWholeFile(const std::string& filePath, int encoding) {
+std::string readArmatureFile(const std::string& filePath, int encoding) {
     stage::FileUtils* files = stage::FileUtils::getInstance();
     ssize_t size = 0;
     unsigned char* bytes =
@@ -141,11 +141,11 @@ void DataReaderHelper::addDataFromFile(const std::string& filePath) {
     std::string content;
     {
         std::lock_guard<std::mutex> lock(fileLock);
-        content = readWholeFile(filePath, encoding);
+        content = readArmatureFile(filePath, encoding);
     }
     _DataInfo dataInfo;
     dataInfo.filename = filePath;
-    dataInfo.basePath = folderOf(filePath);
+    dataInfo.basePath = armatureFolderOf(filePath);
     readArmatureContent(content, encoding, &dataInfo);
 }
 
@@ -179,7 +179,7 @@ void DataReaderHelper::addDataFromFileAsync(const std::string& imagePath, const 
 
     auto* request = new _AsyncStruct();
     request->filename = filePath;
-    request->basePath = folderOf(filePath);
+    request->basePath = armatureFolderOf(filePath);
     request->target = target;
     request->selector = selector;
     request->autoLoadSheets = ArmatureDataManager::getInstance()->isAutoLoadSpriteFile();
@@ -188,7 +188,7 @@ void DataReaderHelper::addDataFromFileAsync(const std::string& imagePath, const 
     request->encoding = encodingOf(filePath);
     {
         std::lock_guard<std::mutex> lock(fileLock);
-        request->content = readWholeFile(filePath, request->encoding);
+        request->content = readArmatureFile(filePath, request->encoding);
     }
     {
         std::lock_guard<std::mutex> lock(requestLock);
