@@ -49,9 +49,15 @@ void writeArmatureSeeds(ArmatureEncoding encoding) {
               "{\"strVersion\":1,\"version\":\"0.1\",\"name\":\"a\",\"bone_data\":[[1,2],{\"display_data\":[7,{}]}]}],"
               "\"animation_data\":[{\"name\":\"a\",\"mov_data\":[{\"dr\":\"1\",\"mov_bone_data\":[{\"frame_data\":"
               "[{\"dr\":2147483647},{\"dr\":2147483647,\"twEP\":[\"a\",{}]}]}]}]}],\"texture_data\":7}";
-    const std::string nested = encoding == ArmatureEncoding::Xml
-                                   ? std::string(3000, '<').insert(0, "<s>")
-                                   : "{\"armature_data\":" + std::string(200, '[') + std::string(200, ']') + "}";
+    std::string nested;
+    if (encoding == ArmatureEncoding::Xml) {
+        nested = "<s><armatures>";
+        for (int i = 0; i < 5000; ++i) nested += "<armature>";
+        for (int i = 0; i < 5000; ++i) nested += "</armature>";
+        nested += "</armatures></s>";
+    } else {
+        nested = "{\"armature_data\":" + std::string(200, '[') + std::string(200, ']') + "}";
+    }
     for (const auto& seed : {std::make_pair("bad-wrong-types", wrongTypes), std::make_pair("bad-deep-nesting", nested)}) {
         std::string bytes = seed.second;
         if (encoding == ArmatureEncoding::Csb) {
