@@ -62,6 +62,21 @@ void readArmatureContent(const std::string& content, int encoding, DataReaderHel
     }
 }
 
+// Registers a decoded object under its name and the job's file, then drops the reader's
+// reference (on the main thread: the object is shared from here on).
+template <class T>
+void registerDecoded(T* data, const std::string& filename, std::mutex* lock,
+                     void (ArmatureDataManager::*add)(const std::string&, T*, const std::string&)) {
+    if (data == nullptr) return;
+    ArmatureDataManager* manager = ArmatureDataManager::getInstance();
+    {
+        std::unique_lock<std::mutex> held;
+        if (lock != nullptr) held = std::unique_lock<std::mutex>(*lock);
+        (manager->*add)(data->name, data, filename);
+    }
+    manager->releaseOnMainThread(data);
+}
+
 }  // namespace
 
 DataReaderHelper* DataReaderHelper::_dataReaderHelper = nullptr;
@@ -263,34 +278,21 @@ void DataReaderHelper::addDataAsyncCallBack(float /*dt*/) {
     if (target) target->release();
 }
 
-void DataReaderHelper::lockedRegistration(_DataInfo* info, const std::function<void()>& registration) {
-    if (info->request != nullptr && _dataReaderHelper != nullptr) {
-        std::lock_guard<std::mutex> lock(_dataReaderHelper->registryLock);
-        registration();
-    } else {
-        registration();
-    }
+std::mutex* DataReaderHelper::registrationLock(_DataInfo* info) {
+    // Only the loader thread's jobs have a request.
+    return info->request != nullptr && _dataReaderHelper != nullptr ? &_dataReaderHelper->registryLock : nullptr;
 }
 
 void DataReaderHelper::registerArmature(ArmatureData* data, _DataInfo* info) {
-    if (data == nullptr) return;
-    ArmatureDataManager* manager = ArmatureDataManager::getInstance();
-    lockedRegistration(info, [&] { manager->addArmatureData(data->name, data, info->filename); });
-    manager->releaseOnMainThread(data);
+    registerDecoded(data, info->filename, registrationLock(info), &ArmatureDataManager::addArmatureData);
 }
 
 void DataReaderHelper::registerAnimation(AnimationData* data, _DataInfo* info) {
-    if (data == nullptr) return;
-    ArmatureDataManager* manager = ArmatureDataManager::getInstance();
-    lockedRegistration(info, [&] { manager->addAnimationData(data->name, data, info->filename); });
-    manager->releaseOnMainThread(data);
+    registerDecoded(data, info->filename, registrationLock(info), &ArmatureDataManager::addAnimationData);
 }
 
 void DataReaderHelper::registerTexture(TextureData* data, _DataInfo* info) {
-    if (data == nullptr) return;
-    ArmatureDataManager* manager = ArmatureDataManager::getInstance();
-    lockedRegistration(info, [&] { manager->addTextureData(data->name, data, info->filename); });
-    manager->releaseOnMainThread(data);
+    registerDecoded(data, info->filename, registrationLock(info), &ArmatureDataManager::addTextureData);
 }
 
 void DataReaderHelper::appendTrackFrame(MovementBoneData* track, FrameData* frame, bool countFrames) {

@@ -3,7 +3,6 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <queue>
@@ -149,7 +148,8 @@ public:
 private:
     DataReaderHelper() = default;
     void stopWorker();
-    static void lockedRegistration(_DataInfo* info, const std::function<void()>& registration);
+    // The add-data lock for a job of the loader thread, null for a synchronous one.
+    static std::mutex* registrationLock(_DataInfo* info);
 
     std::condition_variable wakeSignal;
     std::unique_ptr<std::thread> worker;
