@@ -1,14 +1,16 @@
 #include "stage/foundation/Ref.h"
 
+#include <atomic>
+
 #include "stage/foundation/AutoreleasePool.h"
 #include "stage/foundation/ScriptEngine.h"
 
 namespace stage {
 
 Ref::Ref() {
-    static unsigned int uObjectCount = 0;
-    ++uObjectCount;
-    _ID = uObjectCount;
+    // Editor descriptions are built on the armature loader thread too.
+    static std::atomic<unsigned int> uObjectCount{0};
+    _ID = ++uObjectCount;
 }
 
 Ref::~Ref() {
