@@ -234,6 +234,12 @@ inline void pushColor4F(lua_State* L, const stage::Color4F& c) {
 // The whole text, zero bytes included.
 inline void pushString(lua_State* L, const std::string& s) { lua_pushlstring(L, s.data(), s.size()); }
 inline void pushString(lua_State* L, const char* s) { lua_pushstring(L, s); }
+// One value always: an empty (or byte) value, which the conversion does not push, as nil.
+inline void pushValue(lua_State* L, const stage::Value& value) {
+    const int top = lua_gettop(L);
+    stvalue_to_luaval(L, value);
+    if (lua_gettop(L) == top) lua_pushnil(L);
+}
 
 // ---- constructors ----
 
