@@ -1,6 +1,8 @@
 -- What a colour argument of module "st" costs a script against a call of two plain
--- numbers: ps:setStartColor({r = r, g = g, b = b, a = a}) over ps:setPosition(x, y),
--- as scripts recolour and move emitters every frame.
+-- numbers: ps:setStartColor(colour) over ps:setPosition(x, y), as scripts recolour and
+-- move emitters every frame. The colour is a table of four fields kept by the script
+-- (the goal's case); a second case builds the table at each call, which adds Lua's own
+-- table construction and collection.
 --
 --   stagelua --view 960x640 bench/scripting/particle-colour.lua [CALLS [RUNS]]
 --   (cmake --build <tree> --target lua-particle-colour runs it with the defaults)
@@ -32,10 +34,12 @@ local c = ps:getStartColor()
 if not (c.g == 0.5 and ps:getPositionX() == 12) then fail("the system reads back wrong") end
 
 local setStartColor, setPosition = ps.setStartColor, ps.setPosition
+local colour = { r = r, g = g, b = b, a = a }
 
 local cases = {
     { "empty", function(n) for _ = 1, n do end end },
-    { "setStartColor", function(n) for _ = 1, n do setStartColor(ps, { r = r, g = g, b = b, a = a }) end end },
+    { "setStartColor", function(n) for _ = 1, n do setStartColor(ps, colour) end end },
+    { "setStartColorNewTable", function(n) for _ = 1, n do setStartColor(ps, { r = r, g = g, b = b, a = a }) end end },
     { "setPosition", function(n) for _ = 1, n do setPosition(ps, x, y) end end },
 }
 
@@ -49,5 +53,7 @@ for _, case in ipairs(cases) do
 end
 report("particle-colour ratio=setStartColor/setPosition=%.2f (goal <= 1.5)",
        timing.medianRatio(net, "setStartColor", "setPosition"))
+report("particle-colour ratio=setStartColorNewTable/setPosition=%.2f (a table built per call)",
+       timing.medianRatio(net, "setStartColorNewTable", "setPosition"))
 
 ps:release()
