@@ -7,6 +7,7 @@
 #include "LuaChunks.h"
 
 #include "stage/foundation/AutoreleasePool.h"
+#include "stage/platform/linux/STEAGLLayer.h"
 #include "stage/scripting/lua-bindings/manual/LuaEngine.h"
 
 namespace stage::test {
@@ -74,6 +75,8 @@ hostileFunctions = #names
 )";
 
 TEST(StModuleHostile, EveryFunctionSurvivesHostileArguments) {
+    // The view factories make headless surfaces here, as in the script tool.
+    STEAGLLayer::setDefaultKind(STEAGLLayer::Kind::Headless);
     LuaEngine* engine = LuaEngine::getInstance();
     ScriptEngineManager::getInstance()->setScriptEngine(engine);
     lua_State* L = engine->getLuaStack()->getLuaState();
