@@ -9,8 +9,6 @@ local checks = require("checks")
 local check = checks.check
 local typechecks = require("typechecks")
 
-local GL_RGBA, GL_UNSIGNED_BYTE = 0x1908, 0x1401
-
 local director, scene = typechecks.startScene()
 local count = typechecks.count
 local function v2(x, y) return { x = x, y = y } end
@@ -51,21 +49,14 @@ check(rawget(st.EventListenerTouchAllAtOnce, "setSwallowTouches") == nil and
 
 -- ---- layers ----
 
-local probes, seen = {}, {}
-local probe = st.GLNode:create()
-probe:registerScriptDrawHandler(function()
-    for name, p in pairs(probes) do
-        seen[name] = table.concat(gl.readPixels(p[1], p[2], 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, 4), ",")
-    end
-end)
-scene:addChild(probe, 100)
+local frame = typechecks.pixelProbe(scene)
 
 local red = st.LayerColor:create({ r = 255, g = 0, b = 0, a = 255 })
 scene:addChild(red)
 local size = director:getWinSize()
-probes = { low = { 1, 1 }, middle = { math.floor(size.width / 2), math.floor(size.height / 2) },
-           high = { math.floor(size.width) - 2, math.floor(size.height) - 2 } }
-director:mainLoop()
+local probes = { low = { 1, 1 }, middle = { math.floor(size.width / 2), math.floor(size.height / 2) },
+                 high = { math.floor(size.width) - 2, math.floor(size.height) - 2 } }
+local seen = frame(probes)
 for name in pairs(probes) do check(seen[name] == "255,0,0,255", "a red layer fills the view: " .. name) end
 red:removeFromParent()
 
