@@ -8,7 +8,6 @@ local checks = require("checks")
 local check = checks.check
 local typechecks = require("typechecks")
 
-
 local director, scene = typechecks.startScene()
 local count = typechecks.count
 local function v2(x, y) return { x = x, y = y } end
