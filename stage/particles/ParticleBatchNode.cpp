@@ -42,11 +42,13 @@ bool ParticleBatchNode::initWithTexture(Texture2D* tex, int capacity) {
     auto* atlas = new (std::nothrow) TextureAtlas();
     if (atlas != nullptr && atlas->initWithTexture(tex, capacity)) {
         setTextureAtlas(atlas);
+        // Room for as many children as the atlas has quads; a capacity the atlas refused
+        // (a script's 2^31) reserves nothing.
+        if (capacity > 0) _children.reserve(capacity);
     } else {
         log("ParticleBatchNode: cannot make an atlas of %d quads", capacity);
     }
     if (atlas != nullptr) atlas->release();
-    if (capacity > 0) _children.reserve(capacity);
     _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
     setGLProgramState(GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR));
     return true;

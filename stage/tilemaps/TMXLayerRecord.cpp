@@ -18,6 +18,12 @@ TMXLayerRecord::~TMXLayerRecord() {
     std::free(_tiles);
 }
 
+void TMXLayerRecord::setTiles(uint32_t* tiles) {
+    if (tiles == _tiles) return;
+    std::free(_tiles);
+    _tiles = tiles;
+}
+
 void TMXLayerRecord::setTileSet(TMXTilesetInfo* info) {
     if (info != nullptr) info->retain();
     if (_tileSet != nullptr) _tileSet->release();

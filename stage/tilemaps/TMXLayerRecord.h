@@ -28,6 +28,9 @@ public:
     void setMapTileSize(const Size& size) { _mapTileSize = size; }
     // The GID array, index x + y * width (null once released or never read).
     uint32_t* getTiles() const { return _tiles; }
+    // Takes a malloc'ed GID array of one entry per cell of the layer size in place of the
+    // held one (freed); the quads already built stay as they are.
+    void setTiles(uint32_t* tiles);
     TMXTilesetInfo* getTileSet() const { return _tileSet; }
     void setTileSet(TMXTilesetInfo* info);
     int getLayerOrientation() const { return _layerOrientation; }

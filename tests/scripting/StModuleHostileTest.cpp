@@ -7,6 +7,7 @@
 #include "LuaChunks.h"
 
 #include "stage/foundation/AutoreleasePool.h"
+#include "stage/platform/linux/STEAGLLayer.h"
 #include "stage/scripting/lua-bindings/manual/LuaEngine.h"
 
 namespace stage::test {
@@ -33,13 +34,30 @@ local tiles = st.FadeOutTRTiles:create(1, {width = 4, height = 4})
 local bareGrid = st.Grid3D:new()
 local far = {x = 1e6, y = -1e6, width = -1e6, height = 1e6}
 local farOther = {x = -1e6, y = 1e6, width = 1e6, height = 1e6}
+local nan = {x = 0/0, y = 0/0, width = 0/0, height = 0/0}
+-- Property tables nested, and holding functions and userdata.
+local nested = {a = {b = {c = {d = {1, 2, {e = "f"}}}}}, [5] = {}}
+local holding = {f = function() end, u = io.stdout, n = node, {g = node}}
+-- Particle systems in and out of a batch, tile layers, records and parallax nodes.
+local particles = st.ParticleSystemQuad:createWithTotalParticles(8)
+local batch = st.ParticleBatchNode:createWithTexture(nil)
+local batched = st.ParticleSystemQuad:createWithTotalParticles(4)
+if batch then batch:addChild(batched) end
+local map = st.TMXTiledMap:createWithXML([[<map orientation="orthogonal" width="3" height="2" tilewidth="8" tileheight="8">
+ <tileset firstgid="1" tilewidth="8" tileheight="8"><image source="none.png" width="16" height="8"/></tileset>
+ <layer name="l" width="3" height="2"><data encoding="csv">1,2,0,0,1,2</data></layer>
+ <objectgroup name="g"><object name="o" x="1" y="2"/></objectgroup></map>]], "")
+local layer = map and map:getLayer("l")
+local mapInfo = st.TMXMapInfo:new()
+local parallax = st.ParallaxNode:create()
 local function pack(...) return { n = select("#", ...), ... } end
 local values = pack(nil, 0, -1, 7.5, 2^31, -2^63, 1/0, 0/0, "12", "-3.5", "x", "", "a\0b",
                  {}, {1, 2, 3}, {x = 1, y = "2", width = {}, r = -1}, function() end,
                  io.stdout, true, false, destroyed, node, other, st.Node, move, spline, animation,
-                 tiles, bareGrid, far, farOther)
+                 tiles, bareGrid, far, farOther, nan, nested, holding, particles, batch, layer, mapInfo,
+                 parallax)
 local selves = pack(nil, 5, "s", {}, io.stdout, destroyed, node, other, st.Node, move, spline, manager,
-                   tiles, bareGrid)
+                   tiles, bareGrid, particles, batch, batched, map, layer, mapInfo, parallax)
 local calls = 0
 local names = {}
 for typeName, class in pairs(st) do
@@ -61,6 +79,8 @@ hostileFunctions = #names
 )";
 
 TEST(StModuleHostile, EveryFunctionSurvivesHostileArguments) {
+    // The view factories make headless surfaces here, as in the script tool.
+    STEAGLLayer::setDefaultKind(STEAGLLayer::Kind::Headless);
     LuaEngine* engine = LuaEngine::getInstance();
     ScriptEngineManager::getInstance()->setScriptEngine(engine);
     lua_State* L = engine->getLuaStack()->getLuaState();

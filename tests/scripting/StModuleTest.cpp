@@ -9,12 +9,14 @@
 #include "stage/renderer/Renderer.h"
 #include "stage/scene/Node.h"
 #include "stage/scene/Scene.h"
+#include "stage/text/MenuItemAtlasFont.h"
 #include "stage/scripting/lua-bindings/generated/st/register.h"
 #include "stage/scripting/lua-bindings/manual/LuaEngine.h"
 #include "stage/scripting/lua-bindings/manual/LuaManualBindings.h"
 #include "stage/scripting/lua-bindings/manual/LuaWords.h"
 #include "stage/scripting/lua-bindings/manual/ToluaFix.h"
 #include "support/TestPaths.h"
+#include "support/gl/GLTest.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -335,6 +337,19 @@ TEST_P(StModule, PushesAreMostDerivedWithStableIdentity) {
     run("second = st.Node:create() viaNode:addChild(second)");
     EXPECT_EQ(eval("local c = viaNode:getChildren() return #c, rawequal(c[1], second), tolua.type(second:getScene())"),
               "1 true st.Scene");
+}
+
+// The character-map item has no script create: it reaches scripts as engine objects do,
+// under its own type, with its label's functions.
+TEST_P(StModule, ACharacterMapMenuItemReachesScriptsUnderItsOwnType) {
+    ASSERT_TRUE(GLTest::ensureContext());  // the label loads its character map as a texture
+    const std::string sheet = std::string(fixturesDir()) + "/scripting/st/sheet.png";
+    MenuItemAtlasFont* item = MenuItemAtlasFont::create("12", sheet, 8, 8, '0');
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(MenuItemAtlasFont::create("12", sheet + ".missing", 8, 8, '0'), nullptr);
+    global("item", static_cast<Node*>(item), "st.Node");
+    EXPECT_EQ(eval("return tolua.type(item), tolua.type(item:getLabel()), item:getLabel():getString()"),
+              "st.MenuItemAtlasFont st.LabelAtlas 12");
 }
 
 TEST_P(StModule, AHeldObjectGetsItsOwnTypeBackAfterAPushRetypedIt) {

@@ -30,6 +30,7 @@
 #include "stage/foundation/ScriptEngine.h"
 #include "stage/scripting/lua-bindings/manual/LuaEngine.h"
 #include "stage/platform/FileUtils.h"
+#include "stage/platform/Application.h"
 #include "stage/platform/GLView.h"
 #include "stage/platform/linux/FileUtilsLinux.h"
 #include "stage/platform/linux/STAccelerometerDispatcher.h"
@@ -268,7 +269,18 @@ int run(int argc, char** argv) {
 
 }  // namespace
 
+// The application object scripts reach as st.Application, built before any script runs as
+// the game host builds its own; the frame loop stays the tool's (it never launches).
+class ToolApplication : public stage::Application {
+public:
+    bool applicationDidFinishLaunching() override { return false; }
+    void applicationDidEnterBackground() override {}
+    void applicationWillEnterForeground() override {}
+};
+
 int main(int argc, char** argv) {
+    // Outlives the clean-up below; its destruction finds the script engine and pools gone.
+    ToolApplication application;
     int status = run(argc, argv);
     if (g_viewOpen) {
         // The director's next pass purges it and ends the view.

@@ -116,8 +116,9 @@ class GeneratorRefusesFaultyTables(TablesCopy):
 PROBE_TYPES = """
 st.Probe   st.Ref   stage::Probe   stage/Probe.h
 st.Iface   -        stage::Iface   stage/Iface.h
-extern stui.Widget  stage::ui::Widget  stage/ui/Widget.h
 """
+# Named by the module's own types.txt once an "st" table takes widgets.
+PROBE_WIDGET = "extern stui.Widget  stage::ui::Widget  stage/ui/Widget.h\n"
 
 PROBE_TABLE = """
 **st.Probe**: engine class `stage::Probe`, base `st.Ref`, 4 functions.
@@ -135,8 +136,11 @@ class GeneratorEmitsDirectives(TablesCopy):
 
     def setUp(self):
         super().setUp()
-        with open(os.path.join(self.tables, "st", "types.txt"), "a") as f:
-            f.write(PROBE_TYPES)
+        types = os.path.join(self.tables, "st", "types.txt")
+        with open(types) as f:
+            named = "extern stui.Widget" in f.read()
+        with open(types, "a") as f:
+            f.write(PROBE_TYPES + ("" if named else PROBE_WIDGET))
 
     def emit(self, table):
         with open(os.path.join(self.tables, "st", "probe.txt"), "w") as f:

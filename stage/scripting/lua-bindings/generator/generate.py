@@ -91,7 +91,7 @@ RESULT_WORDS = {
     "AffineTransform": "affinetransform_to_luaval",
     "Mat4": "mat4_to_luaval",
     "TTFConfig": "ttfconfig_to_luaval",
-    "Value": "stvalue_to_luaval",
+    "Value": "lw::pushValue",
     "ValueMap": "stvaluemap_to_luaval",
     "ValueMapIntKey": "stvaluemapintkey_to_luaval",
     "ValueVector": "stvaluevector_to_luaval",

@@ -260,6 +260,8 @@ int intKeyOf(const std::string& text) {
 
 }  // namespace
 
+float luaNumberToFloat(double number) { return toFloat(number); }
+
 // ---- scalars ----
 
 bool luaval_to_int32(lua_State* L, int lo, int* out) {

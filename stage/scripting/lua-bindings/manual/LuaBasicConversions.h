@@ -150,6 +150,8 @@ void physics_contactdata_to_luaval(lua_State* L, const stage::PhysicsContactData
 
 // Pushes one value, except for an empty or byte value, which push nothing.
 void stvalue_to_luaval(lua_State* L, const stage::Value& value);
+// A script number as a float field reads it: finite values beyond the float range clamp.
+float luaNumberToFloat(double number);
 // Elements at keys 1, 2, 3; empty and byte elements are skipped without leaving a hole.
 void stvaluevector_to_luaval(lua_State* L, const stage::ValueVector& values);
 // Entries under their text keys; empty and byte values are left out.

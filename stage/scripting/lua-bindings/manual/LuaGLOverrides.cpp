@@ -1,5 +1,7 @@
 #include "stage/scripting/lua-bindings/manual/LuaGLOverrides.h"
 
+#include "stage/particles/ParticleBatchNode.h"
+#include "stage/particles/ParticleSystem.h"
 #include "stage/renderer/GLProgram.h"
 #include "stage/renderer/GLProgramState.h"
 #include "stage/renderer/Texture2D.h"
@@ -247,3 +249,11 @@ int tolua_stage_MotionStreak_setBlendFunc(lua_State* L) {
 }
 
 int tolua_stage_AtlasNode_setBlendFunc(lua_State* L) { return setBlendFunc<stage::AtlasNode>(L, "st.AtlasNode"); }
+
+int tolua_stage_ParticleSystem_setBlendFunc(lua_State* L) {
+    return setBlendFunc<stage::ParticleSystem>(L, "st.ParticleSystem");
+}
+
+int tolua_stage_ParticleBatchNode_setBlendFunc(lua_State* L) {
+    return setBlendFunc<stage::ParticleBatchNode>(L, "st.ParticleBatchNode");
+}

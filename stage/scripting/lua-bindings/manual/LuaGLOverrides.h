@@ -29,3 +29,5 @@ int tolua_stage_LayerColor_setBlendFunc(lua_State* L);
 int tolua_stage_SpriteBatchNode_setBlendFunc(lua_State* L);
 int tolua_stage_MotionStreak_setBlendFunc(lua_State* L);
 int tolua_stage_AtlasNode_setBlendFunc(lua_State* L);
+int tolua_stage_ParticleSystem_setBlendFunc(lua_State* L);
+int tolua_stage_ParticleBatchNode_setBlendFunc(lua_State* L);

@@ -7,6 +7,7 @@
 #include "stage/scripting/lua-bindings/manual/LuaLayerSwitches.h"
 #include "stage/scripting/lua-bindings/manual/LuaNodeOverrides.h"
 #include "stage/scripting/lua-bindings/manual/LuaScriptCallbacks.h"
+#include "stage/scripting/lua-bindings/manual/LuaTileMapFunctions.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -71,7 +72,7 @@ const ManualFunction kManualFunctions[] = {
     {"st.Sprite", "setBlendFunc", tolua_stage_Sprite_setBlendFunc},
     {"st.LayerColor", "setBlendFunc", tolua_stage_LayerColor_setBlendFunc},
     {"st.LayerMultiplex", "create", tolua_stage_LayerMultiplex_create},
-    {"st.ParticleSystem", "setBlendFunc", nullptr},  // with the particle systems
+    {"st.ParticleSystem", "setBlendFunc", tolua_stage_ParticleSystem_setBlendFunc},
     {"st.FileUtils", "getStringFromFile", tolua_stage_FileUtils_getStringFromFile},
     {"st.UserDefault", "getInstance", tolua_stage_UserDefault_getInstance},
     {"st.GLProgram", "create", tolua_stage_GLProgram_create},
@@ -106,17 +107,17 @@ const ManualFunction kManualFunctions[] = {
     {"st.GridAction", "reverse", tolua_stage_GridAction_reverse},
     {"st.MotionStreak", "setBlendFunc", tolua_stage_MotionStreak_setBlendFunc},
     {"st.AtlasNode", "setBlendFunc", tolua_stage_AtlasNode_setBlendFunc},
-    {"st.ParticleBatchNode", "setBlendFunc", nullptr},  // with the particle systems
+    {"st.ParticleBatchNode", "setBlendFunc", tolua_stage_ParticleBatchNode_setBlendFunc},
     {"st.Label", "createWithTTF", tolua_stage_Label_createWithTTF00},
     {"st.Label", "createWithTTF", tolua_stage_Label_createWithTTF01},
-    {"st.TMXTiledMap", "getPropertiesForGID", nullptr},  // with the tile maps
+    {"st.TMXTiledMap", "getPropertiesForGID", tolua_stage_TMXTiledMap_getPropertiesForGID},
     {"st.Console", "wait", tolua_stage_Console_wait},
     {"st.Console", "send", tolua_stage_Console_send},
     {"st.Console", "addCommand", tolua_stage_Console_addCommand},
     {"st.GLProgramState", "setVertexAttribPointer", tolua_stage_GLProgramState_setVertexAttribPointer},
     {"st.OrbitCamera", "sphericalRadius", tolua_stage_OrbitCamera_sphericalRadius},
-    {"st.TMXLayer", "getTileGIDAt", nullptr},  // with the tile maps
-    {"st.TMXLayer", "setTiles", nullptr},      // with the tile maps
+    {"st.TMXLayer", "getTileGIDAt", tolua_stage_TMXLayer_getTileGIDAt},
+    {"st.TMXLayer", "setTiles", tolua_stage_TMXLayer_setTiles},
     {"st.EventListenerFocus", "create", tolua_stage_EventListenerFocus_create},
     {"st.EventListenerFocus", "registerScriptHandler", tolua_stage_EventListenerFocus_registerScriptHandler},
     {"st.EventListenerFocus", "clone", tolua_stage_EventListenerFocus_clone},

@@ -64,6 +64,21 @@ void pushFields(lua_State* L, std::initializer_list<std::pair<Field, double>> fi
     }
 }
 
+bool Color4F::read(lua_State* L, int lo) {
+    const int names = lua_upvalueindex(3);
+    if (lua_type(L, names) != LUA_TTABLE) return luaval_to_color4f(L, lo, &v);
+    if (!lua_istable(L, lo)) return false;
+    if (lo < 0) lo = lua_gettop(L) + lo + 1;
+    float* const targets[] = {&v.r, &v.g, &v.b, &v.a};
+    for (int i = 0; i < 4; ++i) {
+        lua_rawgeti(L, names, static_cast<int>(Field::r) + i);
+        lua_rawget(L, lo);
+        *targets[i] = luaNumberToFloat(lua_tonumber(L, -1));
+        lua_pop(L, 1);
+    }
+    return true;
+}
+
 void* selfAddress(lua_State* L, const char* type) {
     if (lua_type(L, 1) != LUA_TUSERDATA || lua_objlen(L, 1) < sizeof(void*)) return nullptr;
     // Generated wrappers carry their class table as upvalue 1: no type names to look up.

@@ -131,7 +131,13 @@ using Size = ValueWord<stage::Size, luaval_to_size>;
 using Rect = ValueWord<stage::Rect, luaval_to_rect>;
 using Color3B = ValueWord<stage::Color3B, luaval_to_color3b>;
 using Color4B = ValueWord<stage::Color4B, luaval_to_color4b>;
-using Color4F = ValueWord<stage::Color4F, luaval_to_color4f>;
+// Read as luaval_to_color4f does, with the field names interned in the wrapper (its
+// upvalue 3), so a call does not hash them again: scripts recolour emitters every frame.
+struct Color4F {
+    stage::Color4F v{};
+    bool read(lua_State* L, int lo);
+    const stage::Color4F& get() const { return v; }
+};
 using AffineTransform = ValueWord<stage::AffineTransform, luaval_to_affinetransform>;
 using Mat4 = ValueWord<stage::Mat4, luaval_to_mat4>;  // starts as the identity
 using FontDefinition = ValueWord<stage::FontDefinition, luaval_to_fontdefinition>;
@@ -275,6 +281,12 @@ inline void pushContactData(lua_State* L, const stage::PhysicsContactData* data)
         physics_contactdata_to_luaval(L, data);
     else
         lua_pushnil(L);
+}
+// One value always: an empty (or byte) value, which the conversion does not push, as nil.
+inline void pushValue(lua_State* L, const stage::Value& value) {
+    const int top = lua_gettop(L);
+    stvalue_to_luaval(L, value);
+    if (lua_gettop(L) == top) lua_pushnil(L);
 }
 
 // ---- constructors ----

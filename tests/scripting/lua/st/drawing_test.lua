@@ -8,8 +8,6 @@ local checks = require("checks")
 local check = checks.check
 local typechecks = require("typechecks")
 
-local GL_RGBA, GL_UNSIGNED_BYTE = 0x1908, 0x1401
-
 local director, scene = typechecks.startScene()
 local count = typechecks.count
 local function v2(x, y) return { x = x, y = y } end
@@ -44,20 +42,7 @@ check(rawget(st.GLProgram, "setUniformLocationWith1i") == nil, "setUniformLocati
 
 -- ---- pixels: a probe drawn after the shapes reads the frame back ----
 
-local seen = {}
-local probes = {}
-local probe = st.GLNode:create()
-probe:registerScriptDrawHandler(function()
-    for name, p in pairs(probes) do
-        seen[name] = table.concat(gl.readPixels(p[1], p[2], 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, 4), ",")
-    end
-end)
-scene:addChild(probe, 100)
-local function frame(points)
-    probes, seen = points, {}
-    director:mainLoop()
-    return seen
-end
+local frame = typechecks.pixelProbe(scene)
 
 local shapes = st.DrawNode:create()
 scene:addChild(shapes)
