@@ -18,8 +18,13 @@ namespace {
 const char* const kHostileScript = R"(
 local skip = { release = true, retain = true, autorelease = true, ["end"] = true }
 -- A socket connects to whatever host the values name, and tests reach only 127.0.0.1; the
--- socket tests throw bad arguments at these on their own.
-local skipInClass = { WebSocket = { create = true, createByAProtocol = true, createByProtocolArray = true } }
+-- socket tests throw bad arguments at these on their own. Each view made opens a GL
+-- surface, which made thousands of them the bulk of this test's time; the application and
+-- cache suite calls the view factories with bad arguments instead.
+local skipInClass = {
+  WebSocket = { create = true, createByAProtocol = true, createByProtocolArray = true },
+  GLView = { create = true, createWithRect = true, createWithFullScreen = true },
+}
 local destroyed = ...
 local node = st.Node:create()
 local other = st.Node:create()
