@@ -59,6 +59,7 @@ protected:
         ScriptEngineManager::getInstance()->setScriptEngine(engine);
         scene = Scene::create();
         DirectorHarness::runAndEnter(scene);
+        ASSERT_EQ(Director::getInstance()->getRunningScene(), scene);
     }
     void TearDown() override {
         ScriptEngineManager::getInstance()->removeScriptEngine();
@@ -90,6 +91,9 @@ protected:
     }
     std::string events() const { return joined(engine->log); }
 
+    // The director's frames read this clock: on the wall clock two quick frames can fall
+    // in one microsecond, and a frame without time never enters the scene.
+    DirectorHarness harness;
     GLView* glview = nullptr;
     STEAGLView* view = nullptr;
     RecordingScriptEngine* engine = nullptr;
