@@ -1,0 +1,160 @@
+#include "stage/editor/armature/Bone.h"
+
+#include "stage/editor/armature/TransformHelp.h"
+
+namespace editor {
+
+namespace {
+// Keyframes of this data version and later are relative to the bone's description.
+constexpr float kBoneRelativeDataVersion = 0.3f;
+}  // namespace
+
+Bone* Bone::create() { return create(std::string()); }
+
+Bone* Bone::create(const std::string& name) {
+    auto* bone = new Bone();
+    if (!bone->init(name)) {
+        delete bone;
+        return nullptr;
+    }
+    bone->autorelease();
+    return bone;
+}
+
+Bone::~Bone() {
+    delete tweenData;
+    delete worldInfo;
+    if (boneData != nullptr) boneData->release();
+}
+
+bool Bone::init() { return init(std::string()); }
+
+bool Bone::init(const std::string& name) {
+    if (!Node::init()) return false;
+    setName(name);
+    if (tweenData == nullptr) tweenData = new FrameData();
+    tweenData->displayIndex = -1;
+    if (worldInfo == nullptr) worldInfo = new BaseData();
+    if (boneData == nullptr) {
+        boneData = new BoneData();
+        boneData->init();
+    }
+    return true;
+}
+
+ColliderDetector* Bone::getColliderDetector() const { return nullptr; }
+
+void Bone::setBoneData(BoneData* data) {
+    if (data == nullptr || data == boneData) return;
+    data->retain();
+    if (boneData != nullptr) boneData->release();
+    boneData = data;
+    setName(boneData->name);
+    // Stored as it stands: the armature sorts its bones itself.
+    _setLocalZOrder(boneData->zOrder);
+}
+
+void Bone::setArmature(Armature* owner) {
+    armature = owner;
+    if (armature == nullptr) armatureParentBone = nullptr;
+}
+
+void Bone::addChildBone(Bone* child) {
+    if (child == nullptr) return;
+    // A bone under its own descendant would update itself forever.
+    for (Bone* up = this; up != nullptr; up = up->parentBone)
+        if (up == child) return;
+    if (_children.empty()) _children.reserve(4);
+    if (_children.contains(child)) return;
+    _children.pushBack(child);
+    child->setParentBone(this);
+}
+
+void Bone::removeChildBone(Bone* bone, bool recursion) {
+    if (bone == nullptr || !_children.contains(bone)) return;
+    if (recursion) {
+        const stage::Vector<stage::Node*> grandChildren = bone->_children;
+        for (stage::Node* node : grandChildren) {
+            if (auto* child = dynamic_cast<Bone*>(node)) bone->removeChildBone(child, recursion);
+        }
+    }
+    bone->setParentBone(nullptr);
+    _children.eraseObject(bone);
+}
+
+void Bone::removeFromParent(bool recursion) {
+    if (parentBone != nullptr) parentBone->removeChildBone(this, recursion);
+}
+
+void Bone::update(float dt) {
+    if (parentBone != nullptr && !boneTransformDirty) boneTransformDirty = parentBone->isTransformDirty();
+    if (armatureParentBone != nullptr && !boneTransformDirty)
+        boneTransformDirty = armatureParentBone->isTransformDirty();
+
+    if (boneTransformDirty) {
+        worldInfo->copy(tweenData);
+        // The description goes into the world info, not the tween data: a bone dirtied by its
+        // parent alone would otherwise add it again every frame and drift.
+        if (dataVersion >= kBoneRelativeDataVersion) {
+            TransformHelp::nodeConcat(*worldInfo, *boneData);
+            worldInfo->scaleX -= 1.0f;
+            worldInfo->scaleY -= 1.0f;
+        }
+        worldInfo->x += _position.x;
+        worldInfo->y += _position.y;
+        worldInfo->scaleX *= _scaleX;
+        worldInfo->scaleY *= _scaleY;
+        worldInfo->skewX += _skewX + _rotationSkewX;
+        worldInfo->skewY += _skewY - _rotationSkewY;
+
+        if (parentBone != nullptr) applyParentTransform(parentBone);
+        else if (armatureParentBone != nullptr) applyParentTransform(armatureParentBone);
+
+        TransformHelp::nodeToMatrix(*worldInfo, worldTransform);
+    }
+
+    const stage::Vector<stage::Node*> children = _children;
+    for (stage::Node* node : children) node->update(dt);
+    boneTransformDirty = false;
+}
+
+void Bone::applyParentTransform(Bone* parent) {
+    const float* p = parent->worldTransform.m;
+    const BaseData* parentInfo = parent->worldInfo;
+    const float x = worldInfo->x;
+    const float y = worldInfo->y;
+    worldInfo->x = x * p[0] + y * p[4] + parentInfo->x;
+    worldInfo->y = x * p[1] + y * p[5] + parentInfo->y;
+    worldInfo->scaleX *= parentInfo->scaleX;
+    worldInfo->scaleY *= parentInfo->scaleY;
+    worldInfo->skewX += parentInfo->skewX;
+    worldInfo->skewY += parentInfo->skewY;
+}
+
+void Bone::setLocalZOrder(int z) {
+    if (z != _localZOrder) Node::setLocalZOrder(z);
+}
+
+void Bone::updateDisplayedOpacity(uint8_t parentOpacity) {
+    _realOpacity = 255;
+    Node::updateDisplayedOpacity(parentOpacity);
+}
+
+void Bone::updateDisplayedColor(const stage::Color3B& parentColor) {
+    _realColor = stage::Color3B(255, 255, 255);
+    Node::updateDisplayedColor(parentColor);
+}
+
+void Bone::setBlendFunc(const stage::BlendFunc& blend) {
+    if (blend == blendFunc) return;
+    blendFunc = blend;
+    blendDirty = true;
+}
+
+void Bone::updateZOrder() {
+    int z = tweenData->zOrder;
+    if (dataVersion >= kBoneRelativeDataVersion) z += boneData->zOrder;
+    setLocalZOrder(z);
+}
+
+}  // namespace editor

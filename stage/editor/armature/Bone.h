@@ -1,0 +1,91 @@
+#pragma once
+
+#include <string>
+
+#include "stage/editor/armature/BaseData.h"
+#include "stage/editor/armature/BoneData.h"
+#include "stage/editor/armature/FrameData.h"
+#include "stage/foundation/Types.h"
+#include "stage/foundation/math/Mat4.h"
+#include "stage/scene/Node.h"
+
+namespace editor {
+
+class Armature;
+class ColliderDetector;
+
+// One joint of an armature. Its tween writes the animated values (the tween data); each
+// update turns them, the bone's description and the parent bone's transform into the
+// bone's armature-space transform, then updates the child bones. Child bones are held in
+// the node's children list but their scene-graph parent is the armature.
+class Bone : public stage::Node {
+public:
+    static Bone* create();
+    static Bone* create(const std::string& name);
+
+    Bone() = default;
+    ~Bone() override;
+
+    bool init() override;
+    virtual bool init(const std::string& name);
+
+    virtual void setTransformDirty(bool dirty) { boneTransformDirty = dirty; }
+    virtual bool isTransformDirty() const { return boneTransformDirty; }
+    virtual stage::Mat4 getNodeToArmatureTransform() const { return worldTransform; }
+    virtual ColliderDetector* getColliderDetector() const;
+
+    virtual void setBoneData(BoneData* data);
+    virtual BoneData* getBoneData() const { return boneData; }
+    virtual void setArmature(Armature* owner);
+    virtual Armature* getArmature() const { return armature; }
+    virtual Armature* getChildArmature() const { return childArmature; }
+
+    virtual void setIgnoreMovementBoneData(bool flag) { ignoreMovementBoneData = flag; }
+    virtual bool isIgnoreMovementBoneData() const { return ignoreMovementBoneData; }
+    virtual bool getIgnoreMovementBoneData() const { return ignoreMovementBoneData; }
+    virtual void setBlendFunc(const stage::BlendFunc& blend);
+    virtual const stage::BlendFunc& getBlendFunc() const { return blendFunc; }
+    virtual void setBlendDirty(bool dirty) { blendDirty = dirty; }
+    virtual bool isBlendDirty() const { return blendDirty; }
+    virtual FrameData* getTweenData() const { return tweenData; }
+    virtual BaseData* getWorldInfo() const { return worldInfo; }
+
+    // The armature description's data version; keyframes of 0.3 and later are relative to
+    // the bone's description.
+    void setDataVersion(float version) { dataVersion = version; }
+    float getDataVersion() const { return dataVersion; }
+
+    void setParentBone(Bone* parent) { parentBone = parent; }
+    Bone* getParentBone() const { return parentBone; }
+    void setArmatureParentBone(Bone* bone) { armatureParentBone = bone; }
+    Bone* getArmatureParentBone() const { return armatureParentBone; }
+
+    void addChildBone(Bone* child);
+    void removeChildBone(Bone* bone, bool recursion);
+    void removeFromParent(bool recursion);
+
+    void update(float dt) override;
+    void setLocalZOrder(int z) override;
+    void updateDisplayedOpacity(uint8_t parentOpacity) override;
+    void updateDisplayedColor(const stage::Color3B& parentColor) override;
+    void updateZOrder();
+
+protected:
+    void applyParentTransform(Bone* parent);
+
+    BoneData* boneData = nullptr;
+    Armature* armature = nullptr;
+    Armature* childArmature = nullptr;
+    bool ignoreMovementBoneData = false;
+    stage::BlendFunc blendFunc = {1, 771};
+    bool blendDirty = false;
+    FrameData* tweenData = nullptr;
+    Bone* parentBone = nullptr;
+    bool boneTransformDirty = true;
+    stage::Mat4 worldTransform;
+    BaseData* worldInfo = nullptr;
+    Bone* armatureParentBone = nullptr;
+    float dataVersion = 0.0f;
+};
+
+}  // namespace editor
