@@ -1,13 +1,10 @@
 #include "stage/editor/armature/Bone.h"
 
+#include "stage/editor/armature/DisplayFactory.h"
+#include "stage/editor/armature/DisplayManager.h"
 #include "stage/editor/armature/TransformHelp.h"
 
 namespace editor {
-
-namespace {
-// Keyframes of this data version and later are relative to the bone's description.
-constexpr float kBoneRelativeDataVersion = 0.3f;
-}  // namespace
 
 Bone* Bone::create() { return create(std::string()); }
 
@@ -23,6 +20,7 @@ Bone* Bone::create(const std::string& name) {
 
 Bone::~Bone() {
     delete tweenData;
+    delete displayManager;
     delete worldInfo;
     if (boneData != nullptr) boneData->release();
 }
@@ -39,10 +37,17 @@ bool Bone::init(const std::string& name) {
         boneData = new BoneData();
         boneData->init();
     }
+    if (displayManager == nullptr) {
+        displayManager = new DisplayManager();
+        displayManager->init(this);
+    }
     return true;
 }
 
-ColliderDetector* Bone::getColliderDetector() const { return nullptr; }
+ColliderDetector* Bone::getColliderDetector() const {
+    DecorativeDisplay* entry = displayManager->getCurrentDecorativeDisplay();
+    return entry != nullptr ? entry->getColliderDetector() : nullptr;
+}
 
 void Bone::setBoneData(BoneData* data) {
     if (data == nullptr || data == boneData) return;
@@ -52,6 +57,7 @@ void Bone::setBoneData(BoneData* data) {
     setName(boneData->name);
     // Stored as it stands: the armature sorts its bones itself.
     _setLocalZOrder(boneData->zOrder);
+    displayManager->initDisplayList(boneData);
 }
 
 void Bone::setArmature(Armature* owner) {
@@ -79,6 +85,7 @@ void Bone::removeChildBone(Bone* bone, bool recursion) {
         }
     }
     bone->setParentBone(nullptr);
+    bone->displayManager->setCurrentDecorativeDisplay(nullptr);
     _children.eraseObject(bone);
 }
 
@@ -95,7 +102,7 @@ void Bone::update(float dt) {
         worldInfo->copy(tweenData);
         // The description goes into the world info, not the tween data: a bone dirtied by its
         // parent alone would otherwise add it again every frame and drift.
-        if (dataVersion >= kBoneRelativeDataVersion) {
+        if (dataVersion >= kRelativeDataVersion) {
             TransformHelp::nodeConcat(*worldInfo, *boneData);
             worldInfo->scaleX -= 1.0f;
             worldInfo->scaleY -= 1.0f;
@@ -112,6 +119,8 @@ void Bone::update(float dt) {
 
         TransformHelp::nodeToMatrix(*worldInfo, worldTransform);
     }
+
+    DisplayFactory::updateDisplay(this, dt, boneTransformDirty);
 
     const stage::Vector<stage::Node*> children = _children;
     for (stage::Node* node : children) node->update(dt);
@@ -151,9 +160,36 @@ void Bone::setBlendFunc(const stage::BlendFunc& blend) {
     blendDirty = true;
 }
 
+namespace {
+// displayed x tween / 255; tween channels from files may lie outside 0..255.
+uint8_t boneTintedChannel(uint8_t displayed, int tween) {
+    const int channel = tween < 0 ? 0 : (tween > 255 ? 255 : tween);
+    return static_cast<uint8_t>(displayed * channel / 255);
+}
+}  // namespace
+
+void Bone::updateColor() {
+    stage::Node* display = displayManager->getDisplayRenderNode();
+    if (display == nullptr) return;
+    display->setColor(stage::Color3B(boneTintedChannel(_displayedColor.r, tweenData->r),
+                                     boneTintedChannel(_displayedColor.g, tweenData->g),
+                                     boneTintedChannel(_displayedColor.b, tweenData->b)));
+    display->setOpacity(boneTintedChannel(_displayedOpacity, tweenData->a));
+}
+
+void Bone::addDisplay(DisplayData* displayData, int index) { displayManager->addDisplay(displayData, index); }
+void Bone::addDisplay(stage::Node* display, int index) { displayManager->addDisplay(display, index); }
+void Bone::removeDisplay(int index) { displayManager->removeDisplay(index); }
+void Bone::changeDisplayWithIndex(int index, bool force) { displayManager->changeDisplayWithIndex(index, force); }
+void Bone::changeDisplayWithName(const std::string& name, bool force) {
+    displayManager->changeDisplayWithName(name, force);
+}
+stage::Node* Bone::getDisplayRenderNode() const { return displayManager->getDisplayRenderNode(); }
+int Bone::getDisplayRenderNodeType() const { return displayManager->getDisplayRenderNodeType(); }
+
 void Bone::updateZOrder() {
     int z = tweenData->zOrder;
-    if (dataVersion >= kBoneRelativeDataVersion) z += boneData->zOrder;
+    if (dataVersion >= kRelativeDataVersion) z += boneData->zOrder;
     setLocalZOrder(z);
 }
 

@@ -13,6 +13,7 @@ namespace editor {
 
 class Armature;
 class ColliderDetector;
+class DisplayManager;
 
 // One joint of an armature. Its tween writes the animated values (the tween data); each
 // update turns them, the bone's description and the parent bone's transform into the
@@ -20,6 +21,9 @@ class ColliderDetector;
 // the node's children list but their scene-graph parent is the armature.
 class Bone : public stage::Node {
 public:
+    // Keyframes of this data version and later are relative to the bone's description.
+    static constexpr float kRelativeDataVersion = 0.3f;
+
     static Bone* create();
     static Bone* create(const std::string& name);
 
@@ -69,6 +73,17 @@ public:
     void updateDisplayedOpacity(uint8_t parentOpacity) override;
     void updateDisplayedColor(const stage::Color3B& parentColor) override;
     void updateZOrder();
+    // The shown node gets the bone's displayed colour times the tween data's.
+    void updateColor() override;
+
+    virtual DisplayManager* getDisplayManager() const { return displayManager; }
+    void addDisplay(DisplayData* displayData, int index);
+    void addDisplay(stage::Node* display, int index);
+    void removeDisplay(int index);
+    void changeDisplayWithIndex(int index, bool force);
+    void changeDisplayWithName(const std::string& name, bool force);
+    stage::Node* getDisplayRenderNode() const;
+    int getDisplayRenderNodeType() const;
 
 protected:
     void applyParentTransform(Bone* parent);
@@ -76,6 +91,7 @@ protected:
     BoneData* boneData = nullptr;
     Armature* armature = nullptr;
     Armature* childArmature = nullptr;
+    DisplayManager* displayManager = nullptr;
     bool ignoreMovementBoneData = false;
     stage::BlendFunc blendFunc = {1, 771};
     bool blendDirty = false;
