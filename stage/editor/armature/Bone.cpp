@@ -1,8 +1,10 @@
 #include "stage/editor/armature/Bone.h"
 
+#include "stage/editor/armature/Armature.h"
 #include "stage/editor/armature/DisplayFactory.h"
 #include "stage/editor/armature/DisplayManager.h"
 #include "stage/editor/armature/TransformHelp.h"
+#include "stage/foundation/math/AffineTransform.h"
 
 namespace editor {
 
@@ -62,7 +64,17 @@ void Bone::setBoneData(BoneData* data) {
 
 void Bone::setArmature(Armature* owner) {
     armature = owner;
-    if (armature == nullptr) armatureParentBone = nullptr;
+    if (armature == nullptr) {
+        armatureParentBone = nullptr;
+        return;
+    }
+    if (armature->getArmatureData() != nullptr) dataVersion = armature->getArmatureData()->version;
+    armatureParentBone = armature->getParentBone();
+}
+
+stage::Mat4 Bone::getNodeToWorldTransform() const {
+    if (armature == nullptr) return worldTransform;
+    return stage::TransformConcat(worldTransform, armature->getNodeToWorldTransform());
 }
 
 void Bone::addChildBone(Bone* child) {
@@ -118,9 +130,12 @@ void Bone::update(float dt) {
         else if (armatureParentBone != nullptr) applyParentTransform(armatureParentBone);
 
         TransformHelp::nodeToMatrix(*worldInfo, worldTransform);
+        if (armatureParentBone != nullptr && armature != nullptr)
+            worldTransform = stage::TransformConcat(worldTransform, armature->getNodeToParentTransform());
     }
 
-    DisplayFactory::updateDisplay(this, dt, boneTransformDirty);
+    DisplayFactory::updateDisplay(this, dt,
+                                  boneTransformDirty || (armature != nullptr && armature->getArmatureTransformDirty()));
 
     const stage::Vector<stage::Node*> children = _children;
     for (stage::Node* node : children) node->update(dt);

@@ -69,6 +69,8 @@ public:
     void removeFromParent(bool recursion);
 
     void update(float dt) override;
+    // The armature-space transform taken on through the armature's place in the world.
+    stage::Mat4 getNodeToWorldTransform() const override;
     void setLocalZOrder(int z) override;
     void updateDisplayedOpacity(uint8_t parentOpacity) override;
     void updateDisplayedColor(const stage::Color3B& parentColor) override;

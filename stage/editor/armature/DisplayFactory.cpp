@@ -1,5 +1,6 @@
 #include "stage/editor/armature/DisplayFactory.h"
 
+#include "stage/editor/armature/Armature.h"
 #include "stage/editor/armature/ArmatureDataManager.h"
 #include "stage/editor/armature/Bone.h"
 #include "stage/editor/armature/DisplayManager.h"
@@ -83,6 +84,8 @@ void DisplayFactory::updateDisplay(Bone* bone, float /*dt*/, bool dirty) {
     const stage::Vec2 anchor = stage::PointApplyTransform(node->getAnchorPointInPoints(), displayTransform);
     displayTransform.m[12] = anchor.x;
     displayTransform.m[13] = anchor.y;
+    if (bone->getArmature() != nullptr)
+        displayTransform = stage::TransformConcat(bone->getArmature()->getNodeToParentTransform(), displayTransform);
     entry->getColliderDetector()->updateTransform(displayTransform);
 }
 

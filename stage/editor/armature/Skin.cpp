@@ -1,5 +1,6 @@
 #include "stage/editor/armature/Skin.h"
 
+#include "stage/editor/armature/Armature.h"
 #include "stage/editor/armature/Bone.h"
 #include "stage/foundation/math/AffineTransform.h"
 #include "stage/renderer/GLProgramState.h"
@@ -71,6 +72,11 @@ void Skin::setSkinData(const BaseData& data) {
 void Skin::setBone(Bone* owner) {
     bone = owner;
     if (bone != nullptr && bone->getArmature() != nullptr) armature = bone->getArmature();
+}
+
+stage::Mat4 Skin::getNodeToWorldTransform() const {
+    if (armature == nullptr) return Sprite::getNodeToWorldTransform();
+    return stage::TransformConcat(armature->getNodeToWorldTransform(), getNodeToParentTransform());
 }
 
 void Skin::updateArmatureTransform() {

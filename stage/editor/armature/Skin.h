@@ -34,6 +34,8 @@ public:
     void updateArmatureTransform();
     void updateTransform() override;
     void draw(stage::Renderer* renderer, const stage::Mat4& transform, uint32_t flags) override;
+    // Through the armature: the skin's own transform is in armature space.
+    stage::Mat4 getNodeToWorldTransform() const override;
     bool initWithSpriteFrameName(const std::string& name) override;
     bool initWithFile(const std::string& file) override;
 

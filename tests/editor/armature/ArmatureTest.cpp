@@ -1,0 +1,213 @@
+#include "stage/editor/armature/Armature.h"
+
+#include <gtest/gtest.h>
+
+#include "scene/DrawingTestSupport.h"
+#include "stage/editor/armature/AnimationData.h"
+#include "stage/editor/armature/ArmatureDataManager.h"
+#include "stage/editor/armature/DisplayManager.h"
+#include "stage/editor/armature/MovementBoneData.h"
+#include "stage/editor/armature/MovementData.h"
+#include "stage/editor/armature/SpriteDisplayData.h"
+#include "stage/scene/SpriteFrame.h"
+#include "stage/scene/SpriteFrameCache.h"
+
+namespace stage::test {
+namespace {
+
+using namespace editor;
+
+const Pixel kArmatureRed{255, 0, 0, 255};
+const Pixel kArmatureBlue{0, 0, 255, 255};
+const Pixel kArmatureClear{0, 0, 0, 0};
+
+struct BoneSpec {
+    const char* name;
+    const char* parent;
+    float x, y;
+    const char* image;  // shown by the first movement; null for no track
+};
+
+// Armature descriptions made in code (data version 0.3: keyframes relative to the bones),
+// with 4 x 4 red and blue sprite frames.
+class ArmatureTest : public DrawingTest {
+protected:
+    void SetUp() override {
+        DrawingTest::SetUp();
+        SpriteFrameCache::getInstance()->addSpriteFrame(
+            SpriteFrame::createWithTexture(solid(4, 4, Color4B(255, 0, 0, 255)), Rect(0, 0, 4, 4)), "red.png");
+        SpriteFrameCache::getInstance()->addSpriteFrame(
+            SpriteFrame::createWithTexture(solid(4, 4, Color4B(0, 0, 255, 255)), Rect(0, 0, 4, 4)), "blue.png");
+    }
+    void TearDown() override {
+        for (const std::string& name : registered) {
+            ArmatureDataManager::getInstance()->removeArmatureData(name);
+            ArmatureDataManager::getInstance()->removeAnimationData(name);
+        }
+        ArmatureDataManager::getInstance()->removeArmatureData("new_armature");
+        ArmatureDataManager::getInstance()->removeAnimationData("new_armature");
+        SpriteFrameCache::getInstance()->removeSpriteFrames();
+        DrawingTest::TearDown();
+    }
+
+    void registerArmature(const std::string& name, std::initializer_list<BoneSpec> bones, bool withAnimation = true) {
+        ArmatureData* armature = ArmatureData::create();
+        armature->name = name;
+        armature->version = 0.3f;
+        MovementData* movement = MovementData::create();
+        movement->name = "idle";
+        movement->duration = 1;
+        for (const BoneSpec& spec : bones) {
+            BoneData* bone = BoneData::create();
+            bone->name = spec.name;
+            bone->parent = spec.parent;
+            bone->x = spec.x;
+            bone->y = spec.y;
+            if (spec.image != nullptr) {
+                SpriteDisplayData* display = SpriteDisplayData::create();
+                display->name = spec.image;
+                bone->addDisplayData(display);
+                MovementBoneData* track = MovementBoneData::create();
+                track->boneName = spec.name;
+                track->addFrameData(FrameData::create());  // display 0, no offset
+                movement->addMovementBoneData(track);
+            }
+            armature->addBoneData(bone);
+        }
+        ArmatureDataManager::getInstance()->addArmatureData(name, armature);
+        if (withAnimation) {
+            AnimationData* animation = AnimationData::create();
+            animation->name = name;
+            animation->addMovement(movement);
+            ArmatureDataManager::getInstance()->addAnimationData(name, animation);
+        }
+        registered.push_back(name);
+    }
+
+    std::vector<std::string> registered;
+};
+
+TEST_F(ArmatureTest, AnArmatureWithoutANameIsAnEmptyNewArmature) {
+    Armature* armature = Armature::create();
+    ASSERT_NE(armature, nullptr);
+    EXPECT_EQ(armature->getName(), "new_armature");
+    EXPECT_EQ(armature->getBoneDic().size(), 0);
+    ArmatureData* registeredArmature = ArmatureDataManager::getInstance()->getArmatureData("new_armature");
+    ASSERT_NE(registeredArmature, nullptr);
+    EXPECT_EQ(registeredArmature->bones.size(), 0);
+    EXPECT_NE(ArmatureDataManager::getInstance()->getAnimationData("new_armature"), nullptr);
+    EXPECT_TRUE(armature->getBoundingBox().size.equals(Size(0, 0)));
+}
+
+TEST_F(ArmatureTest, AnUnknownNameGivesNoArmatureAndAMissingAnimationShowsNoPose) {
+    EXPECT_EQ(Armature::create("nobody"), nullptr);
+    registerArmature("still", {{"root", "", 4, 4, "red.png"}}, false);
+    Armature* armature = Armature::create("still");
+    ASSERT_NE(armature, nullptr);
+    ASSERT_NE(armature->getBone("root"), nullptr);
+    EXPECT_EQ(armature->getBone("root")->getDisplayRenderNode(), nullptr);
+}
+
+TEST_F(ArmatureTest, BonesAreBuiltParentsFirstAndBadParentsMakeTopBones) {
+    registerArmature("tree", {{"a_tip", "m_mid", 0, 3, nullptr},
+                              {"m_mid", "z_root", 5, 0, nullptr},
+                              {"z_root", "", 10, 20, nullptr},
+                              {"orphan", "nothing", 1, 1, nullptr},
+                              {"loop1", "loop2", 0, 0, nullptr},
+                              {"loop2", "loop1", 0, 0, nullptr},
+                              {"self", "self", 0, 0, nullptr}});
+    Armature* armature = Armature::create("tree");
+    ASSERT_NE(armature, nullptr);
+    EXPECT_EQ(armature->getBoneDic().size(), 7);
+    EXPECT_EQ(armature->getBone("a_tip")->getParentBone(), armature->getBone("m_mid"));
+    EXPECT_EQ(armature->getBone("m_mid")->getParentBone(), armature->getBone("z_root"));
+    EXPECT_EQ(armature->getBone("orphan")->getParentBone(), nullptr);
+    // One of each loop is a top bone, the other its child.
+    int loopTops = 0;
+    for (Bone* top : armature->getTopBoneList()) {
+        if (top->getName().rfind("loop", 0) == 0) loopTops++;
+    }
+    EXPECT_EQ(loopTops, 1);
+    EXPECT_TRUE(armature->getTopBoneList().contains(armature->getBone("self")));
+    EXPECT_TRUE(armature->getTopBoneList().contains(armature->getBone("orphan")));
+
+    // World place through two parents.
+    EXPECT_FLOAT_EQ(armature->getBone("a_tip")->getWorldInfo()->x, 15.0f);
+    EXPECT_FLOAT_EQ(armature->getBone("a_tip")->getWorldInfo()->y, 23.0f);
+    armature->update(1.0f / 60);
+}
+
+TEST_F(ArmatureTest, ChangeBoneParentNeverLosesOrDoublesABone) {
+    registerArmature("pair", {{"root", "", 0, 0, nullptr}, {"child", "root", 0, 0, nullptr}});
+    Armature* armature = Armature::create("pair");
+    Bone* root = armature->getBone("root");
+    Bone* child = armature->getBone("child");
+    ASSERT_EQ(armature->getTopBoneList().size(), 1);
+
+    armature->changeBoneParent(child, "");
+    EXPECT_EQ(child->getParentBone(), nullptr);
+    EXPECT_TRUE(armature->getTopBoneList().contains(child)) << "still updated";
+    armature->changeBoneParent(child, "no such bone");
+    armature->changeBoneParent(child, "no such bone");
+    EXPECT_EQ(armature->getTopBoneList().size(), 2);
+    armature->changeBoneParent(child, "root");
+    EXPECT_EQ(child->getParentBone(), root);
+    EXPECT_EQ(armature->getTopBoneList().size(), 1);
+
+    armature->removeBone(child, true);
+    EXPECT_EQ(armature->getBone("child"), nullptr);
+    EXPECT_EQ(root->getChildrenCount(), 0);
+    EXPECT_EQ(child->getArmature(), nullptr);
+}
+
+TEST_F(ArmatureTest, TheArmatureKeepsItsDescriptionAfterTheFileIsUnloaded) {
+    registerArmature("kept", {{"root", "", 6, 6, "red.png"}});
+    Armature* armature = Armature::create("kept");
+    ArmatureDataManager::getInstance()->removeArmatureData("kept");
+    ArmatureDataManager::getInstance()->removeAnimationData("kept");
+    ASSERT_NE(armature->getArmatureData(), nullptr);
+    EXPECT_EQ(armature->getArmatureData()->bones.size(), 1);
+    armature->getBone("root")->setTransformDirty(true);
+    armature->update(1.0f / 60);
+}
+
+TEST_F(ArmatureTest, DrawsEachSkinAtItsBonesPlaceMovedByItsParents) {
+    registerArmature("figure", {{"root", "", 4, 4, "red.png"}, {"arm", "root", 6, 0, "blue.png"}});
+    Armature* armature = Armature::create("figure");
+    ASSERT_NE(armature, nullptr);
+
+    // Centred 4 x 4 skins: red over 2..5, blue over 8..11 on x, both over 2..5 on y.
+    const Rect box = armature->getBoundingBox();
+    EXPECT_TRUE(box.equals(Rect(2, 2, 10, 4))) << box.origin.x << "," << box.origin.y << " " << box.size.width << "x" << box.size.height;
+    EXPECT_TRUE(armature->getContentSize().equals(Size(10, 4)));
+    EXPECT_EQ(armature->getOffsetPoint(), Vec2(-2, -2));
+
+    drawOn(armature);
+    EXPECT_TRUE(PixelNear(readPixel(2, 2), kArmatureRed));
+    EXPECT_TRUE(PixelNear(readPixel(5, 5), kArmatureRed));
+    EXPECT_TRUE(PixelNear(readPixel(8, 2), kArmatureBlue));
+    EXPECT_TRUE(PixelNear(readPixel(11, 5), kArmatureBlue));
+    EXPECT_TRUE(PixelNear(readPixel(7, 3), kArmatureClear));
+    EXPECT_EQ(renderer()->getDrawnBatches(), 2) << "one texture each";
+
+    EXPECT_EQ(armature->getBoneAtPoint(3, 3), armature->getBone("root"));
+    EXPECT_EQ(armature->getBoneAtPoint(10, 4), armature->getBone("arm"));
+    EXPECT_EQ(armature->getBoneAtPoint(7, 3), nullptr);
+
+    // Moving the root carries the arm along.
+    armature->getBone("root")->getTweenData()->y = 6;
+    armature->getBone("root")->setTransformDirty(true);
+    armature->update(1.0f / 60);
+    drawOn(armature);
+    EXPECT_TRUE(PixelNear(readPixel(9, 10), kArmatureBlue));
+    EXPECT_TRUE(PixelNear(readPixel(9, 4), kArmatureClear));
+
+    // Display -1 hides the bone.
+    armature->getBone("arm")->changeDisplayWithIndex(-1, false);
+    drawOn(armature);
+    EXPECT_EQ(countNear(kArmatureBlue), 0);
+    EXPECT_EQ(countNear(kArmatureRed), 16);
+}
+
+}  // namespace
+}  // namespace stage::test
