@@ -4,6 +4,7 @@
 
 #include "scene/DrawingTestSupport.h"
 #include "stage/editor/armature/AnimationData.h"
+#include "stage/editor/armature/BatchNode.h"
 #include "stage/editor/armature/ArmatureDataManager.h"
 #include "stage/editor/armature/DisplayManager.h"
 #include "stage/editor/armature/MovementBoneData.h"
@@ -207,6 +208,31 @@ TEST_F(ArmatureTest, DrawsEachSkinAtItsBonesPlaceMovedByItsParents) {
     drawOn(armature);
     EXPECT_EQ(countNear(kArmatureBlue), 0);
     EXPECT_EQ(countNear(kArmatureRed), 16);
+}
+
+TEST_F(ArmatureTest, BatchNodeDrawsArmatureSpriteArmatureWithOneGroupPerRun) {
+    registerArmature("left", {{"root", "", 2, 8, "red.png"}});
+    registerArmature("right", {{"root", "", 14, 8, "blue.png"}});
+    BatchNode* batch = BatchNode::create();
+    Armature* first = Armature::create("left");
+    Armature* second = Armature::create("right");
+    batch->addChild(first, 0, 0);
+    Sprite* middle = Sprite::createWithTexture(solid(2, 2, Color4B(0, 255, 0, 255)));
+    middle->setPosition(Vec2(8, 8));
+    batch->addChild(middle, 0, 1);
+    batch->addChild(second, 0, 2);
+    EXPECT_EQ(first->getBatchNode(), batch);
+
+    for (int frame = 0; frame < 2; ++frame) {
+        drawOn(batch);
+        EXPECT_EQ(batch->getGroupCommandsUsed(), 2u) << "frame " << frame;
+        EXPECT_TRUE(PixelNear(readPixel(1, 7), kArmatureRed)) << "frame " << frame;
+        EXPECT_TRUE(PixelNear(readPixel(8, 8), Pixel{0, 255, 0, 255})) << "frame " << frame;
+        EXPECT_TRUE(PixelNear(readPixel(14, 8), kArmatureBlue)) << "frame " << frame;
+        EXPECT_EQ(countNear(kArmatureBlue), 16) << "the second run is drawn once";
+    }
+    batch->removeChild(first, true);
+    EXPECT_EQ(first->getBatchNode(), nullptr);
 }
 
 }  // namespace
