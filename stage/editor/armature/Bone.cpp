@@ -23,6 +23,7 @@ Bone* Bone::create(const std::string& name) {
 Bone::~Bone() {
     delete tweenData;
     delete displayManager;
+    if (childArmature != nullptr) childArmature->release();
     delete worldInfo;
     if (boneData != nullptr) boneData->release();
 }
@@ -70,6 +71,14 @@ void Bone::setArmature(Armature* owner) {
     }
     if (armature->getArmatureData() != nullptr) dataVersion = armature->getArmatureData()->version;
     armatureParentBone = armature->getParentBone();
+}
+
+void Bone::setChildArmature(Armature* child) {
+    if (child == childArmature) return;
+    if (child == nullptr && childArmature != nullptr) childArmature->setParentBone(nullptr);
+    if (child != nullptr) child->retain();
+    if (childArmature != nullptr) childArmature->release();
+    childArmature = child;
 }
 
 stage::Mat4 Bone::getNodeToWorldTransform() const {

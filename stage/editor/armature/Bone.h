@@ -42,6 +42,8 @@ public:
     virtual BoneData* getBoneData() const { return boneData; }
     virtual void setArmature(Armature* owner);
     virtual Armature* getArmature() const { return armature; }
+    // Retained; the one replaced forgets its parent bone.
+    virtual void setChildArmature(Armature* child);
     virtual Armature* getChildArmature() const { return childArmature; }
 
     virtual void setIgnoreMovementBoneData(bool flag) { ignoreMovementBoneData = flag; }

@@ -2,11 +2,13 @@
 
 #include "stage/editor/armature/Armature.h"
 #include "stage/editor/armature/ArmatureDataManager.h"
+#include "stage/editor/armature/ArmatureDisplayData.h"
 #include "stage/editor/armature/Bone.h"
 #include "stage/editor/armature/DisplayManager.h"
 #include "stage/editor/armature/Skin.h"
 #include "stage/editor/armature/SpriteDisplayData.h"
 #include "stage/editor/armature/TextureData.h"
+#include "stage/foundation/Log.h"
 #include "stage/foundation/math/AffineTransform.h"
 
 namespace editor {
@@ -15,7 +17,8 @@ void DisplayFactory::addDisplay(Bone* bone, DecorativeDisplay* entry, DisplayDat
     if (entry == nullptr || displayData == nullptr) return;
     switch (displayData->displayType) {
         case DISPLAY_SPRITE: addSpriteDisplay(bone, entry, displayData); break;
-        default: break;  // nested armatures and particle systems come with their own nodes
+        case DISPLAY_ARMATURE: addArmatureDisplay(bone, entry, displayData); break;
+        default: break;  // particle systems make no node yet
     }
 }
 
@@ -23,8 +26,29 @@ void DisplayFactory::createDisplay(Bone* bone, DecorativeDisplay* entry) {
     if (entry == nullptr || entry->getDisplayData() == nullptr) return;
     switch (entry->getDisplayData()->displayType) {
         case DISPLAY_SPRITE: createSpriteDisplay(bone, entry); break;
+        case DISPLAY_ARMATURE: createArmatureDisplay(bone, entry); break;
         default: break;
     }
+}
+
+void DisplayFactory::addArmatureDisplay(Bone* bone, DecorativeDisplay* entry, DisplayData* displayData) {
+    ArmatureDisplayData* copy = ArmatureDisplayData::create();
+    copy->copy(displayData);
+    entry->setDisplayData(copy);
+    createArmatureDisplay(bone, entry);
+}
+
+void DisplayFactory::createArmatureDisplay(Bone* bone, DecorativeDisplay* entry) {
+    const std::string& name = entry->getDisplayData()->name;
+    // An armature that shows itself, directly or further down, would be built forever.
+    for (Bone* up = bone; up != nullptr && up->getArmature() != nullptr; up = up->getArmature()->getParentBone()) {
+        if (up->getArmature()->getName() == name) {
+            stage::log("Armature \"%s\" shows itself as a nested armature; left out", name.c_str());
+            return;
+        }
+    }
+    // Null when no armature of that name is loaded: the bone then shows nothing.
+    entry->setDisplay(Armature::create(name, bone));
 }
 
 void DisplayFactory::addSpriteDisplay(Bone* bone, DecorativeDisplay* entry, DisplayData* displayData) {
@@ -60,7 +84,7 @@ void DisplayFactory::initSpriteDisplay(Bone* bone, DecorativeDisplay* entry, con
     entry->setColliderDetector(detector);
 }
 
-void DisplayFactory::updateDisplay(Bone* bone, float /*dt*/, bool dirty) {
+void DisplayFactory::updateDisplay(Bone* bone, float dt, bool dirty) {
     stage::Node* node = bone->getDisplayRenderNode();
     if (node == nullptr) return;
     switch (bone->getDisplayRenderNodeType()) {
@@ -68,8 +92,13 @@ void DisplayFactory::updateDisplay(Bone* bone, float /*dt*/, bool dirty) {
             if (!dirty) return;
             static_cast<Skin*>(node)->updateArmatureTransform();
             break;
+        case DISPLAY_ARMATURE: {
+            auto* nested = static_cast<Armature*>(node);
+            nested->sortAllChildren();
+            nested->update(dt);
+            break;
+        }
         case DISPLAY_PARTICLE:
-        case DISPLAY_ARMATURE:
             break;
         default: {
             stage::Mat4 boneTransform = bone->getNodeToArmatureTransform();

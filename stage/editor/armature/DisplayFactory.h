@@ -19,6 +19,9 @@ public:
     // Runs with every bone update: moves the shown node when the bone moved.
     static void updateDisplay(Bone* bone, float dt, bool dirty);
 
+    static void addArmatureDisplay(Bone* bone, DecorativeDisplay* entry, DisplayData* displayData);
+    // The nested armature of the description's name, bound to the bone.
+    static void createArmatureDisplay(Bone* bone, DecorativeDisplay* entry);
     static void addSpriteDisplay(Bone* bone, DecorativeDisplay* entry, DisplayData* displayData);
     static void createSpriteDisplay(Bone* bone, DecorativeDisplay* entry);
     // Anchor from the image's texture description; a detector for its contours.

@@ -1,5 +1,7 @@
 #include "stage/editor/armature/DisplayManager.h"
 
+#include "stage/editor/armature/Armature.h"
+#include "stage/editor/armature/ArmatureDisplayData.h"
 #include "stage/editor/armature/Bone.h"
 #include "stage/editor/armature/DisplayFactory.h"
 #include "stage/editor/armature/Skin.h"
@@ -78,6 +80,11 @@ void DisplayManager::addDisplay(stage::Node* display, int index) {
             skin->setSkinData(BaseData());
         }
         displayData = spriteData;
+    } else if (auto* armature = dynamic_cast<Armature*>(display)) {
+        auto* armatureData = ArmatureDisplayData::create();
+        armatureData->name = armature->getName();
+        armature->setParentBone(bone);
+        displayData = armatureData;
     } else {
         displayData = DisplayData::create();
     }
@@ -127,6 +134,7 @@ void DisplayManager::setCurrentDecorativeDisplay(DecorativeDisplay* entry) {
 
     stage::Node* node = entry != nullptr ? entry->getDisplay() : nullptr;
     if (displayRenderNode != nullptr) {
+        if (bone != nullptr && dynamic_cast<Armature*>(displayRenderNode) != nullptr) bone->setChildArmature(nullptr);
         displayRenderNode->removeFromParentAndCleanup(true);
         displayRenderNode->release();
     }
@@ -134,6 +142,10 @@ void DisplayManager::setCurrentDecorativeDisplay(DecorativeDisplay* entry) {
     if (node == nullptr) {
         displayType = DISPLAY_NONE;
         return;
+    }
+    if (auto* armature = dynamic_cast<Armature*>(node); armature != nullptr && bone != nullptr) {
+        bone->setChildArmature(armature);
+        armature->setParentBone(bone);
     }
     if (bone != nullptr) {
         node->updateDisplayedColor(bone->getDisplayedColor());

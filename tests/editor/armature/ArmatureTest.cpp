@@ -6,6 +6,7 @@
 #include "stage/editor/armature/AnimationData.h"
 #include "stage/editor/armature/BatchNode.h"
 #include "stage/editor/armature/ArmatureDataManager.h"
+#include "stage/editor/armature/ArmatureDisplayData.h"
 #include "stage/editor/armature/DisplayManager.h"
 #include "stage/editor/armature/MovementBoneData.h"
 #include "stage/editor/armature/MovementData.h"
@@ -26,7 +27,7 @@ struct BoneSpec {
     const char* name;
     const char* parent;
     float x, y;
-    const char* image;  // shown by the first movement; null for no track
+    const char* image;  // shown by the first movement; null for no track; "@name" a nested armature
 };
 
 // Armature descriptions made in code (data version 0.3: keyframes relative to the bones),
@@ -65,9 +66,15 @@ protected:
             bone->x = spec.x;
             bone->y = spec.y;
             if (spec.image != nullptr) {
-                SpriteDisplayData* display = SpriteDisplayData::create();
-                display->name = spec.image;
-                bone->addDisplayData(display);
+                if (spec.image[0] == '@') {
+                    ArmatureDisplayData* display = ArmatureDisplayData::create();
+                    display->name = spec.image + 1;
+                    bone->addDisplayData(display);
+                } else {
+                    SpriteDisplayData* display = SpriteDisplayData::create();
+                    display->name = spec.image;
+                    bone->addDisplayData(display);
+                }
                 MovementBoneData* track = MovementBoneData::create();
                 track->boneName = spec.name;
                 track->addFrameData(FrameData::create());  // display 0, no offset
@@ -208,6 +215,69 @@ TEST_F(ArmatureTest, DrawsEachSkinAtItsBonesPlaceMovedByItsParents) {
     drawOn(armature);
     EXPECT_EQ(countNear(kArmatureBlue), 0);
     EXPECT_EQ(countNear(kArmatureRed), 16);
+}
+
+TEST_F(ArmatureTest, ANestedArmatureFollowsTheBoneThatShowsIt) {
+    registerArmature("inner", {{"root", "", 0, 0, "red.png"}});
+    registerArmature("outer", {{"hand", "", 8, 8, "@inner"}, {"other", "", 0, 0, "blue.png"}});
+    Armature* outer = Armature::create("outer");
+    ASSERT_NE(outer, nullptr);
+    Bone* hand = outer->getBone("hand");
+    Armature* inner = hand->getChildArmature();
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(hand->getDisplayRenderNode(), inner);
+    EXPECT_EQ(inner->getParentBone(), hand);
+    EXPECT_EQ(inner->getBone("root")->getArmatureParentBone(), hand);
+
+    outer->update(1.0f / 60);
+    drawOn(outer);
+    EXPECT_TRUE(PixelNear(readPixel(6, 6), kArmatureRed));
+    EXPECT_TRUE(PixelNear(readPixel(9, 9), kArmatureRed));
+    EXPECT_TRUE(PixelNear(readPixel(10, 10), kArmatureClear));
+
+    hand->changeDisplayWithIndex(-1, false);
+    EXPECT_EQ(hand->getChildArmature(), nullptr);
+    drawOn(outer);
+    EXPECT_EQ(countNear(kArmatureRed), 0);
+}
+
+TEST_F(ArmatureTest, AnArmatureThatShowsItselfIsNotBuiltForever) {
+    registerArmature("mirror", {{"root", "", 4, 4, "@mirror"}});
+    registerArmature("hall", {{"root", "", 4, 4, "@mirror"}});
+    Armature* hall = Armature::create("hall");
+    ASSERT_NE(hall, nullptr);
+    Armature* mirror = hall->getBone("root")->getChildArmature();
+    ASSERT_NE(mirror, nullptr);
+    EXPECT_EQ(mirror->getBone("root")->getChildArmature(), nullptr);
+    hall->update(1.0f / 60);
+    drawOn(hall);
+}
+
+TEST_F(ArmatureTest, AFirstPoseDisplayPastTheListShowsNothing) {
+    registerArmature("short", {{"root", "", 4, 4, "red.png"}});
+    AnimationData* animation = ArmatureDataManager::getInstance()->getAnimationData("short");
+    animation->getMovement("idle")->getMovementBoneData("root")->getFrameData(0)->displayIndex = 7;
+    Armature* armature = Armature::create("short");
+    ASSERT_NE(armature, nullptr);
+    EXPECT_EQ(armature->getBone("root")->getDisplayRenderNode(), nullptr);
+    EXPECT_EQ(armature->getBone("root")->getDisplayManager()->getCurrentDisplayIndex(), -1);
+    drawOn(armature);
+    EXPECT_EQ(countNear(kArmatureRed), 0);
+}
+
+TEST_F(ArmatureTest, BoneAtPointFollowsTheArmaturesPlace) {
+    registerArmature("placed", {{"root", "", 2, 2, "red.png"}});
+    Armature* armature = Armature::create("placed");
+    Node* parent = Node::create();
+    parent->addChild(armature);
+    armature->setPosition(Vec2(8, 8));
+    // The skin covers 0..4 in armature space; the anchor keeps the bones' origin at the position.
+    EXPECT_EQ(armature->getBoneAtPoint(9, 9), armature->getBone("root"));
+    EXPECT_EQ(armature->getBoneAtPoint(1, 1), nullptr);
+    drawOn(parent);
+    EXPECT_TRUE(PixelNear(readPixel(8, 8), kArmatureRed));
+    EXPECT_TRUE(PixelNear(readPixel(11, 11), kArmatureRed));
+    EXPECT_TRUE(PixelNear(readPixel(7, 7), kArmatureClear));
 }
 
 TEST_F(ArmatureTest, BatchNodeDrawsArmatureSpriteArmatureWithOneGroupPerRun) {
