@@ -3,6 +3,7 @@
 #include "stage/editor/armature/AnimationData.h"
 #include "stage/editor/armature/ArmatureDataManager.h"
 #include "stage/editor/armature/DisplayManager.h"
+#include "stage/editor/armature/DrawOwnChildren.h"
 #include "stage/editor/armature/MovementBoneData.h"
 #include "stage/editor/armature/MovementData.h"
 #include "stage/editor/armature/Skin.h"
@@ -198,13 +199,7 @@ void Armature::onExit() {
 }
 
 void Armature::visit(stage::Renderer* renderer, const stage::Mat4& parentTransform, uint32_t parentFlags) {
-    if (!_visible) return;
-    const uint32_t flags = processParentFlags(parentTransform, parentFlags);
-    stage::Director* director = stage::Director::getInstance();
-    director->pushMatrix(stage::MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelViewTransform);
-    sortAllChildren();
-    draw(renderer, _modelViewTransform, flags);
-    director->popMatrix(stage::MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    visitDrawingOwnChildren(this, renderer, parentTransform, parentFlags);
 }
 
 void Armature::draw(stage::Renderer* renderer, const stage::Mat4& transform, uint32_t flags) {

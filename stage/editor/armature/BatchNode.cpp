@@ -1,6 +1,7 @@
 #include "stage/editor/armature/BatchNode.h"
 
 #include "stage/editor/armature/Armature.h"
+#include "stage/editor/armature/DrawOwnChildren.h"
 #include "stage/renderer/GLProgramState.h"
 #include "stage/renderer/Renderer.h"
 #include "stage/scene/Director.h"
@@ -48,14 +49,8 @@ void BatchNode::removeChild(stage::Node* child, bool cleanup) {
 }
 
 void BatchNode::visit(stage::Renderer* renderer, const stage::Mat4& parentTransform, uint32_t parentFlags) {
-    if (!_visible) return;
-    const uint32_t flags = processParentFlags(parentTransform, parentFlags);
-    stage::Director* director = stage::Director::getInstance();
-    director->pushMatrix(stage::MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelViewTransform);
-    sortAllChildren();
-    draw(renderer, _modelViewTransform, flags);
+    visitDrawingOwnChildren(this, renderer, parentTransform, parentFlags);
     setOrderOfArrival(0);
-    director->popMatrix(stage::MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
 }
 
 void BatchNode::openGroup(stage::Renderer* renderer) {

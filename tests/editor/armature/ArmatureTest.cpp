@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "scene/DrawingTestSupport.h"
+#include "ArmatureDrawSupport.h"
 #include "stage/editor/armature/AnimationData.h"
 #include "stage/editor/armature/BatchNode.h"
 #include "stage/editor/armature/ArmatureDataManager.h"
@@ -11,8 +11,6 @@
 #include "stage/editor/armature/MovementBoneData.h"
 #include "stage/editor/armature/MovementData.h"
 #include "stage/editor/armature/SpriteDisplayData.h"
-#include "stage/scene/SpriteFrame.h"
-#include "stage/scene/SpriteFrameCache.h"
 
 namespace stage::test {
 namespace {
@@ -32,15 +30,8 @@ struct BoneSpec {
 
 // Armature descriptions made in code (data version 0.3: keyframes relative to the bones),
 // with 4 x 4 red and blue sprite frames.
-class ArmatureTest : public DrawingTest {
+class ArmatureTest : public ArmatureDrawTest {
 protected:
-    void SetUp() override {
-        DrawingTest::SetUp();
-        SpriteFrameCache::getInstance()->addSpriteFrame(
-            SpriteFrame::createWithTexture(solid(4, 4, Color4B(255, 0, 0, 255)), Rect(0, 0, 4, 4)), "red.png");
-        SpriteFrameCache::getInstance()->addSpriteFrame(
-            SpriteFrame::createWithTexture(solid(4, 4, Color4B(0, 0, 255, 255)), Rect(0, 0, 4, 4)), "blue.png");
-    }
     void TearDown() override {
         for (const std::string& name : registered) {
             ArmatureDataManager::getInstance()->removeArmatureData(name);
@@ -48,8 +39,7 @@ protected:
         }
         ArmatureDataManager::getInstance()->removeArmatureData("new_armature");
         ArmatureDataManager::getInstance()->removeAnimationData("new_armature");
-        SpriteFrameCache::getInstance()->removeSpriteFrames();
-        DrawingTest::TearDown();
+        ArmatureDrawTest::TearDown();
     }
 
     void registerArmature(const std::string& name, std::initializer_list<BoneSpec> bones, bool withAnimation = true) {

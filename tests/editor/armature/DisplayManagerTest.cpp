@@ -2,14 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "scene/DrawingTestSupport.h"
+#include "ArmatureDrawSupport.h"
 #include "stage/editor/armature/ArmatureDataManager.h"
 #include "stage/editor/armature/Bone.h"
 #include "stage/editor/armature/Skin.h"
 #include "stage/editor/armature/SpriteDisplayData.h"
 #include "stage/editor/armature/TextureData.h"
-#include "stage/scene/SpriteFrame.h"
-#include "stage/scene/SpriteFrameCache.h"
 
 namespace stage::test {
 namespace {
@@ -20,19 +18,11 @@ const Pixel kRed{255, 0, 0, 255};
 const Pixel kBlue{0, 0, 255, 255};
 
 // Sprite frames "red.png" and "blue.png" (4 x 4 each) and the bones that show them.
-class DisplayManagerTest : public DrawingTest {
+class DisplayManagerTest : public ArmatureDrawTest {
 protected:
-    void SetUp() override {
-        DrawingTest::SetUp();
-        SpriteFrameCache::getInstance()->addSpriteFrame(
-            SpriteFrame::createWithTexture(solid(4, 4, Color4B(255, 0, 0, 255)), Rect(0, 0, 4, 4)), "red.png");
-        SpriteFrameCache::getInstance()->addSpriteFrame(
-            SpriteFrame::createWithTexture(solid(4, 4, Color4B(0, 0, 255, 255)), Rect(0, 0, 4, 4)), "blue.png");
-    }
     void TearDown() override {
-        SpriteFrameCache::getInstance()->removeSpriteFrames();
         ArmatureDataManager::getInstance()->removeTextureData("red");
-        DrawingTest::TearDown();
+        ArmatureDrawTest::TearDown();
     }
 
     static SpriteDisplayData* image(const std::string& name) {
