@@ -9,6 +9,7 @@
 #include "stage/editor/armature/Skin.h"
 #include "stage/foundation/Log.h"
 #include "stage/foundation/math/AffineTransform.h"
+#include "stage/renderer/DrawPrimitives.h"
 #include "stage/renderer/GLProgramState.h"
 #include "stage/renderer/Texture2D.h"
 #include "stage/scene/Director.h"
@@ -274,6 +275,18 @@ void Armature::setAnchorPoint(const stage::Vec2& point) {
                                        _contentSize.height * point.y - offsetPoint.y);
     realAnchorPointInPoints = stage::Vec2(_contentSize.width * point.x, _contentSize.height * point.y);
     markTransformDirty();
+}
+
+void Armature::drawContour() {
+    for (const auto& entry : boneDic) {
+        ColliderDetector* detector = entry.second->getColliderDetector();
+        if (detector == nullptr) continue;
+        for (ColliderBody* body : detector->getColliderBodyList()) {
+            const std::vector<stage::Vec2>& points = body->getCalculatedVertexList();
+            if (points.empty()) continue;
+            stage::DrawPrimitives::drawPoly(points.data(), static_cast<unsigned int>(points.size()), true);
+        }
+    }
 }
 
 Bone* Armature::getBoneAtPoint(float x, float y) {

@@ -46,6 +46,8 @@ public:
     const stage::BlendFunc& getBlendFunc() const override { return blendFunc; }
 
     virtual void updateOffsetPoint();
+    // Debugging aid: outlines every placed collision contour at once, outside the render queue.
+    virtual void drawContour();
     const stage::Vec2& getOffsetPoint() const { return offsetPoint; }
     virtual bool getArmatureTransformDirty() const { return armatureTransformDirty; }
     // Retained: bones and tweens read it for as long as the armature lives.

@@ -11,6 +11,8 @@
 #include "stage/editor/armature/MovementBoneData.h"
 #include "stage/editor/armature/MovementData.h"
 #include "stage/editor/armature/SpriteDisplayData.h"
+#include "stage/editor/armature/TextureData.h"
+#include "stage/renderer/DrawPrimitives.h"
 
 namespace stage::test {
 namespace {
@@ -268,6 +270,34 @@ TEST_F(ArmatureTest, BoneAtPointFollowsTheArmaturesPlace) {
     EXPECT_TRUE(PixelNear(readPixel(8, 8), kArmatureRed));
     EXPECT_TRUE(PixelNear(readPixel(11, 11), kArmatureRed));
     EXPECT_TRUE(PixelNear(readPixel(7, 7), kArmatureClear));
+}
+
+TEST_F(ArmatureTest, ContoursFollowTheBoneAndDrawAsOutlines) {
+    TextureData* texture = TextureData::create();
+    texture->name = "red";
+    texture->anchorX = 0.0f;
+    texture->anchorY = 0.0f;
+    ContourData* contour = ContourData::create();
+    for (Vec2 p : {Vec2(0, 0), Vec2(6, 0), Vec2(6, 6), Vec2(0, 6)}) contour->addVertex(p);
+    texture->addContourData(contour);
+    ArmatureDataManager::getInstance()->addTextureData("red", texture);
+    registerArmature("outlined", {{"root", "", 8, 8, "red.png"}});
+    Armature* armature = Armature::create("outlined");
+    ArmatureDataManager::getInstance()->removeTextureData("red");
+    ASSERT_NE(armature, nullptr);
+    ColliderDetector* detector = armature->getBone("root")->getColliderDetector();
+    ASSERT_NE(detector, nullptr);
+    const auto& placed = detector->getColliderBodyList().at(0)->getCalculatedVertexList();
+    EXPECT_EQ(placed[0], Vec2(8, 8));
+    EXPECT_EQ(placed[2], Vec2(14, 14));
+
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    DrawPrimitives::setDrawColor4F(1, 1, 1, 1);
+    armature->drawContour();
+    EXPECT_GT(countNear(Pixel{255, 255, 255, 255}), 12);
+    EXPECT_TRUE(PixelNear(readPixel(11, 11), kArmatureClear)) << "an outline, not a fill";
+    EXPECT_TRUE(PixelNear(readPixel(4, 4), kArmatureClear));
 }
 
 TEST_F(ArmatureTest, BatchNodeDrawsArmatureSpriteArmatureWithOneGroupPerRun) {
