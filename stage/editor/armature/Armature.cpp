@@ -1,6 +1,7 @@
 #include "stage/editor/armature/Armature.h"
 
 #include "stage/editor/armature/AnimationData.h"
+#include "stage/editor/armature/ArmatureAnimation.h"
 #include "stage/editor/armature/ArmatureDataManager.h"
 #include "stage/editor/armature/DisplayManager.h"
 #include "stage/editor/armature/DrawOwnChildren.h"
@@ -39,6 +40,7 @@ Armature::~Armature() {
     for (auto& entry : boneDic) entry.second->setArmature(nullptr);
     boneDic.clear();
     topBoneList.clear();
+    if (animation != nullptr) animation->release();
     if (armatureData != nullptr) armatureData->release();
 }
 
@@ -63,12 +65,17 @@ bool Armature::init(const std::string& name) {
 
     for (auto& entry : boneDic) entry.second->setArmature(nullptr);
     removeAllChildren();
+    if (animation != nullptr) animation->release();
+    animation = new ArmatureAnimation();
+    animation->init(this);
     boneDic.clear();
     topBoneList.clear();
     blendFunc = stage::BlendFunc{1, 771};
     setName(name);
 
     if (!name.empty()) {
+        // Without an animation description the armature stands in its first pose and plays nothing.
+        animation->setAnimationData(manager->getAnimationData(name));
         setArmatureData(description);
         // Sorted names: the bones are built in the same order on every run.
         std::vector<std::string> names;
@@ -89,6 +96,7 @@ bool Armature::init(const std::string& name) {
         manager->addArmatureData(kNewArmatureName, emptyArmature);
         manager->addAnimationData(kNewArmatureName, emptyAnimation);
         setArmatureData(emptyArmature);
+        animation->setAnimationData(emptyAnimation);
     }
 
     setGLProgramState(stage::GLProgramState::getOrCreateWithGLProgramName("ShaderPositionTextureColor"));
@@ -129,9 +137,9 @@ Bone* Armature::createBone(const std::string& name, int depthLeft) {
 
 void Armature::givePoseOfFirstMovement(Bone* bone) {
     if (bone == nullptr) return;
-    AnimationData* animation = ArmatureDataManager::getInstance()->getAnimationData(getName());
-    if (animation == nullptr || animation->movementOrder.empty()) return;
-    MovementData* movement = animation->getMovement(animation->movementOrder.front());
+    AnimationData* movements = animation->getAnimationData();
+    if (movements == nullptr || movements->movementOrder.empty()) return;
+    MovementData* movement = movements->getMovement(movements->movementOrder.front());
     MovementBoneData* track = movement != nullptr ? movement->getMovementBoneData(bone->getName()) : nullptr;
     FrameData* first = track != nullptr ? track->getFrameData(0) : nullptr;
     if (first == nullptr) return;
@@ -179,6 +187,7 @@ void Armature::setParentBone(Bone* bone) {
 }
 
 void Armature::update(float dt) {
+    if (animation != nullptr) animation->update(dt);
     const stage::Vector<Bone*> tops = topBoneList;
     for (Bone* bone : tops) bone->update(dt);
     armatureTransformDirty = false;

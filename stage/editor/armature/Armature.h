@@ -12,6 +12,7 @@
 
 namespace editor {
 
+class ArmatureAnimation;
 class BatchNode;
 
 // The node of one skeletal figure: a tree of bones built from the armature description of
@@ -46,6 +47,9 @@ public:
     const stage::BlendFunc& getBlendFunc() const override { return blendFunc; }
 
     virtual void updateOffsetPoint();
+    // A plain store: the armature made and owns its controller.
+    virtual void setAnimation(ArmatureAnimation* controller) { animation = controller; }
+    virtual ArmatureAnimation* getAnimation() const { return animation; }
     // Debugging aid: outlines every placed collision contour at once, outside the render queue.
     virtual void drawContour();
     const stage::Vec2& getOffsetPoint() const { return offsetPoint; }
@@ -77,6 +81,7 @@ private:
     void givePoseOfFirstMovement(Bone* bone);
 
     ArmatureData* armatureData = nullptr;
+    ArmatureAnimation* animation = nullptr;
     BatchNode* batchNode = nullptr;
     Bone* parentBone = nullptr;
     float version = 0.0f;

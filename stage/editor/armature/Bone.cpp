@@ -4,6 +4,7 @@
 #include "stage/editor/armature/DisplayFactory.h"
 #include "stage/editor/armature/DisplayManager.h"
 #include "stage/editor/armature/TransformHelp.h"
+#include "stage/editor/armature/Tween.h"
 #include "stage/foundation/math/AffineTransform.h"
 
 namespace editor {
@@ -21,6 +22,7 @@ Bone* Bone::create(const std::string& name) {
 }
 
 Bone::~Bone() {
+    if (tween != nullptr) tween->release();
     delete tweenData;
     delete displayManager;
     if (childArmature != nullptr) childArmature->release();
@@ -34,6 +36,10 @@ bool Bone::init(const std::string& name) {
     if (!Node::init()) return false;
     setName(name);
     if (tweenData == nullptr) tweenData = new FrameData();
+    if (tween == nullptr) {
+        tween = new Tween();
+        tween->init(this);
+    }
     tweenData->displayIndex = -1;
     if (worldInfo == nullptr) worldInfo = new BaseData();
     if (boneData == nullptr) {
@@ -67,8 +73,10 @@ void Bone::setArmature(Armature* owner) {
     armature = owner;
     if (armature == nullptr) {
         armatureParentBone = nullptr;
+        tween->setAnimation(nullptr);
         return;
     }
+    tween->setAnimation(armature->getAnimation());
     if (armature->getArmatureData() != nullptr) dataVersion = armature->getArmatureData()->version;
     armatureParentBone = armature->getParentBone();
 }

@@ -14,6 +14,7 @@ namespace editor {
 class Armature;
 class ColliderDetector;
 class DisplayManager;
+class Tween;
 
 // One joint of an armature. Its tween writes the animated values (the tween data); each
 // update turns them, the bone's description and the parent bone's transform into the
@@ -54,10 +55,11 @@ public:
     virtual void setBlendDirty(bool dirty) { blendDirty = dirty; }
     virtual bool isBlendDirty() const { return blendDirty; }
     virtual FrameData* getTweenData() const { return tweenData; }
+    Tween* getTween() const { return tween; }
     virtual BaseData* getWorldInfo() const { return worldInfo; }
 
-    // The armature description's data version; keyframes of 0.3 and later are relative to
-    // the bone's description.
+    // The armature description's data version (set from the armature); keyframes of 0.3 and
+    // later are relative to the bone's description.
     void setDataVersion(float version) { dataVersion = version; }
     float getDataVersion() const { return dataVersion; }
 
@@ -99,6 +101,7 @@ protected:
     bool ignoreMovementBoneData = false;
     stage::BlendFunc blendFunc = {1, 771};
     bool blendDirty = false;
+    Tween* tween = nullptr;
     FrameData* tweenData = nullptr;
     Bone* parentBone = nullptr;
     bool boneTransformDirty = true;

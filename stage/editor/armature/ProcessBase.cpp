@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "stage/editor/armature/FrameCount.h"
+
 namespace editor {
 
 void ProcessBase::play(int durationTo, int /*durationTween*/, int /*loop*/, int easing) {
@@ -44,14 +46,14 @@ void ProcessBase::update(float dt) {
 }
 
 void ProcessBase::gotoFrame(int frameIndex) {
-    if (loopType == ANIMATION_NO_LOOP) loopType = ANIMATION_MAX;
-    else if (loopType == ANIMATION_TO_LOOP_FRONT) loopType = ANIMATION_LOOP_FRONT;
+    if (loopType == OnceBlending) loopType = PlayingOnce;
+    else if (loopType == LoopBlending) loopType = Looping;
     curFrameIndex = frameIndex;
     nextFrameIndex = durationTween;
 }
 
 int ProcessBase::getCurrentFrameIndex() {
-    curFrameIndex = static_cast<int>(float(rawDuration - 1) * currentPercent);
+    curFrameIndex = saturatedFrames(float(double(rawDuration) - 1.0) * currentPercent);
     return curFrameIndex;
 }
 

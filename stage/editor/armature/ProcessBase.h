@@ -6,13 +6,13 @@ namespace editor {
 
 // Loop states of a movement or a track; negative ones are the blending phase.
 enum AnimationType {
-    SINGLE_FRAME = -4,
-    ANIMATION_NO_LOOP = -3,  // played once, blending
-    ANIMATION_TO_LOOP_FRONT = -2,  // looped, blending
-    ANIMATION_TO_LOOP_BACK = -1,
-    ANIMATION_LOOP_FRONT = 0,
-    ANIMATION_LOOP_BACK = 1,
-    ANIMATION_MAX = 2,  // played once, main phase
+    SingleFrame = -4,  // a movement of 0 frames: one pose
+    OnceBlending = -3,
+    LoopBlending = -2,
+    LoopBackBlending = -1,  // never set; handled like the looping states
+    Looping = 0,
+    LoopingBack = 1,
+    PlayingOnce = 2,
 };
 
 // The frame counter shared by the animation controller and the bones' tweens: it advances
@@ -58,7 +58,7 @@ protected:
     bool isPlayingFlag = false;
     float currentPercent = 0.0f;
     int rawDuration = 0;
-    int loopType = ANIMATION_LOOP_BACK;
+    int loopType = LoopingBack;
     int tweenEasing = 0;
     float animationInternal = 1.0f / 60.0f;
     int durationTween = 0;
