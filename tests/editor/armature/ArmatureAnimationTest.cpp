@@ -338,5 +338,34 @@ TEST_F(ArmatureAnimationTest, AFrameOverOneSecondLeavesTheMovementWhereItWas) {
     EXPECT_FLOAT_EQ(rootX(armature), x);
 }
 
+TEST_F(ArmatureAnimationTest, TheStartWaitsForTheBlendAndAnEmptyMovementRaisesNothing) {
+    addWalker("starter");
+    addFigureTrack(addFigureMovement("starter", "walk", 30, false), "root", {{0, 0}, {29, 29}});
+    addFigureTrack(addFigureMovement("starter", "pose", 0, false), "root", {{0, 4}});
+    Armature* armature = Armature::create("starter");
+    ASSERT_NE(armature, nullptr);
+    EventLog log;
+    log.listen(armature->getAnimation());
+
+    armature->getAnimation()->play("walk", 10);
+    stepFrames(armature, 3.0f, 3);
+    EXPECT_TRUE(log.entries.empty()) << "9 of 10 blending frames";
+    stepFrames(armature, 3.0f);
+    EXPECT_EQ(log.entries, std::vector<std::string>{"start:walk"});
+    stepFrames(armature, 3.0f, 9);  // 29 frames into the 30 of the main phase
+    EXPECT_FALSE(armature->getAnimation()->isComplete());
+    stepFrames(armature, 2.0f);
+    EXPECT_TRUE(armature->getAnimation()->isComplete());
+    EXPECT_EQ(log.entries, (std::vector<std::string>{"start:walk", "complete:walk"}));
+
+    log.entries.clear();
+    armature->getAnimation()->play("pose", 0);
+    EXPECT_FLOAT_EQ(rootX(armature), 4.0f);
+    stepFrames(armature, 5.0f, 4);
+    EXPECT_FLOAT_EQ(rootX(armature), 4.0f);
+    EXPECT_TRUE(log.entries.empty());
+    EXPECT_EQ(armature->getAnimation()->getCurrentMovementID(), "pose");
+}
+
 }  // namespace
 }  // namespace stage::test

@@ -8,6 +8,7 @@
 #include "stage/editor/armature/Skin.h"
 #include "stage/editor/armature/SpriteDisplayData.h"
 #include "stage/editor/armature/TextureData.h"
+#include "stage/renderer/TextureAtlas.h"
 
 namespace stage::test {
 namespace {
@@ -220,6 +221,24 @@ TEST_F(DisplayManagerTest, SkinDrawsAtItsBonesPlaceAndSwitchesWithTheDisplay) {
     bone->changeDisplayWithIndex(-1, false);
     drawBone(bone);
     EXPECT_EQ(countNear(kBlue), 0);
+}
+
+TEST_F(DisplayManagerTest, ASkinInAnAtlasWritesItsOwnSlotEveryFrame) {
+    Skin* skin = Skin::createWithSpriteFrameName("red.png");
+    ASSERT_NE(skin, nullptr);
+    TextureAtlas* atlas = TextureAtlas::createWithTexture(skin->getTexture(), 4);
+    ASSERT_NE(atlas, nullptr);
+    V3F_C4B_T2F_Quad blank{};
+    atlas->insertQuad(&blank, 0);
+    atlas->insertQuad(&blank, 1);
+    skin->setTextureAtlas(atlas);
+    skin->setAtlasIndex(1);
+    skin->setPosition(Vec2(5, 7));
+    for (int frame = 0; frame < 3; ++frame) skin->updateTransform();
+    EXPECT_EQ(atlas->getTotalQuads(), 2);
+    EXPECT_EQ(atlas->getQuads()[1].bl.vertices, skin->getQuad().bl.vertices);
+    EXPECT_NE(skin->getQuad().bl.vertices, Vec3(0, 0, 0));
+    EXPECT_EQ(atlas->getQuads()[0].bl.vertices, Vec3(0, 0, 0));
 }
 
 }  // namespace
