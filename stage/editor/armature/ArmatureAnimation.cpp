@@ -70,7 +70,8 @@ void ArmatureAnimation::stop() {
     ProcessBase::stop();
 }
 
-void ArmatureAnimation::setNestedProcessScale(Bone* bone) {
+void ArmatureAnimation::giveProcessScale(Bone* bone) {
+    if (bone->getTween() != nullptr) bone->getTween()->setProcessScale(processScale);
     Armature* child = bone->getChildArmature();
     if (child == nullptr || child->getAnimation() == nullptr ||
         bone->getDisplayRenderNodeType() != DISPLAY_ARMATURE)
@@ -84,9 +85,7 @@ void ArmatureAnimation::setSpeedScale(float scale) {
     processScale = movementData != nullptr ? speedScale * movementData->scale : speedScale;
     if (armature == nullptr) return;
     for (const auto& entry : armature->getBoneDic()) {
-        Bone* bone = entry.second;
-        if (bone->getTween() != nullptr) bone->getTween()->setProcessScale(processScale);
-        setNestedProcessScale(bone);
+        giveProcessScale(entry.second);
     }
 }
 
@@ -120,12 +119,12 @@ void ArmatureAnimation::play(const std::string& name, int durationTo, int loop) 
         Bone* bone = entry.second;
         MovementBoneData* track = movement->getMovementBoneData(bone->getName());
         Tween* tween = bone->getTween();
+        if (tween == nullptr) continue;
         if (track != nullptr && !track->frames.empty()) {
             tweenList.pushBack(tween);
             track->duration = float(movement->duration);
             tween->play(track, durationTo, durationTweenFrames, loop, easing);
-            tween->setProcessScale(processScale);
-            setNestedProcessScale(bone);
+            giveProcessScale(bone);
         } else if (!bone->isIgnoreMovementBoneData()) {
             bone->getDisplayManager()->changeDisplayWithIndex(-1, false);
             tween->stop();

@@ -100,7 +100,8 @@ protected:
 
 private:
     void updateMovementList();
-    void setNestedProcessScale(Bone* bone);
+    // The bone's tween and a nested armature's controller run at this process scale.
+    void giveProcessScale(Bone* bone);
     void clearQueues();
 
     AnimationData* animationData = nullptr;

@@ -22,7 +22,11 @@ Bone* Bone::create(const std::string& name) {
 }
 
 Bone::~Bone() {
-    if (tween != nullptr) tween->release();
+    if (tween != nullptr) {
+        // The controller's list may keep the tween a little longer: it forgets this bone.
+        tween->init(nullptr);
+        tween->release();
+    }
     delete tweenData;
     delete displayManager;
     if (childArmature != nullptr) childArmature->release();
@@ -73,10 +77,10 @@ void Bone::setArmature(Armature* owner) {
     armature = owner;
     if (armature == nullptr) {
         armatureParentBone = nullptr;
-        tween->setAnimation(nullptr);
+        if (tween != nullptr) tween->setAnimation(nullptr);
         return;
     }
-    tween->setAnimation(armature->getAnimation());
+    if (tween != nullptr) tween->setAnimation(armature->getAnimation());
     if (armature->getArmatureData() != nullptr) dataVersion = armature->getArmatureData()->version;
     armatureParentBone = armature->getParentBone();
 }

@@ -255,7 +255,7 @@ void Tween::setBetween(FrameData* fromFrame, FrameData* toFrame, bool limit) {
 }
 
 void Tween::arriveKeyFrame(FrameData* keyFrame) {
-    if (keyFrame == nullptr || bone == nullptr) return;
+    if (keyFrame == nullptr || bone == nullptr || tweenData == nullptr) return;
     DisplayManager* displays = bone->getDisplayManager();
     if (!displays->isForceChangeDisplay()) displays->changeDisplayWithIndex(keyFrame->displayIndex, false);
     tweenData->zOrder = keyFrame->zOrder;

@@ -367,5 +367,27 @@ TEST_F(ArmatureAnimationTest, TheStartWaitsForTheBlendAndAnEmptyMovementRaisesNo
     EXPECT_EQ(armature->getAnimation()->getCurrentMovementID(), "pose");
 }
 
+TEST_F(ArmatureAnimationTest, ABoneRemovedByAFrameCallbackLeavesThePlayingMovementSafe) {
+    ArmatureData* figure = addFigure("shedder");
+    addFigureBone(figure, "root", "", 0, 0, {"red.png"});
+    addFigureBone(figure, "tail", "root", 4, 0, {"blue.png"});
+    MovementData* shed = addFigureMovement("shedder", "shed", 10, true);
+    addFigureTrack(shed, "root", {{0, 0}, {9, 9}});
+    addFigureTrack(shed, "tail", {{0, 0}, {3, 1, 0, "drop"}, {9, 2}});
+    Armature* armature = Armature::create("shedder");
+    ASSERT_NE(armature, nullptr);
+    int drops = 0;
+    armature->getAnimation()->setFrameEventCallFunc([&](Bone* bone, const std::string&, int, int) {
+        drops++;
+        armature->removeBone(bone, true);
+    });
+    armature->getAnimation()->play("shed", 0);
+    stepFrames(armature, 1.0f, 25);
+    EXPECT_EQ(drops, 1);
+    EXPECT_EQ(armature->getBone("tail"), nullptr);
+    EXPECT_NEAR(armature->getBone("root")->getTweenData()->x, 25.0f * 9.0f / 10.0f - 18.0f, 1e-3f);
+    drawOn(armature);
+}
+
 }  // namespace
 }  // namespace stage::test
