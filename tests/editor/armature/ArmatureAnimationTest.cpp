@@ -240,10 +240,12 @@ TEST_F(ArmatureAnimationTest, ColourAndOpacityFollowTheTweenData) {
 TEST_F(ArmatureAnimationTest, RelativeTweenDataStaysRelativeAcrossPlays) {
     addWalker("stander");
     addFigureTrack(addFigureMovement("stander", "stand", 10, true), "root", {{0, 5}, {9, 5}});
+    addFigureTrack(addFigureMovement("stander", "wait", 10, true), "root", {{0, 5}, {9, 5}});
     Armature* armature = Armature::create("stander");
     ASSERT_NE(armature, nullptr);
+    // Each play blends from the pose before it, which is the same pose.
     for (int round = 0; round < 3; ++round) {
-        armature->getAnimation()->play("stand", round == 0 ? 0 : 6);
+        armature->getAnimation()->play(round % 2 == 0 ? "stand" : "wait", round == 0 ? 0 : 6);
         stepFrames(armature, 1.0f, 4);
         EXPECT_FLOAT_EQ(rootX(armature), 5.0f) << round;
         EXPECT_FLOAT_EQ(armature->getBone("root")->getWorldInfo()->x, 15.0f) << round;
