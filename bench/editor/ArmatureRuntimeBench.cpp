@@ -105,7 +105,7 @@ editor::Armature* runtimeArmature(benchmark::State& state) {
     }
     registerRuntimeFigure();
     editor::Armature* armature = editor::Armature::create(kRuntimeFigure);
-    if (armature == nullptr || armature->getBoneDic().size() != size_t(state.range(0))) {
+    if (armature == nullptr || armature->getBoneDic().size() != ssize_t(state.range(0))) {
         state.SkipWithError("the armature was not built");
         return nullptr;
     }

@@ -158,8 +158,14 @@ void Bone::update(float dt) {
     DisplayFactory::updateDisplay(this, dt,
                                   boneTransformDirty || (armature != nullptr && armature->getArmatureTransformDirty()));
 
-    const stage::Vector<stage::Node*> children = _children;
-    for (stage::Node* node : children) node->update(dt);
+    // A nested armature's callbacks may change the tree: each child is held while it updates,
+    // without copying the list every frame.
+    for (ssize_t i = 0; i < _children.size(); ++i) {
+        stage::Node* node = _children.at(i);
+        node->retain();
+        node->update(dt);
+        node->release();
+    }
     boneTransformDirty = false;
 }
 
