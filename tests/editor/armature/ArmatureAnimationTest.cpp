@@ -22,7 +22,7 @@ std::string movementEventText(MovementEventType type, const std::string& id) {
 }
 
 // Records every event in arrival order as "start:walk", "frame:hit@2/6" and so on.
-struct EventLog {
+struct ArmatureEventLog {
     std::vector<std::string> entries;
     void listen(ArmatureAnimation* animation) {
         animation->setMovementEventCallFunc([this](Armature*, MovementEventType type, const std::string& id) {
@@ -51,7 +51,7 @@ TEST_F(ArmatureAnimationTest, PlayedOnceReachesTheLastKeyWithExactlyStartAndComp
     addFigureTrack(walk, "root", {{0, 0}, {9, 90}});
     Armature* armature = Armature::create("walker");
     ASSERT_NE(armature, nullptr);
-    EventLog log;
+    ArmatureEventLog log;
     log.listen(armature->getAnimation());
 
     armature->getAnimation()->play("walk", 0);
@@ -95,7 +95,7 @@ TEST_F(ArmatureAnimationTest, ALoopRaisesOneLoopCompletePerWrap) {
     addFigureTrack(addFigureMovement("looper", "spin", 10, true), "root", {{0, 0}, {5, 50}, {9, 0}});
     Armature* armature = Armature::create("looper");
     ASSERT_NE(armature, nullptr);
-    EventLog log;
+    ArmatureEventLog log;
     log.listen(armature->getAnimation());
     armature->getAnimation()->play("spin", 0);
     stepFrames(armature, 1.0f, 35);
@@ -109,7 +109,7 @@ TEST_F(ArmatureAnimationTest, OneLongStepRaisesEveryPassedKeysEventInOrderAndJum
     addFigureTrack(beat, "root", {{0, 0}, {2, 0, 0, "one"}, {4, 0, 0, "two"}, {6, 0, 0, "three"}, {10, 0, 0, "end"}});
     Armature* armature = Armature::create("drummer");
     ASSERT_NE(armature, nullptr);
-    EventLog log;
+    ArmatureEventLog log;
     log.listen(armature->getAnimation());
     armature->getAnimation()->play("beat", 0);
     stepFrames(armature, 1.0f);
@@ -277,10 +277,10 @@ TEST_F(ArmatureAnimationTest, UnknownMovementsAndIndexesChangeNothing) {
 }
 
 // Flags its destruction.
-class DestructionFlag : public Ref {
+class ArmatureDestructionFlag : public Ref {
 public:
-    explicit DestructionFlag(bool* flag) : destroyed(flag) {}
-    ~DestructionFlag() override { *destroyed = true; }
+    explicit ArmatureDestructionFlag(bool* flag) : destroyed(flag) {}
+    ~ArmatureDestructionFlag() override { *destroyed = true; }
 
 private:
     bool* destroyed;
@@ -294,7 +294,7 @@ TEST_F(ArmatureAnimationTest, ACallbackThatDropsTheArmatureFindsItAliveToTheEndO
     armature->retain();
     PoolManager::getInstance()->getCurrentPool()->clear();
     bool destroyed = false;
-    auto* flag = new DestructionFlag(&destroyed);
+    auto* flag = new ArmatureDestructionFlag(&destroyed);
     armature->getAnimation()->setUserObject(flag);
     flag->release();
     bool aliveInCallback = false;
@@ -346,7 +346,7 @@ TEST_F(ArmatureAnimationTest, TheStartWaitsForTheBlendAndAnEmptyMovementRaisesNo
     addFigureTrack(addFigureMovement("starter", "pose", 0, false), "root", {{0, 4}});
     Armature* armature = Armature::create("starter");
     ASSERT_NE(armature, nullptr);
-    EventLog log;
+    ArmatureEventLog log;
     log.listen(armature->getAnimation());
 
     armature->getAnimation()->play("walk", 10);
