@@ -186,7 +186,9 @@ TEST_F(TweenTest, BadTracksNeitherCrashNorHang) {
         armature->getAnimation()->setSpeedScale(7.0f);
         armature->update(0.5f);
         EXPECT_LT(events, 1000);
-        if (c.finite) EXPECT_TRUE(std::isfinite(armature->getBone("root")->getWorldInfo()->x));
+        if (c.finite) {
+            EXPECT_TRUE(std::isfinite(armature->getBone("root")->getWorldInfo()->x));
+        }
         drawOn(armature);
     }
 }
