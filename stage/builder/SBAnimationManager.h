@@ -1,0 +1,106 @@
+#pragma once
+
+#include "stage/builder/SBSequence.h"
+#include "stage/foundation/Ref.h"
+#include "stage/foundation/Value.h"
+#include "stage/foundation/Vector.h"
+#include "stage/foundation/math/Geometry.h"
+
+#include <map>
+#include <string>
+#include <unordered_map>
+
+namespace stage {
+class Node;
+}
+
+namespace builder {
+
+// The timelines of one document and what they animate. So far it keeps the document's
+// sequences, the per-node animated properties with their base values, and the lists a
+// script-controlled document collects; playing sequences comes next.
+class SBAnimationManager : public stage::Ref {
+public:
+    // Sequence id -> (property name -> property), per node.
+    using NodeSequences = std::map<int, std::map<std::string, SBSequenceProperty*>>;
+
+    ~SBAnimationManager() override;
+
+    stage::Vector<SBSequence*>& getSequences() { return _sequences; }
+    SBSequence* getSequence(int sequenceId) const;
+    int getSequenceId(const char* name) const;
+    int getAutoPlaySequenceId() const { return _autoPlaySequenceId; }
+    void setAutoPlaySequenceId(int id) { _autoPlaySequenceId = id; }
+
+    stage::Node* getRootNode() const { return _rootNode; }
+    void setRootNode(stage::Node* node) { _rootNode = node; }
+    const stage::Size& getRootContainerSize() const { return _rootContainerSize; }
+    void setRootContainerSize(const stage::Size& size) { _rootContainerSize = size; }
+    // The parent's content size, or the root container size for a document root.
+    stage::Size getContainerSize(stage::Node* node) const;
+    stage::Ref* getOwner() const { return _owner; }
+    void setOwner(stage::Ref* owner) { _owner = owner; }
+
+    // Takes over the table (the manager retains its properties).
+    void addNode(stage::Node* node, const NodeSequences& sequences);
+    const NodeSequences* getNodeSequences(stage::Node* node) const;
+    void setBaseValue(const stage::Value& value, stage::Node* node, const std::string& propName);
+    const stage::Value& getBaseValue(stage::Node* node, const std::string& propName) const;
+    void setObject(stage::Ref* object, stage::Node* node, const std::string& propName);
+    stage::Ref* getObject(stage::Node* node, const std::string& propName) const;
+    // Moves the animations and base values of one node to another (a placeholder that is
+    // replaced by the node it stands for).
+    void moveAnimationsFromNode(stage::Node* fromNode, stage::Node* toNode);
+
+    bool isJSControlled() const { return _jsControlled; }
+    void setJSControlled(bool controlled) { _jsControlled = controlled; }
+    const std::string& getDocumentControllerName() const { return _documentControllerName; }
+    void setDocumentControllerName(const std::string& name) { _documentControllerName = name; }
+    const std::string& getSelfName() const { return _selfName; }
+    void setSelfName(const std::string& name) { _selfName = name; }
+    const std::string& getParentManagerName() const { return _parentManagerName; }
+    void setParentManagerName(const std::string& name) { _parentManagerName = name; }
+    const std::string& getMemberNameOfParent() const { return _memberNameOfParent; }
+    void setMemberNameOfParent(const std::string& name) { _memberNameOfParent = name; }
+
+    void addDocumentCallbackName(const std::string& name) { _documentCallbackNames.emplace_back(name); }
+    void addDocumentCallbackNode(stage::Node* node);
+    void addDocumentCallbackControlEvents(int events) { _documentCallbackControlEvents.emplace_back(events); }
+    void addDocumentOutletName(const std::string& name) { _documentOutletNames.emplace_back(name); }
+    void addDocumentOutletNode(stage::Node* node);
+    void addKeyframeCallback(const stage::Value& callback) { _keyframeCallbacks.push_back(callback); }
+    stage::ValueVector getDocumentCallbackNames() const;
+    stage::Vector<stage::Node*>& getDocumentCallbackNodes() { return _documentCallbackNodes; }
+    stage::ValueVector& getDocumentCallbackControlEvents() { return _documentCallbackControlEvents; }
+    stage::ValueVector getDocumentOutletNames() const;
+    stage::Vector<stage::Node*>& getDocumentOutletNodes() { return _documentOutletNodes; }
+    stage::ValueVector& getKeyframeCallbacks() { return _keyframeCallbacks; }
+
+private:
+    struct NodeAnimations {
+        NodeSequences sequences;
+        std::unordered_map<std::string, stage::Value> baseValues;
+        std::unordered_map<std::string, stage::Ref*> objects;
+    };
+    static void releaseAll(NodeAnimations& animations);
+
+    stage::Vector<SBSequence*> _sequences;
+    std::unordered_map<stage::Node*, NodeAnimations> _nodes;
+    int _autoPlaySequenceId = -1;
+    stage::Node* _rootNode = nullptr;
+    stage::Size _rootContainerSize;
+    stage::Ref* _owner = nullptr;
+    bool _jsControlled = false;
+    std::string _documentControllerName;
+    std::string _selfName;
+    std::string _parentManagerName;
+    std::string _memberNameOfParent;
+    std::vector<std::string> _documentCallbackNames;
+    stage::Vector<stage::Node*> _documentCallbackNodes;
+    stage::ValueVector _documentCallbackControlEvents;
+    std::vector<std::string> _documentOutletNames;
+    stage::Vector<stage::Node*> _documentOutletNodes;
+    stage::ValueVector _keyframeCallbacks;
+};
+
+}  // namespace builder

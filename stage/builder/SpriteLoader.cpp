@@ -1,0 +1,60 @@
+#include "stage/builder/SpriteLoader.h"
+
+#include "stage/scene/Sprite.h"
+
+#include <cstring>
+#include <new>
+
+namespace builder {
+
+SpriteLoader* SpriteLoader::loader() {
+    auto* made = new (std::nothrow) SpriteLoader();
+    if (made) made->autorelease();
+    return made;
+}
+
+stage::Node* SpriteLoader::createNode(stage::Node*, SBReader*) { return stage::Sprite::create(); }
+
+void SpriteLoader::onHandlePropTypeSpriteFrame(stage::Node* node, stage::Node* parent, const char* propertyName,
+                                               stage::SpriteFrame* spriteFrame, SBReader* reader) {
+    if (std::strcmp(propertyName, "displayFrame") != 0)
+        NodeLoader::onHandlePropTypeSpriteFrame(node, parent, propertyName, spriteFrame, reader);
+    else if (spriteFrame)
+        static_cast<stage::Sprite*>(node)->setSpriteFrame(spriteFrame);
+}
+
+void SpriteLoader::onHandlePropTypeFlip(stage::Node* node, stage::Node* parent, const char* propertyName,
+                                        bool* flip, SBReader* reader) {
+    if (std::strcmp(propertyName, "flip") == 0) {
+        static_cast<stage::Sprite*>(node)->setFlippedX(flip[0]);
+        static_cast<stage::Sprite*>(node)->setFlippedY(flip[1]);
+    } else {
+        NodeLoader::onHandlePropTypeFlip(node, parent, propertyName, flip, reader);
+    }
+}
+
+void SpriteLoader::onHandlePropTypeColor3(stage::Node* node, stage::Node* parent, const char* propertyName,
+                                          stage::Color3B color, SBReader* reader) {
+    if (std::strcmp(propertyName, "color") == 0)
+        node->setColor(color);
+    else
+        NodeLoader::onHandlePropTypeColor3(node, parent, propertyName, color, reader);
+}
+
+void SpriteLoader::onHandlePropTypeByte(stage::Node* node, stage::Node* parent, const char* propertyName,
+                                        unsigned char byte, SBReader* reader) {
+    if (std::strcmp(propertyName, "opacity") == 0)
+        node->setOpacity(byte);
+    else
+        NodeLoader::onHandlePropTypeByte(node, parent, propertyName, byte, reader);
+}
+
+void SpriteLoader::onHandlePropTypeBlendFunc(stage::Node* node, stage::Node* parent, const char* propertyName,
+                                             stage::BlendFunc blendFunc, SBReader* reader) {
+    if (std::strcmp(propertyName, "blendFunc") == 0)
+        static_cast<stage::Sprite*>(node)->setBlendFunc(blendFunc);
+    else
+        NodeLoader::onHandlePropTypeBlendFunc(node, parent, propertyName, blendFunc, reader);
+}
+
+}  // namespace builder
