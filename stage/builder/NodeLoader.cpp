@@ -448,10 +448,10 @@ BlockControlData* NodeLoader::parsePropTypeBlockControl(stage::Node*, stage::Nod
     return nullptr;
 }
 
-stage::Node* NodeLoader::parsePropTypeSBFile(stage::Node*, stage::Node*, SBReader* reader) {
-    reader->readCachedString();
-    // Nested documents are not read yet.
-    return nullptr;
+stage::Node* NodeLoader::parsePropTypeSBFile(stage::Node* node, stage::Node*, SBReader* reader) {
+    std::string file = reader->readCachedString();
+    if (reader->hasFailed()) return nullptr;
+    return reader->readNestedDocument(file, node);
 }
 
 float* NodeLoader::parsePropTypeFloatXY(stage::Node*, stage::Node*, SBReader* reader) {

@@ -137,6 +137,14 @@ protected:
 
     void logUnexpectedProperty(const char* propertyName) const;
 
+    // Makes a loader of class L, autoreleased.
+    template <class L>
+    static L* makeLoader() {
+        auto* made = new L();
+        made->autorelease();
+        return made;
+    }
+
 private:
     // Parses one entry's value and, when it applies, hands it to the type's handler.
     bool parseProperty(int type, stage::Node* node, stage::Node* parent, const std::string& name,

@@ -1,6 +1,8 @@
 #include "stage/builder/NodeLoaderLibrary.h"
 
+#include "stage/builder/LabelLoaders.h"
 #include "stage/builder/LayerLoader.h"
+#include "stage/builder/SBFileLoader.h"
 #include "stage/builder/NodeLoader.h"
 #include "stage/builder/SpriteLoader.h"
 
@@ -33,7 +35,13 @@ NodeLoaderLibrary::~NodeLoaderLibrary() { purge(true); }
 void NodeLoaderLibrary::registerDefaultNodeLoaders() {
     registerNodeLoader("STNode", NodeLoader::loader());
     registerNodeLoader("STLayer", LayerLoader::loader());
+    registerNodeLoader("STLayerColor", LayerColorLoader::loader());
+    registerNodeLoader("STLayerGradient", LayerGradientLoader::loader());
     registerNodeLoader("STSprite", SpriteLoader::loader());
+    registerNodeLoader("STLabelBMFont", LabelBMFontLoader::loader());
+    registerNodeLoader("STLabelTTF", LabelTTFLoader::loader());
+    registerNodeLoader("SBFile", SBFileLoader::loader());
+    registerNodeLoader("STMenu", MenuLoader::loader());
 }
 
 void NodeLoaderLibrary::registerNodeLoader(const char* className, NodeLoader* loader) {

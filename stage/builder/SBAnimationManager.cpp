@@ -1,5 +1,6 @@
 #include "stage/builder/SBAnimationManager.h"
 
+#include "stage/foundation/Log.h"
 #include "stage/scene/Node.h"
 
 #include <cstring>
@@ -29,6 +30,15 @@ int SBAnimationManager::getSequenceId(const char* name) const {
     for (SBSequence* sequence : _sequences)
         if (std::strcmp(sequence->getName(), name) == 0) return sequence->getSequenceId();
     return -1;
+}
+
+void SBAnimationManager::runAnimationsForSequenceIdTweenDuration(int sequenceId, float /*tweenDuration*/) {
+    SBSequence* sequence = getSequence(sequenceId);
+    if (!sequence) {
+        stage::log("SBAnimationManager: no sequence %d; nothing runs", sequenceId);
+        return;
+    }
+    _runningSequence = sequence;
 }
 
 stage::Size SBAnimationManager::getContainerSize(stage::Node* node) const {

@@ -32,6 +32,11 @@ public:
     int getAutoPlaySequenceId() const { return _autoPlaySequenceId; }
     void setAutoPlaySequenceId(int id) { _autoPlaySequenceId = id; }
 
+    // Starts a sequence on the document's nodes. Playing timelines is not built yet: this
+    // only records the sequence as the running one.
+    void runAnimationsForSequenceIdTweenDuration(int sequenceId, float tweenDuration);
+    SBSequence* getRunningSequence() const { return _runningSequence; }
+
     stage::Node* getRootNode() const { return _rootNode; }
     void setRootNode(stage::Node* node) { _rootNode = node; }
     const stage::Size& getRootContainerSize() const { return _rootContainerSize; }
@@ -87,6 +92,7 @@ private:
     stage::Vector<SBSequence*> _sequences;
     std::unordered_map<stage::Node*, NodeAnimations> _nodes;
     int _autoPlaySequenceId = -1;
+    SBSequence* _runningSequence = nullptr;
     stage::Node* _rootNode = nullptr;
     stage::Size _rootContainerSize;
     stage::Ref* _owner = nullptr;

@@ -1,5 +1,6 @@
 #include "stage/builder/SBReader.h"
 
+#include "stage/builder/LabelNode.h"
 #include "stage/builder/NodeLoader.h"
 #include "stage/builder/NodeLoaderLibrary.h"
 #include "stage/builder/NodeLoaderListener.h"
@@ -14,6 +15,7 @@
 
 #include <cinttypes>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 
 namespace builder {
@@ -50,7 +52,8 @@ SBReader::SBReader(SBReader* parent)
       _nodeLoaderListener(parent->_nodeLoaderListener),
       _memberVariableAssigner(parent->_memberVariableAssigner),
       _selectorResolver(parent->_selectorResolver),
-      _sbRootPath(parent->_sbRootPath) {
+      _sbRootPath(parent->_sbRootPath),
+      _documentChain(parent->_documentChain) {
     STAGE_SAFE_RETAIN(_nodeLoaderLibrary);
     init();
 }
@@ -117,6 +120,7 @@ stage::Node* SBReader::readNodeGraphFromFile(const char* file, stage::Ref* owner
     if (!endsWith(name, ".sbi")) name += ".sbi";
     stage::FileUtils* files = stage::FileUtils::getInstance();
     std::string fullPath = files->fullPathForFilename(name);
+    _documentChain = {fullPath};
     auto data = std::make_shared<stage::Data>(files->getDataFromFile(fullPath));
     return readNodeGraphFromData(data, owner, parentSize);
 }
@@ -166,6 +170,67 @@ stage::Node* SBReader::readFileWithCleanUp(bool cleanUp, std::shared_ptr<Manager
     if (!root || _failed) return nullptr;
     _animationManagers->insert(root, _animationManager);
     if (cleanUp) cleanUpNodeGraph(root);
+    return root;
+}
+
+stage::Node* SBReader::readNestedDocument(const std::string& file, stage::Node* carrier) {
+    std::string name = deletePathExtension((_sbRootPath + file).c_str()) + ".sbi";
+    stage::FileUtils* files = stage::FileUtils::getInstance();
+    std::string fullPath = files->fullPathForFilename(name);
+    for (const std::string& open : _documentChain) {
+        if (open == fullPath) {
+            stage::log("SBReader: nested document %s is already being read; not read again", name.c_str());
+            return nullptr;
+        }
+    }
+    if (_documentChain.size() >= static_cast<size_t>(kMaxDepth)) {
+        stage::log("SBReader: documents nested too deeply at %s", name.c_str());
+        return nullptr;
+    }
+    auto data = std::make_shared<stage::Data>(files->getDataFromFile(fullPath));
+    if (data->isNull()) {
+        stage::log("SBReader: nested document %s could not be read", name.c_str());
+        return nullptr;
+    }
+
+    auto* child = new SBReader(this);
+    child->autorelease();
+    child->_documentChain.push_back(fullPath);
+    child->_animationManager->setRootContainerSize(carrier->getContentSize());
+    child->beginReading(data);
+    STAGE_SAFE_RETAIN(_owner);
+    child->_owner = _owner;
+    child->_animationManager->setOwner(_owner);
+    child->_animationManager->setParentManagerName(_animationManager->getSelfName());
+
+    stage::Node* root = child->readFileWithCleanUp(false, _animationManagers);
+    if (!root) {
+        stage::log("SBReader: nested document %s is not loaded", name.c_str());
+        return nullptr;
+    }
+    int autoplay = child->_animationManager->getAutoPlaySequenceId();
+    if (autoplay != -1) child->_animationManager->runAnimationsForSequenceIdTweenDuration(autoplay, 0.0f);
+
+    if (_jsControlled && child->_jsControlled && !_owner) {
+        const auto& names = child->_ownerCallbackNames;
+        auto& nodes = child->_ownerCallbackNodes;
+        auto& events = child->_ownerCallbackControlEvents;
+        if (!names.empty() && !nodes.empty() && !events.empty()) {
+            size_t count = std::min({names.size(), static_cast<size_t>(nodes.size()), events.size()});
+            for (size_t i = 0; i < count; ++i) {
+                addOwnerCallbackName(names[i]);
+                addOwnerCallbackNode(nodes.at(static_cast<ssize_t>(i)));
+                addOwnerCallbackControlEvents(events[i].asInt());
+            }
+        }
+        const auto& outletNames = child->_ownerOutletNames;
+        auto& outletNodes = child->_ownerOutletNodes;
+        size_t outlets = std::min(outletNames.size(), static_cast<size_t>(outletNodes.size()));
+        for (size_t i = 0; i < outlets; ++i) {
+            addOwnerOutletName(outletNames[i]);
+            addOwnerOutletNode(outletNodes.at(static_cast<ssize_t>(i)));
+        }
+    }
     return root;
 }
 
@@ -520,6 +585,15 @@ stage::Node* SBReader::readNodeGraph(stage::Node* parent) {
             node = nested;
             nestedRecord = true;
         }
+    } else if (auto* placeholder = dynamic_cast<LabelNode*>(node)) {
+        stage::Node* label = placeholder->createLabel();
+        if (!label) {
+            fail("a label could not be made");
+            return nullptr;
+        }
+        _animationManager->moveAnimationsFromNode(placeholder, label);
+        if (_animationManager->getRootNode() == placeholder) _animationManager->setRootNode(label);
+        node = label;
     }
 
     if (memberType != 0) assignMember(node, memberType, memberName, nestedRecord);

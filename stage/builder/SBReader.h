@@ -107,6 +107,9 @@ public:
     stage::Node* readNodeGraphFromData(std::shared_ptr<stage::Data> data, stage::Ref* owner,
                                        const stage::Size& parentSize);
     stage::Node* readFileWithCleanUp(bool cleanUp, std::shared_ptr<ManagerMap> managers);
+    // Reads the nested document named by a SBFile property into the load (null when it is
+    // missing, unreadable, or already being read further up: a document naming itself).
+    stage::Node* readNestedDocument(const std::string& file, stage::Node* carrier);
 
     static bool endsWith(const std::string& text, const std::string& ending);
     static std::string lastPathComponent(const char* path);
@@ -207,6 +210,8 @@ private:
     stage::ValueVector _ownerCallbackControlEvents;
     std::string _sbRootPath;
     bool _jsControlled = false;
+    // Full paths of the documents this reader's document is nested in, its own last.
+    std::vector<std::string> _documentChain;
 };
 
 // Conversions shared by the reader, the loaders and the animation manager.

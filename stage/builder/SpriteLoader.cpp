@@ -3,15 +3,8 @@
 #include "stage/scene/Sprite.h"
 
 #include <cstring>
-#include <new>
 
 namespace builder {
-
-SpriteLoader* SpriteLoader::loader() {
-    auto* made = new (std::nothrow) SpriteLoader();
-    if (made) made->autorelease();
-    return made;
-}
 
 stage::Node* SpriteLoader::createNode(stage::Node*, SBReader*) { return stage::Sprite::create(); }
 

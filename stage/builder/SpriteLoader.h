@@ -6,7 +6,7 @@ namespace builder {
 
 class SpriteLoader : public NodeLoader {
 public:
-    static SpriteLoader* loader();
+    static SpriteLoader* loader() { return makeLoader<SpriteLoader>(); }
 
 protected:
     stage::Node* createNode(stage::Node* parent, SBReader* reader) override;
