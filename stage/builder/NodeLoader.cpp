@@ -434,18 +434,79 @@ std::string NodeLoader::parsePropTypeFontTTF(stage::Node*, stage::Node*, SBReade
     return reader->readCachedString();
 }
 
-BlockData* NodeLoader::parsePropTypeBlock(stage::Node*, stage::Node*, SBReader* reader) {
-    reader->readCachedString();
-    reader->readInt(false);
-    // Resolving handlers comes with the menu item and control loaders.
+namespace {
+
+// The target of a handler named by a native-bound document: the document root or the owner.
+stage::Ref* sbHandlerTarget(SBReader* reader, int targetType) {
+    if (targetType == 1) return reader->getAnimationManager()->getRootNode();
+    if (targetType == 2) return reader->getOwner();
     return nullptr;
 }
 
-BlockControlData* NodeLoader::parsePropTypeBlockControl(stage::Node*, stage::Node*, SBReader* reader) {
-    reader->readCachedString();
-    reader->readInt(false);
-    reader->readInt(false);
-    return nullptr;
+}  // namespace
+
+BlockData* NodeLoader::parsePropTypeBlock(stage::Node* node, stage::Node*, SBReader* reader) {
+    std::string name = reader->readCachedString();
+    int targetType = reader->readInt(false);
+    if (reader->hasFailed() || targetType == 0) return nullptr;
+    if (reader->isJSControlled()) {
+        // Touch-down: the one event a menu handler answers.
+        constexpr int kTouchDown = 1;
+        if (targetType == 1) {
+            reader->addDocumentCallbackNode(node);
+            reader->addDocumentCallbackName(name);
+            reader->addDocumentCallbackControlEvents(kTouchDown);
+        } else if (targetType == 2) {
+            reader->addOwnerCallbackNode(node);
+            reader->addOwnerCallbackName(name);
+            reader->addOwnerCallbackControlEvents(kTouchDown);
+        }
+        return nullptr;
+    }
+    stage::Ref* target = sbHandlerTarget(reader, targetType);
+    if (!target || name.empty()) return nullptr;
+    SEL_MenuHandler handler = nullptr;
+    if (auto* resolver = dynamic_cast<SBSelectorResolver*>(target))
+        handler = resolver->resolveMenuItemHandler(target, name.c_str());
+    if (!handler && reader->getSBSelectorResolver())
+        handler = reader->getSBSelectorResolver()->resolveMenuItemHandler(target, name.c_str());
+    if (!handler) return nullptr;
+    auto* data = new BlockData();
+    data->mSELMenuHandler = handler;
+    data->_target = target;
+    return data;
+}
+
+BlockControlData* NodeLoader::parsePropTypeBlockControl(stage::Node* node, stage::Node*, SBReader* reader) {
+    std::string name = reader->readCachedString();
+    int targetType = reader->readInt(false);
+    int events = reader->readInt(false);
+    if (reader->hasFailed() || targetType == 0) return nullptr;
+    if (reader->isJSControlled()) {
+        if (targetType == 1) {
+            reader->addDocumentCallbackNode(node);
+            reader->addDocumentCallbackName(name);
+            reader->addDocumentCallbackControlEvents(events);
+        } else {
+            reader->addOwnerCallbackNode(node);
+            reader->addOwnerCallbackName(name);
+            reader->addOwnerCallbackControlEvents(events);
+        }
+        return nullptr;
+    }
+    stage::Ref* target = sbHandlerTarget(reader, targetType);
+    if (!target || name.empty()) return nullptr;
+    stage::extension::Control::Handler handler = nullptr;
+    if (auto* resolver = dynamic_cast<SBSelectorResolver*>(target))
+        handler = resolver->resolveControlHandler(target, name.c_str());
+    if (!handler && reader->getSBSelectorResolver())
+        handler = reader->getSBSelectorResolver()->resolveControlHandler(target, name.c_str());
+    if (!handler) return nullptr;
+    auto* data = new BlockControlData();
+    data->mSELControlHandler = handler;
+    data->_target = target;
+    data->mControlEvents = events;
+    return data;
 }
 
 stage::Node* NodeLoader::parsePropTypeSBFile(stage::Node* node, stage::Node*, SBReader* reader) {

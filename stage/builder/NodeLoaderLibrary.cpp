@@ -1,5 +1,6 @@
 #include "stage/builder/NodeLoaderLibrary.h"
 
+#include "stage/builder/ControlButtonLoader.h"
 #include "stage/builder/LabelLoaders.h"
 #include "stage/builder/LayerLoader.h"
 #include "stage/builder/SBFileLoader.h"
@@ -42,6 +43,7 @@ void NodeLoaderLibrary::registerDefaultNodeLoaders() {
     registerNodeLoader("STLabelTTF", LabelTTFLoader::loader());
     registerNodeLoader("SBFile", SBFileLoader::loader());
     registerNodeLoader("STMenu", MenuLoader::loader());
+    registerNodeLoader("STControlButton", ControlButtonLoader::loader());
 }
 
 void NodeLoaderLibrary::registerNodeLoader(const char* className, NodeLoader* loader) {

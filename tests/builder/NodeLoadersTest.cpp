@@ -2,6 +2,8 @@
 #include "stage/builder/SBAnimationManager.h"
 #include "stage/builder/SBFile.h"
 #include "stage/foundation/__Array.h"
+#include "stage/builder/SBSelectorResolver.h"
+#include "stage/extension/ControlButton.h"
 #include "stage/scene/LayerColor.h"
 #include "stage/scene/LayerGradient.h"
 #include "stage/scene/Menu.h"
@@ -106,6 +108,44 @@ TEST_F(SbiLoaders, LayerFamilyAndSprite) {
     ASSERT_NE(m, nullptr);
     EXPECT_TRUE(m->getContentSize().equals(Size(0, 0)));
     EXPECT_EQ(log.all().find("Unexpected property"), std::string::npos) << log.all();
+}
+
+// An owner that resolves one control handler and counts its calls.
+class ButtonOwner : public Ref, public builder::SBSelectorResolver {
+public:
+    builder::SEL_MenuHandler resolveMenuItemHandler(Ref*, const char*) override { return nullptr; }
+    extension::Control::Handler resolveControlHandler(Ref*, const char* name) override {
+        if (std::string(name) != "onPress") return nullptr;
+        return static_cast<extension::Control::Handler>(&ButtonOwner::onPress);
+    }
+    void onPress(Ref*, extension::Control::EventType) { ++presses; }
+    int presses = 0;
+};
+
+TEST_F(SbiLoaders, ButtonStatesAndHandlers) {
+    using State = extension::Control::State;
+    W w;
+    w.root.className = "STControlButton";
+    w.root.properties = {{24, "title|1", 0, W::text("Go")},         {24, "title|3", 0, W::text("Off")},
+                         {13, "titleColor|2", 0, W::color3(5, 6, 7)}, {9, "zoomOnTouchDown", 0, W::check(false)},
+                         {24, "title|4", 0, W::text("custom")},      {24, "title|", 0, W::text("bare")},
+                         {25, "stControl", 0, W::blockControl("onPress", 2, 1 << 6)}};
+    auto* owner = new ButtonOwner();
+    owner->autorelease();
+    Node* node = read(w, owner);
+    ASSERT_NE(node, nullptr);
+    auto* button = dynamic_cast<extension::ControlButton*>(node);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->getTitleForState(State::NORMAL), "Go");
+    EXPECT_EQ(button->getTitleForState(State::DISABLED), "Off");
+    EXPECT_EQ(button->getTitleColorForState(State::HIGHLIGHTED).g, 6);
+    EXPECT_FALSE(button->getZoomOnTouchDown());
+    // Names without a known state suffix stay custom properties.
+    ValueMap& custom = builder::NodeLoaderLibrary::getInstance()->getNodeLoader("STControlButton")->getCustomProperties();
+    EXPECT_EQ(custom.count("title|4"), 1u);
+    EXPECT_EQ(custom.count("title|"), 1u);
+    button->sendActionsForControlEvents(static_cast<extension::Control::EventType>(1 << 6));
+    EXPECT_EQ(owner->presses, 1);
 }
 
 // --- nested documents ---

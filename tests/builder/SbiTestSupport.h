@@ -1,5 +1,6 @@
 #pragma once
 
+#include "stage/builder/NodeLoader.h"
 #include "stage/builder/NodeLoaderLibrary.h"
 #include "stage/builder/SBReader.h"
 #include "stage/foundation/Data.h"
