@@ -3,7 +3,11 @@
 #include "stage/builder/ControlButtonLoader.h"
 #include "stage/builder/LabelLoaders.h"
 #include "stage/builder/LayerLoader.h"
+#include "stage/builder/MenuItemLoader.h"
+#include "stage/builder/ParticleSystemQuadLoader.h"
 #include "stage/builder/SBFileLoader.h"
+#include "stage/builder/Scale9SpriteLoader.h"
+#include "stage/builder/ScrollViewLoader.h"
 #include "stage/builder/NodeLoader.h"
 #include "stage/builder/SpriteLoader.h"
 
@@ -41,9 +45,13 @@ void NodeLoaderLibrary::registerDefaultNodeLoaders() {
     registerNodeLoader("STSprite", SpriteLoader::loader());
     registerNodeLoader("STLabelBMFont", LabelBMFontLoader::loader());
     registerNodeLoader("STLabelTTF", LabelTTFLoader::loader());
+    registerNodeLoader("STScale9Sprite", Scale9SpriteLoader::loader());
+    registerNodeLoader("STScrollView", ScrollViewLoader::loader());
     registerNodeLoader("SBFile", SBFileLoader::loader());
     registerNodeLoader("STMenu", MenuLoader::loader());
+    registerNodeLoader("STMenuItemImage", MenuItemImageLoader::loader());
     registerNodeLoader("STControlButton", ControlButtonLoader::loader());
+    registerNodeLoader("STParticleSystemQuad", ParticleSystemQuadLoader::loader());
 }
 
 void NodeLoaderLibrary::registerNodeLoader(const char* className, NodeLoader* loader) {

@@ -1,0 +1,118 @@
+#include "SbiTestSupport.h"
+#include "stage/builder/SBSelectorResolver.h"
+#include "stage/extension/Scale9Sprite.h"
+#include "stage/extension/ScrollView.h"
+#include "stage/particles/ParticleSystemQuad.h"
+#include "stage/platform/Image.h"
+#include "stage/scene/MenuItemImage.h"
+#include "support/TempDir.h"
+#include "support/TestImage.h"
+
+#include <gtest/gtest.h>
+
+namespace stage::test {
+namespace {
+
+using W = SbiWriter;
+using SbiClassLoaders = SbiTest;
+
+TEST_F(SbiClassLoaders, ParticleRecordWithTextureTurnsAdditive) {
+    TempDir dir;
+    Image* image = makeTestImage(2, 2, [](int, int) { return Color4B(255, 255, 255, 255); });
+    ASSERT_TRUE(image->saveToFile(dir.file("spark.png"), false));
+    image->release();
+
+    W w;
+    w.root.className = "STParticleSystemQuad";
+    w.root.properties = {{8, "life", 0, W::floatVar(2, 0.5f)},   {6, "totalParticles", 0, W::integer(40)},
+                         {2, "gravity", 0, W::point(0, -10)},     {20, "emitterMode", 0, W::integer(7)},
+                         {11, "texture", 0, W::text(dir.file("spark.png"))}};
+    W::Node plain;
+    plain.className = "STParticleSystemQuad";
+    plain.properties = {{11, "texture", 0, W::text(dir.file("absent.png"))}};
+    w.root.children = {plain};
+    SbiLogCapture log;
+    Node* node = read(w);
+    ASSERT_NE(node, nullptr);
+    auto* system = dynamic_cast<ParticleSystemQuad*>(node);
+    ASSERT_NE(system, nullptr);
+    EXPECT_EQ(system->getLife(), 2.0f);
+    EXPECT_EQ(system->getLifeVar(), 0.5f);
+    EXPECT_EQ(system->getTotalParticles(), 40);
+    EXPECT_EQ(system->getGravity(), Vec2(0, -10));
+    EXPECT_EQ(system->getEmitterMode(), ParticleSystem::EmitterMode::GRAVITY);  // 7 is no mode
+    EXPECT_NE(log.all().find("emitter mode 7"), std::string::npos);
+    EXPECT_TRUE(system->isBlendAdditive());
+    auto* other = dynamic_cast<ParticleSystemQuad*>(node->getChildren().at(0));
+    ASSERT_NE(other, nullptr);
+    EXPECT_FALSE(other->isBlendAdditive());
+}
+
+TEST_F(SbiClassLoaders, NineSliceAndScrollView) {
+    W w;
+    w.root.className = "STScale9Sprite";
+    w.root.properties = {{7, "insetLeft", 0, W::real(3)}, {1, "preferedSize", 0, W::size(30, 20)},
+                         {1, "contentSize", 0, W::size(1, 1)}, {16, "blendFunc", 0, W::blend(1, 1)}};
+    W::Node scroll;
+    scroll.className = "STScrollView";
+    scroll.properties = {{1, "contentSize", 0, W::size(50, 40)}, {9, "bounces", 0, W::check(false)},
+                         {20, "direction", 0, W::integer(1)}};
+    w.root.children = {scroll};
+    SbiLogCapture log;
+    Node* node = read(w);
+    ASSERT_NE(node, nullptr);
+    auto* nine = dynamic_cast<extension::Scale9Sprite*>(node);
+    ASSERT_NE(nine, nullptr);
+    EXPECT_EQ(nine->getAnchorPoint(), Vec2(0, 0));
+    EXPECT_EQ(nine->getInsetLeft(), 3.0f);
+    EXPECT_TRUE(nine->getPreferredSize().equals(Size(30, 20)));
+    auto* view = dynamic_cast<extension::ScrollView*>(node->getChildren().at(0));
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->getViewSize().equals(Size(50, 40)));
+    EXPECT_FALSE(view->isBounceable());
+    EXPECT_EQ(view->getDirection(), extension::ScrollView::Direction::VERTICAL);
+    EXPECT_EQ(log.all().find("Unexpected property"), std::string::npos) << log.all();
+}
+
+class MenuOwner : public Ref, public builder::SBSelectorResolver {
+public:
+    builder::SEL_MenuHandler resolveMenuItemHandler(Ref*, const char* name) override {
+        if (std::string(name) != "onItem") return nullptr;
+        return static_cast<builder::SEL_MenuHandler>(&MenuOwner::onItem);
+    }
+    extension::Control::Handler resolveControlHandler(Ref*, const char*) override { return nullptr; }
+    void onItem(Ref* sender) { last = sender; }
+    Ref* last = nullptr;
+};
+
+TEST_F(SbiClassLoaders, MenuItemBlockCallsTheOwner) {
+    W w;
+    w.root.className = "STMenuItemImage";
+    w.root.properties = {{21, "block", 0, W::block("onItem", 2)}, {9, "isEnabled", 0, W::check(false)}};
+    auto* owner = new MenuOwner();
+    owner->autorelease();
+    Node* node = read(w, owner);
+    ASSERT_NE(node, nullptr);
+    auto* item = dynamic_cast<MenuItemImage*>(node);
+    ASSERT_NE(item, nullptr);
+    EXPECT_FALSE(item->isEnabled());
+    item->setEnabled(true);
+    item->activate();
+    EXPECT_EQ(owner->last, item);
+}
+
+TEST_F(SbiClassLoaders, ScriptControlledBlocksAreListed) {
+    W w;
+    w.jsControlled = true;
+    w.root.className = "STMenuItemImage";
+    w.root.properties = {{21, "block", 0, W::block("onItem", 2)}};
+    Node* node = read(w);
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(reader->getOwnerCallbackNames().size(), 1u);
+    EXPECT_EQ(reader->getOwnerCallbackNames()[0].asString(), "onItem");
+    EXPECT_EQ(reader->getOwnerCallbackNodes().at(0), node);
+    EXPECT_EQ(reader->getOwnerCallbackControlEvents()[0].asInt(), 1);
+}
+
+}  // namespace
+}  // namespace stage::test
