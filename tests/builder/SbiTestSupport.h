@@ -5,6 +5,7 @@
 #include "stage/builder/SBReader.h"
 #include "stage/foundation/Data.h"
 #include "stage/foundation/Log.h"
+#include "support/LogCapture.h"
 #include "support/SbiWriter.h"
 #include "support/gl/GLTest.h"
 
@@ -20,27 +21,7 @@ inline std::shared_ptr<Data> sbiData(const std::vector<unsigned char>& bytes) {
     return data;
 }
 
-// Collects the log lines written while it lives.
-class SbiLogCapture {
-public:
-    SbiLogCapture() {
-        lines().clear();
-        setLogForwarder(&SbiLogCapture::take);
-    }
-    ~SbiLogCapture() { setLogForwarder(nullptr); }
-    static std::vector<std::string>& lines() {
-        static std::vector<std::string> captured;
-        return captured;
-    }
-    static std::string all() {
-        std::string joined;
-        for (const std::string& line : lines()) joined += line;
-        return joined;
-    }
-
-private:
-    static void take(const char* line) { lines().emplace_back(line); }
-};
+using SbiLogCapture = LogCapture;
 
 // Reads documents with the shared loader library, as the script layer does.
 class SbiTest : public GLTest {
