@@ -1,4 +1,5 @@
 #include "SbiTestSupport.h"
+#include "stage/builder/SBAnimationManager.h"
 #include "stage/builder/SBSelectorResolver.h"
 #include "stage/extension/Scale9Sprite.h"
 #include "stage/extension/ScrollView.h"
@@ -112,6 +113,30 @@ TEST_F(SbiClassLoaders, ScriptControlledBlocksAreListed) {
     EXPECT_EQ(reader->getOwnerCallbackNames()[0].asString(), "onItem");
     EXPECT_EQ(reader->getOwnerCallbackNodes().at(0), node);
     EXPECT_EQ(reader->getOwnerCallbackControlEvents()[0].asInt(), 1);
+}
+
+TEST_F(SbiClassLoaders, MissingSheetsAndImagesGiveNoFrame) {
+    W w;
+    w.sequences = {{1.0f, "flash", 0, -1, {}, {}}};
+    W::Timeline timeline;
+    timeline.properties = {{"displayFrame", 10,
+                            {{0.0f, 0, 0, W::spriteFrame("", "absent.png")},
+                             {0.5f, 0, 0, W::spriteFrame("absent-sheet.plist", "a.png")}}}};
+    w.root.className = "STSprite";
+    w.root.timelines = {timeline};
+    w.root.properties = {{10, "displayFrame", 0, W::spriteFrame("absent-sheet.plist", "b.png")},
+                         {10, "displayFrame", 2, W::spriteFrame("other-sheet.plist", "c.png")}};
+    Node* node = read(w);
+    ASSERT_NE(node, nullptr);
+    auto* manager = static_cast<builder::SBAnimationManager*>(node->getUserObject());
+    const auto& keyframes = manager->getNodeSequences(node)->at(0).at("displayFrame")->getKeyframes();
+    ASSERT_EQ(keyframes.size(), 2);
+    EXPECT_EQ(keyframes.at(0)->getObject(), nullptr);
+    EXPECT_EQ(keyframes.at(1)->getObject(), nullptr);
+    EXPECT_EQ(manager->getObject(node, "displayFrame"), nullptr);
+    // Each sheet is given to the frame cache once per read, also by an entry that does not apply.
+    EXPECT_EQ(reader->getLoadedSpriteSheet().size(), 2u);
+    EXPECT_EQ(reader->getLoadedSpriteSheet().count("other-sheet.plist"), 1u);
 }
 
 }  // namespace
