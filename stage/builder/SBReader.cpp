@@ -196,6 +196,8 @@ stage::Node* SBReader::readNestedDocument(const std::string& file, stage::Node* 
     auto* child = new SBReader(this);
     child->autorelease();
     child->_documentChain.push_back(fullPath);
+    // Node records of nested documents count towards one nesting limit for the whole load.
+    child->_depth = _depth;
     child->_animationManager->setRootContainerSize(carrier->getContentSize());
     child->beginReading(data);
     STAGE_SAFE_RETAIN(_owner);

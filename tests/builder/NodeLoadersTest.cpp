@@ -234,6 +234,28 @@ TEST_F(SbiNested, DocumentsNamingThemselvesAreRefused) {
     EXPECT_NE(dynamic_cast<builder::SBFile*>(nestedB->getChildren().at(0)), nullptr);
 }
 
+TEST_F(SbiNested, NestingCountsAcrossDocuments) {
+    // 200 levels inside a document nested 100 levels deep: over the limit as a whole.
+    auto chain = [](int depth, W::Node leaf) {
+        W w;
+        W::Node* at = &w.root;
+        for (int i = 1; i < depth; ++i) {
+            at->children.emplace_back();
+            at = &at->children.back();
+        }
+        at->children.push_back(leaf);
+        return w;
+    };
+    W inner = chain(200, W::Node{});
+    std::string innerPath = put("deep.sbi", inner);
+    W outer = chain(100, fileNode(innerPath));
+    SbiLogCapture log;
+    Node* root = read(outer);
+    ASSERT_NE(root, nullptr);
+    EXPECT_NE(log.all().find("nested too deeply"), std::string::npos);
+    EXPECT_NE(log.all().find("is not loaded"), std::string::npos);
+}
+
 TEST_F(SbiNested, FileNameRuleAppendsTheSuffix) {
     W doc;
     doc.root.properties = {{6, "tag", 0, W::integer(4)}};
