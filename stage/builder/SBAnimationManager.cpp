@@ -112,7 +112,7 @@ void SBAnimationManager::addDocumentOutletNode(stage::Node* node) {
     if (node) _documentOutletNodes.pushBack(node);
 }
 
-static stage::ValueVector sbStringValues(const std::vector<std::string>& names) {
+stage::ValueVector sbStringValues(const std::vector<std::string>& names) {
     stage::ValueVector values;
     for (const std::string& name : names) values.emplace_back(name);
     return values;

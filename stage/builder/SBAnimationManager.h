@@ -109,4 +109,7 @@ private:
     stage::ValueVector _keyframeCallbacks;
 };
 
+// Names as a list of string values, as the script lists hand them out.
+stage::ValueVector sbStringValues(const std::vector<std::string>& names);
+
 }  // namespace builder

@@ -681,15 +681,9 @@ void SBReader::addOwnerOutletNode(stage::Node* node) {
     if (node) _ownerOutletNodes.pushBack(node);
 }
 
-static stage::ValueVector sbReaderStringValues(const std::vector<std::string>& names) {
-    stage::ValueVector values;
-    for (const std::string& name : names) values.emplace_back(name);
-    return values;
-}
+stage::ValueVector SBReader::getOwnerCallbackNames() const { return sbStringValues(_ownerCallbackNames); }
 
-stage::ValueVector SBReader::getOwnerCallbackNames() const { return sbReaderStringValues(_ownerCallbackNames); }
-
-stage::ValueVector SBReader::getOwnerOutletNames() const { return sbReaderStringValues(_ownerOutletNames); }
+stage::ValueVector SBReader::getOwnerOutletNames() const { return sbStringValues(_ownerOutletNames); }
 
 // --- conversions ---
 
