@@ -29,7 +29,7 @@ private:
     float _duration = 0.0f;
     std::string _name;
     int _sequenceId = 0;
-    int _chainedSequenceId = -1;
+    int _chainedSequenceId = 0;
     SBSequenceProperty* _callbackChannel = nullptr;
     SBSequenceProperty* _soundChannel = nullptr;
 };
