@@ -6,6 +6,10 @@
 #include "stage/particles/ParticleSystemQuad.h"
 #include "stage/platform/Image.h"
 #include "stage/scene/MenuItemImage.h"
+#include "stage/scene/Sprite.h"
+#include "stage/scene/SpriteFrame.h"
+#include "stage/scene/SpriteFrameCache.h"
+#include "stage/text/Label.h"
 #include "support/TempDir.h"
 #include "support/TestImage.h"
 
@@ -137,6 +141,70 @@ TEST_F(SbiClassLoaders, MissingSheetsAndImagesGiveNoFrame) {
     // Each sheet is given to the frame cache once per read, also by an entry that does not apply.
     EXPECT_EQ(reader->getLoadedSpriteSheet().size(), 2u);
     EXPECT_EQ(reader->getLoadedSpriteSheet().count("other-sheet.plist"), 1u);
+}
+
+TEST_F(SbiClassLoaders, SheetFramesReachTheSpriteAndItsKeyframes) {
+    TempDir dir;
+    Image* image = makeTestImage(8, 8, [](int, int) { return Color4B(255, 255, 255, 255); });
+    ASSERT_TRUE(image->saveToFile(dir.file("sbi-sheet.png"), false));
+    image->release();
+    const std::string sheet = dir.file("sbi-sheet.plist");
+    ASSERT_TRUE(writeFile(sheet,
+                          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                          "<key>frames</key><dict>"
+                          "<key>sbi-idle.png</key><dict><key>frame</key><string>{{2,2},{4,4}}</string></dict>"
+                          "<key>sbi-run.png</key><dict><key>frame</key><string>{{0,0},{2,3}}</string></dict>"
+                          "</dict>\n<key>metadata</key><dict><key>format</key><integer>1</integer></dict>\n"
+                          "</dict>\n</plist>\n"));
+
+    W w;
+    w.sequences = {{1.0f, "run", 0, -1, {}, {}}};
+    W::Timeline timeline;
+    timeline.properties = {{"displayFrame", 10,
+                            {{0.0f, 0, 0, W::spriteFrame(sheet, "sbi-idle.png")},
+                             {1.0f, 0, 0, W::spriteFrame(sheet, "sbi-run.png")}}}};
+    w.root.className = "STSprite";
+    w.root.timelines = {timeline};
+    w.root.properties = {{10, "displayFrame", 0, W::spriteFrame(sheet, "sbi-idle.png")}};
+    Node* node = read(w);
+    SpriteFrameCache::getInstance()->removeSpriteFramesFromFile(sheet);
+    ASSERT_NE(node, nullptr);
+    auto* sprite = dynamic_cast<Sprite*>(node);
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_TRUE(sprite->getSpriteFrame()->getRect().equals(Rect(2, 2, 4, 4)));
+    auto* manager = static_cast<builder::SBAnimationManager*>(node->getUserObject());
+    auto* base = dynamic_cast<SpriteFrame*>(manager->getObject(node, "displayFrame"));
+    ASSERT_NE(base, nullptr);
+    EXPECT_TRUE(base->getRect().equals(Rect(2, 2, 4, 4)));
+    const auto& keyframes = manager->getNodeSequences(node)->at(0).at("displayFrame")->getKeyframes();
+    ASSERT_EQ(keyframes.size(), 2);
+    auto* run = dynamic_cast<SpriteFrame*>(keyframes.at(1)->getObject());
+    ASSERT_NE(run, nullptr);
+    EXPECT_TRUE(run->getRect().equals(Rect(0, 0, 2, 3)));
+    EXPECT_EQ(reader->getLoadedSpriteSheet().size(), 1u);
+}
+
+TEST_F(SbiClassLoaders, BitmapFontLabelTakesItsFontFile) {
+    TempDir dir;
+    Image* image = makeTestImage(16, 16, [](int, int) { return Color4B(255, 255, 255, 255); });
+    ASSERT_TRUE(image->saveToFile(dir.file("sbi-font.png"), false));
+    image->release();
+    const std::string font = dir.file("sbi-font.fnt");
+    ASSERT_TRUE(writeFile(font,
+                          "info face=\"Sbi\" size=8 bold=0 padding=0,0,0,0 spacing=1,1\n"
+                          "common lineHeight=8 base=6 scaleW=16 scaleH=16 pages=1\n"
+                          "page id=0 file=\"sbi-font.png\"\nchars count=1\n"
+                          "char id=65 x=0 y=0 width=4 height=6 xoffset=0 yoffset=0 xadvance=5 page=0 chnl=15\n"));
+    W w;
+    w.root.className = "STLabelBMFont";
+    w.root.properties = {{17, "fntFile", 0, W::text(font)}, {18, "string", 0, W::text("AA")}};
+    Node* node = read(w);
+    ASSERT_NE(node, nullptr);
+    auto* label = dynamic_cast<Label*>(node);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->getBMFontFilePath(), font);
+    EXPECT_EQ(label->getString(), "AA");
+    EXPECT_GT(label->getContentSize().width, 0.0f);
 }
 
 }  // namespace

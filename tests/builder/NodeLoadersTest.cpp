@@ -201,6 +201,49 @@ TEST_F(SbiNested, NestedRootReplacesItsFileNodeAndRunsItsOwnAutoplay) {
     EXPECT_EQ(outerManager->getRunningSequence(), nullptr);
 }
 
+// Script-controlled nested documents hand their owner lists up to the top reader when the
+// load has no owner; with an owner they stay with the nested reader.
+TEST_F(SbiNested, ScriptListsOfNestedDocumentsMoveUpWithoutAnOwner) {
+    W inner;
+    inner.jsControlled = true;
+    W::Node item;
+    item.className = "STMenuItemImage";
+    item.memberType = 2;
+    item.memberName = "hero";
+    item.properties = {{21, "block", 0, W::block("onItem", 2)}};
+    inner.root.children = {item};
+    std::string innerPath = put("scripted.sbi", inner);
+
+    for (bool withOwner : {false, true}) {
+        W outer;
+        outer.jsControlled = true;
+        W::Node file = fileNode(innerPath);
+        file.memberType = 1;
+        file.memberName = "panel";
+        outer.root.children = {file};
+        Ref* owner = withOwner ? Node::create() : nullptr;
+        Node* root = read(outer, owner);
+        ASSERT_NE(root, nullptr);
+        Node* nested = root->getChildren().at(0);
+        auto* innerManager = dynamic_cast<SBAnimationManager*>(nested->getUserObject());
+        ASSERT_NE(innerManager, nullptr);
+        EXPECT_EQ(innerManager->getMemberNameOfParent(), "panel");
+        if (withOwner) {
+            EXPECT_TRUE(reader->getOwnerCallbackNames().empty());
+            EXPECT_TRUE(reader->getOwnerOutletNames().empty());
+            continue;
+        }
+        Node* itemNode = nested->getChildren().at(0);
+        ASSERT_EQ(reader->getOwnerCallbackNames().size(), 1u);
+        EXPECT_EQ(reader->getOwnerCallbackNames()[0].asString(), "onItem");
+        EXPECT_EQ(reader->getOwnerCallbackNodes().at(0), itemNode);
+        EXPECT_EQ(reader->getOwnerCallbackControlEvents()[0].asInt(), 1);
+        ASSERT_EQ(reader->getOwnerOutletNames().size(), 1u);
+        EXPECT_EQ(reader->getOwnerOutletNames()[0].asString(), "hero");
+        EXPECT_EQ(reader->getOwnerOutletNodes().at(0), itemNode);
+    }
+}
+
 TEST_F(SbiNested, MissingNestedDocumentLeavesTheFileNodeWithoutIt) {
     W outer;
     outer.root.children = {fileNode(dir.file("absent.sbi"))};
