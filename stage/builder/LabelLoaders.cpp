@@ -14,31 +14,6 @@ bool labelNameIs(const char* name, const char* expected) { return std::strcmp(na
 
 stage::Node* LabelBMFontLoader::createNode(stage::Node*, SBReader*) { return stage::Label::create(); }
 
-void LabelBMFontLoader::onHandlePropTypeColor3(stage::Node* node, stage::Node* parent, const char* propertyName,
-                                               stage::Color3B color, SBReader* reader) {
-    if (labelNameIs(propertyName, "color"))
-        node->setColor(color);
-    else
-        NodeLoader::onHandlePropTypeColor3(node, parent, propertyName, color, reader);
-}
-
-void LabelBMFontLoader::onHandlePropTypeByte(stage::Node* node, stage::Node* parent, const char* propertyName,
-                                             unsigned char byte, SBReader* reader) {
-    if (labelNameIs(propertyName, "opacity"))
-        node->setOpacity(byte);
-    else
-        NodeLoader::onHandlePropTypeByte(node, parent, propertyName, byte, reader);
-}
-
-void LabelBMFontLoader::onHandlePropTypeBlendFunc(stage::Node* node, stage::Node* parent,
-                                                  const char* propertyName, stage::BlendFunc blendFunc,
-                                                  SBReader* reader) {
-    if (labelNameIs(propertyName, "blendFunc"))
-        static_cast<stage::Label*>(node)->setBlendFunc(blendFunc);
-    else
-        NodeLoader::onHandlePropTypeBlendFunc(node, parent, propertyName, blendFunc, reader);
-}
-
 void LabelBMFontLoader::onHandlePropTypeFntFile(stage::Node* node, stage::Node* parent, const char* propertyName,
                                                 const char* fntFile, SBReader* reader) {
     if (labelNameIs(propertyName, "fntFile"))
@@ -56,30 +31,6 @@ void LabelBMFontLoader::onHandlePropTypeText(stage::Node* node, stage::Node* par
 }
 
 stage::Node* LabelTTFLoader::createNode(stage::Node*, SBReader*) { return LabelNode::create(); }
-
-void LabelTTFLoader::onHandlePropTypeColor3(stage::Node* node, stage::Node* parent, const char* propertyName,
-                                            stage::Color3B color, SBReader* reader) {
-    if (labelNameIs(propertyName, "color"))
-        static_cast<LabelNode*>(node)->setColor(color);
-    else
-        NodeLoader::onHandlePropTypeColor3(node, parent, propertyName, color, reader);
-}
-
-void LabelTTFLoader::onHandlePropTypeByte(stage::Node* node, stage::Node* parent, const char* propertyName,
-                                          unsigned char byte, SBReader* reader) {
-    if (labelNameIs(propertyName, "opacity"))
-        static_cast<LabelNode*>(node)->setOpacity(byte);
-    else
-        NodeLoader::onHandlePropTypeByte(node, parent, propertyName, byte, reader);
-}
-
-void LabelTTFLoader::onHandlePropTypeBlendFunc(stage::Node* node, stage::Node* parent, const char* propertyName,
-                                               stage::BlendFunc blendFunc, SBReader* reader) {
-    if (labelNameIs(propertyName, "blendFunc"))
-        static_cast<LabelNode*>(node)->setBlendFunc(blendFunc);
-    else
-        NodeLoader::onHandlePropTypeBlendFunc(node, parent, propertyName, blendFunc, reader);
-}
 
 void LabelTTFLoader::onHandlePropTypeFontTTF(stage::Node* node, stage::Node* parent, const char* propertyName,
                                              const char* fontTTF, SBReader* reader) {

@@ -1,22 +1,18 @@
 #pragma once
 
-#include "stage/builder/NodeLoader.h"
+#include "stage/builder/LabelNode.h"
+#include "stage/builder/TintedLoader.h"
+#include "stage/text/Label.h"
 
 namespace builder {
 
 // Bitmap-font labels: an empty label that the record fills.
-class LabelBMFontLoader : public NodeLoader {
+class LabelBMFontLoader : public TintedLoader<NodeLoader, stage::Label> {
 public:
     static LabelBMFontLoader* loader() { return makeLoader<LabelBMFontLoader>(); }
 
 protected:
     stage::Node* createNode(stage::Node* parent, SBReader* reader) override;
-    void onHandlePropTypeColor3(stage::Node* node, stage::Node* parent, const char* propertyName,
-                                stage::Color3B color, SBReader* reader) override;
-    void onHandlePropTypeByte(stage::Node* node, stage::Node* parent, const char* propertyName,
-                              unsigned char byte, SBReader* reader) override;
-    void onHandlePropTypeBlendFunc(stage::Node* node, stage::Node* parent, const char* propertyName,
-                                   stage::BlendFunc blendFunc, SBReader* reader) override;
     void onHandlePropTypeFntFile(stage::Node* node, stage::Node* parent, const char* propertyName,
                                  const char* fntFile, SBReader* reader) override;
     void onHandlePropTypeText(stage::Node* node, stage::Node* parent, const char* propertyName,
@@ -24,18 +20,12 @@ protected:
 };
 
 // TTF labels: the record fills a LabelNode placeholder that the reader replaces.
-class LabelTTFLoader : public NodeLoader {
+class LabelTTFLoader : public TintedLoader<NodeLoader, LabelNode> {
 public:
     static LabelTTFLoader* loader() { return makeLoader<LabelTTFLoader>(); }
 
 protected:
     stage::Node* createNode(stage::Node* parent, SBReader* reader) override;
-    void onHandlePropTypeColor3(stage::Node* node, stage::Node* parent, const char* propertyName,
-                                stage::Color3B color, SBReader* reader) override;
-    void onHandlePropTypeByte(stage::Node* node, stage::Node* parent, const char* propertyName,
-                              unsigned char byte, SBReader* reader) override;
-    void onHandlePropTypeBlendFunc(stage::Node* node, stage::Node* parent, const char* propertyName,
-                                   stage::BlendFunc blendFunc, SBReader* reader) override;
     void onHandlePropTypeFontTTF(stage::Node* node, stage::Node* parent, const char* propertyName,
                                  const char* fontTTF, SBReader* reader) override;
     void onHandlePropTypeText(stage::Node* node, stage::Node* parent, const char* propertyName,

@@ -28,30 +28,6 @@ bool layerNameIs(const char* name, const char* expected) { return std::strcmp(na
 
 stage::Node* LayerColorLoader::createNode(stage::Node*, SBReader*) { return stage::LayerColor::create(); }
 
-void LayerColorLoader::onHandlePropTypeColor3(stage::Node* node, stage::Node* parent, const char* propertyName,
-                                              stage::Color3B color, SBReader* reader) {
-    if (layerNameIs(propertyName, "color"))
-        node->setColor(color);
-    else
-        LayerLoader::onHandlePropTypeColor3(node, parent, propertyName, color, reader);
-}
-
-void LayerColorLoader::onHandlePropTypeByte(stage::Node* node, stage::Node* parent, const char* propertyName,
-                                            unsigned char byte, SBReader* reader) {
-    if (layerNameIs(propertyName, "opacity"))
-        node->setOpacity(byte);
-    else
-        LayerLoader::onHandlePropTypeByte(node, parent, propertyName, byte, reader);
-}
-
-void LayerColorLoader::onHandlePropTypeBlendFunc(stage::Node* node, stage::Node* parent, const char* propertyName,
-                                                 stage::BlendFunc blendFunc, SBReader* reader) {
-    if (layerNameIs(propertyName, "blendFunc"))
-        static_cast<stage::LayerColor*>(node)->setBlendFunc(blendFunc);
-    else
-        LayerLoader::onHandlePropTypeBlendFunc(node, parent, propertyName, blendFunc, reader);
-}
-
 stage::Node* LayerGradientLoader::createNode(stage::Node*, SBReader*) { return stage::LayerGradient::create(); }
 
 void LayerGradientLoader::onHandlePropTypeColor3(stage::Node* node, stage::Node* parent,

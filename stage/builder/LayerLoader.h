@@ -1,6 +1,7 @@
 #pragma once
 
-#include "stage/builder/NodeLoader.h"
+#include "stage/builder/TintedLoader.h"
+#include "stage/scene/LayerColor.h"
 
 namespace builder {
 
@@ -18,18 +19,12 @@ protected:
 
 namespace builder {
 
-class LayerColorLoader : public LayerLoader {
+class LayerColorLoader : public TintedLoader<LayerLoader, stage::LayerColor> {
 public:
     static LayerColorLoader* loader() { return makeLoader<LayerColorLoader>(); }
 
 protected:
     stage::Node* createNode(stage::Node* parent, SBReader* reader) override;
-    void onHandlePropTypeColor3(stage::Node* node, stage::Node* parent, const char* propertyName,
-                                stage::Color3B color, SBReader* reader) override;
-    void onHandlePropTypeByte(stage::Node* node, stage::Node* parent, const char* propertyName,
-                              unsigned char byte, SBReader* reader) override;
-    void onHandlePropTypeBlendFunc(stage::Node* node, stage::Node* parent, const char* propertyName,
-                                   stage::BlendFunc blendFunc, SBReader* reader) override;
 };
 
 class LayerGradientLoader : public LayerLoader {

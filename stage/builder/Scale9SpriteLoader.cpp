@@ -26,29 +26,6 @@ void Scale9SpriteLoader::onHandlePropTypeSpriteFrame(stage::Node* node, stage::N
     if (spriteFrame) static_cast<Scale9Sprite*>(node)->setSpriteFrame(spriteFrame);
 }
 
-void Scale9SpriteLoader::onHandlePropTypeColor3(stage::Node* node, stage::Node* parent, const char* propertyName,
-                                                stage::Color3B color, SBReader* reader) {
-    if (nineSliceNameIs(propertyName, "color"))
-        node->setColor(color);
-    else
-        NodeLoader::onHandlePropTypeColor3(node, parent, propertyName, color, reader);
-}
-
-void Scale9SpriteLoader::onHandlePropTypeByte(stage::Node* node, stage::Node* parent, const char* propertyName,
-                                              unsigned char byte, SBReader* reader) {
-    if (nineSliceNameIs(propertyName, "opacity"))
-        node->setOpacity(byte);
-    else
-        NodeLoader::onHandlePropTypeByte(node, parent, propertyName, byte, reader);
-}
-
-void Scale9SpriteLoader::onHandlePropTypeBlendFunc(stage::Node* node, stage::Node* parent,
-                                                   const char* propertyName, stage::BlendFunc blendFunc,
-                                                   SBReader* reader) {
-    if (!nineSliceNameIs(propertyName, "blendFunc"))
-        NodeLoader::onHandlePropTypeBlendFunc(node, parent, propertyName, blendFunc, reader);
-}
-
 void Scale9SpriteLoader::onHandlePropTypeSize(stage::Node* node, stage::Node* parent, const char* propertyName,
                                               stage::Size size, SBReader* reader) {
     if (nineSliceNameIs(propertyName, "contentSize")) return;

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "stage/builder/NodeLoader.h"
+#include "stage/builder/TintedLoader.h"
 
 namespace builder {
 
 // Nine-slice sprites, anchored at their corner until the record says otherwise.
-class Scale9SpriteLoader : public NodeLoader {
+// "blendFunc" is claimed and not applied: the slices draw with their own.
+class Scale9SpriteLoader : public TintedLoader<NodeLoader, void> {
 public:
     static Scale9SpriteLoader* loader() { return makeLoader<Scale9SpriteLoader>(); }
 
@@ -13,12 +14,6 @@ protected:
     stage::Node* createNode(stage::Node* parent, SBReader* reader) override;
     void onHandlePropTypeSpriteFrame(stage::Node* node, stage::Node* parent, const char* propertyName,
                                      stage::SpriteFrame* spriteFrame, SBReader* reader) override;
-    void onHandlePropTypeColor3(stage::Node* node, stage::Node* parent, const char* propertyName,
-                                stage::Color3B color, SBReader* reader) override;
-    void onHandlePropTypeByte(stage::Node* node, stage::Node* parent, const char* propertyName,
-                              unsigned char byte, SBReader* reader) override;
-    void onHandlePropTypeBlendFunc(stage::Node* node, stage::Node* parent, const char* propertyName,
-                                   stage::BlendFunc blendFunc, SBReader* reader) override;
     void onHandlePropTypeSize(stage::Node* node, stage::Node* parent, const char* propertyName,
                               stage::Size size, SBReader* reader) override;
     void onHandlePropTypeFloat(stage::Node* node, stage::Node* parent, const char* propertyName, float value,

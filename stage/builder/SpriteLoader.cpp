@@ -26,28 +26,4 @@ void SpriteLoader::onHandlePropTypeFlip(stage::Node* node, stage::Node* parent, 
     }
 }
 
-void SpriteLoader::onHandlePropTypeColor3(stage::Node* node, stage::Node* parent, const char* propertyName,
-                                          stage::Color3B color, SBReader* reader) {
-    if (std::strcmp(propertyName, "color") == 0)
-        node->setColor(color);
-    else
-        NodeLoader::onHandlePropTypeColor3(node, parent, propertyName, color, reader);
-}
-
-void SpriteLoader::onHandlePropTypeByte(stage::Node* node, stage::Node* parent, const char* propertyName,
-                                        unsigned char byte, SBReader* reader) {
-    if (std::strcmp(propertyName, "opacity") == 0)
-        node->setOpacity(byte);
-    else
-        NodeLoader::onHandlePropTypeByte(node, parent, propertyName, byte, reader);
-}
-
-void SpriteLoader::onHandlePropTypeBlendFunc(stage::Node* node, stage::Node* parent, const char* propertyName,
-                                             stage::BlendFunc blendFunc, SBReader* reader) {
-    if (std::strcmp(propertyName, "blendFunc") == 0)
-        static_cast<stage::Sprite*>(node)->setBlendFunc(blendFunc);
-    else
-        NodeLoader::onHandlePropTypeBlendFunc(node, parent, propertyName, blendFunc, reader);
-}
-
 }  // namespace builder

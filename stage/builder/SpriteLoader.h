@@ -1,10 +1,11 @@
 #pragma once
 
-#include "stage/builder/NodeLoader.h"
+#include "stage/builder/TintedLoader.h"
+#include "stage/scene/Sprite.h"
 
 namespace builder {
 
-class SpriteLoader : public NodeLoader {
+class SpriteLoader : public TintedLoader<NodeLoader, stage::Sprite> {
 public:
     static SpriteLoader* loader() { return makeLoader<SpriteLoader>(); }
 
@@ -14,12 +15,6 @@ protected:
                                      stage::SpriteFrame* spriteFrame, SBReader* reader) override;
     void onHandlePropTypeFlip(stage::Node* node, stage::Node* parent, const char* propertyName, bool* flip,
                               SBReader* reader) override;
-    void onHandlePropTypeColor3(stage::Node* node, stage::Node* parent, const char* propertyName,
-                                stage::Color3B color, SBReader* reader) override;
-    void onHandlePropTypeByte(stage::Node* node, stage::Node* parent, const char* propertyName,
-                              unsigned char byte, SBReader* reader) override;
-    void onHandlePropTypeBlendFunc(stage::Node* node, stage::Node* parent, const char* propertyName,
-                                   stage::BlendFunc blendFunc, SBReader* reader) override;
 };
 
 }  // namespace builder
