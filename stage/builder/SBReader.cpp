@@ -12,6 +12,8 @@
 #include "stage/platform/FileUtils.h"
 #include "stage/scene/Director.h"
 #include "stage/scene/Node.h"
+#include "stage/scene/SpriteFrame.h"
+#include "stage/text/Label.h"
 
 #include <cinttypes>
 #include <cstdint>
