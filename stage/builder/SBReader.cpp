@@ -18,6 +18,8 @@
 #include <cinttypes>
 #include <cstdint>
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstring>
 
 namespace builder {
@@ -689,6 +691,16 @@ stage::ValueVector SBReader::getOwnerOutletNames() const { return sbStringValues
 
 // --- conversions ---
 
+namespace {
+// A percentage of a container length in whole units. Values come from the file: past the
+// range of int they saturate, and not-a-number gives 0, rather than convert out of range.
+float sbWholePercent(float value, float of) {
+    double whole = std::trunc(static_cast<double>(of * value / 100.0f));
+    if (std::isnan(whole)) return 0.0f;
+    return static_cast<float>(std::clamp(whole, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
+}
+}  // namespace
+
 stage::Vec2 getAbsolutePosition(const stage::Vec2& pt, SBReader::PositionType type,
                                 const stage::Size& containerSize, const std::string& /*propName*/) {
     const float w = containerSize.width;
@@ -699,8 +711,7 @@ stage::Vec2 getAbsolutePosition(const stage::Vec2& pt, SBReader::PositionType ty
         case SBReader::PositionType::RELATIVE_TOP_RIGHT: return {w - pt.x, h - pt.y};
         case SBReader::PositionType::RELATIVE_BOTTOM_RIGHT: return {w - pt.x, pt.y};
         case SBReader::PositionType::PERCENT:
-            return {static_cast<float>(static_cast<int>(w * pt.x / 100.0f)),
-                    static_cast<float>(static_cast<int>(h * pt.y / 100.0f))};
+            return {sbWholePercent(pt.x, w), sbWholePercent(pt.y, h)};
         case SBReader::PositionType::MULTIPLY_RESOLUTION:
             return {pt.x * __sbResolutionScale, pt.y * __sbResolutionScale};
     }
@@ -718,7 +729,7 @@ void setRelativeScale(stage::Node* node, float scaleX, float scaleY, SBReader::S
 }
 
 stage::Size getAbsoluteSize(float width, float height, int sizeType, const stage::Size& container) {
-    auto percent = [](float value, float of) { return static_cast<float>(static_cast<int>(value * of / 100.0f)); };
+    const auto percent = sbWholePercent;
     switch (sizeType) {
         case 0: return {width, height};
         case 1: return {percent(width, container.width), percent(height, container.height)};

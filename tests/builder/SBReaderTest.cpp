@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 
 namespace stage::test {
@@ -374,6 +375,29 @@ TEST_F(SBReaderDocument, UnclaimedNamesAreLoggedAndPositionStillMoves) {
     EXPECT_EQ(node->getPosition(), Vec2(3, 4));
     EXPECT_NE(log.all().find("Unexpected property: 'offset'!"), std::string::npos);
     EXPECT_NE(log.all().find("Unexpected property: 'opacity'!"), std::string::npos);
+}
+
+// Percentages of the container are whole units; values far outside int saturate and
+// not-a-number gives 0, instead of a conversion out of range.
+TEST_F(SBReaderDocument, PercentagesOutsideIntSaturate) {
+    struct Case {
+        float value;
+        float expected;
+    } cases[] = {
+        {50.5f, 101.0f},  // of the container's 200
+        {1e30f, static_cast<float>(INT_MAX)},
+        {-1e30f, static_cast<float>(INT_MIN)},
+        {std::nanf(""), 0.0f},
+    };
+    for (const Case& c : cases) {
+        W w;
+        w.root.properties = {{1, "contentSize", 0, W::size(c.value, 3, 3)},
+                             {0, "position", 0, W::position(c.value, 7, 4)}};
+        Node* node = read(w);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->getContentSize().width, c.expected) << c.value;
+        EXPECT_EQ(node->getPositionX(), c.expected) << c.value;
+    }
 }
 
 TEST_F(SBReaderDocument, NestingDeeperThan256LevelsIsRefused) {

@@ -47,7 +47,8 @@ public:
         if (value == 1.0f) return byte(1);
         if (value == -1.0f) return byte(2);
         if (value == 0.5f) return byte(3);
-        if (value == static_cast<float>(static_cast<int32_t>(value)) && std::abs(value) < 1e9f) {
+        // The range test first: converting a float beyond int (or not a number) is undefined.
+        if (std::abs(value) < 1e9f && value == static_cast<float>(static_cast<int32_t>(value))) {
             byte(4);
             return sint(static_cast<int32_t>(value));
         }
