@@ -6,6 +6,17 @@
 
 namespace builder {
 
+namespace {
+// Label dimensions become unsigned whole units: a document's negative or not-a-number
+// extent gives 0 and a huge one the largest float below 2^32, never a conversion out of
+// range.
+float sbLabelExtent(float value) {
+    constexpr float kLargest = 4294967040.0f;
+    if (!(value > 0)) return 0.0f;
+    return value < kLargest ? value : kLargest;
+}
+}  // namespace
+
 LabelNode* LabelNode::create() {
     auto* node = new (std::nothrow) LabelNode();
     if (node && node->init()) {
@@ -17,8 +28,9 @@ LabelNode* LabelNode::create() {
 }
 
 stage::Label* LabelNode::createLabel() const {
-    stage::Label* label = stage::Label::create(_string, _systemFontName, _systemFontSize,
-                                               stage::Size(_width, _height), _hAlignment, _vAlignment);
+    stage::Size dimensions(sbLabelExtent(_width), sbLabelExtent(_height));
+    stage::Label* label =
+        stage::Label::create(_string, _systemFontName, _systemFontSize, dimensions, _hAlignment, _vAlignment);
     if (!label) return nullptr;
     label->setVisible(isVisible());
     label->setPosition(getPosition());

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace stage::test {
 namespace {
 
@@ -108,6 +110,18 @@ TEST_F(SbiLoaders, LayerFamilyAndSprite) {
     ASSERT_NE(m, nullptr);
     EXPECT_TRUE(m->getContentSize().equals(Size(0, 0)));
     EXPECT_EQ(log.all().find("Unexpected property"), std::string::npos) << log.all();
+}
+
+TEST_F(SbiLoaders, TtfLabelDimensionsOutsideTheRangeAreBounded) {
+    for (float extent : {-5.0f, std::nanf("")}) {
+        W w;
+        w.root.className = "STLabelTTF";
+        w.root.properties = {{18, "string", 0, W::text("Hi")}, {1, "dimensions", 0, W::size(extent, 20)}};
+        auto* label = dynamic_cast<Label*>(read(w));
+        ASSERT_NE(label, nullptr) << extent;
+        EXPECT_EQ(label->getWidth(), 0u) << extent;
+        EXPECT_EQ(label->getHeight(), 20u) << extent;
+    }
 }
 
 // An owner that resolves one control handler and counts its calls.
