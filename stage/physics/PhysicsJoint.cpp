@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <unordered_map>
 
 namespace stage {
 
@@ -30,11 +31,24 @@ bool finiteAll(std::initializer_list<float> values) {
     return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
 }
 
+// The joints that exist now, by address.
+std::unordered_map<const void*, PhysicsJoint*>& liveJoints() {
+    static std::unordered_map<const void*, PhysicsJoint*> joints;
+    return joints;
+}
+
 }  // namespace
 
-PhysicsJoint::PhysicsJoint() = default;
+PhysicsJoint::PhysicsJoint() { liveJoints()[this] = this; }
+
+PhysicsJoint* PhysicsJoint::fromLiveAddress(const void* address) {
+    const auto& joints = liveJoints();
+    const auto found = joints.find(address);
+    return found != joints.end() ? found->second : nullptr;
+}
 
 PhysicsJoint::~PhysicsJoint() {
+    liveJoints().erase(this);
     // Taken off the bodies' lists too, so that no body keeps a dangling joint.
     if (_bodyA) _bodyA->removeJoint(this);
     if (_bodyB) _bodyB->removeJoint(this);

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <limits>
 #include <new>
+#include <unordered_map>
 
 namespace stage {
 
@@ -79,6 +80,24 @@ bool solvable(cpConstraint* constraint, cpSpace* space) {
 
 // ---- construction ----
 
+namespace {
+
+// The worlds that exist now, by address.
+std::unordered_map<const void*, PhysicsWorld*>& liveWorlds() {
+    static std::unordered_map<const void*, PhysicsWorld*> worlds;
+    return worlds;
+}
+
+}  // namespace
+
+PhysicsWorld::PhysicsWorld() { liveWorlds()[this] = this; }
+
+PhysicsWorld* PhysicsWorld::fromLiveAddress(const void* address) {
+    const auto& worlds = liveWorlds();
+    const auto found = worlds.find(address);
+    return found != worlds.end() ? found->second : nullptr;
+}
+
 PhysicsWorld* PhysicsWorld::construct(Scene& scene) {
     auto* world = new (std::nothrow) PhysicsWorld();
     if (world && world->init(scene)) return world;
@@ -102,6 +121,7 @@ bool PhysicsWorld::init(Scene& scene) {
 }
 
 PhysicsWorld::~PhysicsWorld() {
+    liveWorlds().erase(this);
     // Pairs that separate now still free their contacts, but reach no listener.
     _tearingDown = true;
     removeAllJoints(true);
