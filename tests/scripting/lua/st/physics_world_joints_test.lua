@@ -254,16 +254,15 @@ local listener = st.EventListenerCustom:create("PhysicsContactEvent", function(e
     end
 end)
 scene:getEventDispatcher():addEventListenerWithSceneGraphPriority(listener, scene)
-world:setSpeed(20)  -- headless frames are short: a few of them bring the ball down
-for _ = 1, 300 do
-    director:mainLoop()
+-- Stepped by hand on a fixed clock: the director's frames take the wall clock's time.
+for _ = 1, 120 do
+    scene:update(1 / 60)
     if codes[1] then break end
 end
 check(codes[1], "the ball touched the floor")
 -- Contact data is made only for a listener with callbacks, which scripts cannot set here.
 check(beginData == nil and beginPre == nil, "no contact data made: nil")
 scene:getEventDispatcher():removeEventListener(listener)
-world:setSpeed(1)
 
 -- ---- values that outlive their world ----
 
