@@ -9,9 +9,14 @@
 --     the same sprites driven the game's way: a scheduler function (scheduleScriptFunc)
 --     moves them at each of the host's frames; the same figures (F >= FRAMES + WARMUP + 10,
 --     draw calls n/a: the game host has no counter).
+--   stagelua --view 960x640 --root bench/lua-bunnymark bunnymark.lua physics N [FRAMES [WARMUP]]
+--     N boxes with physics bodies fall onto a floor in a physics scene; each frame the
+--     script reads every body's position (body:getPosition) and then runs one pass of the
+--     director's main loop, which steps the world. The same figures as for sprites.
 --   stagelua --view 960x640 --root bench/lua-bunnymark bunnymark.lua calls [ITERATIONS]
 --     the cost of one script-to-engine call (a getter, setPosition, st.Director's
---     getInstance), net of an empty loop of the same length.
+--     getInstance, a node's and a physics body's getPosition), net of an empty loop of
+--     the same length, and the ratio of the body's getPosition to the node's.
 --
 -- Times are wall-clock (LuaSocket's gettime): the renderer's threads would inflate CPU time.
 
@@ -136,6 +141,51 @@ local function timeLoop(count, body)
     return best / count
 end
 
+-- N boxes falling in a new running physics scene onto a floor at its bottom: the bodies.
+local function fallingBoxes(n)
+    math.randomseed(20261217)
+    local director = st.Director:getInstance()
+    local scene = st.Scene:createWithPhysics()
+    if not scene then fail("no physics scene") end
+    if director:getRunningScene() then director:replaceScene(scene) else director:runWithScene(scene) end
+    local floor = st.Node:create()
+    floor:setPhysicsBody(st.PhysicsBody:createEdgeSegment({ x = 0, y = 8 }, { x = WIDTH, y = 8 }))
+    scene:addChild(floor)
+    local texture = st.Sprite:create("bunny.png"):getTexture()
+    local bodies = {}
+    for i = 1, n do
+        local box = st.Sprite:createWithTexture(texture)
+        box:setPosition(math.random() * (WIDTH - 40) + 20, HEIGHT * (0.5 + 0.5 * math.random()))
+        local body = st.PhysicsBody:createBox({ width = 24, height = 24 })
+        box:setPhysicsBody(body)
+        scene:addChild(box)
+        bodies[i] = body
+    end
+    return bodies
+end
+
+-- The script drives the frames: read every body's position, then one director pass.
+local function physics(n, frames, warmup)
+    local director = st.Director:getInstance()
+    local bodies = fallingBoxes(n)
+    local scriptTime, frameTime, sum = 0, 0, 0
+    for frame = 1, warmup + frames do
+        local t0 = gettime()
+        for i = 1, n do
+            sum = sum + bodies[i]:getPosition().y
+        end
+        local t1 = gettime()
+        director:mainLoop()
+        local t2 = gettime()
+        if frame > warmup then
+            scriptTime = scriptTime + (t1 - t0)
+            frameTime = frameTime + (t2 - t0)
+        end
+    end
+    if sum ~= sum then fail("a body's position is no number") end
+    reportFrames("mode=physics ", n, frames, frameTime, scriptTime, "n/a")
+end
+
 local function calls(iterations)
     local node = st.Node:create()
     if not node then fail("st.Node:create gave nothing") end
@@ -148,6 +198,9 @@ local function calls(iterations)
     if not (listView and button) then fail('module "stui" is not registered') end
     listView:retain()
     button:retain()
+    -- A physics body on a node of a running physics scene.
+    local body = fallingBoxes(1)[1]
+    body:retain()
 
     local empty = timeLoop(iterations, function(count)
         for _ = 1, count do end
@@ -168,13 +221,24 @@ local function calls(iterations)
         { "button:isEnabled", function(count)
             for _ = 1, count do button:isEnabled() end
         end },
+        { "node:getPosition", function(count)
+            for _ = 1, count do node:getPosition() end
+        end },
+        { "body:getPosition", function(count)
+            for _ = 1, count do body:getPosition() end
+        end },
     }
     report(string.format("bunnymark call=empty-loop iterations=%d ns_per_iteration=%.1f", iterations, empty * 1e9))
+    local cost = {}
     for _, case in ipairs(cases) do
         local each = timeLoop(iterations, case[2])
+        cost[case[1]] = each - empty
         report(string.format("bunnymark call=%s iterations=%d ns_per_call=%.1f", case[1], iterations,
                              (each - empty) * 1e9))
     end
+    report(string.format("bunnymark ratio=body:getPosition/node:getPosition %.3f",
+                         cost["body:getPosition"] / cost["node:getPosition"]))
+    body:release()
     node:release()
     listView:release()
     button:release()
@@ -186,8 +250,10 @@ if mode == "sprites" then
     sprites(tonumber(arg[2]) or 1000, tonumber(arg[3]) or 120, tonumber(arg[4]) or 30)
 elseif mode == "scheduled" then
     scheduled(tonumber(arg[2]) or 1000, tonumber(arg[3]) or 120, tonumber(arg[4]) or 30)
+elseif mode == "physics" then
+    physics(tonumber(arg[2]) or 200, tonumber(arg[3]) or 300, tonumber(arg[4]) or 60)
 elseif mode == "calls" then
     calls(tonumber(arg[2]) or 2000000)
 else
-    fail("unknown mode " .. tostring(mode) .. " (sprites, scheduled or calls)")
+    fail("unknown mode " .. tostring(mode) .. " (sprites, scheduled, physics or calls)")
 end
