@@ -88,15 +88,15 @@ local function reportFrames(mode, n, frames, frameTime, scriptTime, drawCalls)
                          n, frames, frames / frameTime, 100 * scriptTime / frameTime, drawCalls))
 end
 
--- The script drives the frames: move, then one director pass.
-local function sprites(n, frames, warmup)
+-- The script drives the frames: its work, then one director pass; warmup + frames of
+-- them, the last frames measured and reported under mode.
+local function driveFrames(mode, n, frames, warmup, work)
     local director = st.Director:getInstance()
-    local move = bunnies(n)
     local scriptTime, frameTime, batches = 0, 0, 0
     local countBatches = stagelua and stagelua.drawnBatches
     for frame = 1, warmup + frames do
         local t0 = gettime()
-        move()
+        work()
         local t1 = gettime()
         director:mainLoop()
         local t2 = gettime()
@@ -106,8 +106,13 @@ local function sprites(n, frames, warmup)
             if countBatches then batches = batches + countBatches() end
         end
     end
-    reportFrames("", n, frames, frameTime, scriptTime,
+    reportFrames(mode, n, frames, frameTime, scriptTime,
                  countBatches and string.format("%.1f", batches / frames) or "n/a")
+end
+
+-- Moves the sprites each frame.
+local function sprites(n, frames, warmup)
+    driveFrames("", n, frames, warmup, bunnies(n))
 end
 
 -- The host drives the frames; a scheduler function moves the sprites at each. A frame is
@@ -164,26 +169,16 @@ local function fallingBoxes(n)
     return bodies
 end
 
--- The script drives the frames: read every body's position, then one director pass.
+-- Reads every body's position each frame.
 local function physics(n, frames, warmup)
-    local director = st.Director:getInstance()
     local bodies = fallingBoxes(n)
-    local scriptTime, frameTime, sum = 0, 0, 0
-    for frame = 1, warmup + frames do
-        local t0 = gettime()
+    local sum = 0
+    driveFrames("mode=physics ", n, frames, warmup, function()
         for i = 1, n do
             sum = sum + bodies[i]:getPosition().y
         end
-        local t1 = gettime()
-        director:mainLoop()
-        local t2 = gettime()
-        if frame > warmup then
-            scriptTime = scriptTime + (t1 - t0)
-            frameTime = frameTime + (t2 - t0)
-        end
-    end
+    end)
     if sum ~= sum then fail("a body's position is no number") end
-    reportFrames("mode=physics ", n, frames, frameTime, scriptTime, "n/a")
 end
 
 local function calls(iterations)

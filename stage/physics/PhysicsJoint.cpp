@@ -3,13 +3,13 @@
 #include "stage/physics/PhysicsBody.h"
 #include "stage/physics/PhysicsHelper.h"
 #include "stage/physics/PhysicsJointInfo.h"
+#include "stage/physics/PhysicsLiveObjects.h"
 #include "stage/physics/PhysicsWorld.h"
 #include "stage/scene/Node.h"
 
 #include <algorithm>
 #include <cmath>
 #include <new>
-#include <unordered_map>
 
 namespace stage {
 
@@ -31,24 +31,16 @@ bool finiteAll(std::initializer_list<float> values) {
     return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
 }
 
-// The joints that exist now, by address.
-std::unordered_map<const void*, PhysicsJoint*>& liveJoints() {
-    static std::unordered_map<const void*, PhysicsJoint*> joints;
-    return joints;
-}
-
 }  // namespace
 
-PhysicsJoint::PhysicsJoint() { liveJoints()[this] = this; }
+PhysicsJoint::PhysicsJoint() { PhysicsLiveObjects<PhysicsJoint>::add(this); }
 
 PhysicsJoint* PhysicsJoint::fromLiveAddress(const void* address) {
-    const auto& joints = liveJoints();
-    const auto found = joints.find(address);
-    return found != joints.end() ? found->second : nullptr;
+    return PhysicsLiveObjects<PhysicsJoint>::find(address);
 }
 
 PhysicsJoint::~PhysicsJoint() {
-    liveJoints().erase(this);
+    PhysicsLiveObjects<PhysicsJoint>::drop(this);
     // Taken off the bodies' lists too, so that no body keeps a dangling joint.
     if (_bodyA) _bodyA->removeJoint(this);
     if (_bodyB) _bodyB->removeJoint(this);

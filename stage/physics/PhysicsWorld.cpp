@@ -5,6 +5,7 @@
 #include "stage/physics/PhysicsDebugDraw.h"
 #include "stage/physics/PhysicsJoint.h"
 #include "stage/physics/PhysicsJointInfo.h"
+#include "stage/physics/PhysicsLiveObjects.h"
 #include "stage/physics/PhysicsShapeInfo.h"
 #include "stage/physics/PhysicsWorldInfo.h"
 #include "stage/scene/EventDispatcher.h"
@@ -13,7 +14,6 @@
 #include <algorithm>
 #include <limits>
 #include <new>
-#include <unordered_map>
 
 namespace stage {
 
@@ -80,22 +80,10 @@ bool solvable(cpConstraint* constraint, cpSpace* space) {
 
 // ---- construction ----
 
-namespace {
-
-// The worlds that exist now, by address.
-std::unordered_map<const void*, PhysicsWorld*>& liveWorlds() {
-    static std::unordered_map<const void*, PhysicsWorld*> worlds;
-    return worlds;
-}
-
-}  // namespace
-
-PhysicsWorld::PhysicsWorld() { liveWorlds()[this] = this; }
+PhysicsWorld::PhysicsWorld() { PhysicsLiveObjects<PhysicsWorld>::add(this); }
 
 PhysicsWorld* PhysicsWorld::fromLiveAddress(const void* address) {
-    const auto& worlds = liveWorlds();
-    const auto found = worlds.find(address);
-    return found != worlds.end() ? found->second : nullptr;
+    return PhysicsLiveObjects<PhysicsWorld>::find(address);
 }
 
 PhysicsWorld* PhysicsWorld::construct(Scene& scene) {
@@ -121,7 +109,7 @@ bool PhysicsWorld::init(Scene& scene) {
 }
 
 PhysicsWorld::~PhysicsWorld() {
-    liveWorlds().erase(this);
+    PhysicsLiveObjects<PhysicsWorld>::drop(this);
     // Pairs that separate now still free their contacts, but reach no listener.
     _tearingDown = true;
     removeAllJoints(true);
