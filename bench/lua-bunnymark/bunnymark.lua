@@ -15,8 +15,10 @@
 --     director's main loop, which steps the world. The same figures as for sprites.
 --   stagelua --view 960x640 --root bench/lua-bunnymark bunnymark.lua calls [ITERATIONS]
 --     the cost of one script-to-engine call (a getter, setPosition, st.Director's
---     getInstance, a node's and a physics body's getPosition), net of an empty loop of
---     the same length, and the ratio of the body's getPosition to the node's.
+--     getInstance, a node's and a physics body's getPosition, a node's getAnchorPoint),
+--     net of an empty loop of the same length, and the body's getPosition against the
+--     node's (which gives two numbers) and against getAnchorPoint (a point table, as the
+--     body's gives).
 --
 -- Times are wall-clock (LuaSocket's gettime): the renderer's threads would inflate CPU time.
 
@@ -222,6 +224,9 @@ local function calls(iterations)
         { "body:getPosition", function(count)
             for _ = 1, count do body:getPosition() end
         end },
+        { "node:getAnchorPoint", function(count)
+            for _ = 1, count do node:getAnchorPoint() end
+        end },
     }
     report(string.format("bunnymark call=empty-loop iterations=%d ns_per_iteration=%.1f", iterations, empty * 1e9))
     local cost = {}
@@ -231,8 +236,10 @@ local function calls(iterations)
         report(string.format("bunnymark call=%s iterations=%d ns_per_call=%.1f", case[1], iterations,
                              (each - empty) * 1e9))
     end
-    report(string.format("bunnymark ratio=body:getPosition/node:getPosition %.3f",
-                         cost["body:getPosition"] / cost["node:getPosition"]))
+    for _, other in ipairs({ "node:getPosition", "node:getAnchorPoint" }) do
+        report(string.format("bunnymark ratio=body:getPosition/%s %.3f", other,
+                             cost["body:getPosition"] / cost[other]))
+    end
     body:release()
     node:release()
     listView:release()
