@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "stage/editor/data/CsbLoader.h"
+#include "stage/editor/gui/ImageViewReader.h"
+#include "stage/editor/gui/LayoutReader.h"
 #include "stage/editor/gui/WidgetPropertiesReader0300.h"
 #include "stage/foundation/Log.h"
 #include "stage/platform/FileUtils.h"
@@ -71,6 +73,9 @@ GUIReader::GUIReader() {
     // Registering a name again changes nothing; this keeps the classes registered when
     // their static records were left out of the link.
     const stage::ObjectFactory::TInfo creators[] = {
+        {"ImageViewReader", &editor::ImageViewReader::createInstance},
+        {"LayoutReader", &editor::LayoutReader::createInstance},
+        {"PageViewReader", &editor::PageViewReader::createInstance},
         {"Button", &Button::createInstance},
         {"CheckBox", &CheckBox::createInstance},
         {"ImageView", &ImageView::createInstance},

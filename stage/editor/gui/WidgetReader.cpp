@@ -156,10 +156,7 @@ void WidgetReader::setColorPropsFromJsonDictionary(Widget* widget, const rapidjs
     DictionaryHelper* dict = DictionaryHelper::getInstance();
     if (dict->checkObjectExist_json(options, P_Opacity))
         widget->setOpacity(uint8_t(dict->getIntValue_json(options, P_Opacity)));
-    const int r = dict->getIntValue_json(options, P_ColorR, 255);
-    const int g = dict->getIntValue_json(options, P_ColorG, 255);
-    const int b = dict->getIntValue_json(options, P_ColorB, 255);
-    widget->setColor(stage::Color3B(uint8_t(r), uint8_t(g), uint8_t(b)));
+    widget->setColor(jsonColor(options, P_ColorR, P_ColorG, P_ColorB, stage::Color3B(255, 255, 255)));
     setAnchorPointForWidget(widget, options);
     const bool flipX = dict->getBooleanValue_json(options, P_FlipX);
     const bool flipY = dict->getBooleanValue_json(options, P_FlipY);
@@ -339,6 +336,8 @@ void WidgetReader::setPropsFromBinary(Widget* widget, CsbLoader* loader, stExpCs
 
 std::string WidgetReader::getResourcePath(const rapidjson::Value& record, const std::string& key, int type) const {
     const char* path = DictionaryHelper::getInstance()->getStringValue_json(record, key.c_str(), "");
+    // No name names no file (not the file's folder).
+    if (path[0] == '\0') return std::string();
     if (type == 1) return path;
     if (type == 0) return GUIReader::getInstance()->getFilePath() + path;
     return std::string();
@@ -358,6 +357,33 @@ int WidgetReader::getResourceType(CsbLoader* loader, stExpCsbNode* node) const {
     stExpCsbNode* children = node != nullptr ? node->GetChildArray(loader) : nullptr;
     if (children == nullptr || node->GetChildNum() < 3) return 0;
     return parseIntValue(children[2].GetValue(loader));
+}
+
+WidgetReader::TextureRecord WidgetReader::jsonTextureRecord(const rapidjson::Value& options, const char* key) const {
+    DictionaryHelper* dict = DictionaryHelper::getInstance();
+    const rapidjson::Value& record = dict->getSubDictionary_json(options, key);
+    const int type = dict->getIntValue_json(record, P_ResourceType);
+    TextureRecord texture;
+    texture.path = getResourcePath(record, P_Path, type);
+    // Other types gave an empty path: nothing is loaded whatever the type.
+    texture.type = type == 1 ? Widget::TextureResType::PLIST : Widget::TextureResType::LOCAL;
+    return texture;
+}
+
+WidgetReader::TextureRecord WidgetReader::csbTextureRecord(CsbLoader* loader, stExpCsbNode* node) const {
+    const int type = getResourceType(loader, node);
+    TextureRecord texture;
+    texture.path = getResourcePath(loader, node, type);
+    texture.type = type == 1 ? Widget::TextureResType::PLIST : Widget::TextureResType::LOCAL;
+    return texture;
+}
+
+stage::Color3B WidgetReader::jsonColor(const rapidjson::Value& options, const char* r, const char* g, const char* b,
+                                       const stage::Color3B& def) {
+    DictionaryHelper* dict = DictionaryHelper::getInstance();
+    return stage::Color3B(uint8_t(dict->getIntValue_json(options, r, def.r)),
+                          uint8_t(dict->getIntValue_json(options, g, def.g)),
+                          uint8_t(dict->getIntValue_json(options, b, def.b)));
 }
 
 }  // namespace editor

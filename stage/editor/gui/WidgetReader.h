@@ -8,6 +8,7 @@
 #include "stage/foundation/Ref.h"
 #include "stage/foundation/math/Vec2.h"
 #include "stage/foundation/Types.h"
+#include "stage/ui/Widget.h"
 
 namespace editor {
 
@@ -86,6 +87,23 @@ public:
     std::function<float(const std::string&)> parseFloatValue;
 
 protected:
+    // A resource record's texture: its path and its type as the widgets take it.
+    struct TextureRecord {
+        std::string path;
+        stage::ui::Widget::TextureResType type = stage::ui::Widget::TextureResType::LOCAL;
+    };
+    TextureRecord jsonTextureRecord(const rapidjson::Value& options, const char* key) const;
+    TextureRecord csbTextureRecord(CsbLoader* loader, stExpCsbNode* node) const;
+    // Three integer keys as a colour, each absent one `def`, each taken modulo 256.
+    static stage::Color3B jsonColor(const rapidjson::Value& options, const char* r, const char* g, const char* b,
+                                    const stage::Color3B& def);
+    // The common and the additional common keys of a widget reader's packed loop.
+    bool setCommonPropertyFromBinary(stage::ui::Widget* widget, CsbLoader* loader, stExpCsbNode* child,
+                                     const std::string& key, const char* value) {
+        return setBasicPropertyFromBinary(widget, loader, child, key, value) ||
+               setColorPropertyFromBinary(widget, key, value);
+    }
+
     void beginSetBasicProperties(stage::ui::Widget* widget);
     void endSetBasicProperties(stage::ui::Widget* widget);
     // One child of a packed options node against the common keys; true when it matched.

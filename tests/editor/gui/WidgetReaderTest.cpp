@@ -160,6 +160,7 @@ TEST_F(GuiReaderTest, ResourcePathsByTypeAndForm) {
     EXPECT_EQ(reader->getResourcePath(record, "path", 1), "a.png");
     EXPECT_EQ(reader->getResourcePath(record, "path", 2), "");
     EXPECT_EQ(reader->getResourcePath(record, "missing", 1), "");
+    EXPECT_EQ(reader->getResourcePath(record, "missing", 0), "");
     rapidjson::Document shortPath;
     shortPath.Parse("{\"path\":\"ab\"}");
     EXPECT_EQ(reader->getResourcePath(shortPath, "path", 1), "ab");

@@ -1,0 +1,76 @@
+#include "stage/editor/gui/ImageViewReader.h"
+
+#include "stage/editor/data/CsbLoader.h"
+#include "stage/editor/data/DictionaryHelper.h"
+#include "stage/ui/ImageView.h"
+
+namespace editor {
+
+stage::ObjectFactory::TInfo ImageViewReader::__Type("ImageViewReader", &ImageViewReader::createInstance);
+
+ImageViewReader* ImageViewReader::getInstance() {
+    static ImageViewReader* instance = new ImageViewReader();
+    return instance;
+}
+
+stage::Ref* ImageViewReader::createInstance() { return getInstance(); }
+
+void ImageViewReader::setPropsFromJsonDictionary(stage::ui::Widget* widget, const rapidjson::Value& options) {
+    auto* image = dynamic_cast<stage::ui::ImageView*>(widget);
+    if (image == nullptr) return WidgetReader::setPropsFromJsonDictionary(widget, options);
+    WidgetReader::setPropsFromJsonDictionary(widget, options);
+    DictionaryHelper* dict = DictionaryHelper::getInstance();
+    const TextureRecord texture = jsonTextureRecord(options, "fileNameData");
+    image->loadTexture(texture.path, texture.type);
+    bool scale9 = false;
+    if (dict->checkObjectExist_json(options, "scale9Enable")) {
+        scale9 = dict->getBooleanValue_json(options, "scale9Enable");
+        image->setScale9Enabled(scale9);
+    }
+    if (scale9) {
+        image->setContentSize(stage::Size(dict->getFloatValue_json(options, "scale9Width", 80),
+                                          dict->getFloatValue_json(options, "scale9Height", 80)));
+        image->setCapInsets(stage::Rect(dict->getFloatValue_json(options, "capInsetsX"),
+                                        dict->getFloatValue_json(options, "capInsetsY"),
+                                        dict->getFloatValue_json(options, "capInsetsWidth", 1),
+                                        dict->getFloatValue_json(options, "capInsetsHeight", 1)));
+    }
+    setColorPropsFromJsonDictionary(widget, options);
+}
+
+void ImageViewReader::setPropsFromBinary(stage::ui::Widget* widget, CsbLoader* loader, stExpCsbNode* node) {
+    WidgetReader::setPropsFromBinary(widget, loader, node);
+    auto* image = dynamic_cast<stage::ui::ImageView*>(widget);
+    if (image == nullptr) return;
+    beginSetBasicProperties(widget);
+    stage::Rect insets;
+    stExpCsbNode* children = node != nullptr ? node->GetChildArray(loader) : nullptr;
+    for (int i = 0; children != nullptr && i < node->GetChildNum(); ++i) {
+        stExpCsbNode* child = &children[i];
+        const std::string key = child->GetName(loader);
+        const char* value = child->GetValue(loader);
+        if (setCommonPropertyFromBinary(widget, loader, child, key, value)) continue;
+        if (key == "scale9Enable") {
+            image->setScale9Enabled(parseBoolValue(value));
+        } else if (key == "fileNameData") {
+            const TextureRecord texture = csbTextureRecord(loader, child);
+            image->loadTexture(texture.path, texture.type);
+        } else if (key == "scale9Width") {
+            image->setContentSize(stage::Size(parseFloatValue(value), image->getContentSize().height));
+        } else if (key == "scale9Height") {
+            image->setContentSize(stage::Size(image->getContentSize().width, parseFloatValue(value)));
+        } else if (key == "capInsetsX") {
+            insets.origin.x = parseFloatValue(value);
+        } else if (key == "capInsetsY") {
+            insets.origin.y = parseFloatValue(value);
+        } else if (key == "capInsetsWidth") {
+            insets.size.width = parseFloatValue(value);
+        } else if (key == "capInsetsHeight") {
+            insets.size.height = parseFloatValue(value);
+        }
+    }
+    if (image->isScale9Enabled()) image->setCapInsets(insets);
+    endSetBasicProperties(widget);
+}
+
+}  // namespace editor

@@ -1,0 +1,159 @@
+#include <string>
+
+#include "GuiReadSupport.h"
+#include "stage/platform/Image.h"
+#include "stage/ui/ImageView.h"
+#include "stage/ui/Layout.h"
+#include "stage/ui/PageView.h"
+#include "support/TestImage.h"
+
+namespace stage::test {
+namespace {
+
+class GuiWidgetReaderTest : public GuiReaderTest, public ::testing::WithParamInterface<GuiForm> {
+protected:
+    // The first child of the root panel of a file holding `node`.
+    template <class W>
+    W* only(const std::string& node, const std::string& name = "ui") {
+        ui::Widget* root = read(GetParam(), guiFile(guiNode("Panel", "\"width\":16,\"height\":16", node)), name);
+        EXPECT_NE(root, nullptr);
+        if (root == nullptr || root->getChildrenCount() != 1) return nullptr;
+        return dynamic_cast<W*>(root->getChildren().at(0));
+    }
+    bool json() const { return GetParam() == GuiForm::Json; }
+    // An 8 x 8 image beside the UI files.
+    void writeImage(const std::string& name) {
+        Image* image = makeTestImage(8, 8, [](int, int) { return Color4B(255, 0, 0, 255); });
+        ASSERT_NE(image, nullptr);
+        EXPECT_TRUE(image->saveToFile(dir.file(name), false));
+        image->release();
+    }
+};
+INSTANTIATE_TEST_SUITE_P(Forms, GuiWidgetReaderTest, ::testing::Values(GuiForm::Json, GuiForm::Csb),
+                         guiFormTestName);
+
+TEST_P(GuiWidgetReaderTest, ImageViewTexturesComeFromTheFilesFolder) {
+    writeImage("img.png");
+    auto* image = only<ui::ImageView>(
+        guiNode("ImageView", "\"fileNameData\":{\"path\":\"img.png\",\"plist\":\"\",\"resourceType\":0}"));
+    ASSERT_NE(image, nullptr);
+    EXPECT_TRUE(image->getVirtualRendererSize().equals(Size(8, 8)));
+    EXPECT_TRUE(image->getContentSize().equals(Size(8, 8)));
+}
+
+TEST_P(GuiWidgetReaderTest, ImageViewScale9DefaultsByForm) {
+    // JSON: 80 x 80 with insets (0, 0, 1, 1); packed: absent keys leave size and insets.
+    auto* image = only<ui::ImageView>(guiNode("ImageView", "\"ignoreSize\":false,\"scale9Enable\":true"));
+    ASSERT_NE(image, nullptr);
+    EXPECT_TRUE(image->isScale9Enabled());
+    if (json()) {
+        EXPECT_TRUE(image->getContentSize().equals(Size(80, 80)));
+        EXPECT_TRUE(image->getCapInsets().equals(Rect(0, 0, 1, 1)));
+    } else {
+        EXPECT_TRUE(image->getContentSize().equals(Size::ZERO));
+        EXPECT_TRUE(image->getCapInsets().equals(Rect::ZERO));
+    }
+    auto* given = only<ui::ImageView>(
+        guiNode("ImageView",
+                "\"ignoreSize\":false,\"scale9Enable\":true,\"scale9Width\":30,\"scale9Height\":20,"
+                "\"capInsetsX\":2,\"capInsetsY\":3,\"capInsetsWidth\":4,\"capInsetsHeight\":5"),
+        "given");
+    ASSERT_NE(given, nullptr);
+    EXPECT_TRUE(given->getContentSize().equals(Size(30, 20)));
+    EXPECT_TRUE(given->getCapInsets().equals(Rect(2, 3, 4, 5)));
+}
+
+TEST_P(GuiWidgetReaderTest, ColourOpacityAnchorAndFlipsReachAnImage) {
+    auto* image = only<ui::ImageView>(guiNode(
+        "ImageView",
+        "\"colorG\":10,\"opacity\":300,\"anchorPointY\":0.25,\"flipX\":true,\"x\":3,\"y\":4"));
+    ASSERT_NE(image, nullptr);
+    // JSON: absent colour components are 255; packed: they start white too.
+    EXPECT_EQ(image->getColor(), Color3B(255, 10, 255));
+    EXPECT_EQ(image->getOpacity(), 300 & 0xff);
+    EXPECT_EQ(image->getAnchorPoint(), Vec2(0.5f, 0.25f));
+    EXPECT_TRUE(image->isFlippedX());
+    EXPECT_FALSE(image->isFlippedY());
+    EXPECT_EQ(image->getPosition(), Vec2(3, 4));
+}
+
+TEST_P(GuiWidgetReaderTest, PanelBackgroundsDefaultByWidgetKindInJson) {
+    struct Case {
+        const char* className;
+        Color3B color;
+        Color3B end;
+    } cases[] = {
+        {"Panel", {150, 200, 255}, {150, 200, 255}},
+        {"PageView", {150, 150, 100}, {255, 150, 100}},
+    };
+    for (const Case& c : cases) {
+        auto* panel = only<ui::Layout>(guiNode(c.className, "\"width\":4,\"height\":4"), c.className);
+        ASSERT_NE(panel, nullptr) << c.className;
+        // The packed form has no such defaults: its pending colours start black.
+        EXPECT_EQ(panel->getBackGroundColor(), json() ? c.color : Color3B(0, 0, 0)) << c.className;
+        EXPECT_EQ(panel->getBackGroundEndColor(), json() ? c.end : Color3B(0, 0, 0)) << c.className;
+        EXPECT_EQ(panel->getBackGroundColorType(),
+                  json() ? ui::Layout::BackGroundColorType::SOLID : ui::Layout::BackGroundColorType::NONE);
+        EXPECT_EQ(panel->getBackGroundColorOpacity(), json() ? 100 : 255);
+    }
+}
+
+TEST_P(GuiWidgetReaderTest, PanelKeysReachThePanel) {
+    auto* panel = only<ui::Layout>(guiNode(
+        "Panel",
+        "\"width\":10,\"height\":12,\"clipAble\":true,\"colorType\":2,\"bgColorR\":1,\"bgColorG\":2,"
+        "\"bgColorB\":3,\"bgStartColorR\":4,\"bgStartColorG\":5,\"bgStartColorB\":6,\"bgEndColorR\":7,"
+        "\"bgEndColorG\":8,\"bgEndColorB\":9,\"vectorX\":1,\"vectorY\":0,\"bgColorOpacity\":200,"
+        "\"layoutType\":2,\"colorR\":20,\"colorG\":30,\"colorB\":40,\"opacity\":90"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->getContentSize().equals(Size(10, 12)));
+    EXPECT_TRUE(panel->isClippingEnabled());
+    EXPECT_EQ(panel->getBackGroundColorType(), ui::Layout::BackGroundColorType::GRADIENT);
+    EXPECT_EQ(panel->getBackGroundColor(), Color3B(1, 2, 3));
+    EXPECT_EQ(panel->getBackGroundStartColor(), Color3B(4, 5, 6));
+    EXPECT_EQ(panel->getBackGroundEndColor(), Color3B(7, 8, 9));
+    EXPECT_EQ(panel->getBackGroundColorVector(), Vec2(1, 0));
+    EXPECT_EQ(panel->getBackGroundColorOpacity(), 200);
+    EXPECT_EQ(panel->getLayoutType(), ui::Layout::Type::HORIZONTAL);
+    EXPECT_EQ(panel->getBackGroundImageColor(), Color3B(20, 30, 40));
+    EXPECT_EQ(panel->getBackGroundImageOpacity(), 90);
+    EXPECT_EQ(panel->getColor(), Color3B(20, 30, 40));
+    EXPECT_EQ(panel->getOpacity(), 90);
+}
+
+TEST_P(GuiWidgetReaderTest, AdaptScreenSizesAPanelToTheWindowAndOnlyThatPanel) {
+    const std::string nodes = guiNode("Panel", "\"name\":\"a\",\"adaptScreen\":true,\"width\":3,\"height\":3") +
+                              "," + guiNode("Panel", "\"name\":\"b\",\"width\":5,\"height\":6") + "," +
+                              guiNode("Panel", "\"name\":\"c\"");
+    ui::Widget* root = read(GetParam(), guiFile(guiNode("Panel", "", nodes)));
+    ASSERT_NE(root, nullptr);
+    auto size = [root](const char* name) {
+        auto* w = dynamic_cast<ui::Widget*>(root->getChildByName(name));
+        return w != nullptr ? w->getContentSize() : Size(-1, -1);
+    };
+    EXPECT_TRUE(size("a").equals(Size(kWidth, kHeight)));
+    EXPECT_TRUE(size("b").equals(Size(5, 6)));
+    EXPECT_TRUE(size("c").equals(Size::ZERO));
+}
+
+TEST_P(GuiWidgetReaderTest, APanelReadFromAFileDrawsItsBackground) {
+    const std::string solid =
+        guiNode("Panel", "\"width\":16,\"height\":8,\"colorType\":1,\"bgColorR\":255,\"bgColorG\":0,\"bgColorB\":0,"
+                         "\"bgColorOpacity\":255");
+    const std::string gradient = guiNode(
+        "Panel", "\"y\":8,\"width\":16,\"height\":8,\"colorType\":2,\"bgStartColorR\":0,\"bgStartColorG\":255,"
+                 "\"bgStartColorB\":0,\"bgEndColorR\":0,\"bgEndColorG\":0,\"bgEndColorB\":255,\"vectorX\":1,"
+                 "\"vectorY\":0,\"bgColorOpacity\":255");
+    ui::Widget* root = read(GetParam(), guiFile(guiNode("Panel", "\"width\":16,\"height\":16", solid + "," + gradient)));
+    ASSERT_NE(root, nullptr);
+    drawOn(root);
+    EXPECT_TRUE(PixelNear(readPixel(8, 4), Pixel{255, 0, 0, 255}, 8));
+    // Along the vector (1, 0): green on the left, blue on the right.
+    const Pixel left = readPixel(0, 12);
+    const Pixel right = readPixel(15, 12);
+    EXPECT_GT(left[1], 200) << int(left[1]);
+    EXPECT_GT(right[2], 200) << int(right[2]);
+}
+
+}  // namespace
+}  // namespace stage::test
