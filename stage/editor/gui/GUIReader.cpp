@@ -6,6 +6,7 @@
 #include "stage/editor/data/CsbLoader.h"
 #include "stage/editor/gui/ImageViewReader.h"
 #include "stage/editor/gui/LayoutReader.h"
+#include "stage/editor/gui/ScrollViewReader.h"
 #include "stage/editor/gui/WidgetPropertiesReader0300.h"
 #include "stage/foundation/Log.h"
 #include "stage/platform/FileUtils.h"
@@ -76,6 +77,8 @@ GUIReader::GUIReader() {
         {"ImageViewReader", &editor::ImageViewReader::createInstance},
         {"LayoutReader", &editor::LayoutReader::createInstance},
         {"PageViewReader", &editor::PageViewReader::createInstance},
+        {"ScrollViewReader", &editor::ScrollViewReader::createInstance},
+        {"ListViewReader", &editor::ListViewReader::createInstance},
         {"Button", &Button::createInstance},
         {"CheckBox", &CheckBox::createInstance},
         {"ImageView", &ImageView::createInstance},

@@ -4,6 +4,8 @@
 #include "stage/platform/Image.h"
 #include "stage/ui/ImageView.h"
 #include "stage/ui/Layout.h"
+#include "stage/ui/ListView.h"
+#include "stage/ui/ScrollView.h"
 #include "stage/ui/PageView.h"
 #include "support/TestImage.h"
 
@@ -85,6 +87,8 @@ TEST_P(GuiWidgetReaderTest, PanelBackgroundsDefaultByWidgetKindInJson) {
     } cases[] = {
         {"Panel", {150, 200, 255}, {150, 200, 255}},
         {"PageView", {150, 150, 100}, {255, 150, 100}},
+        {"ListView", {150, 150, 255}, {150, 150, 255}},
+        {"ScrollView", {255, 150, 100}, {255, 150, 100}},
     };
     for (const Case& c : cases) {
         auto* panel = only<ui::Layout>(guiNode(c.className, "\"width\":4,\"height\":4"), c.className);
@@ -153,6 +157,44 @@ TEST_P(GuiWidgetReaderTest, APanelReadFromAFileDrawsItsBackground) {
     const Pixel right = readPixel(15, 12);
     EXPECT_GT(left[1], 200) << int(left[1]);
     EXPECT_GT(right[2], 200) << int(right[2]);
+}
+
+TEST_P(GuiWidgetReaderTest, ScrollAndListDirectionsByForm) {
+    struct Case {
+        const char* className;
+        const char* options;
+        ui::ScrollView::Direction json;
+        ui::ScrollView::Direction csb;
+    } cases[] = {
+        // JSON: a scroll view ends vertical, a list view horizontal; packed: unchanged.
+        {"ScrollView", "", ui::ScrollView::Direction::VERTICAL, ui::ScrollView::Direction::VERTICAL},
+        {"ListView", "", ui::ScrollView::Direction::HORIZONTAL, ui::ScrollView::Direction::VERTICAL},
+        {"ListView", "\"direction\":2.7", ui::ScrollView::Direction::HORIZONTAL, ui::ScrollView::Direction::HORIZONTAL},
+        {"ScrollView", "\"direction\":3", ui::ScrollView::Direction::BOTH, ui::ScrollView::Direction::BOTH},
+        // Out of range in JSON; the packed text "1e30" reads as the integer 1.
+        {"ScrollView", "\"direction\":1e30", ui::ScrollView::Direction::NONE, ui::ScrollView::Direction::VERTICAL},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string options = std::string("\"width\":8,\"height\":8") + (c.options[0] ? "," : "") + c.options;
+        auto* scroll = only<ui::ScrollView>(guiNode(c.className, options), "scroll" + std::to_string(n++));
+        ASSERT_NE(scroll, nullptr) << c.className << " " << c.options;
+        EXPECT_EQ(scroll->getDirection(), json() ? c.json : c.csb) << c.className << " " << c.options;
+    }
+}
+
+TEST_P(GuiWidgetReaderTest, ScrollAndListKeysReachTheirWidgets) {
+    auto* list = only<ui::ListView>(guiNode(
+        "ListView", "\"width\":8,\"height\":8,\"innerWidth\":30,\"innerHeight\":40,\"bounceEnable\":true,"
+                    "\"gravity\":5,\"itemMargin\":3"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->isBounceEnabled());
+    EXPECT_EQ(list->getGravity(), ui::ListView::Gravity::CENTER_VERTICAL);
+    EXPECT_FLOAT_EQ(list->getItemsMargin(), 3);
+    auto* scroll = only<ui::ScrollView>(guiNode("ScrollView", "\"width\":8,\"height\":8"), "plain");
+    ASSERT_NE(scroll, nullptr);
+    // JSON asks for 200 x 200 when absent, packed for 0 x 0 (raised to the view's own size).
+    EXPECT_TRUE(scroll->getInnerContainerSize().equals(json() ? Size(200, 200) : Size(8, 8)));
 }
 
 }  // namespace
