@@ -197,5 +197,23 @@ TEST_P(GuiWidgetReaderTest, ScrollAndListKeysReachTheirWidgets) {
     EXPECT_TRUE(scroll->getInnerContainerSize().equals(json() ? Size(200, 200) : Size(8, 8)));
 }
 
+TEST_P(GuiWidgetReaderTest, WrongTypesAndHugeValuesGiveDefaultsNotCrashes) {
+    const char* optionSets[] = {
+        "\"width\":\"wide\",\"height\":[1],\"x\":{},\"name\":5,\"tag\":\"t\",\"visible\":\"no\","
+        "\"layoutParameter\":7,\"fileNameData\":\"img\",\"backGroundImageData\":[],\"colorType\":\"x\"",
+        "\"width\":1e38,\"height\":3e38,\"sizePercentX\":1e30,\"positionPercentY\":-1e30,\"tag\":1e20,"
+        "\"opacity\":-1,\"colorR\":99999,\"innerWidth\":1e38,\"layoutType\":-5,\"gravity\":77",
+        "\"fileNameData\":{\"path\":7,\"resourceType\":9},\"backGroundImageData\":{\"path\":\"a\"},"
+        "\"layoutParameter\":{\"type\":\"2\",\"relativeName\":1}",
+    };
+    int n = 0;
+    for (const char* options : optionSets) {
+        for (const char* className : {"ImageView", "Panel", "ListView", "ScrollView", "PageView", "Button"}) {
+            ui::Widget* root = read(GetParam(), guiFile(guiNode(className, options)), "bad" + std::to_string(n++));
+            EXPECT_NE(root, nullptr) << className << " " << options;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace stage::test
