@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "stage/editor/data/CsbLoader.h"
+#include "stage/editor/gui/ButtonReader.h"
 #include "stage/editor/gui/ImageViewReader.h"
 #include "stage/editor/gui/LayoutReader.h"
 #include "stage/editor/gui/ScrollViewReader.h"
@@ -74,6 +75,7 @@ GUIReader::GUIReader() {
     // Registering a name again changes nothing; this keeps the classes registered when
     // their static records were left out of the link.
     const stage::ObjectFactory::TInfo creators[] = {
+        {"ButtonReader", &editor::ButtonReader::createInstance},
         {"ImageViewReader", &editor::ImageViewReader::createInstance},
         {"LayoutReader", &editor::LayoutReader::createInstance},
         {"PageViewReader", &editor::PageViewReader::createInstance},

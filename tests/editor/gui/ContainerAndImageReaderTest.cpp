@@ -2,6 +2,7 @@
 
 #include "GuiReadSupport.h"
 #include "stage/platform/Image.h"
+#include "stage/ui/Button.h"
 #include "stage/ui/ImageView.h"
 #include "stage/ui/Layout.h"
 #include "stage/ui/ListView.h"
@@ -195,6 +196,31 @@ TEST_P(GuiWidgetReaderTest, ScrollAndListKeysReachTheirWidgets) {
     ASSERT_NE(scroll, nullptr);
     // JSON asks for 200 x 200 when absent, packed for 0 x 0 (raised to the view's own size).
     EXPECT_TRUE(scroll->getInnerContainerSize().equals(json() ? Size(200, 200) : Size(8, 8)));
+}
+
+TEST_P(GuiWidgetReaderTest, ButtonTitleDefaultsByForm) {
+    auto* plain = only<ui::Button>(guiNode("Button", "\"x\":4"));
+    ASSERT_NE(plain, nullptr);
+    ui::Button* made = ui::Button::create();
+    // JSON: the editor's font at 14 and a white title; packed: the button's own values.
+    EXPECT_EQ(plain->getTitleFontName(), json() ? "微软雅黑" : made->getTitleFontName());
+    EXPECT_FLOAT_EQ(plain->getTitleFontSize(), json() ? 14 : made->getTitleFontSize());
+    EXPECT_EQ(plain->getTitleColor(), Color3B(255, 255, 255));
+    EXPECT_EQ(plain->getPosition(), Vec2(4, 0));
+
+    auto* titled = only<ui::Button>(
+        guiNode("Button", "\"text\":\"Go\",\"textColorR\":10,\"textColorG\":20,\"textColorB\":300,"
+                          "\"fontSize\":20,\"fontName\":\"Sans\",\"scale9Enable\":true,\"scale9Width\":40,"
+                          "\"scale9Height\":30,\"capInsetsX\":1,\"capInsetsY\":2,\"capInsetsWidth\":3,"
+                          "\"capInsetsHeight\":4"),
+        "titled");
+    ASSERT_NE(titled, nullptr);
+    EXPECT_EQ(titled->getTitleText(), "Go");
+    EXPECT_EQ(titled->getTitleColor(), Color3B(10, 20, 300 & 0xff));
+    EXPECT_FLOAT_EQ(titled->getTitleFontSize(), 20);
+    EXPECT_EQ(titled->getTitleFontName(), "Sans");
+    EXPECT_TRUE(titled->isScale9Enabled());
+    EXPECT_TRUE(titled->getContentSize().equals(Size(40, 30)));
 }
 
 TEST_P(GuiWidgetReaderTest, WrongTypesAndHugeValuesGiveDefaultsNotCrashes) {
