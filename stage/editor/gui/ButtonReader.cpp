@@ -31,9 +31,7 @@ void ButtonReader::setPropsFromJsonDictionary(stage::ui::Widget* widget, const r
     const TextureRecord disabled = jsonTextureRecord(options, "disabledData");
     button->loadTextureDisabled(disabled.path, disabled.type);
     if (scale9) {
-        button->setCapInsets(stage::Rect(
-            dict->getFloatValue_json(options, "capInsetsX"), dict->getFloatValue_json(options, "capInsetsY"),
-            dict->getFloatValue_json(options, "capInsetsWidth"), dict->getFloatValue_json(options, "capInsetsHeight")));
+        button->setCapInsets(jsonCapInsets(options, 0));
         if (dict->checkObjectExist_json(options, "scale9Width") && dict->checkObjectExist_json(options, "scale9Height")) {
             button->setContentSize(stage::Size(dict->getFloatValue_json(options, "scale9Width"),
                                                dict->getFloatValue_json(options, "scale9Height")));
@@ -61,6 +59,7 @@ void ButtonReader::setPropsFromBinary(stage::ui::Widget* widget, CsbLoader* load
         const std::string key = child->GetName(loader);
         const char* value = child->GetValue(loader);
         if (setCommonPropertyFromBinary(widget, loader, child, key, value)) continue;
+        if (setCapInsetFromBinary(key, value, insets)) continue;
         if (key == "scale9Enable") {
             button->setScale9Enabled(parseBoolValue(value));
         } else if (key == "normalData" || key == "pressedData" || key == "disabledData") {
@@ -70,14 +69,6 @@ void ButtonReader::setPropsFromBinary(stage::ui::Widget* widget, CsbLoader* load
             if (key == "disabledData") button->loadTextureDisabled(texture.path, texture.type);
         } else if (key == "text") {
             button->setTitleText(value);
-        } else if (key == "capInsetsX") {
-            insets.origin.x = parseFloatValue(value);
-        } else if (key == "capInsetsY") {
-            insets.origin.y = parseFloatValue(value);
-        } else if (key == "capInsetsWidth") {
-            insets.size.width = parseFloatValue(value);
-        } else if (key == "capInsetsHeight") {
-            insets.size.height = parseFloatValue(value);
         } else if (key == "scale9Width") {
             scale9Size.width = parseFloatValue(value);
         } else if (key == "scale9Height") {

@@ -30,10 +30,7 @@ void ImageViewReader::setPropsFromJsonDictionary(stage::ui::Widget* widget, cons
     if (scale9) {
         image->setContentSize(stage::Size(dict->getFloatValue_json(options, "scale9Width", 80),
                                           dict->getFloatValue_json(options, "scale9Height", 80)));
-        image->setCapInsets(stage::Rect(dict->getFloatValue_json(options, "capInsetsX"),
-                                        dict->getFloatValue_json(options, "capInsetsY"),
-                                        dict->getFloatValue_json(options, "capInsetsWidth", 1),
-                                        dict->getFloatValue_json(options, "capInsetsHeight", 1)));
+        image->setCapInsets(jsonCapInsets(options, 1));
     }
     setColorPropsFromJsonDictionary(widget, options);
 }
@@ -50,6 +47,7 @@ void ImageViewReader::setPropsFromBinary(stage::ui::Widget* widget, CsbLoader* l
         const std::string key = child->GetName(loader);
         const char* value = child->GetValue(loader);
         if (setCommonPropertyFromBinary(widget, loader, child, key, value)) continue;
+        if (setCapInsetFromBinary(key, value, insets)) continue;
         if (key == "scale9Enable") {
             image->setScale9Enabled(parseBoolValue(value));
         } else if (key == "fileNameData") {
@@ -59,14 +57,6 @@ void ImageViewReader::setPropsFromBinary(stage::ui::Widget* widget, CsbLoader* l
             image->setContentSize(stage::Size(parseFloatValue(value), image->getContentSize().height));
         } else if (key == "scale9Height") {
             image->setContentSize(stage::Size(image->getContentSize().width, parseFloatValue(value)));
-        } else if (key == "capInsetsX") {
-            insets.origin.x = parseFloatValue(value);
-        } else if (key == "capInsetsY") {
-            insets.origin.y = parseFloatValue(value);
-        } else if (key == "capInsetsWidth") {
-            insets.size.width = parseFloatValue(value);
-        } else if (key == "capInsetsHeight") {
-            insets.size.height = parseFloatValue(value);
         }
     }
     if (image->isScale9Enabled()) image->setCapInsets(insets);

@@ -83,10 +83,7 @@ void LayoutReader::setPropsFromJsonDictionary(stage::ui::Widget* widget, const r
     const TextureRecord image = jsonTextureRecord(options, "backGroundImageData");
     panel->setBackGroundImage(image.path, image.type);
     if (scale9) {
-        panel->setBackGroundImageCapInsets(stage::Rect(dict->getFloatValue_json(options, "capInsetsX"),
-                                                       dict->getFloatValue_json(options, "capInsetsY"),
-                                                       dict->getFloatValue_json(options, "capInsetsWidth", 1),
-                                                       dict->getFloatValue_json(options, "capInsetsHeight", 1)));
+        panel->setBackGroundImageCapInsets(jsonCapInsets(options, 1));
     }
     panel->setLayoutType(panelLayoutTypeOf(dict->getIntValue_json(options, "layoutType")));
     panel->setBackGroundImageColor(jsonColor(options, P_ColorR, P_ColorG, P_ColorB, Color3B(255, 255, 255)));
@@ -110,6 +107,7 @@ void LayoutReader::setPropsFromBinary(stage::ui::Widget* widget, CsbLoader* load
         const std::string key = child->GetName(loader);
         const char* value = child->GetValue(loader);
         if (setCommonPropertyFromBinary(widget, loader, child, key, value)) continue;
+        if (setCapInsetFromBinary(key, value, insets)) continue;
         if (key == P_AdaptScreen) {
             adaptScreen = parseBoolValue(value);
         } else if (key == "clipAble") {
@@ -146,14 +144,6 @@ void LayoutReader::setPropsFromBinary(stage::ui::Widget* widget, CsbLoader* load
             if (child->GetChildNum() == 0) continue;
             const TextureRecord image = csbTextureRecord(loader, child);
             panel->setBackGroundImage(image.path, image.type);
-        } else if (key == "capInsetsX") {
-            insets.origin.x = parseFloatValue(value);
-        } else if (key == "capInsetsY") {
-            insets.origin.y = parseFloatValue(value);
-        } else if (key == "capInsetsWidth") {
-            insets.size.width = parseFloatValue(value);
-        } else if (key == "capInsetsHeight") {
-            insets.size.height = parseFloatValue(value);
         } else if (key == "layoutType") {
             layoutType = parseIntValue(value);
         }

@@ -378,6 +378,28 @@ WidgetReader::TextureRecord WidgetReader::csbTextureRecord(CsbLoader* loader, st
     return texture;
 }
 
+bool WidgetReader::setCapInsetFromBinary(const std::string& key, const char* value, stage::Rect& insets) const {
+    if (key == "capInsetsX") {
+        insets.origin.x = parseFloatValue(value);
+    } else if (key == "capInsetsY") {
+        insets.origin.y = parseFloatValue(value);
+    } else if (key == "capInsetsWidth") {
+        insets.size.width = parseFloatValue(value);
+    } else if (key == "capInsetsHeight") {
+        insets.size.height = parseFloatValue(value);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+stage::Rect WidgetReader::jsonCapInsets(const rapidjson::Value& options, float size) {
+    DictionaryHelper* dict = DictionaryHelper::getInstance();
+    return stage::Rect(dict->getFloatValue_json(options, "capInsetsX"), dict->getFloatValue_json(options, "capInsetsY"),
+                       dict->getFloatValue_json(options, "capInsetsWidth", size),
+                       dict->getFloatValue_json(options, "capInsetsHeight", size));
+}
+
 stage::Color3B WidgetReader::jsonColor(const rapidjson::Value& options, const char* r, const char* g, const char* b,
                                        const stage::Color3B& def) {
     DictionaryHelper* dict = DictionaryHelper::getInstance();

@@ -97,6 +97,11 @@ protected:
     // Three integer keys as a colour, each absent one `def`, each taken modulo 256.
     static stage::Color3B jsonColor(const rapidjson::Value& options, const char* r, const char* g, const char* b,
                                     const stage::Color3B& def);
+    // "capInsetsX", "capInsetsY", "capInsetsWidth", "capInsetsHeight" of a packed loop into
+    // `insets`; true when the key was one of them.
+    bool setCapInsetFromBinary(const std::string& key, const char* value, stage::Rect& insets) const;
+    // The JSON cap insets: 0 for an absent origin, `size` for an absent width or height.
+    static stage::Rect jsonCapInsets(const rapidjson::Value& options, float size);
     // The common and the additional common keys of a widget reader's packed loop.
     bool setCommonPropertyFromBinary(stage::ui::Widget* widget, CsbLoader* loader, stExpCsbNode* child,
                                      const std::string& key, const char* value) {
