@@ -7,6 +7,7 @@
 #include "stage/editor/gui/ButtonReader.h"
 #include "stage/editor/gui/ImageViewReader.h"
 #include "stage/editor/gui/LayoutReader.h"
+#include "stage/editor/gui/LoadingBarReader.h"
 #include "stage/editor/gui/ScrollViewReader.h"
 #include "stage/editor/gui/WidgetPropertiesReader0300.h"
 #include "stage/foundation/Log.h"
@@ -78,6 +79,7 @@ GUIReader::GUIReader() {
         {"ButtonReader", &editor::ButtonReader::createInstance},
         {"ImageViewReader", &editor::ImageViewReader::createInstance},
         {"LayoutReader", &editor::LayoutReader::createInstance},
+        {"LoadingBarReader", &editor::LoadingBarReader::createInstance},
         {"PageViewReader", &editor::PageViewReader::createInstance},
         {"ScrollViewReader", &editor::ScrollViewReader::createInstance},
         {"ListViewReader", &editor::ListViewReader::createInstance},

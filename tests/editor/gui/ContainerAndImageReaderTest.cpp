@@ -6,6 +6,7 @@
 #include "stage/ui/ImageView.h"
 #include "stage/ui/Layout.h"
 #include "stage/ui/ListView.h"
+#include "stage/ui/LoadingBar.h"
 #include "stage/ui/ScrollView.h"
 #include "stage/ui/PageView.h"
 #include "support/TestImage.h"
@@ -221,6 +222,33 @@ TEST_P(GuiWidgetReaderTest, ButtonTitleDefaultsByForm) {
     EXPECT_EQ(titled->getTitleFontName(), "Sans");
     EXPECT_TRUE(titled->isScale9Enabled());
     EXPECT_TRUE(titled->getContentSize().equals(Size(40, 30)));
+}
+
+TEST_P(GuiWidgetReaderTest, LoadingBarKeysAndDefaults) {
+    struct Case {
+        const char* options;
+        float percent;
+        ui::LoadingBar::Direction direction;
+    } cases[] = {
+        {"", 100, ui::LoadingBar::Direction::LEFT},
+        {"\"percent\":40,\"direction\":1", 40, ui::LoadingBar::Direction::RIGHT},
+        {"\"percent\":\"x\",\"direction\":9", GetParam() == GuiForm::Json ? 100.0f : 0.0f,
+         ui::LoadingBar::Direction::LEFT},
+    };
+    // A bar keeps its percent only with a texture to crop.
+    writeImage("bar.png");
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string options = std::string("\"ignoreSize\":false,\"width\":20,\"height\":5,"
+                                                "\"textureData\":{\"path\":\"bar.png\",\"plist\":\"\","
+                                                "\"resourceType\":0}") +
+                                    (c.options[0] ? "," : "") + c.options;
+        auto* bar = only<ui::LoadingBar>(guiNode("LoadingBar", options), "bar" + std::to_string(n++));
+        ASSERT_NE(bar, nullptr) << c.options;
+        EXPECT_FLOAT_EQ(bar->getPercent(), c.percent) << c.options;
+        EXPECT_EQ(bar->getDirection(), c.direction) << c.options;
+        EXPECT_TRUE(bar->getContentSize().equals(Size(20, 5))) << c.options;
+    }
 }
 
 TEST_P(GuiWidgetReaderTest, WrongTypesAndHugeValuesGiveDefaultsNotCrashes) {
