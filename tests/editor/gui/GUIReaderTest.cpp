@@ -7,6 +7,8 @@
 #include "stage/ui/Layout.h"
 #include "stage/ui/ListView.h"
 #include "stage/ui/PageView.h"
+#include "stage/scene/SpriteFrameCache.h"
+#include "support/TestImage.h"
 
 namespace stage::test {
 namespace {
@@ -263,6 +265,37 @@ TEST_F(GuiReaderTest, BadFilesGiveNullWithALogLineNamingThem) {
     EXPECT_EQ(GUIReader::getInstance()->widgetFromJsonFile(dir.file("bad.json").c_str()), nullptr);
     ASSERT_FALSE(log.lines().empty());
     EXPECT_NE(log.lines().front().find("bad.json"), std::string::npos) << log.all();
+}
+
+TEST_F(GuiReaderTest, SheetsComeFromTheFilesFolderInJsonAndAsStoredWhenPacked) {
+    Image* image = makeTestImage(8, 8, [](int, int) { return Color4B(0, 255, 0, 255); });
+    ASSERT_NE(image, nullptr);
+    ASSERT_TRUE(image->saveToFile(dir.file("sheet.png"), false));
+    image->release();
+    ASSERT_TRUE(writeFile(dir.file("sheet.plist"),
+                          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                          "<key>frames</key><dict><key>gui-cell</key><dict><key>frame</key>"
+                          "<string>{{0,0},{4,4}}</string></dict></dict>\n<key>metadata</key><dict>"
+                          "<key>format</key><integer>2</integer><key>textureFileName</key>"
+                          "<string>sheet.png</string></dict>\n</dict>\n</plist>\n"));
+    SpriteFrameCache* cache = SpriteFrameCache::getInstance();
+    struct Case {
+        GuiForm form;
+        std::string sheet;
+        bool found;
+    } cases[] = {
+        {GuiForm::Json, "sheet.plist", true},
+        {GuiForm::Csb, "sheet.plist", false},
+        {GuiForm::Csb, dir.file("sheet.plist"), true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        cache->removeSpriteFrames();
+        const std::string json = guiFile(guiNode("Panel", ""), "\"textures\":[\"" + c.sheet + "\"],");
+        ASSERT_NE(read(c.form, json, "sheets" + std::to_string(n++)), nullptr);
+        EXPECT_EQ(cache->getSpriteFrameByName("gui-cell") != nullptr, c.found) << c.sheet << " " << guiFormName(c.form);
+    }
+    cache->removeSpriteFrames();
 }
 
 TEST_F(GuiReaderTest, APackedFileWithoutVersionGivesNullEvenWithAValidTree) {
