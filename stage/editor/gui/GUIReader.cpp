@@ -5,6 +5,7 @@
 
 #include "stage/editor/data/CsbLoader.h"
 #include "stage/editor/gui/ButtonReader.h"
+#include "stage/editor/gui/CheckBoxReader.h"
 #include "stage/editor/gui/ImageViewReader.h"
 #include "stage/editor/gui/LayoutReader.h"
 #include "stage/editor/gui/LoadingBarReader.h"
@@ -77,6 +78,7 @@ GUIReader::GUIReader() {
     // their static records were left out of the link.
     const stage::ObjectFactory::TInfo creators[] = {
         {"ButtonReader", &editor::ButtonReader::createInstance},
+        {"CheckBoxReader", &editor::CheckBoxReader::createInstance},
         {"ImageViewReader", &editor::ImageViewReader::createInstance},
         {"LayoutReader", &editor::LayoutReader::createInstance},
         {"LoadingBarReader", &editor::LoadingBarReader::createInstance},

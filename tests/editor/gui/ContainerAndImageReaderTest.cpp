@@ -3,6 +3,7 @@
 #include "GuiReadSupport.h"
 #include "stage/platform/Image.h"
 #include "stage/ui/Button.h"
+#include "stage/ui/CheckBox.h"
 #include "stage/ui/ImageView.h"
 #include "stage/ui/Layout.h"
 #include "stage/ui/ListView.h"
@@ -249,6 +250,17 @@ TEST_P(GuiWidgetReaderTest, LoadingBarKeysAndDefaults) {
         EXPECT_EQ(bar->getDirection(), c.direction) << c.options;
         EXPECT_TRUE(bar->getContentSize().equals(Size(20, 5))) << c.options;
     }
+}
+
+TEST_P(GuiWidgetReaderTest, CheckBoxTexturesAndCommonKeys) {
+    writeImage("box.png");
+    auto* box = only<ui::CheckBox>(guiNode(
+        "CheckBox", "\"backGroundBoxData\":{\"path\":\"box.png\",\"plist\":\"\",\"resourceType\":0},"
+                    "\"x\":2,\"y\":3,\"colorR\":7"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->getContentSize().equals(Size(8, 8)));
+    EXPECT_EQ(box->getPosition(), Vec2(2, 3));
+    EXPECT_EQ(box->getColor(), Color3B(7, 255, 255));
 }
 
 TEST_P(GuiWidgetReaderTest, WrongTypesAndHugeValuesGiveDefaultsNotCrashes) {
