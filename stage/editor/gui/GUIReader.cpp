@@ -10,6 +10,11 @@
 #include "stage/editor/gui/LayoutReader.h"
 #include "stage/editor/gui/LoadingBarReader.h"
 #include "stage/editor/gui/ScrollViewReader.h"
+#include "stage/editor/gui/SliderReader.h"
+#include "stage/editor/gui/TextAtlasReader.h"
+#include "stage/editor/gui/TextBMFontReader.h"
+#include "stage/editor/gui/TextFieldReader.h"
+#include "stage/editor/gui/TextReader.h"
 #include "stage/editor/gui/WidgetPropertiesReader0300.h"
 #include "stage/foundation/Log.h"
 #include "stage/platform/FileUtils.h"
@@ -85,6 +90,11 @@ GUIReader::GUIReader() {
         {"PageViewReader", &editor::PageViewReader::createInstance},
         {"ScrollViewReader", &editor::ScrollViewReader::createInstance},
         {"ListViewReader", &editor::ListViewReader::createInstance},
+        {"SliderReader", &editor::SliderReader::createInstance},
+        {"TextReader", &editor::TextReader::createInstance},
+        {"TextFieldReader", &editor::TextFieldReader::createInstance},
+        {"TextAtlasReader", &editor::TextAtlasReader::createInstance},
+        {"TextBMFontReader", &editor::TextBMFontReader::createInstance},
         {"Button", &Button::createInstance},
         {"CheckBox", &CheckBox::createInstance},
         {"ImageView", &ImageView::createInstance},

@@ -1,7 +1,6 @@
 #include <string>
 
 #include "GuiReadSupport.h"
-#include "stage/platform/Image.h"
 #include "stage/ui/Button.h"
 #include "stage/ui/CheckBox.h"
 #include "stage/ui/ImageView.h"
@@ -10,30 +9,10 @@
 #include "stage/ui/LoadingBar.h"
 #include "stage/ui/ScrollView.h"
 #include "stage/ui/PageView.h"
-#include "support/TestImage.h"
 
 namespace stage::test {
 namespace {
 
-class GuiWidgetReaderTest : public GuiReaderTest, public ::testing::WithParamInterface<GuiForm> {
-protected:
-    // The first child of the root panel of a file holding `node`.
-    template <class W>
-    W* only(const std::string& node, const std::string& name = "ui") {
-        ui::Widget* root = read(GetParam(), guiFile(guiNode("Panel", "\"width\":16,\"height\":16", node)), name);
-        EXPECT_NE(root, nullptr);
-        if (root == nullptr || root->getChildrenCount() != 1) return nullptr;
-        return dynamic_cast<W*>(root->getChildren().at(0));
-    }
-    bool json() const { return GetParam() == GuiForm::Json; }
-    // An 8 x 8 image beside the UI files.
-    void writeImage(const std::string& name) {
-        Image* image = makeTestImage(8, 8, [](int, int) { return Color4B(255, 0, 0, 255); });
-        ASSERT_NE(image, nullptr);
-        EXPECT_TRUE(image->saveToFile(dir.file(name), false));
-        image->release();
-    }
-};
 INSTANTIATE_TEST_SUITE_P(Forms, GuiWidgetReaderTest, ::testing::Values(GuiForm::Json, GuiForm::Csb),
                          guiFormTestName);
 

@@ -12,8 +12,10 @@
 #include "stage/editor/gui/GUIReader.h"
 #include "stage/foundation/AutoreleasePool.h"
 #include "stage/platform/FileUtils.h"
+#include "stage/platform/Image.h"
 #include "stage/ui/Widget.h"
 #include "support/TempDir.h"
+#include "support/TestImage.h"
 #include "support/editor/CsbWriter.h"
 
 namespace stage::test {
@@ -70,4 +72,24 @@ protected:
     TempDir dir;
 };
 
+// Reads one widget node in each form, under a 16 x 16 root panel.
+class GuiWidgetReaderTest : public GuiReaderTest, public ::testing::WithParamInterface<GuiForm> {
+protected:
+    // The first child of the root panel of a file holding `node`.
+    template <class W>
+    W* only(const std::string& node, const std::string& name = "ui") {
+        ui::Widget* root = read(GetParam(), guiFile(guiNode("Panel", "\"width\":16,\"height\":16", node)), name);
+        EXPECT_NE(root, nullptr);
+        if (root == nullptr || root->getChildrenCount() != 1) return nullptr;
+        return dynamic_cast<W*>(root->getChildren().at(0));
+    }
+    bool json() const { return GetParam() == GuiForm::Json; }
+    // An 8 x 8 image beside the UI files.
+    void writeImage(const std::string& name) {
+        Image* image = makeTestImage(8, 8, [](int, int) { return Color4B(255, 0, 0, 255); });
+        ASSERT_NE(image, nullptr);
+        EXPECT_TRUE(image->saveToFile(dir.file(name), false));
+        image->release();
+    }
+};
 }  // namespace stage::test
