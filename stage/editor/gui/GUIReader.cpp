@@ -15,6 +15,7 @@
 #include "stage/editor/gui/TextBMFontReader.h"
 #include "stage/editor/gui/TextFieldReader.h"
 #include "stage/editor/gui/TextReader.h"
+#include "stage/editor/gui/WidgetPropertiesReader0250.h"
 #include "stage/editor/gui/WidgetPropertiesReader0300.h"
 #include "stage/foundation/Log.h"
 #include "stage/platform/FileUtils.h"
@@ -152,11 +153,12 @@ stage::ui::Widget* GUIReader::widgetFromJsonFile(const char* fileName) {
     const rapidjson::Value* version = document.IsObject() && document.HasMember("version")
                                           ? &document["version"] : nullptr;
     const char* versionText = version != nullptr && version->IsString() ? version->GetString() : nullptr;
+    std::unique_ptr<WidgetPropertiesReader> reader;
     if (versionText == nullptr || getVersionInteger(versionText) < kGuiCurrentFormVersion) {
-        stage::log("editor: UI file \"%s\" is of a generation before 0.2.5.0, which is not read", name.c_str());
-        return nullptr;
+        reader.reset(new WidgetPropertiesReader0250());
+    } else {
+        reader.reset(new WidgetPropertiesReader0300());
     }
-    std::unique_ptr<WidgetPropertiesReader0300> reader(new WidgetPropertiesReader0300());
     return reader->createWidget(document, _filePath, name);
 }
 

@@ -1,5 +1,7 @@
 #include "stage/editor/gui/WidgetPropertiesReader.h"
 
+#include "stage/editor/gui/ActionManagerEx.h"
+
 #include "stage/editor/data/DictionaryHelper.h"
 #include "stage/editor/gui/GUIReader.h"
 #include "stage/editor/gui/WidgetReader.h"
@@ -100,6 +102,9 @@ Widget* WidgetPropertiesReader::createWidgetFromJsonDocument(const rapidjson::Va
     if (root->getContentSize().equals(stage::Size::ZERO)) {
         if (auto* layout = dynamic_cast<stage::ui::Layout*>(root)) layout->setContentSize(stage::Size(designWidth, designHeight));
     }
+    // Also without "animation": the file then has an empty list of animations.
+    ActionManagerEx::getInstance()->initWithDictionary(fileName.c_str(), dict->getSubDictionary_json(document, "animation"),
+                                                       root);
     return root;
 }
 

@@ -1,5 +1,7 @@
 #include "stage/editor/gui/WidgetPropertiesReader0300.h"
 
+#include "stage/editor/gui/ActionManagerEx.h"
+
 #include "stage/editor/data/CsbLoader.h"
 #include "stage/editor/data/DictionaryHelper.h"
 #include "stage/editor/gui/GUIReader.h"
@@ -168,7 +170,15 @@ Widget* WidgetPropertiesReader0300::createWidgetFromBinary(CsbLoader* loader, st
             }
         }
     }
-    if (widget == nullptr) stage::log("editor: packed UI file \"%s\" has no root widget", fileName.c_str());
+    if (widget == nullptr) {
+        stage::log("editor: packed UI file \"%s\" has no root widget", fileName.c_str());
+        return nullptr;
+    }
+    for (int i = 0; children != nullptr && i < root->GetChildNum(); ++i) {
+        if (std::string(children[i].GetName(loader)) != "animation") continue;
+        ActionManagerEx::getInstance()->initWithBinary(fileName.c_str(), widget, loader, &children[i]);
+        break;
+    }
     return widget;
 }
 

@@ -76,18 +76,31 @@ TEST_F(GuiReaderTest, TheFolderComesFromTheGivenJsonNameAndTheFullPathOfAPackedO
 }
 
 TEST_F(GuiReaderTest, TheVersionPicksTheReader) {
+    // The current reader sizes a panel with "adaptScreen" to the window (16 x 16); the old
+    // one knows no such key. Packed files older than 0.2.5.0 have no reader.
+    enum Reader { Current, Old, None };
     struct Case {
         const char* version;  // null: none
-        bool read;
-    } cases[] = {{"1.0.0.0", true}, {"0.2.5.0", true}, {"0.2.4.9", false}, {nullptr, false}, {"0.3", false}};
+        Reader json;
+        Reader csb;
+    } cases[] = {{"1.0.0.0", Current, Current}, {"0.2.5.0", Current, Current}, {"0.2.4.9", Old, None},
+                 {nullptr, Old, None},         {"0.3", Old, None},              {"abcdefghij", Old, None}};
     for (const Case& c : cases) {
         const std::string extra = c.version ? std::string("\"version\":\"") + c.version + "\"," : "";
-        const std::string json = "{" + extra + "\"widgetTree\":" + guiNode("Panel", "\"width\":5,\"height\":6") + "}";
+        const std::string json =
+            "{" + extra + "\"widgetTree\":" + guiNode("Panel", "\"width\":5,\"height\":6,\"adaptScreen\":true") + "}";
         for (GuiForm form : {GuiForm::Json, GuiForm::Csb}) {
+            const Reader expected = form == GuiForm::Json ? c.json : c.csb;
+            const std::string what = std::string(c.version ? c.version : "none") + " " + guiFormName(form);
             CsbLogCapture log;
             ui::Widget* widget = read(form, json);
-            EXPECT_EQ(widget != nullptr, c.read) << (c.version ? c.version : "none") << " " << guiFormName(form);
-            if (!c.read) EXPECT_EQ(log.lines().size(), 1u) << log.all();
+            if (expected == None) {
+                EXPECT_EQ(widget, nullptr) << what;
+                EXPECT_EQ(log.lines().size(), 1u) << log.all();
+                continue;
+            }
+            ASSERT_NE(widget, nullptr) << what;
+            EXPECT_TRUE(widget->getContentSize().equals(expected == Current ? Size(16, 16) : Size(5, 6))) << what;
         }
     }
 }

@@ -9,6 +9,7 @@
 
 #include "editor/data/CsbTestSupport.h"
 #include "scene/DrawingTestSupport.h"
+#include "stage/editor/gui/ActionManagerEx.h"
 #include "stage/editor/gui/GUIReader.h"
 #include "stage/foundation/AutoreleasePool.h"
 #include "stage/platform/FileUtils.h"
@@ -44,6 +45,7 @@ class GuiReaderTest : public DrawingTest {
 protected:
     void TearDown() override {
         editor::GUIReader::destroyInstance();
+        editor::ActionManagerEx::destroyInstance();
         DrawingTest::TearDown();
     }
 
