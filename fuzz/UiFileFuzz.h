@@ -1,8 +1,8 @@
 #pragma once
 // UI files: any bytes are written as a UI file in the scratch folder and read by the GUI
-// reader on a headless GL context (widgets make sprites and labels); the widget tree is
-// released after each input. Texture paths name files beside the input only, and the
-// scratch folder holds nothing but the input.
+// reader on a headless GL context (widgets make sprites and labels); the widget tree and
+// its animations are released after each input. Texture paths name files beside the input
+// only, and the scratch folder holds nothing but the input.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ScratchFolder.h"
+#include "stage/editor/gui/ActionManagerEx.h"
 #include "stage/editor/gui/GUIReader.h"
 #include "stage/foundation/AutoreleasePool.h"
 #include "stage/foundation/Configuration.h"
@@ -40,6 +41,7 @@ inline int readUiInput(const uint8_t* data, size_t size, bool packed) {
                                      : reader->widgetFromJsonFile(path.c_str());
     (void)root;
     stage::PoolManager::getInstance()->getCurrentPool()->clear();
+    editor::ActionManagerEx::getInstance()->releaseActions();
     editor::GUIReader::destroyInstance();
     return 0;
 }
