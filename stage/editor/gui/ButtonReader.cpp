@@ -53,13 +53,8 @@ void ButtonReader::setPropsFromBinary(stage::ui::Widget* widget, CsbLoader* load
     stage::Rect insets;
     stage::Size scale9Size;
     stage::Color3B titleColor(255, 255, 255);
-    stExpCsbNode* children = node != nullptr ? node->GetChildArray(loader) : nullptr;
-    for (int i = 0; children != nullptr && i < node->GetChildNum(); ++i) {
-        stExpCsbNode* child = &children[i];
-        const std::string key = child->GetName(loader);
-        const char* value = child->GetValue(loader);
-        if (setCommonPropertyFromBinary(widget, loader, child, key, value)) continue;
-        if (setCapInsetFromBinary(key, value, insets)) continue;
+    forEachOwnPackedKey(widget, loader, node, [&](stExpCsbNode* child, const std::string& key, const char* value) {
+        if (setCapInsetFromBinary(key, value, insets)) return;
         if (key == "scale9Enable") {
             button->setScale9Enabled(parseBoolValue(value));
         } else if (key == "normalData" || key == "pressedData" || key == "disabledData") {
@@ -84,7 +79,7 @@ void ButtonReader::setPropsFromBinary(stage::ui::Widget* widget, CsbLoader* load
         } else if (key == "fontName") {
             button->setTitleFontName(value);
         }
-    }
+    });
     endSetBasicProperties(widget);
     if (button->isScale9Enabled()) {
         button->setCapInsets(insets);

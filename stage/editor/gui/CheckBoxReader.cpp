@@ -49,17 +49,13 @@ void CheckBoxReader::setPropsFromBinary(stage::ui::Widget* widget, CsbLoader* lo
     auto* box = dynamic_cast<CheckBox*>(widget);
     if (box == nullptr) return WidgetReader::setPropsFromBinary(widget, loader, node);
     beginSetBasicProperties(widget);
-    stExpCsbNode* children = node != nullptr ? node->GetChildArray(loader) : nullptr;
-    for (int i = 0; children != nullptr && i < node->GetChildNum(); ++i) {
-        stExpCsbNode* child = &children[i];
-        const std::string key = child->GetName(loader);
-        if (setCommonPropertyFromBinary(widget, loader, child, key, child->GetValue(loader))) continue;
+    forEachOwnPackedKey(widget, loader, node, [&](stExpCsbNode* child, const std::string& key, const char*) {
         for (const CheckBoxTextureKey& k : kCheckBoxTextureKeys) {
             if (key != k.key) continue;
             const TextureRecord texture = csbTextureRecord(loader, child);
             (box->*k.load)(texture.path, texture.type);
         }
-    }
+    });
     endSetBasicProperties(widget);
 }
 

@@ -41,13 +41,8 @@ void ImageViewReader::setPropsFromBinary(stage::ui::Widget* widget, CsbLoader* l
     if (image == nullptr) return;
     beginSetBasicProperties(widget);
     stage::Rect insets;
-    stExpCsbNode* children = node != nullptr ? node->GetChildArray(loader) : nullptr;
-    for (int i = 0; children != nullptr && i < node->GetChildNum(); ++i) {
-        stExpCsbNode* child = &children[i];
-        const std::string key = child->GetName(loader);
-        const char* value = child->GetValue(loader);
-        if (setCommonPropertyFromBinary(widget, loader, child, key, value)) continue;
-        if (setCapInsetFromBinary(key, value, insets)) continue;
+    forEachOwnPackedKey(widget, loader, node, [&](stExpCsbNode* child, const std::string& key, const char* value) {
+        if (setCapInsetFromBinary(key, value, insets)) return;
         if (key == "scale9Enable") {
             image->setScale9Enabled(parseBoolValue(value));
         } else if (key == "fileNameData") {
@@ -58,7 +53,7 @@ void ImageViewReader::setPropsFromBinary(stage::ui::Widget* widget, CsbLoader* l
         } else if (key == "scale9Height") {
             image->setContentSize(stage::Size(image->getContentSize().width, parseFloatValue(value)));
         }
-    }
+    });
     if (image->isScale9Enabled()) image->setCapInsets(insets);
     endSetBasicProperties(widget);
 }

@@ -101,13 +101,8 @@ void LayoutReader::setPropsFromBinary(stage::ui::Widget* widget, CsbLoader* load
     stage::Vec2 vector;
     stage::Rect insets;
     int layoutType = 0;
-    stExpCsbNode* children = node != nullptr ? node->GetChildArray(loader) : nullptr;
-    for (int i = 0; children != nullptr && i < node->GetChildNum(); ++i) {
-        stExpCsbNode* child = &children[i];
-        const std::string key = child->GetName(loader);
-        const char* value = child->GetValue(loader);
-        if (setCommonPropertyFromBinary(widget, loader, child, key, value)) continue;
-        if (setCapInsetFromBinary(key, value, insets)) continue;
+    forEachOwnPackedKey(widget, loader, node, [&](stExpCsbNode* child, const std::string& key, const char* value) {
+        if (setCapInsetFromBinary(key, value, insets)) return;
         if (key == P_AdaptScreen) {
             adaptScreen = parseBoolValue(value);
         } else if (key == "clipAble") {
@@ -141,13 +136,13 @@ void LayoutReader::setPropsFromBinary(stage::ui::Widget* widget, CsbLoader* load
         } else if (key == "colorType") {
             panel->setBackGroundColorType(panelColorTypeOf(parseIntValue(value)));
         } else if (key == "backGroundImageData") {
-            if (child->GetChildNum() == 0) continue;
+            if (child->GetChildNum() == 0) return;
             const TextureRecord image = csbTextureRecord(loader, child);
             panel->setBackGroundImage(image.path, image.type);
         } else if (key == "layoutType") {
             layoutType = parseIntValue(value);
         }
-    }
+    });
     panel->setBackGroundColor(start, end);
     panel->setBackGroundColor(color);
     panel->setBackGroundColorVector(vector);

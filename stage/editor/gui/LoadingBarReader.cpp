@@ -49,13 +49,8 @@ void LoadingBarReader::setPropsFromBinary(stage::ui::Widget* widget, CsbLoader* 
     beginSetBasicProperties(widget);
     stage::Rect insets;
     int percent = int(bar->getPercent());
-    stExpCsbNode* children = node != nullptr ? node->GetChildArray(loader) : nullptr;
-    for (int i = 0; children != nullptr && i < node->GetChildNum(); ++i) {
-        stExpCsbNode* child = &children[i];
-        const std::string key = child->GetName(loader);
-        const char* value = child->GetValue(loader);
-        if (setCommonPropertyFromBinary(widget, loader, child, key, value)) continue;
-        if (setCapInsetFromBinary(key, value, insets)) continue;
+    forEachOwnPackedKey(widget, loader, node, [&](stExpCsbNode* child, const std::string& key, const char* value) {
+        if (setCapInsetFromBinary(key, value, insets)) return;
         if (key == "scale9Enable") {
             bar->setScale9Enabled(parseBoolValue(value));
         } else if (key == "textureData") {
@@ -66,7 +61,7 @@ void LoadingBarReader::setPropsFromBinary(stage::ui::Widget* widget, CsbLoader* 
         } else if (key == "percent") {
             percent = parseIntValue(value);
         }
-    }
+    });
     if (bar->isScale9Enabled()) bar->setCapInsets(insets);
     bar->setPercent(float(percent));
     endSetBasicProperties(widget);

@@ -46,12 +46,7 @@ void SliderReader::setPropsFromBinary(stage::ui::Widget* widget, CsbLoader* load
     beginSetBasicProperties(widget);
     int percent = slider->getPercent();
     float length = 0;
-    stExpCsbNode* children = node != nullptr ? node->GetChildArray(loader) : nullptr;
-    for (int i = 0; children != nullptr && i < node->GetChildNum(); ++i) {
-        stExpCsbNode* child = &children[i];
-        const std::string key = child->GetName(loader);
-        const char* value = child->GetValue(loader);
-        if (setCommonPropertyFromBinary(widget, loader, child, key, value)) continue;
+    forEachOwnPackedKey(widget, loader, node, [&](stExpCsbNode* child, const std::string& key, const char* value) {
         if (key == "scale9Enable") {
             slider->setScale9Enabled(parseBoolValue(value));
         } else if (key == "percent") {
@@ -67,7 +62,7 @@ void SliderReader::setPropsFromBinary(stage::ui::Widget* widget, CsbLoader* load
             if (key == "ballDisabledData") slider->loadSlidBallTextureDisabled(texture.path, texture.type);
             if (key == "progressBarData") slider->loadProgressBarTexture(texture.path, texture.type);
         }
-    }
+    });
     if (slider->isScale9Enabled()) slider->setContentSize(stage::Size(length, slider->getContentSize().height));
     slider->setPercent(percent);
     endSetBasicProperties(widget);

@@ -44,12 +44,7 @@ void TextAtlasReader::setPropsFromBinary(stage::ui::Widget* widget, CsbLoader* l
     float itemWidth = 0;
     float itemHeight = 0;
     int type = -1;
-    stExpCsbNode* children = node != nullptr ? node->GetChildArray(loader) : nullptr;
-    for (int i = 0; children != nullptr && i < node->GetChildNum(); ++i) {
-        stExpCsbNode* child = &children[i];
-        const std::string key = child->GetName(loader);
-        const char* value = child->GetValue(loader);
-        if (setCommonPropertyFromBinary(widget, loader, child, key, value)) continue;
+    forEachOwnPackedKey(widget, loader, node, [&](stExpCsbNode* child, const std::string& key, const char* value) {
         if (key == "stringValue") {
             stringValue = value;
         } else if (key == "charMapFileData") {
@@ -62,7 +57,7 @@ void TextAtlasReader::setPropsFromBinary(stage::ui::Widget* widget, CsbLoader* l
         } else if (key == "startCharMap") {
             startCharMap = value;
         }
-    }
+    });
     if (type == 0) atlas->setProperty(stringValue, file, int(itemWidth), int(itemHeight), startCharMap);
     endSetBasicProperties(widget);
 }

@@ -34,19 +34,14 @@ void TextBMFontReader::setPropsFromBinary(stage::ui::Widget* widget, CsbLoader* 
     auto* label = dynamic_cast<TextBMFont*>(widget);
     if (label == nullptr) return WidgetReader::setPropsFromBinary(widget, loader, node);
     beginSetBasicProperties(widget);
-    stExpCsbNode* children = node != nullptr ? node->GetChildArray(loader) : nullptr;
-    for (int i = 0; children != nullptr && i < node->GetChildNum(); ++i) {
-        stExpCsbNode* child = &children[i];
-        const std::string key = child->GetName(loader);
-        const char* value = child->GetValue(loader);
-        if (setCommonPropertyFromBinary(widget, loader, child, key, value)) continue;
+    forEachOwnPackedKey(widget, loader, node, [&](stExpCsbNode* child, const std::string& key, const char* value) {
         if (key == "fileNameData") {
             const int type = getResourceType(loader, child);
             if (type == 0) label->setFntFile(getResourcePath(loader, child, type));
         } else if (key == "text") {
             label->setString(value);
         }
-    }
+    });
     endSetBasicProperties(widget);
 }
 

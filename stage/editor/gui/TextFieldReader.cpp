@@ -46,12 +46,7 @@ void TextFieldReader::setPropsFromBinary(stage::ui::Widget* widget, CsbLoader* l
     auto* field = dynamic_cast<TextField*>(widget);
     if (field == nullptr) return WidgetReader::setPropsFromBinary(widget, loader, node);
     beginSetBasicProperties(widget);
-    stExpCsbNode* children = node != nullptr ? node->GetChildArray(loader) : nullptr;
-    for (int i = 0; children != nullptr && i < node->GetChildNum(); ++i) {
-        stExpCsbNode* child = &children[i];
-        const std::string key = child->GetName(loader);
-        const char* value = child->GetValue(loader);
-        if (setCommonPropertyFromBinary(widget, loader, child, key, value)) continue;
+    forEachOwnPackedKey(widget, loader, node, [&](stExpCsbNode* child, const std::string& key, const char* value) {
         if (key == "placeHolder") {
             field->setPlaceHolder(value);
         } else if (key == "text") {
@@ -73,7 +68,7 @@ void TextFieldReader::setPropsFromBinary(stage::ui::Widget* widget, CsbLoader* l
         } else if (key == "passwordStyleText") {
             field->setPasswordStyleText(value);
         }
-    }
+    });
     endSetBasicProperties(widget);
 }
 

@@ -63,12 +63,7 @@ void TextReader::setPropsFromBinary(stage::ui::Widget* widget, CsbLoader* loader
     auto* text = dynamic_cast<Text*>(widget);
     if (text == nullptr) return WidgetReader::setPropsFromBinary(widget, loader, node);
     beginSetBasicProperties(widget);
-    stExpCsbNode* children = node != nullptr ? node->GetChildArray(loader) : nullptr;
-    for (int i = 0; children != nullptr && i < node->GetChildNum(); ++i) {
-        stExpCsbNode* child = &children[i];
-        const std::string key = child->GetName(loader);
-        const char* value = child->GetValue(loader);
-        if (setCommonPropertyFromBinary(widget, loader, child, key, value)) continue;
+    forEachOwnPackedKey(widget, loader, node, [&](stExpCsbNode* child, const std::string& key, const char* value) {
         if (key == "touchScaleEnable") {
             text->setTouchScaleChangeEnabled(parseBoolValue(value));
         } else if (key == "text") {
@@ -86,7 +81,7 @@ void TextReader::setPropsFromBinary(stage::ui::Widget* widget, CsbLoader* loader
         } else if (key == "vAlignment") {
             text->setTextVerticalAlignment(textVAlignmentOf(parseIntValue(value)));
         }
-    }
+    });
     endSetBasicProperties(widget);
 }
 

@@ -359,6 +359,18 @@ int WidgetReader::getResourceType(CsbLoader* loader, stExpCsbNode* node) const {
     return parseIntValue(children[2].GetValue(loader));
 }
 
+void WidgetReader::forEachOwnPackedKey(stage::ui::Widget* widget, CsbLoader* loader, stExpCsbNode* node,
+                                       const std::function<void(stExpCsbNode*, const std::string&, const char*)>& use) {
+    stExpCsbNode* children = node != nullptr ? node->GetChildArray(loader) : nullptr;
+    for (int i = 0; children != nullptr && i < node->GetChildNum(); ++i) {
+        stExpCsbNode* child = &children[i];
+        const std::string key = child->GetName(loader);
+        const char* value = child->GetValue(loader);
+        if (setCommonPropertyFromBinary(widget, loader, child, key, value)) continue;
+        use(child, key, value);
+    }
+}
+
 WidgetReader::TextureRecord WidgetReader::jsonTextureRecord(const rapidjson::Value& options, const char* key) const {
     DictionaryHelper* dict = DictionaryHelper::getInstance();
     const rapidjson::Value& record = dict->getSubDictionary_json(options, key);

@@ -109,6 +109,11 @@ protected:
                setColorPropertyFromBinary(widget, key, value);
     }
 
+    // Each child of a packed options node that is none of the common keys (those are
+    // applied on the way), in the node's order, as (child, key, value).
+    void forEachOwnPackedKey(stage::ui::Widget* widget, CsbLoader* loader, stExpCsbNode* node,
+                             const std::function<void(stExpCsbNode*, const std::string&, const char*)>& use);
+
     void beginSetBasicProperties(stage::ui::Widget* widget);
     void endSetBasicProperties(stage::ui::Widget* widget);
     // One child of a packed options node against the common keys; true when it matched.
