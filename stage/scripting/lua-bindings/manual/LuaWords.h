@@ -132,7 +132,7 @@ using Rect = ValueWord<stage::Rect, luaval_to_rect>;
 using Color3B = ValueWord<stage::Color3B, luaval_to_color3b>;
 using Color4B = ValueWord<stage::Color4B, luaval_to_color4b>;
 // Read as luaval_to_color4f does, with the field names interned in the wrapper (its
-// upvalue 3), so a call does not hash them again: scripts recolour emitters every frame.
+// upvalues), so a call does not hash them again: scripts recolour emitters every frame.
 struct Color4F {
     stage::Color4F v{};
     bool read(lua_State* L, int lo);
@@ -239,7 +239,7 @@ void pushNumber(lua_State* L, N n) {
 inline void pushBool(lua_State* L, bool b) { lua_pushboolean(L, b); }
 
 // The field names of the value tables that wrappers push. Every generated wrapper holds
-// the state's table of these names, interned once (its upvalue 3), so a push takes them
+// these names, interned once (as its upvalues from the third on), so a push takes them
 // from there instead of hashing their texts again; a C function without it hashes them.
 // These pushes read the upvalues of the running C function: call them only from a C
 // function that the script state is running (hand-written code uses the *_to_luaval
