@@ -85,7 +85,10 @@ GLProgramCache::~GLProgramCache() {
     _programs.clear();
 }
 
-bool GLProgramCache::init() { return true; }
+bool GLProgramCache::init() {
+    _builtinsOnLookup = true;
+    return true;
+}
 
 int GLProgramCache::builtinType(const std::string& key) {
     for (int type = 0; type < BUILTIN_PROGRAM_COUNT; ++type)
@@ -138,6 +141,7 @@ void GLProgramCache::reloadDefaultGLPrograms() {
 GLProgram* GLProgramCache::getGLProgram(const std::string& key) {
     auto it = _programs.find(key);
     if (it != _programs.end()) return it->second;
+    if (!_builtinsOnLookup) return nullptr;
     const int type = builtinType(key);
     return type >= 0 ? loadBuiltinOnce(type) : nullptr;
 }

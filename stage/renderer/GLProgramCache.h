@@ -10,8 +10,8 @@ namespace stage {
 
 class GLProgram;
 
-// The process-wide registry of programs by key, with the 18 built-in programs under their
-// keys. A built-in program is compiled the first time its key is looked up (most games
+// The process-wide registry of programs by key; the shared one has the 18 built-in
+// programs under their keys. A built-in program is compiled the first time its key is looked up (most games
 // use a few of them, and each costs milliseconds of start-up). Each stored program is
 // retained once. Main thread, GL context current.
 class GLProgramCache : public Ref {
@@ -48,6 +48,8 @@ private:
     static int builtinType(const std::string& key);
 
     std::unordered_map<std::string, GLProgram*> _programs;
+    // The shared cache holds the built-in programs; a cache made with `new` starts empty.
+    bool _builtinsOnLookup = false;
     // Built-in programs compiled, failed or replaced: never compiled again on lookup.
     std::bitset<BUILTIN_PROGRAM_COUNT> _builtinTried;
 };

@@ -41,6 +41,15 @@ TEST_F(GLProgramCacheTest, UnknownKeyGivesNull) {
     EXPECT_EQ(GLProgramCache::getInstance()->getGLProgram("ShaderPositionTextureColor_etc"), nullptr);
 }
 
+// Only the shared cache holds the built-in programs; one made apart starts empty.
+TEST_F(GLProgramCacheTest, ACacheMadeApartHasNoBuiltinPrograms) {
+    auto* own = new GLProgramCache();
+    EXPECT_EQ(own->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR), nullptr);
+    own->loadDefaultGLPrograms();
+    EXPECT_NE(own->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR), nullptr);
+    own->release();
+}
+
 TEST_F(GLProgramCacheTest, AddingKeepsOneReferencePerKey) {
     GLProgramCache* cache = GLProgramCache::getInstance();
     GLProgram* first = GLProgram::createWithByteArrays(
