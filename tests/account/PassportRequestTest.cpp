@@ -1,0 +1,184 @@
+// Passport requests against the tests' fake passport on 127.0.0.1: what arrives on the
+// wire, what the delegate receives and when, and what is refused before sending.
+#include "AccountKitFixture.h"
+#include "ComPlatfrom/common/CommonFunc.h"
+#include "ComPlatfrom/common/SaveLoginInfo.h"
+#include "ComPlatfrom/load/LoadData.h"
+#include "ComPlatfrom/load/PassportReply.h"
+#include "support/PeerProcess.h"
+
+#include <chrono>
+#include <thread>
+
+namespace stage::account::test {
+namespace {
+
+struct RecordingPassportDelegate : LoadDataDelegate {
+    struct Call {
+        int64_t type;
+        std::optional<BridgeValue> dictionary;
+        double at;
+    };
+    std::vector<Call> calls;
+    void finishLoadDataWithType(int64_t type, const BridgeValue* receiveDic) override {
+        calls.push_back({type, receiveDic ? std::optional<BridgeValue>(*receiveDic) : std::nullopt,
+                         MainLoop::main().now()});
+    }
+};
+
+class PassportRequestTest : public AccountKitTest {
+protected:
+    void SetUp() override {
+        AccountKitTest::SetUp();
+        SaveLoginInfo* session = SaveLoginInfo::shareInstance();
+        session->reset();
+        session->setAppId("1001");
+        session->setAppKey("Key9");
+        session->setSc("c7");
+        session->setMUid("77");
+        session->setMToken("TokT");
+        oldBase = LoadData::baseUrl();
+        ASSERT_TRUE(server.ok());
+        origin = "http://127.0.0.1:" + std::to_string(server.port());
+    }
+    void TearDown() override {
+        if (!oldBase.empty()) LoadData::setBaseUrl(oldBase);
+        SaveLoginInfo::shareInstance()->reset();
+        AccountKitTest::TearDown();
+    }
+    static std::string fakePassportPath() { return std::string(stage::test::peersDir()) + "/../account/fake_passport.py"; }
+    static std::string avatarFixture() { return std::string(stage::test::fixturesDir()) + "/platform/rgba.png"; }
+
+    // Runs the loop's posted events until the transfer has ended (real time, bounded),
+    // then the next poll.
+    static void untilFinished(LoadData& request) {
+        for (int i = 0; i < 2000 && !request.mFinish(); ++i) {
+            MainLoop::main().runPending();
+            if (!request.mFinish()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        MainLoop::main().advance(0.2);
+    }
+
+    std::shared_ptr<RecordingPassportDelegate> run(int64_t type, const std::optional<std::string>& extra) {
+        auto delegate = std::make_shared<RecordingPassportDelegate>();
+        auto request = LoadData::create(type, extra);
+        request->setDelegate(delegate);
+        EXPECT_TRUE(request->startLoad(nullptr, std::nullopt));
+        untilFinished(*request);
+        return delegate;
+    }
+
+    stage::test::PeerProcess server{fakePassportPath(), {"--key", "Key9", "--avatar", avatarFixture()}};
+    std::string origin;
+    std::string oldBase;
+};
+
+TEST_F(PassportRequestTest, EveryTypeArrivesAsASignedGetWithTheBuiltTarget) {
+    ASSERT_TRUE(LoadData::setBaseUrl(origin + "/json/"));
+    const std::vector<std::pair<int64_t, std::optional<std::string>>> cases = {
+        {0, std::nullopt},
+        {1, std::string("acc=13800000000")},
+        {2, std::string("acc=13800000000&code=123456")},
+        {3, std::string("acc=13800000000&nick=玩家 1&pwd=E10ADC3949BA59ABBE56E057F20F883E&code=123456")},
+        {4, std::string("acc=YJ12345678&pwd=E10ADC3949BA59ABBE56E057F20F883E")},
+        {5, std::string("acc=13800000000")},
+        {6, std::string("acc=13800000000&newpwd=25D55AD283AA400AF464C76D713C07AD&code=654321")},
+        {9, std::string("pwd=E10ADC3949BA59ABBE56E057F20F883E&newpwd=25D55AD283AA400AF464C76D713C07AD")},
+        {10, std::string("acc=13800000000&nick=n&pwd=E10ADC3949BA59ABBE56E057F20F883E")},
+        {11, std::string("nick=\"新\" %name")},
+        {12, std::string("img=/9j/4AAQ+Sk+ZJR==")},
+    };
+    for (const auto& [type, extra] : cases) {
+        auto request = LoadData::create(type, extra);
+        auto delegate = std::make_shared<RecordingPassportDelegate>();
+        request->setDelegate(delegate);
+        ASSERT_TRUE(request->startLoad(nullptr, std::nullopt)) << type;
+        untilFinished(*request);
+        ASSERT_EQ(0u, request->mLoadUrl().rfind(origin, 0));
+        EXPECT_EQ("REQ GET " + request->mLoadUrl().substr(origin.size()) + " 0 ok", server.readLine(5000)) << type;
+        ASSERT_EQ(1u, delegate->calls.size()) << type;
+        ASSERT_TRUE(delegate->calls[0].dictionary.has_value()) << type;
+        EXPECT_EQ("9", delegate->calls[0].dictionary->textOf("uid"));
+        EXPECT_EQ(0, PassportReply::resultCode(*delegate->calls[0].dictionary));
+        MainLoop::main().advance(2);
+        EXPECT_EQ(1u, delegate->calls.size()) << type;
+    }
+}
+
+TEST_F(PassportRequestTest, OnlyA2xxJsonObjectWithMembersIsAReply) {
+    const std::vector<std::pair<std::string, std::optional<int64_t>>> cases = {
+        {"json", 0},      {"isoktext", 117}, {"array", std::nullopt},     {"empty", std::nullopt},
+        {"html500", std::nullopt}, {"html200", std::nullopt}, {"truncated", std::nullopt}, {"close", std::nullopt},
+    };
+    for (const auto& [word, code] : cases) {
+        ASSERT_TRUE(LoadData::setBaseUrl(origin + "/" + word + "/"));
+        auto delegate = run(0, std::nullopt);
+        server.readLine(5000);
+        ASSERT_EQ(1u, delegate->calls.size()) << word;
+        EXPECT_EQ(code.has_value(), delegate->calls[0].dictionary.has_value()) << word;
+        if (code && delegate->calls[0].dictionary)
+            EXPECT_EQ(*code, PassportReply::resultCode(*delegate->calls[0].dictionary)) << word;
+    }
+}
+
+TEST_F(PassportRequestTest, ASilentServerIsGivenUpAtTheHundredAndSecondPollAndSeesTheClose) {
+    ASSERT_TRUE(LoadData::setBaseUrl(origin + "/hold/"));
+    auto delegate = std::make_shared<RecordingPassportDelegate>();
+    auto request = LoadData::create(0, std::nullopt);
+    request->setDelegate(delegate);
+    ASSERT_TRUE(request->startLoad(nullptr, std::nullopt));
+    EXPECT_EQ(0u, server.readLine(5000).rfind("REQ GET /hold/regquick/", 0));
+    request.reset();  // the running request keeps itself
+    MainLoop::main().advance(20.1);
+    EXPECT_TRUE(delegate->calls.empty());
+    MainLoop::main().advance(0.1);
+    ASSERT_EQ(1u, delegate->calls.size());
+    EXPECT_FALSE(delegate->calls[0].dictionary.has_value());
+    EXPECT_NEAR(20.2, delegate->calls[0].at, 1e-9);
+    EXPECT_EQ("CLOSED", server.readLine(5000));
+    MainLoop::main().advance(5);
+    EXPECT_EQ(1u, delegate->calls.size());
+}
+
+TEST_F(PassportRequestTest, RefusedSettingsAndTextsSendNothing) {
+    ASSERT_TRUE(LoadData::setBaseUrl(origin + "/json/"));
+    for (const char* url : {"http://passport.test/", "ftp://127.0.0.1/", "", "http://10.1.2.3/"}) {
+        EXPECT_FALSE(LoadData::setBaseUrl(url)) << url;
+        EXPECT_EQ(origin + "/json/", LoadData::baseUrl());
+    }
+    // A text that does not fit its type: a failed request at the first poll, not sent.
+    auto delegate = std::make_shared<RecordingPassportDelegate>();
+    auto request = LoadData::create(4, std::string("acc=1&pwd=x&sign=forged"));
+    request->setDelegate(delegate);
+    ASSERT_TRUE(request->startLoad(nullptr, std::nullopt));
+    ASSERT_EQ(1u, delegate->calls.size());
+    EXPECT_FALSE(delegate->calls[0].dictionary.has_value());
+    EXPECT_EQ(0.0, delegate->calls[0].at);
+    MainLoop::main().advance(1);
+    EXPECT_EQ(1u, delegate->calls.size());
+    EXPECT_EQ("", server.readLine(300));
+}
+
+TEST_F(PassportRequestTest, AvatarFileHoldsOnlyACurrentImage) {
+    const std::string image = stage::test::readFile(avatarFixture());
+    const std::string path = CommonFunc::getPhotoImgPath();
+    ASSERT_TRUE(stage::test::writeFile(path, "old"));
+    for (const char* word : {"avatarcut", "avatar404", "html200", "close"}) {
+        const std::string url = origin + "/" + word + "/a.png";
+        SaveLoginInfo::shareInstance()->setMUserImgUrl(url);
+        auto delegate = run(13, url);
+        ASSERT_EQ(1u, delegate->calls.size()) << word;
+        EXPECT_EQ(999999, PassportReply::resultCode(*delegate->calls[0].dictionary)) << word;
+        EXPECT_EQ("old", stage::test::readFile(path)) << word;
+    }
+    // An older URL finishing after the session moved on leaves the file alone.
+    SaveLoginInfo::shareInstance()->setMUserImgUrl(origin + "/avatar/new.png");
+    EXPECT_EQ(999999, PassportReply::resultCode(*run(13, origin + "/avatar/old.png")->calls.at(0).dictionary));
+    EXPECT_EQ("old", stage::test::readFile(path));
+    auto delegate = run(13, origin + "/avatar/new.png");
+    EXPECT_EQ(0, PassportReply::resultCode(*delegate->calls.at(0).dictionary));
+    EXPECT_EQ(image, stage::test::readFile(path));
+}
+
+}  // namespace
+}  // namespace stage::account::test

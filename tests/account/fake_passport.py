@@ -1,0 +1,138 @@
+#!/usr/bin/python3
+"""The account tests' fake passport server.
+
+Listens on 127.0.0.1 on a free port, printed as "PORT <n>" first. For every request it
+prints "REQ <method> <target> <body length> <sign>", where sign is "ok" when the query's
+signature is the one this script computes with --key, "bad" when not, "none" when the
+target has no "/?". The first path word picks the reply:
+
+  /json/...        200 {"isok":0,"uid":"9","Token":"t"}
+  /isoktext/...    200 {"isok":"117","tel":"138"}
+  /array/...       200 [1,2]
+  /empty/...       200 {}
+  /html500/...     500 with an HTML page        /html200/...   200 with an HTML page
+  /truncated/...   200, Content-Length 100, 10 bytes, then close
+  /close/...       closes the connection without a reply
+  /hold/...        never answers; prints "CLOSED" when the client closes the connection
+  /avatar/...      200 with the bytes of --avatar        /avatar404/...  404 with them
+  /avatarcut/...   the first half of those bytes, with a Content-Length of the whole
+
+Exits when its standard input closes or after --lifetime seconds.
+"""
+import argparse
+import hashlib
+import socket
+import sys
+import threading
+import time
+import urllib.parse
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+KEY = ""
+AVATAR = b""
+PRINT_LOCK = threading.Lock()
+
+
+def say(line):
+    with PRINT_LOCK:
+        sys.stdout.write(line + "\n")
+        sys.stdout.flush()
+
+
+def signature_state(target):
+    mark = target.find("/?")
+    if mark < 0:
+        return "none"
+    text = urllib.parse.unquote(target[mark + 2:], errors="surrogateescape")
+    cut = text.rfind("&sign=")
+    if cut < 0:
+        return "bad"
+    query, sent = text[:cut], text[cut + len("&sign="):]
+    pieces = sorted(query.lower().split("&"), key=lambda p: p.encode("utf-8", "surrogateescape"))
+    expected = hashlib.md5(("".join(pieces) + KEY).encode("utf-8", "surrogateescape")).hexdigest()
+    return "ok" if sent == expected else "bad"
+
+
+class PassportHandler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def _send(self, code, body, content_type="application/json", length=None):
+        self.send_response(code)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body) if length is None else length))
+        self.end_headers()
+        self.wfile.write(body)
+        self.wfile.flush()
+
+    def do_GET(self):
+        length = int(self.headers.get("Content-Length", "0") or "0")
+        say("REQ %s %s %d %s" % (self.command, self.path, length, signature_state(self.path)))
+        word = self.path.strip("/").split("/")[0]
+        html = b"<html><body>Bad Gateway</body></html>"
+        if word == "json":
+            self._send(200, b'{"isok":0,"uid":"9","Token":"t"}')
+        elif word == "isoktext":
+            self._send(200, b'{"isok":"117","tel":"138"}')
+        elif word == "array":
+            self._send(200, b"[1,2]")
+        elif word == "empty":
+            self._send(200, b"{}")
+        elif word == "html500":
+            self._send(500, html, "text/html")
+        elif word == "html200":
+            self._send(200, html, "text/html")
+        elif word == "truncated":
+            self._send(200, b'{"isok":0,', length=100)
+            self.close_connection = True
+        elif word == "close":
+            self.close_connection = True
+        elif word == "hold":
+            self.connection.settimeout(0.5)
+            deadline = time.time() + 60
+            while time.time() < deadline:
+                try:
+                    if not self.connection.recv(1):
+                        break
+                except socket.timeout:
+                    continue
+                except OSError:
+                    break
+            say("CLOSED")
+            self.close_connection = True
+        elif word == "avatar":
+            self._send(200, AVATAR, "image/png")
+        elif word == "avatar404":
+            self._send(404, AVATAR, "image/png")
+        elif word == "avatarcut":
+            self._send(200, AVATAR[: len(AVATAR) // 2], "image/png", length=len(AVATAR))
+            self.close_connection = True
+        else:
+            self._send(404, b"{}")
+
+
+def main():
+    global KEY, AVATAR
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--key", default="")
+    parser.add_argument("--avatar", default="")
+    parser.add_argument("--lifetime", type=float, default=120)
+    args = parser.parse_args()
+    KEY = args.key
+    if args.avatar:
+        with open(args.avatar, "rb") as f:
+            AVATAR = f.read()
+    server = ThreadingHTTPServer(("127.0.0.1", 0), PassportHandler)
+    server.daemon_threads = True
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    say("PORT %d" % server.server_address[1])
+    stop = threading.Event()
+    threading.Thread(target=lambda: (sys.stdin.read(), stop.set()), daemon=True).start()
+    stop.wait(args.lifetime)
+    server.shutdown()
+
+
+if __name__ == "__main__":
+    main()
