@@ -3,19 +3,28 @@
 // token, application id and signing key, channel code, orientation, rotation and debug
 // switches, and the avatar URL. Held in memory only; the key and token are never logged
 // or written to a file.
+#include "ComPlatfrom/load/LoadData.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
 
 namespace stage::account {
 
-class SaveLoginInfo {
+class SaveLoginInfo : public LoadDataDelegate {
 public:
     static constexpr const char* kLoadPhotoImageNotification = "kVADedAdedivuzLoadPhotoImage";
 
     static SaveLoginInfo* shareInstance();
     // Tests: every field back to its initial value.
     void reset();
+
+    // Starts downloading the session's avatar unless there is no http(s) URL or the file
+    // already holds that URL's image; true when a request was started.
+    bool loadUserImg();
+    // The avatar request's outcome: a stored image becomes the cached one.
+    void finishLoadDataWithType(int64_t type, const BridgeValue* receiveDic) override;
+    void loadUserImgFinish();
 
     bool mIsLogined() const { return isLogined_; }
     const std::string& mUid() const { return uid_; }
@@ -41,6 +50,7 @@ public:
 
 private:
     SaveLoginInfo() = default;
+    SaveLoginInfo& operator=(const SaveLoginInfo&) = default;
 
     bool isLogined_ = false;
     std::string uid_;
@@ -52,6 +62,7 @@ private:
     bool autoRotate_ = false;
     bool debugMode_ = false;
     std::optional<std::string> userImgUrl_;
+    bool observingPhoto_ = false;
 };
 
 }  // namespace stage::account

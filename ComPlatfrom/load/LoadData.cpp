@@ -58,12 +58,10 @@ std::shared_ptr<LoadData> LoadData::create(int64_t type, const std::optional<std
     return request;
 }
 
-LoadData::~LoadData() {
-    if (timer_) timer_->invalidate();
-}
+LoadData::~LoadData() { stopTimer(); }
 
 bool LoadData::startLoad(View* parent, const std::optional<std::string>& title) {
-    if (timer_ || reported_) return false;  // one request per object
+    if (started_) return false;  // one request per object
     const bool avatar = loadType_ == kAvatarType;
     if (!avatar && !PassportUrl::isSafeBaseUrl(passportBaseUrl())) {
         log("VADedAdedivuz: no usable passport base URL; the request is not sent");
@@ -96,9 +94,10 @@ bool LoadData::startLoad(View* parent, const std::optional<std::string>& title) 
         log("VADedAdedivuz: request type %d refused: its fields do not match", static_cast<int>(loadType_));
         finish_ = true;
     }
-    self_ = shared_from_this();
-    std::weak_ptr<LoadData> weak = self_;
-    timer_ = Timer::scheduled(kPollInterval, true, [weak](Timer&) { if (auto self = weak.lock()) self->loading(); });
+    started_ = true;
+    std::shared_ptr<LoadData> self = shared_from_this();
+    std::shared_ptr<Timer> timer = Timer::scheduled(kPollInterval, true, [self](Timer&) { self->loading(); });
+    timer_ = timer;
     if (parent) {
         loadView_ = LoadView::create(title, parent->frame());
         loadView_->setCenter(Point(parent->bounds().size.width / 2, parent->bounds().size.height / 2));
@@ -107,16 +106,16 @@ bool LoadData::startLoad(View* parent, const std::optional<std::string>& title) 
         parent->addSubview(loadView_);
         loadView_->showView();
     }
-    timer_->fire();
+    timer->fire();
     return true;
 }
 
 void LoadData::stopTimer() {
-    if (timer_) timer_->invalidate();
+    if (std::shared_ptr<Timer> timer = timer_.lock()) timer->invalidate();
 }
 
 void LoadData::loading() {
-    if (reported_ || !timer_ || !timer_->isValid()) return;
+    if (reported_) return;
     if (finish_) {
         stopTimer();
         if (loadView_) {
@@ -152,7 +151,6 @@ void LoadData::tellDelegate(const BridgeValue* dictionary) {
     reported_ = true;
     if (transfer_) transfer_->cancel();
     std::shared_ptr<LoadData> keep = shared_from_this();
-    self_.reset();
     if (delegate_) delegate_->finishLoadDataWithType(loadType_, dictionary);
 }
 

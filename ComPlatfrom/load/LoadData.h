@@ -77,10 +77,11 @@ private:
     bool extraFits_ = true;
     long status_ = 0;
     bool reported_ = false;
-    std::shared_ptr<Timer> timer_;
+    // The running timer holds the request (and the overlay does until it has told it),
+    // so a request nobody keeps lives until it has reported.
+    std::weak_ptr<Timer> timer_;
+    bool started_ = false;
     std::shared_ptr<PassportTransfer> transfer_;
-    // Keeps the request alive while it runs, as the open connection does.
-    std::shared_ptr<LoadData> self_;
 };
 
 }  // namespace stage::account

@@ -2,9 +2,12 @@
 // wire, what the delegate receives and when, and what is refused before sending.
 #include "AccountKitFixture.h"
 #include "ComPlatfrom/common/CommonFunc.h"
+#include "ComPlatfrom/common/SaveData.h"
 #include "ComPlatfrom/common/SaveLoginInfo.h"
 #include "ComPlatfrom/load/LoadData.h"
 #include "ComPlatfrom/load/PassportReply.h"
+#include "stage/platform/UserDefault.h"
+#include "stage/platform/linux/FileUtilsLinux.h"
 #include "support/PeerProcess.h"
 
 #include <chrono>
@@ -29,6 +32,11 @@ struct RecordingPassportDelegate : LoadDataDelegate {
 class PassportRequestTest : public AccountKitTest {
 protected:
     void SetUp() override {
+        // Preferences and credentials go to a scratch folder.
+        FileUtilsLinux::setWritableFolder(writable.path());
+        FileUtils::destroyInstance();
+        UserDefault::destroyInstance();
+        SaveData::destroyInstance();
         AccountKitTest::SetUp();
         SaveLoginInfo* session = SaveLoginInfo::shareInstance();
         session->reset();
@@ -45,6 +53,10 @@ protected:
         if (!oldBase.empty()) LoadData::setBaseUrl(oldBase);
         SaveLoginInfo::shareInstance()->reset();
         AccountKitTest::TearDown();
+        SaveData::destroyInstance();
+        UserDefault::destroyInstance();
+        FileUtils::destroyInstance();
+        FileUtilsLinux::setWritableFolder("");
     }
     static std::string fakePassportPath() { return std::string(stage::test::peersDir()) + "/../account/fake_passport.py"; }
     static std::string avatarFixture() { return std::string(stage::test::fixturesDir()) + "/platform/rgba.png"; }
@@ -68,6 +80,7 @@ protected:
         return delegate;
     }
 
+    stage::test::TempDir writable;
     stage::test::PeerProcess server{fakePassportPath(), {"--key", "Key9", "--avatar", avatarFixture()}};
     std::string origin;
     std::string oldBase;
@@ -178,6 +191,42 @@ TEST_F(PassportRequestTest, AvatarFileHoldsOnlyACurrentImage) {
     auto delegate = run(13, origin + "/avatar/new.png");
     EXPECT_EQ(0, PassportReply::resultCode(*delegate->calls.at(0).dictionary));
     EXPECT_EQ(image, stage::test::readFile(path));
+}
+
+TEST_F(PassportRequestTest, SessionAvatarDownloadsOnceAndIsAnnounced) {
+    SaveLoginInfo* session = SaveLoginInfo::shareInstance();
+    PlatformNotificationCenter& centre = PlatformNotificationCenter::defaultCenter();
+    int announced = 0;
+    centre.addObserver(&announced, SaveLoginInfo::kLoadPhotoImageNotification,
+                       [&announced](const BridgeValue&) { ++announced; });
+    for (const char* url : {"file:///etc/hostname", "ftp://127.0.0.1/a.png", "javascript:x"}) {
+        session->setMUserImgUrl(std::string(url));
+        EXPECT_FALSE(session->loadUserImg()) << url;
+    }
+    EXPECT_EQ("", server.readLine(300));
+
+    const std::string url = origin + "/avatar/me.png";
+    session->setMUserImgUrl(url);
+    ASSERT_TRUE(session->loadUserImg());
+    for (int i = 0; i < 2000 && announced == 0; ++i) {
+        MainLoop::main().advance(0.2);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(1, announced);
+    EXPECT_EQ(stage::test::readFile(avatarFixture()), stage::test::readFile(CommonFunc::getPhotoImgPath()));
+    EXPECT_EQ(std::optional<std::string>(url), SaveData::shareInstance()->getUserImgPath());
+    EXPECT_EQ(0u, server.readLine(5000).rfind("REQ GET /avatar/me.png 0", 0));
+    // Cached: nothing is fetched; a new URL is, with one observer all along.
+    EXPECT_FALSE(session->loadUserImg());
+    session->setMUserImgUrl(origin + "/avatar/you.png");
+    EXPECT_TRUE(session->loadUserImg());
+    EXPECT_EQ(2u, centre.observerCount(SaveLoginInfo::kLoadPhotoImageNotification));
+    for (int i = 0; i < 2000 && announced == 1; ++i) {
+        MainLoop::main().advance(0.2);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(2, announced);
+    centre.removeObserver(&announced);
 }
 
 }  // namespace
