@@ -229,5 +229,48 @@ TEST_F(PassportRequestTest, SessionAvatarDownloadsOnceAndIsAnnounced) {
     centre.removeObserver(&announced);
 }
 
+TEST_F(PassportRequestTest, OverlayDelaysTheGiveUpByItsFade) {
+    ASSERT_TRUE(LoadData::setBaseUrl(origin + "/hold/"));
+    auto parent = View::create(Rect(0, 0, 667, 375));
+    auto delegate = std::make_shared<RecordingPassportDelegate>();
+    auto request = LoadData::create(0, std::nullopt);
+    request->setDelegate(delegate);
+    ASSERT_TRUE(request->startLoad(parent.get(), std::string("wait")));
+    ASSERT_NE(nullptr, parent->viewWithTag(LoadData::kLoadViewTag));
+    request.reset();
+    MainLoop::main().advance(20.4);
+    EXPECT_TRUE(delegate->calls.empty());
+    MainLoop::main().advance(0.2);
+    ASSERT_EQ(1u, delegate->calls.size());
+    EXPECT_FALSE(delegate->calls[0].dictionary.has_value());
+    EXPECT_NEAR(20.5, delegate->calls[0].at, 1e-6);
+    EXPECT_EQ(nullptr, parent->viewWithTag(LoadData::kLoadViewTag));
+}
+
+// A passport with a self-signed certificate for 127.0.0.1: refused until its certificate
+// is given as an extra CA bundle.
+TEST_F(PassportRequestTest, TlsPeerIsVerified) {
+    const std::string cert = writable.file("cert.pem");
+    const std::string key = writable.file("key.pem");
+    const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
+                                "-addext subjectAltName=IP:127.0.0.1 -keyout '" + key + "' -out '" + cert +
+                                "' >/dev/null 2>&1";
+    ASSERT_EQ(0, std::system(command.c_str()));
+    stage::test::PeerProcess tls{fakePassportPath(), {"--key", "Key9", "--cert", cert, "--keyfile", key}};
+    ASSERT_TRUE(tls.ok());
+    ASSERT_TRUE(LoadData::setBaseUrl("https://127.0.0.1:" + std::to_string(tls.port()) + "/json/"));
+    LoadData::setCAFile("");
+    auto refused = run(0, std::nullopt);
+    ASSERT_EQ(1u, refused->calls.size());
+    EXPECT_FALSE(refused->calls[0].dictionary.has_value());
+    LoadData::setCAFile(cert);
+    auto trusted = run(0, std::nullopt);
+    LoadData::setCAFile("");
+    ASSERT_EQ(1u, trusted->calls.size());
+    ASSERT_TRUE(trusted->calls[0].dictionary.has_value());
+    EXPECT_EQ("9", trusted->calls[0].dictionary->textOf("uid"));
+    EXPECT_EQ(0u, tls.readLine(5000).rfind("REQ GET /json/regquick/", 0));
+}
+
 }  // namespace
 }  // namespace stage::account::test

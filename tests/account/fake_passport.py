@@ -17,11 +17,13 @@ target has no "/?". The first path word picks the reply:
   /avatar/...      200 with the bytes of --avatar        /avatar404/...  404 with them
   /avatarcut/...   the first half of those bytes, with a Content-Length of the whole
 
+With --cert and --keyfile it speaks TLS with that certificate.
 Exits when its standard input closes or after --lifetime seconds.
 """
 import argparse
 import hashlib
 import socket
+import ssl
 import sys
 import threading
 import time
@@ -118,6 +120,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--key", default="")
     parser.add_argument("--avatar", default="")
+    parser.add_argument("--cert", default="")
+    parser.add_argument("--keyfile", default="")
     parser.add_argument("--lifetime", type=float, default=120)
     args = parser.parse_args()
     KEY = args.key
@@ -126,6 +130,10 @@ def main():
             AVATAR = f.read()
     server = ThreadingHTTPServer(("127.0.0.1", 0), PassportHandler)
     server.daemon_threads = True
+    if args.cert:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(args.cert, args.keyfile)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     say("PORT %d" % server.server_address[1])
     stop = threading.Event()
