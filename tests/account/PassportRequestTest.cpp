@@ -6,8 +6,7 @@
 #include "ComPlatfrom/common/SaveLoginInfo.h"
 #include "ComPlatfrom/load/LoadData.h"
 #include "ComPlatfrom/load/PassportReply.h"
-#include "stage/platform/UserDefault.h"
-#include "stage/platform/linux/FileUtilsLinux.h"
+#include "ScratchPreferences.h"
 #include "support/PeerProcess.h"
 
 #include <chrono>
@@ -32,11 +31,6 @@ struct RecordingPassportDelegate : LoadDataDelegate {
 class PassportRequestTest : public AccountKitTest {
 protected:
     void SetUp() override {
-        // Preferences and credentials go to a scratch folder.
-        FileUtilsLinux::setWritableFolder(writable.path());
-        FileUtils::destroyInstance();
-        UserDefault::destroyInstance();
-        SaveData::destroyInstance();
         AccountKitTest::SetUp();
         SaveLoginInfo* session = SaveLoginInfo::shareInstance();
         session->reset();
@@ -53,10 +47,6 @@ protected:
         if (!oldBase.empty()) LoadData::setBaseUrl(oldBase);
         SaveLoginInfo::shareInstance()->reset();
         AccountKitTest::TearDown();
-        SaveData::destroyInstance();
-        UserDefault::destroyInstance();
-        FileUtils::destroyInstance();
-        FileUtilsLinux::setWritableFolder("");
     }
     static std::string fakePassportPath() { return std::string(stage::test::peersDir()) + "/../account/fake_passport.py"; }
     static std::string avatarFixture() { return std::string(stage::test::fixturesDir()) + "/platform/rgba.png"; }
@@ -80,7 +70,8 @@ protected:
         return delegate;
     }
 
-    stage::test::TempDir writable;
+    // Constructed before SetUp: preferences and credentials go to a scratch folder.
+    ScratchPreferences writable;
     stage::test::PeerProcess server{fakePassportPath(), {"--key", "Key9", "--avatar", avatarFixture()}};
     std::string origin;
     std::string oldBase;

@@ -6,6 +6,7 @@
 #include "stage/platform/FileUtils.h"
 #include "stage/platform/UserDefault.h"
 #include "stage/platform/linux/FileUtilsLinux.h"
+#include "ScratchPreferences.h"
 #include "support/FileMode.h"
 #include "support/TempDir.h"
 
@@ -30,20 +31,10 @@ const std::string kDigestB = "25D55AD283AA400AF464C76D713C07AD";
 class SavedAccountsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        FileUtilsLinux::setWritableFolder(writable.path());
-        FileUtils::destroyInstance();
-        UserDefault::destroyInstance();
-        SaveData::destroyInstance();
         g_savedAccountsLog.clear();
         setLogForwarder(captureSavedAccountsLog);
     }
-    void TearDown() override {
-        setLogForwarder(nullptr);
-        SaveData::destroyInstance();
-        UserDefault::destroyInstance();
-        FileUtils::destroyInstance();
-        FileUtilsLinux::setWritableFolder("");
-    }
+    void TearDown() override { setLogForwarder(nullptr); }
     // A new process over the same folder.
     static SaveData* restart() {
         SaveData::destroyInstance();
@@ -72,7 +63,7 @@ protected:
             ::closedir(dir);
         }
     }
-    stage::test::TempDir writable;
+    test::ScratchPreferences writable;
 };
 
 TEST_F(SavedAccountsTest, FirstRunWritesTheFourKeysOnce) {
