@@ -7,6 +7,7 @@
 #include "ComPlatfrom/load/LoadData.h"
 #include "ComPlatfrom/load/PassportReply.h"
 #include "ScratchPreferences.h"
+#include "stage/foundation/Log.h"
 #include "support/PeerProcess.h"
 
 #include <chrono>
@@ -218,6 +219,28 @@ TEST_F(PassportRequestTest, SessionAvatarDownloadsOnceAndIsAnnounced) {
     }
     EXPECT_EQ(2, announced);
     centre.removeObserver(&announced);
+}
+
+std::vector<std::string> g_passportLog;
+void capturePassportLog(const char* line) { g_passportLog.emplace_back(line); }
+
+TEST_F(PassportRequestTest, DebugLinesNeverCarryASecret) {
+    const std::string digest = "E10ADC3949BA59ABBE56E057F20F883E";
+    SaveLoginInfo::shareInstance()->setDebugMode(true);
+    g_passportLog.clear();
+    setLogForwarder(capturePassportLog);
+    for (const char* word : {"json", "html500", "close", "array"}) {
+        ASSERT_TRUE(LoadData::setBaseUrl(origin + "/" + word + "/"));
+        run(9, "pwd=" + digest + "&newpwd=" + digest);
+        server.readLine(5000);
+    }
+    run(4, std::string("acc=1&pwd=" + digest + "&sign=x"));
+    setLogForwarder(nullptr);
+    EXPECT_FALSE(g_passportLog.empty());
+    for (const std::string& line : g_passportLog)
+        for (const std::string& secret : {digest, std::string("e10adc3949ba59abbe56e057f20f883e"), std::string("TokT"),
+                                          std::string("Key9"), std::string("127.0.0.1")})
+            EXPECT_EQ(std::string::npos, line.find(secret)) << line;
 }
 
 TEST_F(PassportRequestTest, OverlayDelaysTheGiveUpByItsFade) {
