@@ -126,6 +126,22 @@ TEST_F(PassportRequestTest, OnlyA2xxJsonObjectWithMembersIsAReply) {
     }
 }
 
+TEST_F(PassportRequestTest, RedirectsStayOnTheWebAndAreBounded) {
+    struct Case {
+        std::string word;
+        bool usable;
+        size_t requests;  // the first hop and at most five more
+    };
+    const std::vector<Case> cases = {{"to-json", true, 2}, {"loop", false, 6}, {"to-file", false, 1}};
+    for (const auto& [word, usable, requests] : cases) {
+        ASSERT_TRUE(LoadData::setBaseUrl(origin + "/" + word + "/"));
+        auto delegate = run(0, std::nullopt);
+        ASSERT_EQ(1u, delegate->calls.size()) << word;
+        EXPECT_EQ(usable, delegate->calls[0].dictionary.has_value()) << word;
+        EXPECT_EQ(requests, server.readLinesUntil("never", 1000).size()) << word;
+    }
+}
+
 TEST_F(PassportRequestTest, ASilentServerIsGivenUpAtTheHundredAndSecondPollAndSeesTheClose) {
     ASSERT_TRUE(LoadData::setBaseUrl(origin + "/hold/"));
     auto delegate = std::make_shared<RecordingPassportDelegate>();
@@ -270,7 +286,8 @@ TEST_F(PassportRequestTest, TlsPeerIsVerified) {
                                 "-addext subjectAltName=IP:127.0.0.1 -keyout '" + key + "' -out '" + cert +
                                 "' >/dev/null 2>&1";
     ASSERT_EQ(0, std::system(command.c_str()));
-    stage::test::PeerProcess tls{fakePassportPath(), {"--key", "Key9", "--cert", cert, "--keyfile", key}};
+    stage::test::PeerProcess tls{fakePassportPath(),
+                                 {"--key", "Key9", "--cert", cert, "--keyfile", key, "--plain-origin", origin}};
     ASSERT_TRUE(tls.ok());
     ASSERT_TRUE(LoadData::setBaseUrl("https://127.0.0.1:" + std::to_string(tls.port()) + "/json/"));
     LoadData::setCAFile("");
@@ -284,6 +301,15 @@ TEST_F(PassportRequestTest, TlsPeerIsVerified) {
     ASSERT_TRUE(trusted->calls[0].dictionary.has_value());
     EXPECT_EQ("9", trusted->calls[0].dictionary->textOf("uid"));
     EXPECT_EQ(0u, tls.readLine(5000).rfind("REQ GET /json/regquick/", 0));
+    // Never from https down to plain http.
+    ASSERT_TRUE(LoadData::setBaseUrl("https://127.0.0.1:" + std::to_string(tls.port()) + "/to-plain/"));
+    LoadData::setCAFile(cert);
+    auto downgraded = run(0, std::nullopt);
+    LoadData::setCAFile("");
+    ASSERT_EQ(1u, downgraded->calls.size());
+    EXPECT_FALSE(downgraded->calls[0].dictionary.has_value());
+    EXPECT_EQ(0u, tls.readLine(5000).rfind("REQ GET /to-plain/regquick/", 0));
+    EXPECT_EQ("", server.readLine(300));
 }
 
 }  // namespace

@@ -16,6 +16,8 @@ target has no "/?". The first path word picks the reply:
   /hold/...        never answers; prints "CLOSED" when the client closes the connection
   /avatar/...      200 with the bytes of --avatar        /avatar404/...  404 with them
   /avatarcut/...   the first half of those bytes, with a Content-Length of the whole
+  /to-json/REST    302 to /json/REST            /loop/...      302 to itself
+  /to-file/...     302 to file:///etc/hostname  /to-plain/REST 302 to --plain-origin/json/REST
 
 With --cert and --keyfile it speaks TLS with that certificate.
 Exits when its standard input closes or after --lifetime seconds.
@@ -32,6 +34,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 KEY = ""
 AVATAR = b""
+PLAIN_ORIGIN = ""
 PRINT_LOCK = threading.Lock()
 
 
@@ -73,6 +76,7 @@ class PassportHandler(BaseHTTPRequestHandler):
         length = int(self.headers.get("Content-Length", "0") or "0")
         say("REQ %s %s %d %s" % (self.command, self.path, length, signature_state(self.path)))
         word = self.path.strip("/").split("/")[0]
+        rest = self.path[len(word) + 2:]
         html = b"<html><body>Bad Gateway</body></html>"
         if word == "json":
             self._send(200, b'{"isok":0,"uid":"9","Token":"t"}')
@@ -111,20 +115,30 @@ class PassportHandler(BaseHTTPRequestHandler):
         elif word == "avatarcut":
             self._send(200, AVATAR[: len(AVATAR) // 2], "image/png", length=len(AVATAR))
             self.close_connection = True
+        elif word in ("to-json", "loop", "to-file", "to-plain"):
+            target = {"to-json": "/json/" + rest, "loop": self.path, "to-file": "file:///etc/hostname",
+                      "to-plain": PLAIN_ORIGIN + "/json/" + rest}[word]
+            self.send_response(302)
+            self.send_header("Location", target)
+            self.send_header("Content-Length", "7")
+            self.end_headers()
+            self.wfile.write(b"moved.\n")
         else:
             self._send(404, b"{}")
 
 
 def main():
-    global KEY, AVATAR
+    global KEY, AVATAR, PLAIN_ORIGIN
     parser = argparse.ArgumentParser()
     parser.add_argument("--key", default="")
     parser.add_argument("--avatar", default="")
+    parser.add_argument("--plain-origin", default="")
     parser.add_argument("--cert", default="")
     parser.add_argument("--keyfile", default="")
     parser.add_argument("--lifetime", type=float, default=120)
     args = parser.parse_args()
     KEY = args.key
+    PLAIN_ORIGIN = args.plain_origin
     if args.avatar:
         with open(args.avatar, "rb") as f:
             AVATAR = f.read()
