@@ -108,8 +108,10 @@ void BM_PassportSequentialRequests(benchmark::State& state) {
                 } else if (MainLoop::main().pendingCount() > 0) {
                     MainLoop::main().runPending();
                 }
+                // The host's frame stands in for this wait; a shorter one measures the
+                // bench's own wake-ups rather than the request.
                 if (!request->mFinish() && delegate->calls == 0)
-                    std::this_thread::sleep_for(std::chrono::microseconds(100));
+                    std::this_thread::sleep_for(std::chrono::microseconds(500));
             }
         }
         real += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
