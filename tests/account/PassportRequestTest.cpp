@@ -114,6 +114,7 @@ TEST_F(PassportRequestTest, OnlyA2xxJsonObjectWithMembersIsAReply) {
     const std::vector<std::pair<std::string, std::optional<int64_t>>> cases = {
         {"json", 0},      {"isoktext", 117}, {"array", std::nullopt},     {"empty", std::nullopt},
         {"html500", std::nullopt}, {"html200", std::nullopt}, {"truncated", std::nullopt}, {"close", std::nullopt},
+        {"fit", 0},       {"big", std::nullopt},
     };
     for (const auto& [word, code] : cases) {
         ASSERT_TRUE(LoadData::setBaseUrl(origin + "/" + word + "/"));

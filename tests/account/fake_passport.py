@@ -16,6 +16,7 @@ target has no "/?". The first path word picks the reply:
   /hold/...        never answers; prints "CLOSED" when the client closes the connection
   /avatar/...      200 with the bytes of --avatar        /avatar404/...  404 with them
   /avatarcut/...   the first half of those bytes, with a Content-Length of the whole
+  /big/...         200 with a JSON object of 1 MiB + 1 byte  /fit/... one of exactly 1 MiB
   /to-json/REST    302 to /json/REST            /loop/...      302 to itself
   /to-file/...     302 to file:///etc/hostname  /to-plain/REST 302 to --plain-origin/json/REST
 
@@ -82,6 +83,10 @@ class PassportHandler(BaseHTTPRequestHandler):
             self._send(200, b'{"isok":0,"uid":"9","Token":"t"}')
         elif word == "isoktext":
             self._send(200, b'{"isok":"117","tel":"138"}')
+        elif word in ("big", "fit"):
+            head, tail = b'{"isok":0,"pad":"', b'"}'
+            size = (1 << 20) + (1 if word == "big" else 0)
+            self._send(200, head + b"x" * (size - len(head) - len(tail)) + tail)
         elif word == "array":
             self._send(200, b"[1,2]")
         elif word == "empty":
