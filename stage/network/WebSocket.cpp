@@ -268,7 +268,10 @@ int WebSocket::onSocketCallback(lws* wsi, int reason, void* /*user*/, void* in, 
 
 int WebSocket::receive(lws* wsi, const void* in, size_t len) {
     if (!in || len == 0) return 0;
-    if (_gathered.size() + len > kMaxFrameSize) {
+    // The frame's header gives its whole length: one that cannot fit is refused at its
+    // first bytes instead of after the cap's worth of them.
+    const size_t remaining = lws_remaining_packet_payload(wsi);
+    if (_gathered.size() + len > kMaxFrameSize || remaining > kMaxFrameSize - _gathered.size() - len) {
         stage::log("WebSocket: incoming frame from %s exceeds %zu bytes; closing", _host.c_str(),
                    kMaxFrameSize);
         std::vector<char>().swap(_gathered);
@@ -282,7 +285,7 @@ int WebSocket::receive(lws* wsi, const void* in, size_t len) {
     }
     const char* bytes = static_cast<const char*>(in);
     _gathered.insert(_gathered.end(), bytes, bytes + len);
-    _pendingFrameDataLen = lws_remaining_packet_payload(wsi);
+    _pendingFrameDataLen = remaining;
     if (_pendingFrameDataLen > 0) return 0;
 
     auto* data = new Data();

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <vector>
 
@@ -48,6 +49,11 @@ RenderTexture::~RenderTexture() {
     if (_depthRenderBufffer) glDeleteRenderbuffers(1, &_depthRenderBufffer);
 }
 
+namespace {
+// When the context's limit is not known yet.
+constexpr int kFallbackMaxTextureSize = 16384;
+}  // namespace
+
 bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat format) {
     return initWithWidthAndHeight(w, h, format, 0);
 }
@@ -60,6 +66,13 @@ bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat 
     if (!Node::init()) return false;
     Director* director = Director::getInstance();
     const float scale = director->getContentScaleFactor();
+    // A size no texture can have is refused before anything is sized by it.
+    const int maxTextureSize = Configuration::getInstance()->getMaxTextureSize();
+    const float limit = static_cast<float>(maxTextureSize > 0 ? maxTextureSize : kFallbackMaxTextureSize);
+    if (static_cast<float>(w) * scale > limit || static_cast<float>(h) * scale > limit) {
+        log("RenderTexture: size %d x %d is larger than a texture can be\n", w, h);
+        return false;
+    }
     _fullRect = _rtTextureRect = Rect(0, 0, static_cast<float>(w), static_cast<float>(h));
     w = static_cast<int>(static_cast<float>(w) * scale);
     h = static_cast<int>(static_cast<float>(h) * scale);
@@ -76,7 +89,8 @@ bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat 
     std::vector<unsigned char> data;
     try {
         data.assign(static_cast<size_t>(powW) * static_cast<size_t>(powH) * 4, 0);
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {  // out of memory, or more than a vector can hold
+        log("RenderTexture: no memory for %d x %d pixels\n", powW, powH);
         return false;
     }
     _pixelFormat = format;

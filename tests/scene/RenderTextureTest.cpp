@@ -92,6 +92,15 @@ TEST_F(RenderTextureTest, CreationSizesAtContentScaleTwo) {
     EXPECT_EQ(RenderTexture::create(0, 10), nullptr);
 }
 
+TEST_F(RenderTextureTest, SizesNoTextureCanHaveAreRefused) {
+    const int sizes[][2] = {{1000000000, 1000000000}, {2147483647, 1}, {1, 100000}};
+    for (const auto& size : sizes) EXPECT_EQ(RenderTexture::create(size[0], size[1]), nullptr) << size[0] << " x " << size[1];
+    Director::getInstance()->setContentScaleFactor(2);
+    EXPECT_EQ(RenderTexture::create(2147483647, 2147483647), nullptr);  // scaled past the int range
+    Director::getInstance()->setContentScaleFactor(1);
+    EXPECT_NE(RenderTexture::create(64, 64), nullptr);
+}
+
 TEST_F(RenderTextureTest, DrawnIntoAndReadBackUpright) {
     RenderTexture* target = painted(halves());
     // The screen is untouched: everything went into the texture.

@@ -63,7 +63,7 @@ void DataReaderHelper::addDataFromBinaryCache(const char* fileContent, size_t le
     _DataInfo local;
     if (dataInfo == nullptr) dataInfo = &local;
     CsbLoader loader;
-    // The loader writes into the copy it was handed (the spec'd buffer is writable).
+    // The loader writes into the copy it was handed, so that buffer must be writable.
     if (fileContent == nullptr || !loader.ReadCsbBinBuff(const_cast<char*>(fileContent), length)) {
         stage::log("editor: packed armature \"%s\" is refused", dataInfo->filename.c_str());
         return;

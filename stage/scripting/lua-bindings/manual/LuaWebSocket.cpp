@@ -100,11 +100,11 @@ LuaWebSocket* toSocket(lua_State* L) {
     return LuaWebSocket::isLive(pointer) ? static_cast<LuaWebSocket*>(pointer) : nullptr;
 }
 
-// A string argument: numbers read as their text, nil as "".
+// A string argument (already tested): numbers read as their text, nil as "".
 std::string toText(lua_State* L, int lo) {
-    size_t length = 0;
-    const char* text = lua_isnil(L, lo) ? nullptr : lua_tolstring(L, lo, &length);
-    return text ? std::string(text, length) : std::string();
+    std::string text;
+    luaval_to_std_string(L, lo, &text);
+    return text;
 }
 
 // Pushes a new socket handed to the script's collector. The URL is the client's to judge:

@@ -208,10 +208,9 @@ LuaMinXmlHttpRequest* toRequest(lua_State* L) {
 
 // A text argument: all bytes of a string or number, "" for anything else.
 std::string bytesArgument(lua_State* L, int lo) {
-    if (lua_type(L, lo) != LUA_TSTRING && lua_type(L, lo) != LUA_TNUMBER) return std::string();
-    size_t length = 0;
-    const char* text = lua_tolstring(L, lo, &length);
-    return std::string(text, length);
+    std::string text;
+    if (lua_isnil(L, lo) || !luaval_to_std_string(L, lo, &text)) text.clear();
+    return text;
 }
 
 // The same read as a C string: up to the first NUL byte.
