@@ -8,6 +8,7 @@
 #include "ComPlatfrom/load/PassportTransfer.h"
 #include "ComPlatfrom/load/PassportUrl.h"
 #include "stage/foundation/Log.h"
+#include "stage/platform/FileUtils.h"
 #include "stage/platform/linux/AtomicFile.h"
 
 namespace stage::account {
@@ -25,9 +26,9 @@ std::string& passportBaseUrl() {
     static std::string url;
     return url;
 }
-std::string& passportCAFile() {
-    static std::string path;
-    return path;
+std::shared_ptr<const std::string>& passportCABundle() {
+    static std::shared_ptr<const std::string> bundle;
+    return bundle;
 }
 bool passportDebug() { return SaveLoginInfo::shareInstance()->debugMode(); }
 }  // namespace
@@ -43,7 +44,28 @@ bool LoadData::setBaseUrl(const std::string& url) {
 
 std::string LoadData::baseUrl() { return passportBaseUrl(); }
 
-void LoadData::setCAFile(const std::string& path) { passportCAFile() = path; }
+bool LoadData::setCAFile(const std::string& path) {
+    if (path.empty()) {
+        passportCABundle().reset();
+        return true;
+    }
+    std::optional<std::string> bundle = PassportTransfer::caBundleWith(path);
+    if (!bundle) {
+        log("VADedAdedivuz: the passport CA file holds no readable certificate; kept the old setting");
+        return false;
+    }
+    passportCABundle() = std::make_shared<const std::string>(std::move(*bundle));
+    return true;
+}
+
+void LoadData::readSettings() {
+    FileUtils* files = FileUtils::getInstance();
+    const ValueMap info = files->getValueMapFromFile("Info.plist");
+    const auto base = info.find("PassportBaseURL");
+    if (base != info.end()) setBaseUrl(base->second.asString());
+    const auto ca = info.find("PassportCAFile");
+    if (ca != info.end() && !ca->second.asString().empty()) setCAFile(files->fullPathForFilename(ca->second.asString()));
+}
 
 std::string LoadData::getSignByURL(const std::string& url) {
     return PassportUrl::signature(url, SaveLoginInfo::shareInstance()->appKey());
@@ -77,7 +99,7 @@ bool LoadData::startLoad(View* parent, const std::optional<std::string>& title) 
         options.timeoutMs = kRequestTimeoutMs;
         options.bodyLimit = avatar ? kAvatarBodyLimit : kPassportBodyLimit;
         options.httpsOnly = loadUrl_.compare(0, 8, "https://") == 0 || loadUrl_.compare(0, 8, "HTTPS://") == 0;
-        options.caFile = passportCAFile();
+        options.caBundle = passportCABundle();
         std::weak_ptr<LoadData> weak = shared_from_this();
         PassportTransfer::Events events;
         events.response = [weak](long status) { if (auto self = weak.lock()) self->didReceiveResponse(status); };

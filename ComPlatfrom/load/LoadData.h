@@ -48,8 +48,12 @@ public:
     // https, or http to a loopback host; false keeps the old value.
     static bool setBaseUrl(const std::string& url);
     static std::string baseUrl();
-    // An extra CA bundle for the passport's certificate ("" for the system's alone).
-    static void setCAFile(const std::string& path);
+    // A CA bundle trusted for the passport in addition to the system's ("" for the
+    // system's alone); false keeps the old one when the file holds no certificate.
+    static bool setCAFile(const std::string& path);
+    // The game's settings "PassportBaseURL" and "PassportCAFile" from its Info.plist, when
+    // present (a CA file relative to the game folder); a refused value keeps the old one.
+    static void readSettings();
 
     void closeLoadView() override;
 

@@ -5,7 +5,9 @@
 #include <curl/curl.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 
 namespace stage::account {
 
@@ -122,7 +124,10 @@ std::shared_ptr<PassportTransfer> PassportTransfer::start(const Options& options
               curl_easy_setopt(easy, CURLOPT_HEADERDATA, shared.get()) == CURLE_OK &&
               curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, passportBodyBytes) == CURLE_OK &&
               curl_easy_setopt(easy, CURLOPT_WRITEDATA, shared.get()) == CURLE_OK;
-    if (ok && !options.caFile.empty()) ok = curl_easy_setopt(easy, CURLOPT_CAINFO, options.caFile.c_str()) == CURLE_OK;
+    if (ok && options.caBundle) {
+        curl_blob blob{const_cast<char*>(options.caBundle->data()), options.caBundle->size(), CURL_BLOB_COPY};
+        ok = curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob) == CURLE_OK;
+    }
     if (ok) ok = curl_multi_add_handle(shared->multi, easy) == CURLM_OK;
     if (!ok) {
         curl_easy_cleanup(shared->easy);
@@ -133,6 +138,36 @@ std::shared_ptr<PassportTransfer> PassportTransfer::start(const Options& options
     std::shared_ptr<PassportTransfer> transfer(new PassportTransfer(shared));
     transfer->worker_ = std::thread(runPassportTransfer, shared);
     return transfer;
+}
+
+namespace {
+std::optional<std::string> readWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+}  // namespace
+
+std::string PassportTransfer::systemCAFile() {
+    std::string path;
+    if (CURL* probe = curl_easy_init()) {
+        char* file = nullptr;
+        if (curl_easy_getinfo(probe, CURLINFO_CAINFO, &file) == CURLE_OK && file) path = file;
+        curl_easy_cleanup(probe);
+    }
+    return path;
+}
+
+std::optional<std::string> PassportTransfer::caBundleWith(const std::string& extraFile) {
+    std::optional<std::string> extra = readWholeFile(extraFile);
+    if (!extra || extra->find("-----BEGIN CERTIFICATE-----") == std::string::npos) return std::nullopt;
+    std::string bundle;
+    const std::string system = systemCAFile();
+    if (!system.empty()) bundle = readWholeFile(system).value_or("");
+    if (!bundle.empty() && bundle.back() != '\n') bundle += '\n';
+    return bundle + *extra;
 }
 
 void PassportTransfer::cancel() {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -26,8 +27,16 @@ public:
         size_t bodyLimit = 1 << 20;
         // Redirects may not leave https for http.
         bool httpsOnly = false;
-        std::string caFile;
+        // PEM certificates trusted instead of libcurl's default file; none keeps the default.
+        std::shared_ptr<const std::string> caBundle;
     };
+
+    // The system's CA bundle followed by the certificates of extraFile, so a private CA
+    // is trusted in addition to the public ones; none when extraFile cannot be read or
+    // holds no PEM certificate.
+    static std::optional<std::string> caBundleWith(const std::string& extraFile);
+    // libcurl's default CA file ("" when it has none).
+    static std::string systemCAFile();
 
     // Starts at once; none when libcurl could not set the request up.
     static std::shared_ptr<PassportTransfer> start(const Options& options, Events events);

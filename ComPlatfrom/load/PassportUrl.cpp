@@ -3,6 +3,8 @@
 #include "ComPlatfrom/common/CommonFunc.h"
 #include "ComPlatfrom/common/SaveLoginInfo.h"
 
+#include <glib.h>
+
 #include <algorithm>
 #include <cctype>
 #include <vector>
@@ -52,6 +54,37 @@ std::vector<std::string> splitAtAmpersands(const std::string& text) {
         if (end == std::string::npos) return pieces;
         start = end + 1;
     }
+}
+
+// Every letter lower-cased, not only ASCII ones: nicknames are signed lower-cased whole.
+// Per character and independent of the locale (a Turkish locale must not turn "I" into a
+// dotless i); U+0130 becomes "i" and a combining dot above. Bytes that are not UTF-8 stay.
+std::string unicodeLower(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    while (at < end) {
+        const auto byte = static_cast<unsigned char>(*at);
+        if (byte < 0x80) {
+            out += static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte);
+            ++at;
+            continue;
+        }
+        const gunichar c = g_utf8_get_char_validated(at, end - at);
+        if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
+            out += *at++;
+            continue;
+        }
+        char encoded[6];
+        if (c == 0x130) {
+            out += "i\xCC\x87";
+        } else {
+            out.append(encoded, g_unichar_to_utf8(g_unichar_tolower(c), encoded));
+        }
+        at = g_utf8_next_char(at);
+    }
+    return out;
 }
 
 std::string asciiLower(std::string text) {
@@ -107,7 +140,7 @@ bool isLoopbackHost(const std::string& host) {
 std::string PassportUrl::signature(const std::string& url, const std::string& key) {
     const size_t mark = url.find("/?");
     const std::string query = mark == std::string::npos ? std::string() : url.substr(mark + 2);
-    std::vector<std::string> pieces = splitAtAmpersands(asciiLower(query));
+    std::vector<std::string> pieces = splitAtAmpersands(unicodeLower(query));
     std::sort(pieces.begin(), pieces.end());
     std::string joined;
     for (const std::string& piece : pieces) joined += piece;

@@ -5,7 +5,9 @@
 #include "ComPlatfrom/common/SaveData.h"
 #include "ComPlatfrom/common/SaveLoginInfo.h"
 #include "ComPlatfrom/load/LoadData.h"
+#include "ComPlatfrom/VADedAdedivuz.h"
 #include "ComPlatfrom/load/PassportReply.h"
+#include "ComPlatfrom/load/PassportTransfer.h"
 #include "ScratchPreferences.h"
 #include "stage/foundation/Log.h"
 #include "support/PeerProcess.h"
@@ -71,6 +73,17 @@ protected:
         return delegate;
     }
 
+    // A self-signed certificate for 127.0.0.1 and its key, in the scratch folder.
+    std::pair<std::string, std::string> selfSignedCertificate() {
+        const std::string cert = writable.file("cert.pem");
+        const std::string key = writable.file("key.pem");
+        const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
+                                    "-addext subjectAltName=IP:127.0.0.1 -keyout '" + key + "' -out '" + cert +
+                                    "' >/dev/null 2>&1";
+        EXPECT_EQ(0, std::system(command.c_str()));
+        return {cert, key};
+    }
+
     // Constructed before SetUp: preferences and credentials go to a scratch folder.
     ScratchPreferences writable;
     stage::test::PeerProcess server{fakePassportPath(), {"--key", "Key9", "--avatar", avatarFixture()}};
@@ -91,6 +104,8 @@ TEST_F(PassportRequestTest, EveryTypeArrivesAsASignedGetWithTheBuiltTarget) {
         {9, std::string("pwd=E10ADC3949BA59ABBE56E057F20F883E&newpwd=25D55AD283AA400AF464C76D713C07AD")},
         {10, std::string("acc=13800000000&nick=n&pwd=E10ADC3949BA59ABBE56E057F20F883E")},
         {11, std::string("nick=\"新\" %name")},
+        // Signed with every letter lower-cased, as the server does.
+        {11, std::string("nick=Ärger Öl İx ПРИВЕТ")},
         {12, std::string("img=/9j/4AAQ+Sk+ZJR==")},
     };
     for (const auto& [type, extra] : cases) {
@@ -122,8 +137,9 @@ TEST_F(PassportRequestTest, OnlyA2xxJsonObjectWithMembersIsAReply) {
         server.readLine(5000);
         ASSERT_EQ(1u, delegate->calls.size()) << word;
         EXPECT_EQ(code.has_value(), delegate->calls[0].dictionary.has_value()) << word;
-        if (code && delegate->calls[0].dictionary)
+        if (code && delegate->calls[0].dictionary) {
             EXPECT_EQ(*code, PassportReply::resultCode(*delegate->calls[0].dictionary)) << word;
+        }
     }
 }
 
@@ -133,7 +149,9 @@ TEST_F(PassportRequestTest, RedirectsStayOnTheWebAndAreBounded) {
         bool usable;
         size_t requests;  // the first hop and at most five more
     };
-    const std::vector<Case> cases = {{"to-json", true, 2}, {"loop", false, 6}, {"to-file", false, 1}};
+    // The body of a redirect is neither gathered nor counted against the reply's cap.
+    const std::vector<Case> cases = {
+        {"to-json", true, 2}, {"to-json-big", true, 2}, {"loop", false, 6}, {"to-file", false, 1}};
     for (const auto& [word, usable, requests] : cases) {
         ASSERT_TRUE(LoadData::setBaseUrl(origin + "/" + word + "/"));
         auto delegate = run(0, std::nullopt);
@@ -281,12 +299,7 @@ TEST_F(PassportRequestTest, OverlayDelaysTheGiveUpByItsFade) {
 // A passport with a self-signed certificate for 127.0.0.1: refused until its certificate
 // is given as an extra CA bundle.
 TEST_F(PassportRequestTest, TlsPeerIsVerified) {
-    const std::string cert = writable.file("cert.pem");
-    const std::string key = writable.file("key.pem");
-    const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
-                                "-addext subjectAltName=IP:127.0.0.1 -keyout '" + key + "' -out '" + cert +
-                                "' >/dev/null 2>&1";
-    ASSERT_EQ(0, std::system(command.c_str()));
+    const auto [cert, key] = selfSignedCertificate();
     stage::test::PeerProcess tls{fakePassportPath(),
                                  {"--key", "Key9", "--cert", cert, "--keyfile", key, "--plain-origin", origin}};
     ASSERT_TRUE(tls.ok());
@@ -295,7 +308,11 @@ TEST_F(PassportRequestTest, TlsPeerIsVerified) {
     auto refused = run(0, std::nullopt);
     ASSERT_EQ(1u, refused->calls.size());
     EXPECT_FALSE(refused->calls[0].dictionary.has_value());
-    LoadData::setCAFile(cert);
+    ASSERT_TRUE(LoadData::setCAFile(cert));
+    // A file without a certificate is refused and the trusted bundle kept.
+    ASSERT_TRUE(stage::test::writeFile(writable.file("junk.pem"), "not a certificate\n"));
+    EXPECT_FALSE(LoadData::setCAFile(writable.file("junk.pem")));
+    EXPECT_FALSE(LoadData::setCAFile(writable.file("missing.pem")));
     auto trusted = run(0, std::nullopt);
     LoadData::setCAFile("");
     ASSERT_EQ(1u, trusted->calls.size());
@@ -311,6 +328,99 @@ TEST_F(PassportRequestTest, TlsPeerIsVerified) {
     EXPECT_FALSE(downgraded->calls[0].dictionary.has_value());
     EXPECT_EQ(0u, tls.readLine(5000).rfind("REQ GET /to-plain/regquick/", 0));
     EXPECT_EQ("", server.readLine(300));
+}
+
+// The extra CA file is trusted besides the system's bundle, not instead of it.
+TEST_F(PassportRequestTest, ExtraCertificatesAddToTheSystemBundle) {
+    const auto [cert, key] = selfSignedCertificate();
+    const std::string mine = stage::test::readFile(cert);
+    const std::optional<std::string> bundle = PassportTransfer::caBundleWith(cert);
+    ASSERT_TRUE(bundle.has_value());
+    ASSERT_GE(bundle->size(), mine.size());
+    EXPECT_EQ(mine, bundle->substr(bundle->size() - mine.size()));
+    const std::string systemFile = PassportTransfer::systemCAFile();
+    if (!systemFile.empty()) {
+        const std::string system = stage::test::readFile(systemFile);
+        EXPECT_EQ(system, bundle->substr(0, system.size()));
+    }
+    EXPECT_FALSE(PassportTransfer::caBundleWith(writable.file("missing.pem")).has_value());
+}
+
+// The deployment's settings come from the game's Info.plist when the platform starts: a
+// refused base URL keeps the old one, a relative CA file is looked up in the game folder.
+TEST_F(PassportRequestTest, InfoPlistSettingsAreReadWhenThePlatformStarts) {
+    const auto [cert, key] = selfSignedCertificate();
+    stage::test::PeerProcess tls{fakePassportPath(), {"--key", "Key9", "--cert", cert, "--keyfile", key}};
+    ASSERT_TRUE(tls.ok());
+    stage::test::TempDir game;
+    ASSERT_TRUE(stage::test::writeFile(game.file("passport-ca.pem"), stage::test::readFile(cert)));
+    FileUtils::getInstance()->addSearchPath(game.path() + "/", true);
+    const auto writeInfo = [&game](const std::string& base, const std::string& ca) {
+        FileUtils::getInstance()->purgeCachedEntries();
+        return stage::test::writeFile(game.file("Info.plist"),
+                                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                                      "<key>PassportBaseURL</key><string>" + base + "</string>"
+                                      "<key>PassportCAFile</key><string>" + ca + "</string></dict></plist>\n");
+    };
+    YJInitConfigure config;
+    config.setAppId("1001");
+    config.setAppKey("Key9");
+    const std::string tlsBase = "https://127.0.0.1:" + std::to_string(tls.port()) + "/json/";
+    ASSERT_TRUE(writeInfo(tlsBase, "passport-ca.pem"));
+    VADedAdedivuz::sharedVADedAdedivuz()->initPlatform(config);
+    EXPECT_EQ(tlsBase, LoadData::baseUrl());
+    auto trusted = run(0, std::nullopt);
+    ASSERT_EQ(1u, trusted->calls.size());
+    EXPECT_TRUE(trusted->calls[0].dictionary.has_value());
+    EXPECT_EQ(0u, tls.readLine(5000).rfind("REQ GET /json/regquick/", 0));
+
+    ASSERT_TRUE(writeInfo("http://passport.test/", ""));
+    VADedAdedivuz::sharedVADedAdedivuz()->initPlatform(config);
+    EXPECT_EQ(tlsBase, LoadData::baseUrl());
+    LoadData::setCAFile("");
+    VADedAdedivuz::sharedVADedAdedivuz()->reset();
+}
+
+TEST_F(PassportRequestTest, AvatarBodyIsCappedAtEightMiB) {
+    const std::string path = CommonFunc::getPhotoImgPath();
+    ASSERT_TRUE(stage::test::writeFile(path, "old"));
+    SaveLoginInfo* session = SaveLoginInfo::shareInstance();
+    session->setMUserImgUrl(origin + "/avatarbig/a.png");
+    EXPECT_EQ(999999, PassportReply::resultCode(*run(13, origin + "/avatarbig/a.png")->calls.at(0).dictionary));
+    EXPECT_EQ("old", stage::test::readFile(path));
+    session->setMUserImgUrl(origin + "/avatarfit/a.png");
+    EXPECT_EQ(0, PassportReply::resultCode(*run(13, origin + "/avatarfit/a.png")->calls.at(0).dictionary));
+    EXPECT_EQ(size_t(8) << 20, stage::test::readFile(path).size());
+}
+
+// An upload changes the session's avatar while the download of the old one is still
+// running: the old image, arriving last, must not replace the new one.
+TEST_F(PassportRequestTest, ALateDownloadOfAnOlderAvatarLosesToTheNewerOne) {
+    SaveLoginInfo* session = SaveLoginInfo::shareInstance();
+    PlatformNotificationCenter& centre = PlatformNotificationCenter::defaultCenter();
+    int announced = 0;
+    centre.addObserver(&announced, SaveLoginInfo::kLoadPhotoImageNotification,
+                       [&announced](const BridgeValue&) { ++announced; });
+    session->setMUserImgUrl(origin + "/slowavatar/old.png");
+    ASSERT_TRUE(session->loadUserImg());
+    EXPECT_EQ(0u, server.readLine(5000).rfind("REQ GET /slowavatar/old.png 0", 0));
+    const std::string newer = origin + "/avatar/new.png";
+    session->setMUserImgUrl(newer);
+    ASSERT_TRUE(session->loadUserImg());
+    // The server answers the old download only after the new one, then waits for the close
+    // that follows the end of the transfer.
+    EXPECT_EQ(0u, server.readLine(5000).rfind("REQ GET /avatar/new.png 0", 0));
+    EXPECT_EQ("CLOSED", server.readLine(10000));
+    for (int i = 0; i < 2000 && announced == 0; ++i) {
+        MainLoop::main().advance(0.2);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // The old transfer's events were posted before it closed: the next polls see its end.
+    for (int i = 0; i < 10; ++i) MainLoop::main().advance(0.2);
+    EXPECT_EQ(1, announced);
+    EXPECT_EQ(stage::test::readFile(avatarFixture()), stage::test::readFile(CommonFunc::getPhotoImgPath()));
+    EXPECT_EQ(std::optional<std::string>(newer), SaveData::shareInstance()->getUserImgPath());
+    centre.removeObserver(&announced);
 }
 
 }  // namespace

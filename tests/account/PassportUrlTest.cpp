@@ -1,10 +1,12 @@
 // Request texts built by hand from the protocol: parameter order, the signature over the
 // lower-cased sorted pieces, the escaping and the "+" of avatar uploads.
 #include "ComPlatfrom/load/PassportUrl.h"
+#include "ComPlatfrom/common/CommonFunc.h"
 #include "ComPlatfrom/common/SaveLoginInfo.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,27 @@ TEST_F(PassportUrlTest, SignatureOfTheWorkedExample) {
     // Case of the text does not matter, the key's does.
     EXPECT_EQ(PassportUrl::signature("x/?B=1&a=", "k"), PassportUrl::signature("x/?a=&b=1", "k"));
     EXPECT_NE(PassportUrl::signature("x/?a=1", "k"), PassportUrl::signature("x/?a=1", "K"));
+}
+
+TEST_F(PassportUrlTest, SignatureLowerCasesEveryLetterNotOnlyAscii) {
+    // Query as sent, and the joined text as it must be hashed (lowered by hand, sorted).
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"nick=ÄÖÜ&a=1", "a=1nick=äöü"},
+        {"nick=ÀÉÎÕ Ñ", "nick=àéîõ ñ"},
+        {"nick=ПРИВЕТ", "nick=привет"},
+        {"nick=ＡＢ", "nick=ａｂ"},
+        {"nick=Ǆ", "nick=ǆ"},
+        // Capital I with dot above lowers to i and a combining dot, as in every locale.
+        {"nick=İz", "nick=i\xCC\x87z"},
+        // Text without case, and bytes that are not UTF-8, stay as they are.
+        {"nick=玩家1", "nick=玩家1"},
+        {"nick=A\xC3&b=\xFF", "b=\xFFnick=a\xC3"},
+    };
+    for (const auto& [query, joined] : cases) {
+        std::string expected = CommonFunc::md5HexDigest(joined + "Key9");
+        for (char& c : expected) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_EQ(expected, PassportUrl::signature(kLoopBase + "unick/?" + query, "Key9")) << query;
+    }
 }
 
 TEST_F(PassportUrlTest, EveryShapeOfRequestIsBuiltExactly) {

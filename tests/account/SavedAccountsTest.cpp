@@ -1,5 +1,6 @@
 // The saved accounts, the logout flag and the avatar path across restarts, with the
 // digests kept out of the preferences and in the private credential file.
+#include "ComPlatfrom/VADedAdedivuz.h"
 #include "ComPlatfrom/common/SaveData.h"
 #include "ComPlatfrom/common/SaveLoginInfo.h"
 #include "stage/foundation/Log.h"
@@ -199,6 +200,40 @@ TEST(SessionRecordTest, StartsEmptyAndResets) {
     EXPECT_FALSE(info->mUserImgUrl().has_value());
     EXPECT_FALSE(info->debugMode());
     EXPECT_STREQ("kVADedAdedivuzLoadPhotoImage", SaveLoginInfo::kLoadPhotoImageNotification);
+}
+
+// The game's switches, its configuration and the login outcome live in the session record
+// that every account class reads.
+TEST(SessionRecordTest, PlatformEntryStoresIntoTheSessionRecord) {
+    SaveLoginInfo* info = SaveLoginInfo::shareInstance();
+    VADedAdedivuz* platform = VADedAdedivuz::sharedVADedAdedivuz();
+    platform->reset();
+    platform->setGameDebugMode(true);
+    platform->setGameAutoRotate(true);
+    platform->setGameSC("c7");
+    EXPECT_TRUE(info->debugMode());
+    EXPECT_TRUE(info->autoRotate());
+    EXPECT_EQ("c7", info->sc());
+    YJInitConfigure config;
+    config.setAppId("1001");
+    config.setAppKey("Key9");
+    config.setOrientation(4);
+    platform->initPlatform(config);
+    EXPECT_EQ("1001", info->appId());
+    EXPECT_EQ("Key9", info->appKey());
+    EXPECT_EQ(4, info->orientation());
+    platform->finishLogin(true, "42", "tok");
+    EXPECT_TRUE(info->mIsLogined());
+    EXPECT_EQ("42", info->mUid());
+    EXPECT_EQ("tok", platform->getGameToken());
+    platform->logoutPlatform();
+    EXPECT_FALSE(info->mIsLogined());
+    EXPECT_EQ("42", platform->getUserUid());
+    platform->setGameDebugMode(false);
+    EXPECT_FALSE(platform->debugMode());
+    platform->reset();
+    EXPECT_EQ("", info->appKey());
+    EXPECT_EQ("", info->mUid());
 }
 
 }  // namespace

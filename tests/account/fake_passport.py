@@ -16,8 +16,13 @@ target has no "/?". The first path word picks the reply:
   /hold/...        never answers; prints "CLOSED" when the client closes the connection
   /avatar/...      200 with the bytes of --avatar        /avatar404/...  404 with them
   /avatarcut/...   the first half of those bytes, with a Content-Length of the whole
+  /avatarfit/...   those bytes grown by a private PNG chunk to exactly 8 MiB
+  /avatarbig/...   the same, 8 MiB + 1 byte
+  /slowavatar/...  waits until an /avatar/ reply has been sent, then answers those bytes
+                   grown by a small private chunk; prints "CLOSED" when the client closes
   /big/...         200 with a JSON object of 1 MiB + 1 byte  /fit/... one of exactly 1 MiB
   /to-json/REST    302 to /json/REST            /loop/...      302 to itself
+  /to-json-big/REST  302 to /json/REST with a body of 1 MiB + 1 byte
   /to-file/...     302 to file:///etc/hostname  /to-plain/REST 302 to --plain-origin/json/REST
 
 With --cert and --keyfile it speaks TLS with that certificate.
@@ -31,12 +36,36 @@ import sys
 import threading
 import time
 import urllib.parse
+import zlib
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 KEY = ""
 AVATAR = b""
 PLAIN_ORIGIN = ""
 PRINT_LOCK = threading.Lock()
+AVATAR_SENT = threading.Event()
+
+
+def grown_png(png, size):
+    """png with a private ancillary chunk after IHDR so that it is size bytes long."""
+    head, tail = png[:33], png[33:]
+    data = b"\0" * (size - len(png) - 12)
+    chunk = b"stGe" + data
+    return head + len(data).to_bytes(4, "big") + chunk + zlib.crc32(chunk).to_bytes(4, "big") + tail
+
+
+def wait_for_close(connection):
+    connection.settimeout(0.5)
+    deadline = time.time() + 60
+    while time.time() < deadline:
+        try:
+            if not connection.recv(1):
+                break
+        except socket.timeout:
+            continue
+        except OSError:
+            break
+    say("CLOSED")
 
 
 def say(line):
@@ -101,33 +130,32 @@ class PassportHandler(BaseHTTPRequestHandler):
         elif word == "close":
             self.close_connection = True
         elif word == "hold":
-            self.connection.settimeout(0.5)
-            deadline = time.time() + 60
-            while time.time() < deadline:
-                try:
-                    if not self.connection.recv(1):
-                        break
-                except socket.timeout:
-                    continue
-                except OSError:
-                    break
-            say("CLOSED")
+            wait_for_close(self.connection)
             self.close_connection = True
         elif word == "avatar":
             self._send(200, AVATAR, "image/png")
+            AVATAR_SENT.set()
+        elif word in ("avatarfit", "avatarbig"):
+            self._send(200, grown_png(AVATAR, (8 << 20) + (1 if word == "avatarbig" else 0)), "image/png")
+        elif word == "slowavatar":
+            AVATAR_SENT.wait(30)
+            self._send(200, grown_png(AVATAR, len(AVATAR) + 64), "image/png")
+            wait_for_close(self.connection)
+            self.close_connection = True
         elif word == "avatar404":
             self._send(404, AVATAR, "image/png")
         elif word == "avatarcut":
             self._send(200, AVATAR[: len(AVATAR) // 2], "image/png", length=len(AVATAR))
             self.close_connection = True
-        elif word in ("to-json", "loop", "to-file", "to-plain"):
-            target = {"to-json": "/json/" + rest, "loop": self.path, "to-file": "file:///etc/hostname",
-                      "to-plain": PLAIN_ORIGIN + "/json/" + rest}[word]
+        elif word in ("to-json", "to-json-big", "loop", "to-file", "to-plain"):
+            target = {"to-json": "/json/" + rest, "to-json-big": "/json/" + rest, "loop": self.path,
+                      "to-file": "file:///etc/hostname", "to-plain": PLAIN_ORIGIN + "/json/" + rest}[word]
+            body = b"m" * ((1 << 20) + 1) if word == "to-json-big" else b"moved.\n"
             self.send_response(302)
             self.send_header("Location", target)
-            self.send_header("Content-Length", "7")
+            self.send_header("Content-Length", str(len(body)))
             self.end_headers()
-            self.wfile.write(b"moved.\n")
+            self.wfile.write(body)
         else:
             self._send(404, b"{}")
 
