@@ -1,6 +1,8 @@
 #include "ComPlatfrom/VADedAdedivuz.h"
 
 #include "ComPlatfrom/PlatformNotificationCenter.h"
+#include "ComPlatfrom/common/SaveLoginInfo.h"
+#include "ComPlatfrom/load/LoadData.h"
 #include "stage/foundation/Log.h"
 
 namespace stage {
@@ -10,6 +12,8 @@ const char* const YJPlatformLoginNotification = "YJPlatformLoginNotification";
 const char* const YJPlatformLogoutNotification = "YJPlatformLogoutNotification";
 
 namespace {
+
+account::SaveLoginInfo& session() { return *account::SaveLoginInfo::shareInstance(); }
 
 BridgeValue resultInfo(bool result) {
     BridgeValue info = BridgeValue::dictionary();
@@ -30,8 +34,13 @@ VADedAdedivuz* VADedAdedivuz::sharedVADedAdedivuz() {
 void VADedAdedivuz::initPlatform(const YJInitConfigure& config) {
     ++initRequests_;
     initialised_ = false;
+    // The deployment's passport settings are read at every start of the platform.
+    account::LoadData::readSettings();
+    if (!config.appId.empty()) session().setAppId(config.appId);
     if (!config.appId.empty() && !config.appKey.empty()) {
         config_ = config;
+        session().setAppKey(config.appKey);
+        session().setOrientation(config.orientation);
         initialised_ = true;
     }
     PlatformNotificationCenter::defaultCenter().post(YJPlatformInitNotification, resultInfo(initialised_));
@@ -39,23 +48,23 @@ void VADedAdedivuz::initPlatform(const YJInitConfigure& config) {
 
 void VADedAdedivuz::loginPlatform() {
     if (!initialised_) {
-        if (debugMode_) log("account platform: login before init");
+        if (session().debugMode()) log("account platform: login before init");
         return;
     }
     ++loginRequests_;
 }
 
 void VADedAdedivuz::logoutPlatform() {
-    logined_ = false;
+    session().setMIsLogined(false);
     PlatformNotificationCenter::defaultCenter().post(YJPlatformLogoutNotification, resultInfo(true));
 }
 
 void VADedAdedivuz::finishLogin(bool success, const std::string& uid, const std::string& token) {
     BridgeValue info = resultInfo(success);
     if (success) {
-        logined_ = true;
-        uid_ = uid;
-        token_ = token;
+        session().setMIsLogined(true);
+        session().setMUid(uid);
+        session().setMToken(token);
         info.set("isLogin", BridgeValue::ofBool(true));
         info.set("uid", BridgeValue::ofString(uid));
         info.set("token", BridgeValue::ofString(token));
@@ -63,6 +72,19 @@ void VADedAdedivuz::finishLogin(bool success, const std::string& uid, const std:
     PlatformNotificationCenter::defaultCenter().post(YJPlatformLoginNotification, info);
 }
 
-void VADedAdedivuz::reset() { *this = VADedAdedivuz(); }
+bool VADedAdedivuz::getIsLogined() const { return session().mIsLogined(); }
+const std::string& VADedAdedivuz::getUserUid() const { return session().mUid(); }
+const std::string& VADedAdedivuz::getGameToken() const { return session().mToken(); }
+void VADedAdedivuz::setGameAutoRotate(bool rotate) { session().setAutoRotate(rotate); }
+void VADedAdedivuz::setGameDebugMode(bool debug) { session().setDebugMode(debug); }
+void VADedAdedivuz::setGameSC(const std::string& code) { session().setSc(code); }
+bool VADedAdedivuz::autoRotate() const { return session().autoRotate(); }
+bool VADedAdedivuz::debugMode() const { return session().debugMode(); }
+const std::string& VADedAdedivuz::channelCode() const { return session().sc(); }
+
+void VADedAdedivuz::reset() {
+    *this = VADedAdedivuz();
+    session().reset();
+}
 
 }  // namespace stage

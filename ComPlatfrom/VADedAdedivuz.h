@@ -1,9 +1,9 @@
 #pragma once
 // Stand-in for the account platform, as far as the account plugin uses it: init with an
 // application id and key, login, logout, the logged-in state, user id and token, and the
-// init/login/logout notifications on the platform notification centre. It has no
-// screens and no server: a login waits until a test (or a later real platform) calls
-// finishLogin with the outcome.
+// init/login/logout notifications on the platform notification centre. The session and
+// the game's switches live in the session record (SaveLoginInfo). It has no screens: a
+// login waits until a test (or a later real platform) calls finishLogin with the outcome.
 #include <mutex>
 #include <string>
 
@@ -33,12 +33,12 @@ public:
     void loginPlatform();
     // Marks the user logged out and posts the logout notification with {"result": true}.
     void logoutPlatform();
-    bool getIsLogined() const { return logined_; }
-    const std::string& getUserUid() const { return uid_; }
-    const std::string& getGameToken() const { return token_; }
-    void setGameAutoRotate(bool rotate) { autoRotate_ = rotate; }
-    void setGameDebugMode(bool debug) { debugMode_ = debug; }
-    void setGameSC(const std::string& code) { channelCode_ = code; }
+    bool getIsLogined() const;
+    const std::string& getUserUid() const;
+    const std::string& getGameToken() const;
+    void setGameAutoRotate(bool rotate);
+    void setGameDebugMode(bool debug);
+    void setGameSC(const std::string& code);
 
     // The login outcome (tests): sets the user and posts the login notification with
     // {"result", and on success "isLogin", "uid", "token"}.
@@ -47,23 +47,17 @@ public:
     bool isInitialised() const { return initialised_; }
     int loginRequests() const { return loginRequests_; }
     int initRequests() const { return initRequests_; }
-    bool autoRotate() const { return autoRotate_; }
-    bool debugMode() const { return debugMode_; }
-    const std::string& channelCode() const { return channelCode_; }
+    bool autoRotate() const;
+    bool debugMode() const;
+    const std::string& channelCode() const;
     const YJInitConfigure& configuration() const { return config_; }
-    // Back to the state of a fresh start (tests).
+    // Back to the state of a fresh start, the session record's too (tests).
     void reset();
 
 private:
     bool initialised_ = false;
-    bool logined_ = false;
-    bool autoRotate_ = false;
-    bool debugMode_ = false;
     int loginRequests_ = 0;
     int initRequests_ = 0;
-    std::string channelCode_;
-    std::string uid_;
-    std::string token_;
     YJInitConfigure config_;
 };
 

@@ -51,6 +51,10 @@ public:
     static const std::string& getXMLFilePath();
     // True when the legacy file can be opened for reading.
     static bool isXMLFileExist();
+
+    // The typed store behind this instance, for callers that keep values of their own
+    // kinds (the account platform's list); one store per file, or writes would be lost.
+    UserDefaultStore* store() const { return _store; }
     // Computes the legacy file path once per process.
     static void initXMLFilePath();
 

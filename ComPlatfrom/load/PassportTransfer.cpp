@@ -1,0 +1,184 @@
+#include "ComPlatfrom/load/PassportTransfer.h"
+
+#include "ComPlatfrom/kit/MainLoop.h"
+
+#include <curl/curl.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+namespace stage::account {
+
+struct PassportTransfer::Shared {
+    Options options;
+    Events events;
+    std::atomic<bool> cancelled{false};
+    std::mutex multiMutex;
+    CURLM* multi = nullptr;
+    CURL* easy = nullptr;
+    size_t received = 0;
+    bool overLimit = false;
+
+    // Delivered on the main loop unless the transfer was cancelled meanwhile.
+    void post(std::function<void()> event) {
+        MainLoop::main().post([this, keep = alive, event = std::move(event)]() {
+            if (!cancelled.load()) event();
+        });
+    }
+    std::shared_ptr<Shared> alive;  // set while the worker runs, for posted events
+};
+
+namespace {
+size_t passportHeaderLine(char* data, size_t size, size_t count, void* user) {
+    auto* shared = static_cast<PassportTransfer::Shared*>(user);
+    const std::string line(data, size * count);
+    if (line.rfind("HTTP/", 0) == 0) {
+        // A new response (after a redirect, say): its body starts again.
+        const size_t space = line.find(' ');
+        const long status = space == std::string::npos ? 0 : std::strtol(line.c_str() + space + 1, nullptr, 10);
+        shared->received = 0;
+        auto response = shared->events.response;
+        shared->post([response, status]() { if (response) response(status); });
+    }
+    return size * count;
+}
+
+size_t passportBodyBytes(char* data, size_t size, size_t count, void* user) {
+    auto* shared = static_cast<PassportTransfer::Shared*>(user);
+    const size_t bytes = size * count;
+    shared->received += bytes;
+    if (shared->received > shared->options.bodyLimit) {
+        shared->overLimit = true;
+        return 0;  // aborts the transfer
+    }
+    auto sink = shared->events.data;
+    shared->post([sink, chunk = std::string(data, bytes)]() { if (sink) sink(chunk); });
+    return bytes;
+}
+
+void runPassportTransfer(std::shared_ptr<PassportTransfer::Shared> shared) {
+    int running = 1;
+    CURLMcode code = CURLM_OK;
+    while (running && !shared->cancelled.load()) {
+        code = curl_multi_perform(shared->multi, &running);
+        if (code != CURLM_OK || !running) break;
+        code = curl_multi_poll(shared->multi, nullptr, 0, 1000, nullptr);
+        if (code != CURLM_OK) break;
+    }
+    CURLcode result = CURLE_OK;
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(shared->multi, &queued))
+        if (message->msg == CURLMSG_DONE) result = message->data.result;
+    if (!shared->cancelled.load()) {
+        if (code != CURLM_OK) {
+            auto failure = shared->events.failure;
+            const std::string text = curl_multi_strerror(code);
+            shared->post([failure, text]() { if (failure) failure(text); });
+        } else if (result != CURLE_OK || shared->overLimit) {
+            auto failure = shared->events.failure;
+            const std::string text = shared->overLimit ? "the reply is too large" : curl_easy_strerror(result);
+            shared->post([failure, text]() { if (failure) failure(text); });
+        } else {
+            auto completion = shared->events.completion;
+            shared->post([completion]() { if (completion) completion(); });
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(shared->multiMutex);
+        curl_multi_remove_handle(shared->multi, shared->easy);
+        curl_easy_cleanup(shared->easy);  // closes the connection
+        curl_multi_cleanup(shared->multi);
+        shared->easy = nullptr;
+        shared->multi = nullptr;
+    }
+    shared->alive.reset();
+}
+}  // namespace
+
+std::shared_ptr<PassportTransfer> PassportTransfer::start(const Options& options, Events events) {
+    static std::once_flag curlReady;
+    std::call_once(curlReady, []() { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    auto shared = std::make_shared<Shared>();
+    shared->options = options;
+    shared->events = std::move(events);
+    shared->easy = curl_easy_init();
+    shared->multi = curl_multi_init();
+    if (!shared->easy || !shared->multi) {
+        if (shared->easy) curl_easy_cleanup(shared->easy);
+        if (shared->multi) curl_multi_cleanup(shared->multi);
+        return nullptr;
+    }
+    CURL* easy = shared->easy;
+    const char* protocols = options.httpsOnly ? "https" : "http,https";
+    bool ok = curl_easy_setopt(easy, CURLOPT_URL, options.url.c_str()) == CURLE_OK &&
+              curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L) == CURLE_OK &&
+              curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+              curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, protocols) == CURLE_OK &&
+              curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
+              curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L) == CURLE_OK &&
+              curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, options.timeoutMs) == CURLE_OK &&
+              curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+              curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, passportHeaderLine) == CURLE_OK &&
+              curl_easy_setopt(easy, CURLOPT_HEADERDATA, shared.get()) == CURLE_OK &&
+              curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, passportBodyBytes) == CURLE_OK &&
+              curl_easy_setopt(easy, CURLOPT_WRITEDATA, shared.get()) == CURLE_OK;
+    if (ok && options.caBundle) {
+        curl_blob blob{const_cast<char*>(options.caBundle->data()), options.caBundle->size(), CURL_BLOB_COPY};
+        ok = curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob) == CURLE_OK;
+    }
+    if (ok) ok = curl_multi_add_handle(shared->multi, easy) == CURLM_OK;
+    if (!ok) {
+        curl_easy_cleanup(shared->easy);
+        curl_multi_cleanup(shared->multi);
+        return nullptr;
+    }
+    shared->alive = shared;
+    std::shared_ptr<PassportTransfer> transfer(new PassportTransfer(shared));
+    transfer->worker_ = std::thread(runPassportTransfer, shared);
+    return transfer;
+}
+
+namespace {
+std::optional<std::string> readWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+}  // namespace
+
+std::string PassportTransfer::systemCAFile() {
+    std::string path;
+    if (CURL* probe = curl_easy_init()) {
+        char* file = nullptr;
+        if (curl_easy_getinfo(probe, CURLINFO_CAINFO, &file) == CURLE_OK && file) path = file;
+        curl_easy_cleanup(probe);
+    }
+    return path;
+}
+
+std::optional<std::string> PassportTransfer::caBundleWith(const std::string& extraFile) {
+    std::optional<std::string> extra = readWholeFile(extraFile);
+    if (!extra || extra->find("-----BEGIN CERTIFICATE-----") == std::string::npos) return std::nullopt;
+    std::string bundle;
+    const std::string system = systemCAFile();
+    if (!system.empty()) bundle = readWholeFile(system).value_or("");
+    if (!bundle.empty() && bundle.back() != '\n') bundle += '\n';
+    return bundle + *extra;
+}
+
+void PassportTransfer::cancel() {
+    shared_->cancelled.store(true);
+    std::lock_guard<std::mutex> lock(shared_->multiMutex);
+    if (shared_->multi) curl_multi_wakeup(shared_->multi);
+}
+
+PassportTransfer::~PassportTransfer() {
+    cancel();
+    if (worker_.joinable()) worker_.join();
+}
+
+}  // namespace stage::account

@@ -1,0 +1,56 @@
+#pragma once
+// One GET on a worker thread of its own with libcurl, its events posted to the account
+// kit's main loop in the order response, data..., then failure or completion. The worker
+// sleeps in libcurl's poll; cancel() wakes it and closes the connection, after which no
+// further event is delivered.
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace stage::account {
+
+class PassportTransfer {
+public:
+    struct Events {
+        std::function<void(long status)> response;
+        std::function<void(const std::string& bytes)> data;
+        std::function<void(const std::string& description)> failure;
+        std::function<void()> completion;
+    };
+    struct Options {
+        std::string url;
+        long timeoutMs = 20000;
+        size_t bodyLimit = 1 << 20;
+        // Redirects may not leave https for http.
+        bool httpsOnly = false;
+        // PEM certificates trusted instead of libcurl's default file; none keeps the default.
+        std::shared_ptr<const std::string> caBundle;
+    };
+
+    // The system's CA bundle followed by the certificates of extraFile, so a private CA
+    // is trusted in addition to the public ones; none when extraFile cannot be read or
+    // holds no PEM certificate.
+    static std::optional<std::string> caBundleWith(const std::string& extraFile);
+    // libcurl's default CA file ("" when it has none).
+    static std::string systemCAFile();
+
+    // Starts at once; none when libcurl could not set the request up.
+    static std::shared_ptr<PassportTransfer> start(const Options& options, Events events);
+    // Waits for the worker, which stops soon after cancel().
+    ~PassportTransfer();
+    void cancel();
+
+    // The worker's state, kept alive by the events it posted.
+    struct Shared;
+
+private:
+    explicit PassportTransfer(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+    std::shared_ptr<Shared> shared_;
+    std::thread worker_;
+};
+
+}  // namespace stage::account
