@@ -148,6 +148,11 @@ local function calls(iterations)
     if not (listView and button) then fail('module "stui" is not registered') end
     listView:retain()
     button:retain()
+    -- The extension scroll view's offset: a Vec2 in, a Vec2 out.
+    local scrollView = st.ScrollView:create()
+    if not scrollView then fail("st.ScrollView:create gave nothing") end
+    scrollView:retain()
+    local offset = { x = 0, y = 0 }
 
     local empty = timeLoop(iterations, function(count)
         for _ = 1, count do end
@@ -168,6 +173,15 @@ local function calls(iterations)
         { "button:isEnabled", function(count)
             for _ = 1, count do button:isEnabled() end
         end },
+        { "scrollView:setContentOffset", function(count)
+            for i = 1, count do
+                offset.x = i
+                scrollView:setContentOffset(offset)
+            end
+        end },
+        { "scrollView:getContentOffset", function(count)
+            for _ = 1, count do scrollView:getContentOffset() end
+        end },
     }
     report(string.format("bunnymark call=empty-loop iterations=%d ns_per_iteration=%.1f", iterations, empty * 1e9))
     for _, case in ipairs(cases) do
@@ -178,6 +192,7 @@ local function calls(iterations)
     node:release()
     listView:release()
     button:release()
+    scrollView:release()
 end
 
 local mode = arg and arg[1] or "sprites"

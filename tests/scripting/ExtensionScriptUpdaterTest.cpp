@@ -44,7 +44,10 @@ protected:
     lua_State* L() const { return engine->getLuaStack()->getLuaState(); }
     // The frame ends: the pool lets go of everything made in it.
     void endFrame() { PoolManager::getInstance()->getCurrentPool()->clear(); }
-    bool alive(const char* global) { return evalLuaChunk(L(), std::string("return tolua.type(") + global + ")") != "nil"; }
+    // The script's object still holds its engine object.
+    bool alive(const char* global) {
+        return evalLuaChunk(L(), std::string("return tolua.isnull(") + global + ")") == "false";
+    }
 
     TempDir settings;
     TempDir served;

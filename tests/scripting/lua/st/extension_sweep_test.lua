@@ -30,7 +30,7 @@ director:mainLoop()
 
 local kept = {}
 local function keep(object)
-    if type(object) == "userdata" and object.retain and tolua.type(object) ~= "nil" then
+    if type(object) == "userdata" and object.retain and not tolua.isnull(object) then
         object:retain()
         kept[#kept + 1] = object
     end
@@ -114,7 +114,7 @@ end
 
 -- Everything built stands in the scene for a few frames.
 for _, object in ipairs(kept) do
-    if tolua.type(object) ~= "nil" and object.getParent and object:getParent() == nil then
+    if not tolua.isnull(object) and object.getParent and object:getParent() == nil then
         pcall(scene.addChild, scene, object)
     end
 end
