@@ -173,6 +173,15 @@ local function calls(iterations)
         { "button:isEnabled", function(count)
             for _ = 1, count do button:isEnabled() end
         end },
+        { "node:setPosition(Vec2)", function(count)
+            for i = 1, count do
+                offset.x = i
+                node:setPosition(offset)
+            end
+        end },
+        { "node:getPosition", function(count)
+            for _ = 1, count do node:getPosition() end
+        end },
         { "scrollView:setContentOffset", function(count)
             for i = 1, count do
                 offset.x = i

@@ -64,19 +64,38 @@ void pushFields(lua_State* L, std::initializer_list<std::pair<Field, double>> fi
     }
 }
 
-bool Color4F::read(lua_State* L, int lo) {
-    const int names = lua_upvalueindex(3);
-    if (lua_type(L, names) != LUA_TTABLE) return luaval_to_color4f(L, lo, &v);
+namespace {
+
+// Reads the number fields `first`, `first` + 1, ... of the table at lo into the targets,
+// keyed by the wrapper's interned names (upvalue 3, which the caller has checked); false for
+// anything but a table.
+template <size_t N>
+bool readInternedFloats(lua_State* L, int lo, Field first, float* const (&targets)[N]) {
     if (!lua_istable(L, lo)) return false;
     if (lo < 0) lo = lua_gettop(L) + lo + 1;
-    float* const targets[] = {&v.r, &v.g, &v.b, &v.a};
-    for (int i = 0; i < 4; ++i) {
-        lua_rawgeti(L, names, static_cast<int>(Field::r) + i);
+    for (size_t i = 0; i < N; ++i) {
+        lua_rawgeti(L, lua_upvalueindex(3), static_cast<int>(first) + static_cast<int>(i));
         lua_rawget(L, lo);
         *targets[i] = luaNumberToFloat(lua_tonumber(L, -1));
         lua_pop(L, 1);
     }
     return true;
+}
+
+bool hasInternedNames(lua_State* L) { return lua_type(L, lua_upvalueindex(3)) == LUA_TTABLE; }
+
+}  // namespace
+
+bool Color4F::read(lua_State* L, int lo) {
+    if (!hasInternedNames(L)) return luaval_to_color4f(L, lo, &v);
+    float* const targets[] = {&v.r, &v.g, &v.b, &v.a};
+    return readInternedFloats(L, lo, Field::r, targets);
+}
+
+bool Vec2::read(lua_State* L, int lo) {
+    if (!hasInternedNames(L)) return luaval_to_vec2(L, lo, &v);
+    float* const targets[] = {&v.x, &v.y};
+    return readInternedFloats(L, lo, Field::x, targets);
 }
 
 void* selfAddress(lua_State* L, const char* type) {
