@@ -82,7 +82,12 @@ bool readInternedFloats(lua_State* L, int lo, Field first, float* const (&target
     return true;
 }
 
-bool hasInternedNames(lua_State* L) { return lua_type(L, lua_upvalueindex(3)) == LUA_TTABLE; }
+// True inside a call whose function holds the names as upvalue 3. C++ may read the stack
+// at the state's base level too, where there is no function to ask.
+bool hasInternedNames(lua_State* L) {
+    lua_Debug level;
+    return lua_getstack(L, 0, &level) && lua_type(L, lua_upvalueindex(3)) == LUA_TTABLE;
+}
 
 }  // namespace
 
