@@ -198,6 +198,11 @@ local function calls(iterations)
     -- A physics body on a node of a running physics scene.
     local body = fallingBoxes(1)[1]
     body:retain()
+    -- The extension scroll view's offset: a Vec2 in, a Vec2 out.
+    local scrollView = st.ScrollView:create()
+    if not scrollView then fail("st.ScrollView:create gave nothing") end
+    scrollView:retain()
+    local offset = { x = 0, y = 0 }
 
     local empty = timeLoop(iterations, function(count)
         for _ = 1, count do end
@@ -227,6 +232,21 @@ local function calls(iterations)
         { "node:getAnchorPoint", function(count)
             for _ = 1, count do node:getAnchorPoint() end
         end },
+        { "node:setPosition(Vec2)", function(count)
+            for i = 1, count do
+                offset.x = i
+                node:setPosition(offset)
+            end
+        end },
+        { "scrollView:setContentOffset", function(count)
+            for i = 1, count do
+                offset.x = i
+                scrollView:setContentOffset(offset)
+            end
+        end },
+        { "scrollView:getContentOffset", function(count)
+            for _ = 1, count do scrollView:getContentOffset() end
+        end },
     }
     report(string.format("bunnymark call=empty-loop iterations=%d ns_per_iteration=%.1f", iterations, empty * 1e9))
     local cost = {}
@@ -244,6 +264,7 @@ local function calls(iterations)
     node:release()
     listView:release()
     button:release()
+    scrollView:release()
 end
 
 local mode = arg and arg[1] or "sprites"

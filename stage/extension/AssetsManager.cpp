@@ -228,6 +228,17 @@ void AssetsManager::post(const std::function<void()>& function) {
     scheduler->performFunctionInMainThread(function);
 }
 
+// For the check's events, posted on the main thread: the posted function holds its own
+// reference, since a script may call checkUpdate() on an updater that the frame's pool
+// frees before the next frame runs the function.
+void AssetsManager::postHolding(const std::function<void()>& function) {
+    retain();
+    post([this, function] {
+        function();
+        release();
+    });
+}
+
 // The last posted function of an update gives back the reference update() took.
 void AssetsManager::postError(ErrorCode code, bool last) {
     post([this, code, last] {
@@ -265,15 +276,19 @@ bool AssetsManager::checkUpdate() {
     if (result != CURLE_OK || !isSuccessStatus(_curl)) {
         log("AssetsManager: cannot fetch the version file: %s",
             result != CURLE_OK ? curl_easy_strerror(result) : "error status");
-        postError(ErrorCode::NETWORK, false);
+        postHolding([this] {
+            if (_delegate) _delegate->onError(ErrorCode::NETWORK);
+        });
         curl_easy_cleanup(_curl);
         _curl = nullptr;
         return false;
     }
     const std::string recorded = UserDefault::getInstance()->getStringForKey(versionCodeKey(_packageUrl).c_str());
     if (recorded == _version) {
-        postError(ErrorCode::NO_NEW_VERSION, false);
-        post([this] { setSearchPath(); });
+        postHolding([this] {
+            if (_delegate) _delegate->onError(ErrorCode::NO_NEW_VERSION);
+            setSearchPath();
+        });
         return false;
     }
     return true;

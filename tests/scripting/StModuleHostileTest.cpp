@@ -25,6 +25,9 @@ local skip = { release = true, retain = true, autorelease = true, ["end"] = true
 local skipInClass = {
   WebSocket = { create = true, createByAProtocol = true, createByProtocolArray = true },
   GLView = { create = true, createWithRect = true, createWithFullScreen = true },
+  -- The updater fetches whatever URL the values make; its own sweep points it at a closed
+  -- port on 127.0.0.1.
+  AssetsManager = { checkUpdate = true, update = true },
 }
 local destroyed = ...
 local node = st.Node:create()

@@ -2,6 +2,7 @@
 
 #include "stage/scripting/lua-bindings/generated/experimental/register.h"
 #include "stage/scripting/lua-bindings/generated/experimental_video/register.h"
+#include "stage/scripting/lua-bindings/generated/extension/register.h"
 #include "stage/scripting/lua-bindings/generated/physics/register.h"
 #include "stage/scripting/lua-bindings/generated/st/register.h"
 #include "stage/scripting/lua-bindings/generated/ui/register.h"
@@ -27,7 +28,7 @@ struct BindingModule {
 // row; rows stay where they are.
 const BindingModule kBindingModules[] = {
     {"register_all_stage", register_all_stage},                 // module "st"
-    {"register_all_stage_extension", nullptr},                  // extension classes
+    {"register_all_stage_extension", register_all_stage_extension},  // extension classes
     {"register_stage_extension_SBProxy", nullptr},              // builder reader proxy
     {"tolua_opengl_open", tolua_opengl_open},                   // module "gl"
     {"register_all_stage_ui", register_all_stage_ui},           // module "stui"

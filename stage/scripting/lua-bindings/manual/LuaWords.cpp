@@ -36,7 +36,11 @@ constexpr int kFirstNameUpvalue = 3;
 int nameUpvalue(Field field) { return lua_upvalueindex(kFirstNameUpvalue - 1 + static_cast<int>(field)); }
 
 // True when the running C function holds the interned field names (a generated wrapper).
-bool holdsFieldNames(lua_State* L) { return lua_type(L, nameUpvalue(Field::x)) == LUA_TSTRING; }
+// C++ may read the stack at the state's base level too, where there is no function to ask.
+bool holdsFieldNames(lua_State* L) {
+    lua_Debug level;
+    return lua_getstack(L, 0, &level) && lua_type(L, nameUpvalue(Field::x)) == LUA_TSTRING;
+}
 
 }  // namespace
 
@@ -72,6 +76,20 @@ bool Color4F::read(lua_State* L, int lo) {
     v.b = luaNumberToFloat(lua_tonumber(L, -2));
     v.a = luaNumberToFloat(lua_tonumber(L, -1));
     lua_pop(L, 4);
+    return true;
+}
+
+bool Vec2::read(lua_State* L, int lo) {
+    if (!holdsFieldNames(L)) return luaval_to_vec2(L, lo, &v);
+    if (lua_type(L, lo) != LUA_TTABLE) return false;
+    if (lo < 0) lo = lua_gettop(L) + lo + 1;
+    lua_pushvalue(L, nameUpvalue(Field::x));
+    lua_rawget(L, lo);
+    lua_pushvalue(L, nameUpvalue(Field::y));
+    lua_rawget(L, lo);
+    v.x = luaNumberToFloat(lua_tonumber(L, -2));
+    v.y = luaNumberToFloat(lua_tonumber(L, -1));
+    lua_pop(L, 2);
     return true;
 }
 

@@ -124,7 +124,13 @@ struct Ubyte {
 using Ssize = IntegerWord<ssize_t, luaval_to_ssize>;
 using Number = ValueWord<double, luaval_to_number>;
 using Bool = ValueWord<bool, luaval_to_boolean>;
-using Vec2 = ValueWord<stage::Vec2, luaval_to_vec2>;
+// Read as luaval_to_vec2 does, with the interned field names (as Color4F below): positions
+// and offsets cross on every frame.
+struct Vec2 {
+    stage::Vec2 v{};
+    bool read(lua_State* L, int lo);
+    const stage::Vec2& get() const { return v; }
+};
 using Vec3 = ValueWord<stage::Vec3, luaval_to_vec3>;
 using Vec4 = ValueWord<stage::Vec4, luaval_to_vec4>;
 using Size = ValueWord<stage::Size, luaval_to_size>;
