@@ -30,7 +30,9 @@ State s_state;
 
 void invalidateStateCache() {
     getDirectorLink().resetMatrixStack();
+    const GLenum active = s_state.activeTexture;  // stays known here
     forgetStateCache();
+    s_state.activeTexture = active;
 }
 
 void forgetStateCache() {

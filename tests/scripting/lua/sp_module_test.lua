@@ -41,7 +41,7 @@ local calls = {
 }
 for _, call in ipairs(calls) do
     local fn = sp.Skeleton[call[1]] or sp.SkeletonAnimation[call[1]]
-    for _, self in ipairs({ node, st.Node:new(), {}, 5, sp.Skeleton }) do
+    for _, self in ipairs({ node, st.RenderTexture:new(), {}, 5, sp.Skeleton }) do
         local results = { pcall(fn, self, unpack(call[2])) }
         check(results[1] == true and #results == 1, call[1] .. " on a foreign self returns nothing")
     end
