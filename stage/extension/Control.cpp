@@ -72,7 +72,8 @@ void Control::onTouchMoved(Touch*, Event*) {}
 void Control::onTouchEnded(Touch*, Event*) {}
 void Control::onTouchCancelled(Touch*, Event*) {}
 
-Vec2 Control::getTouchLocation(Touch* touch) { return convertToNodeSpace(touch->getLocation()); }
+// No touch, no location: the origin.
+Vec2 Control::getTouchLocation(Touch* touch) { return touch ? convertToNodeSpace(touch->getLocation()) : Vec2::ZERO; }
 
 bool Control::isTouchInside(Touch* touch) {
     // Without a parent there is no space to hold the bounding box in.
