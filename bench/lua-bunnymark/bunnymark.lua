@@ -170,11 +170,20 @@ local function calls(iterations)
         end },
     }
     report(string.format("bunnymark call=empty-loop iterations=%d ns_per_iteration=%.1f", iterations, empty * 1e9))
+    -- A control with no handler: one integer in, the event bits walked.
+    local control = st.Control and st.Control.sendActionsForControlEvents and st.Control:create()
+    if control then
+        control:retain()
+        cases[#cases + 1] = { "control:sendActionsForControlEvents", function(count)
+            for _ = 1, count do control:sendActionsForControlEvents(1) end
+        end }
+    end
     for _, case in ipairs(cases) do
         local each = timeLoop(iterations, case[2])
         report(string.format("bunnymark call=%s iterations=%d ns_per_call=%.1f", case[1], iterations,
                              (each - empty) * 1e9))
     end
+    if control then control:release() end
     node:release()
     listView:release()
     button:release()
