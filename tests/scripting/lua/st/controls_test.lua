@@ -15,6 +15,17 @@ end
 
 local director, scene = typechecks.startScene()
 
+-- A colour picker made before its sheet can be found is an empty control, safe to use.
+local files = st.FileUtils:getInstance()
+check(not files:isFileExist("extensions/STControlColourPickerSpriteSheet.plist"), "the sheet is out of reach")
+local sheetless = st.ControlColourPicker:create()
+check(tolua.type(sheetless) == "st.ControlColourPicker" and sheetless:getHuePicker() == nil, "a picker without its parts")
+sheetless:setColor({ r = 1, g = 2, b = 3 })
+sheetless:hueSliderValueChanged(nil, 256)
+sheetless:colourSliderValueChanged(sheetless, 256)
+sheetless:setEnabled(false)
+scene:addChild(sheetless)
+
 -- Each class has exactly its functions; the base and the button have no new.
 local expected = {
     Control = 17, ControlButton = 40, ControlSlider = 25, ControlPotentiometer = 20, ControlStepper = 23,
@@ -169,6 +180,8 @@ check(sw:locationFromTouch(nil).x == 0 and sw:hasMoved() == false, "no touch")
 scene:addChild(sw)
 
 -- The colour picker over the fixture sheet; value handlers with a nil sender.
+files:addSearchPath("colour/")
+check(files:isFileExist("extensions/STControlColourPickerSpriteSheet.plist"), "the sheet is found")
 local picker = st.ControlColourPicker:create()
 check(picker:getHuePicker() and picker:getcolourPicker() and picker:getBackground(), "the picker's parts")
 picker:setColor({ r = 255, g = 0, b = 0 })
