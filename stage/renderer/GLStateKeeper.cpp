@@ -42,17 +42,7 @@ GLStateKeeper::GLStateKeeper() {
     GLint attributes = 0;
     glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &attributes);
     _attributeCount = std::clamp(attributes, 0, kKeptAttributes);
-    for (int i = 0; i < _attributeCount; ++i) {
-        Attribute& a = _attributes[i];
-        const auto index = static_cast<GLuint>(i);
-        glGetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &a.enabled);
-        glGetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_SIZE, &a.size);
-        glGetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_TYPE, &a.type);
-        glGetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_NORMALIZED, &a.normalized);
-        glGetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_STRIDE, &a.stride);
-        glGetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &a.buffer);
-        glGetVertexAttribPointerv(index, GL_VERTEX_ATTRIB_ARRAY_POINTER, &a.pointer);
-    }
+    for (int i = 0; i < _attributeCount; ++i) _attributes[i].read(static_cast<GLuint>(i));
     keepCacheInStep();
     // The cache may not match what the GL state holds now (nothing says the renderer set
     // it): the drawing inside starts from a known state.
@@ -95,17 +85,7 @@ GLStateKeeper::~GLStateKeeper() {
     glActiveTexture(static_cast<GLenum>(_activeTexture));
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(_textureActive));
     if (_hasVao) glExtensions().bindVertexArrayOES(static_cast<GLuint>(_vao));
-    for (int i = 0; i < _attributeCount; ++i) {
-        const Attribute& a = _attributes[i];
-        const auto index = static_cast<GLuint>(i);
-        glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(a.buffer));
-        glVertexAttribPointer(index, a.size, static_cast<GLenum>(a.type), static_cast<GLboolean>(a.normalized),
-                              a.stride, a.pointer);
-        if (a.enabled)
-            glEnableVertexAttribArray(index);
-        else
-            glDisableVertexAttribArray(index);
-    }
+    for (int i = 0; i < _attributeCount; ++i) _attributes[i].restore(static_cast<GLuint>(i));
     glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(_arrayBuffer));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLuint>(_elementBuffer));
     glLineWidth(_lineWidth);

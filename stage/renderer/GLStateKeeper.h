@@ -8,6 +8,7 @@
 // that was wrong is forgotten), so later cached calls still reach GL; inside the scope it
 // starts empty, so that drawing there reaches GL whatever state it found. Main thread,
 // with the GL context current.
+#include "stage/platform/GLVertexAttribState.h"
 #include "stage/renderer/GLStateCache.h"
 
 #include <GLES2/gl2.h>
@@ -29,16 +30,6 @@ private:
     // are unknown, the attribute arrays and vertex array as found.
     void keepCacheInStep();
 
-    struct Attribute {
-        GLint enabled = 0;
-        GLint size = 4;
-        GLint type = GL_FLOAT;
-        GLint normalized = 0;
-        GLint stride = 0;
-        GLint buffer = 0;
-        void* pointer = nullptr;
-    };
-
     GL::StateSnapshot _cache;
     GLint _program = 0;
     GLboolean _blend = GL_FALSE;
@@ -53,7 +44,7 @@ private:
     bool _hasVao = false;
     GLfloat _lineWidth = 1;
     int _attributeCount = 0;
-    Attribute _attributes[kKeptAttributes];
+    GLVertexAttribState _attributes[kKeptAttributes];
 };
 
 }  // namespace stage
