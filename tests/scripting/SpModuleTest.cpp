@@ -82,21 +82,8 @@ protected:
     LuaEngine* engine = nullptr;
 };
 
-TEST_F(SpModule, TheTwoClassesHaveExactlyTheirFunctionsAndBases) {
-    run(R"(
-        function own(class)
-          local names = {}
-          for name, fn in pairs(class) do
-            if type(fn) == "function" and name:sub(1, 2) ~= "__" and name:sub(1, 1) ~= "." then
-              names[#names + 1] = name
-            end
-          end
-          table.sort(names)
-          return table.concat(names, " ")
-        end)");
-    EXPECT_EQ(eval("own(sp.Skeleton)"),
-              "getBlendFunc onDraw setBlendFunc setBonesToSetupPose setSkin setSlotsToSetupPose setToSetupPose");
-    EXPECT_EQ(eval("own(sp.SkeletonAnimation)"), "clearTrack clearTracks setMix");
+// Their exact function lists are checked by the module's script test.
+TEST_F(SpModule, TheTwoClassesMapToTheirEngineClassesAndBases) {
     EXPECT_EQ(g_typeCast["Skeleton"], "sp.Skeleton");
     EXPECT_EQ(g_typeCast["SkeletonAnimation"], "sp.SkeletonAnimation");
     EXPECT_EQ(g_luaType[typeid(spine::Skeleton).name()], "sp.Skeleton");
