@@ -249,6 +249,14 @@ local function calls(iterations)
         end },
     }
     report(string.format("bunnymark call=empty-loop iterations=%d ns_per_iteration=%.1f", iterations, empty * 1e9))
+    -- A control with no handler: one integer in, the event bits walked.
+    local control = st.Control and st.Control.sendActionsForControlEvents and st.Control:create()
+    if control then
+        control:retain()
+        cases[#cases + 1] = { "control:sendActionsForControlEvents", function(count)
+            for _ = 1, count do control:sendActionsForControlEvents(1) end
+        end }
+    end
     local cost = {}
     for _, case in ipairs(cases) do
         local each = timeLoop(iterations, case[2])
@@ -261,6 +269,7 @@ local function calls(iterations)
                              cost["body:getPosition"] / cost[other]))
     end
     body:release()
+    if control then control:release() end
     node:release()
     listView:release()
     button:release()

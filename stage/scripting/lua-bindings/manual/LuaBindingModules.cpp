@@ -4,6 +4,7 @@
 #include "stage/scripting/lua-bindings/generated/experimental_video/register.h"
 #include "stage/scripting/lua-bindings/generated/extension/register.h"
 #include "stage/scripting/lua-bindings/generated/physics/register.h"
+#include "stage/scripting/lua-bindings/generated/spine/register.h"
 #include "stage/scripting/lua-bindings/generated/st/register.h"
 #include "stage/scripting/lua-bindings/generated/ui/register.h"
 
@@ -38,7 +39,7 @@ const BindingModule kBindingModules[] = {
     {"register_all_stage_extension_manual", nullptr},           // hand-written extension overrides
     {"register_all_stage_editor_manual", nullptr},              // hand-written editor-reader overrides
     {"register_all_stage_ui_manual", nullptr},                  // hand-written widget overrides
-    {"register_all_stage_spine", nullptr},                      // module "sp"
+    {"register_all_stage_spine", register_all_stage_spine},     // module "sp"
     {"register_all_stage_spine_manual", nullptr},               // hand-written skeleton overrides
     {"register_glnode_manual", register_glnode_manual},         // the script-drawn node
     {"register_all_stage_physics", register_all_stage_physics},  // physics classes
