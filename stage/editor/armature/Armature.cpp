@@ -105,6 +105,19 @@ bool Armature::init(const std::string& name) {
     return true;
 }
 
+void Armature::setAnimation(ArmatureAnimation* controller) {
+    if (controller == animation) return;
+    // A controller plays the bones of the armature it was made for; another's would
+    // outlive or touch bones this armature does not hold.
+    if (controller != nullptr && controller->getArmature() != this) {
+        stage::log("Armature: the animation belongs to another armature");
+        return;
+    }
+    if (controller != nullptr) controller->retain();
+    if (animation != nullptr) animation->release();
+    animation = controller;
+}
+
 void Armature::setArmatureData(ArmatureData* data) {
     if (data == armatureData) return;
     if (data != nullptr) data->retain();

@@ -48,7 +48,8 @@ public:
 
     virtual void updateOffsetPoint();
     // A plain store: the armature made and owns its controller.
-    virtual void setAnimation(ArmatureAnimation* controller) { animation = controller; }
+    // Held (retained): only this armature's own controller, or null for none.
+    virtual void setAnimation(ArmatureAnimation* controller);
     virtual ArmatureAnimation* getAnimation() const { return animation; }
     // Debugging aid: outlines every placed collision contour at once, outside the render queue.
     virtual void drawContour();

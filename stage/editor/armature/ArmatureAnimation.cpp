@@ -1,5 +1,6 @@
 #include "stage/editor/armature/ArmatureAnimation.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "stage/editor/armature/Armature.h"
@@ -22,10 +23,17 @@ ArmatureAnimation* ArmatureAnimation::create(Armature* armature) {
 }
 
 ArmatureAnimation::~ArmatureAnimation() {
+    // Each setAnimation(nullptr) unlinks its tween from the list.
+    while (!linkedTweens.empty()) linkedTweens.back()->setAnimation(nullptr);
     clearQueues();
     tweenList.clear();
     if (animationData != nullptr) animationData->release();
     if (userObject != nullptr) userObject->release();
+}
+
+void ArmatureAnimation::unlinkTween(Tween* tween) {
+    auto found = std::find(linkedTweens.begin(), linkedTweens.end(), tween);
+    if (found != linkedTweens.end()) linkedTweens.erase(found);
 }
 
 void ArmatureAnimation::clearQueues() {
@@ -145,6 +153,12 @@ void ArmatureAnimation::playWithIndex(int index, int durationTo, int loop) {
 
 void ArmatureAnimation::playWithNames(const std::vector<std::string>& names, int durationTo, bool loop) {
     if (names.empty()) return;
+    for (const std::string& name : names) {
+        if (animationData == nullptr || animationData->getMovement(name) == nullptr) {
+            stage::log("ArmatureAnimation: no movement named \"%s\"", name.c_str());
+            return;
+        }
+    }
     movementList = names;
     movementListLoop = loop;
     movementListDurationTo = durationTo;

@@ -92,6 +92,12 @@ public:
     void frameEvent(Bone* bone, const std::string& name, int originFrameIndex, int currentFrameIndex);
     bool isIgnoreFrameEvent() const { return ignoreFrameEvent; }
     const stage::Vector<Tween*>& getTweenList() const { return tweenList; }
+    Armature* getArmature() const { return armature; }
+
+    // The tweens that point at this animation without holding it (Tween::setAnimation):
+    // their pointers are cleared when the animation goes.
+    void linkTween(Tween* tween) { linkedTweens.push_back(tween); }
+    void unlinkTween(Tween* tween);
 
     using ProcessBase::play;
 
@@ -119,6 +125,7 @@ private:
     unsigned int movementIndex = 0;
     int movementListDurationTo = -1;
     stage::Ref* userObject = nullptr;
+    std::vector<Tween*> linkedTweens;
     MovementListener movementEventListener;
     FrameListener frameEventListener;
 };

@@ -40,6 +40,7 @@ Tween* Tween::create(Bone* bone) {
 }
 
 Tween::~Tween() {
+    setAnimation(nullptr);
     delete from;
     delete between;
 }
@@ -52,8 +53,15 @@ bool Tween::init(Bone* owner) {
     bone = owner;
     tweenData = bone != nullptr ? bone->getTweenData() : nullptr;
     if (tweenData != nullptr) tweenData->displayIndex = -1;
-    animation = bone != nullptr && bone->getArmature() != nullptr ? bone->getArmature()->getAnimation() : nullptr;
+    setAnimation(bone != nullptr && bone->getArmature() != nullptr ? bone->getArmature()->getAnimation() : nullptr);
     return true;
+}
+
+void Tween::setAnimation(ArmatureAnimation* controller) {
+    if (controller == animation) return;
+    if (animation != nullptr) animation->unlinkTween(this);
+    animation = controller;
+    if (animation != nullptr) animation->linkTween(this);
 }
 
 void Tween::restartSpanSearch() {
