@@ -34,17 +34,16 @@ Bone::~Bone() {
     if (boneData != nullptr) boneData->release();
 }
 
+Bone::Bone() { makeParts(); }
+
 bool Bone::init() { return init(std::string()); }
 
-bool Bone::init(const std::string& name) {
-    if (!Node::init()) return false;
-    setName(name);
+void Bone::makeParts() {
     if (tweenData == nullptr) tweenData = new FrameData();
     if (tween == nullptr) {
         tween = new Tween();
         tween->init(this);
     }
-    tweenData->displayIndex = -1;
     if (worldInfo == nullptr) worldInfo = new BaseData();
     if (boneData == nullptr) {
         boneData = new BoneData();
@@ -54,6 +53,13 @@ bool Bone::init(const std::string& name) {
         displayManager = new DisplayManager();
         displayManager->init(this);
     }
+}
+
+bool Bone::init(const std::string& name) {
+    if (!Node::init()) return false;
+    setName(name);
+    makeParts();
+    tweenData->displayIndex = -1;
     return true;
 }
 

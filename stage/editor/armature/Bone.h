@@ -28,7 +28,9 @@ public:
     static Bone* create();
     static Bone* create(const std::string& name);
 
-    Bone() = default;
+    // With its tween, data and display manager: a bone made without init (a script's new)
+    // is still whole.
+    Bone();
     ~Bone() override;
 
     bool init() override;
@@ -93,6 +95,7 @@ public:
 
 protected:
     void applyParentTransform(Bone* parent);
+    void makeParts();
 
     BoneData* boneData = nullptr;
     Armature* armature = nullptr;
