@@ -36,6 +36,7 @@ Armature* Armature::create(const std::string& name, Bone* parentBone) {
 }
 
 Armature::~Armature() {
+    animationLinks.forgetAll([](ArmatureAnimation* linked) { linked->forgetArmature(); });
     // The bones hold a pointer back here: let them forget it first.
     for (auto& entry : boneDic) entry.second->setArmature(nullptr);
     boneDic.clear();

@@ -1,6 +1,5 @@
 #include "stage/editor/armature/ArmatureAnimation.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "stage/editor/armature/Armature.h"
@@ -23,17 +22,18 @@ ArmatureAnimation* ArmatureAnimation::create(Armature* armature) {
 }
 
 ArmatureAnimation::~ArmatureAnimation() {
-    // Each setAnimation(nullptr) unlinks its tween from the list.
-    while (!linkedTweens.empty()) linkedTweens.back()->setAnimation(nullptr);
+    tweenLinks.forgetAll([](Tween* tween) { tween->setAnimation(nullptr); });
+    if (armature != nullptr) armature->linkedAnimations().remove(this);
     clearQueues();
     tweenList.clear();
     if (animationData != nullptr) animationData->release();
     if (userObject != nullptr) userObject->release();
 }
 
-void ArmatureAnimation::unlinkTween(Tween* tween) {
-    auto found = std::find(linkedTweens.begin(), linkedTweens.end(), tween);
-    if (found != linkedTweens.end()) linkedTweens.erase(found);
+void ArmatureAnimation::forgetArmature() {
+    armature = nullptr;
+    tweenList.clear();
+    clearQueues();
 }
 
 void ArmatureAnimation::clearQueues() {
@@ -43,7 +43,13 @@ void ArmatureAnimation::clearQueues() {
 }
 
 bool ArmatureAnimation::init(Armature* owner) {
+    if (owner == armature) {
+        tweenList.clear();
+        return true;
+    }
+    if (armature != nullptr) armature->linkedAnimations().remove(this);
     armature = owner;
+    if (armature != nullptr) armature->linkedAnimations().add(this);
     tweenList.clear();
     return true;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "stage/editor/armature/AnimationData.h"
+#include "stage/editor/armature/BackLinks.h"
 #include "stage/editor/armature/ProcessBase.h"
 #include "stage/editor/armature/Tween.h"
 #include "stage/foundation/Vector.h"
@@ -94,10 +95,10 @@ public:
     const stage::Vector<Tween*>& getTweenList() const { return tweenList; }
     Armature* getArmature() const { return armature; }
 
-    // The tweens that point at this animation without holding it (Tween::setAnimation):
-    // their pointers are cleared when the animation goes.
-    void linkTween(Tween* tween) { linkedTweens.push_back(tween); }
-    void unlinkTween(Tween* tween);
+    // The tweens that point at this animation without holding it (Tween::setAnimation).
+    BackLinks<Tween>& linkedTweens() { return tweenLinks; }
+    // The armature went first: this controller plays nothing from now on.
+    void forgetArmature();
 
     using ProcessBase::play;
 
@@ -125,7 +126,7 @@ private:
     unsigned int movementIndex = 0;
     int movementListDurationTo = -1;
     stage::Ref* userObject = nullptr;
-    std::vector<Tween*> linkedTweens;
+    BackLinks<Tween> tweenLinks;
     MovementListener movementEventListener;
     FrameListener frameEventListener;
 };

@@ -22,6 +22,8 @@ Bone* Bone::create(const std::string& name) {
 }
 
 Bone::~Bone() {
+    tweenLinks.forgetAll([](Tween* linked) { linked->init(nullptr); });
+    displayManagerLinks.forgetAll([](DisplayManager* linked) { linked->forgetBone(); });
     if (tween != nullptr) {
         // The controller's list may keep the tween a little longer: it forgets this bone.
         tween->init(nullptr);

@@ -37,7 +37,7 @@ public:
     virtual void tweenColorTo(float percent, FrameData* node);
     virtual void arriveKeyFrame(FrameData* keyFrame);
 
-    // Not retained: the animation clears the link when it goes (ArmatureAnimation::linkTween).
+    // Not retained: the animation clears the link when it goes (ArmatureAnimation::linkedTweens).
     void setAnimation(ArmatureAnimation* controller);
     ArmatureAnimation* getAnimation() const { return animation; }
     const FrameData* getFrom() const { return from; }

@@ -1,7 +1,8 @@
 -- The armature runtime from scripts: the data manager's maps and file infos, armatures
 -- built from a file and from bones added by script, displays, display managers, the two
 -- processors, and the faults mended: nil objects refused, unknown movements logged
--- no-ops, a tween outliving its animation, a manager value kept across destroyInstance.
+-- no-ops, a tween outliving its animation, processors outliving their owners, a manager
+-- value kept across destroyInstance.
 
 local stedchecks = require("stedchecks")
 local check, count = stedchecks.check, stedchecks.count
@@ -167,10 +168,38 @@ check(tween:getAnimation() == nil, "the link is cleared when the animation goes"
 tween:gotoAndPlay(0)
 tween:gotoAndPause(0)
 
+-- Processors and display managers a script made for an armature or bone that goes
+-- first forget their owner: they play and change nothing, and do not touch it.
+local doomed = sted.Armature:create("hero")
+scene:addChild(doomed)
+director:mainLoop()  -- only the scene holds it now
+local orphanAnimation = sted.ArmatureAnimation:create(doomed)
+orphanAnimation:setAnimationData(doomed:getAnimation():getAnimationData())
+local orphanTween = sted.Tween:create(doomed:getBone("body"))
+local orphanDisplays = sted.DisplayManager:create(doomed:getBone("body"))
+doomed:removeFromParent()
+check(count(doomed:getBoneDic()) == 0, "the armature is gone")
+orphanAnimation:play("walk")
+check(orphanAnimation:getCurrentMovementID() == "", "an orphan animation plays nothing")
+orphanAnimation:update(0.1)
+orphanTween:play(sted.MovementBoneData:create(), 1, 1, 1, 1)
+orphanTween:gotoAndPlay(1)
+orphanDisplays:addDisplay(sted.SpriteDisplayData:create(), 0)
+orphanDisplays:changeDisplayWithIndex(0, true)
+director:mainLoop()
+
 -- Another armature's animation is refused; the armature keeps its own.
 local mine = built:getAnimation()
 built:setAnimation(hero:getAnimation())
 check(rawequal(built:getAnimation(), mine), "another armature's animation is refused")
+
+-- A bone made by new (no init) is whole: its tween, display manager and data exist.
+local bareBone = sted.Bone:new()
+check(tolua.type(bareBone:getTween()) == "sted.Tween" and tolua.type(bareBone:getDisplayManager()) ==
+      "sted.DisplayManager" and tolua.type(bareBone:getBoneData()) == "sted.BoneData", "a bare bone's parts")
+bareBone:changeDisplayWithName("none", true)
+bareBone:addDisplay(sted.SpriteDisplayData:create(), 0)
+check(bareBone:getDisplayRenderNodeType() ~= nil and bareBone:getColliderDetector() == nil, "and they answer")
 
 -- Batch node.
 local batch = sted.BatchNode:create()
