@@ -41,12 +41,17 @@ local function fail(message)
     error("bunnymark: " .. message, 2)
 end
 
+-- Makes scene the running one (the first, or in place of the last).
+local function runScene(scene)
+    local director = st.Director:getInstance()
+    if director:getRunningScene() then director:replaceScene(scene) else director:runWithScene(scene) end
+    return scene
+end
+
 -- N bunnies in a new running scene: a function moving them all by one frame.
 local function bunnies(n)
     math.randomseed(20261216)
-    local director = st.Director:getInstance()
-    local scene = st.Scene:create()
-    if director:getRunningScene() then director:replaceScene(scene) else director:runWithScene(scene) end
+    local scene = runScene(st.Scene:create())
 
     local first = st.Sprite:create("bunny.png")
     if not first then fail("cannot load bunny.png") end
@@ -155,10 +160,9 @@ end
 -- N boxes falling in a new running physics scene onto a floor at its bottom: the bodies.
 local function fallingBoxes(n)
     math.randomseed(20261217)
-    local director = st.Director:getInstance()
     local scene = st.Scene:createWithPhysics()
     if not scene then fail("no physics scene") end
-    if director:getRunningScene() then director:replaceScene(scene) else director:runWithScene(scene) end
+    runScene(scene)
     local floor = st.Node:create()
     floor:setPhysicsBody(st.PhysicsBody:createEdgeSegment({ x = 0, y = 8 }, { x = WIDTH, y = 8 }))
     scene:addChild(floor)
@@ -192,9 +196,7 @@ local function walkingFigures(n)
     if type(sted) ~= "table" then fail('module "sted" is not registered') end
     math.randomseed(20261217)
     sted.ArmatureDataManager:getInstance():addArmatureFileInfo("figure.json")
-    local director = st.Director:getInstance()
-    local scene = st.Scene:create()
-    if director:getRunningScene() then director:replaceScene(scene) else director:runWithScene(scene) end
+    local scene = runScene(st.Scene:create())
     local figures = {}
     for i = 1, n do
         local figure = sted.Armature:create("figure")

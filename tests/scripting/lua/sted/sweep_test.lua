@@ -38,17 +38,7 @@ local function keep(object)
     end
     return object
 end
-local objects = {}
-for _, entry in ipairs(classes) do
-    local class = entry[2]
-    local own = {}
-    if rawget(class, "new") then own[#own + 1] = keep(class:new()) end
-    if rawget(class, "create") then
-        local ok, made = pcall(class.create, class)
-        if ok and made then own[#own + 1] = keep(made) end
-    end
-    objects[entry[1]] = own
-end
+local objects = stedchecks.ownObjects(classes, keep)
 local heroBone = hero:getBone("body")
 local bare = {
     tween = sted.Tween:new(), animation = sted.ArmatureAnimation:new(),  -- no retain: alive this frame only
@@ -75,29 +65,9 @@ for index, entry in ipairs(classes) do
     local selves = pack(nil, 5, {}, goneBone, goneArmature, staleManager, st.Node:create(), class, tween, animation,
                         hero, heroBone, hero:getAnimation(), heroBone:getTween(), heroBone:getDisplayManager())
     for _, object in ipairs(objects[entry[1]]) do selves[selves.n + 1] = object; selves.n = selves.n + 1 end
-    local names = {}
-    for name, fn in pairs(class) do
-        if type(fn) == "function" and name:sub(1, 2) ~= "__" and name:sub(1, 1) ~= "." and not skip[name] then
-            names[#names + 1] = name
-        end
-    end
-    table.sort(names)
-    for _, name in ipairs(names) do
-        local fn = class[name]
-        for s = 1, selves.n do
-            for argc = 0, 7 do
-                for v = 1, values.n do
-                    local args = {}
-                    for i = 1, argc do args[i] = values[((v + i * 5) % values.n) + 1] end
-                    local results = pack(pcall(fn, selves[s], unpack(args, 1, argc)))
-                    for r = 2, results.n do
-                        if type(results[r]) == "userdata" and #kept < 600 then keep(results[r]) end
-                    end
-                    calls = calls + 1
-                end
-            end
-        end
-    end
+    calls = calls + stedchecks.sweep(class, selves, values, 5, function(result)
+        if #kept < 600 then keep(result) end
+    end, skip)
     -- Frames with the armature in the scene between classes.
     if hero:getAnimation() then hero:getAnimation():play("walk") end
     director:mainLoop()
