@@ -28,22 +28,8 @@ local classes = {
     { "TextureFrame", "sted.Frame", 0 }, { "ComAttribute", "st.Component", 0 },
 }
 
-local function ownFunctions(class)
-    local n = 0
-    for name, value in pairs(class) do
-        if type(value) == "function" and name:sub(1, 2) ~= "__" and name:sub(1, 1) ~= "." then n = n + 1 end
-    end
-    return n
-end
-
+local ownFunctions, typeName = stedchecks.ownFunctions, stedchecks.typeName
 local registry = debug.getregistry()
-local function typeName(class)
-    for name, t in pairs(registry) do
-        if rawequal(t, class) and type(name) == "string" and name:find(".", 1, true) and
-           name:sub(1, 6) ~= "const " then return name end
-    end
-    return nil
-end
 -- The script types an object of the class passes type tests for, besides its own.
 local function supers(class) return registry.tolua_super[class] or {} end
 

@@ -76,14 +76,6 @@ end
 
 -- The manager's destroyInstance, then every object built stands in the scene a few frames.
 sted.ArmatureDataManager:destroyInstance()
-for _, object in ipairs(kept) do
-    if tolua.type(object) ~= "nil" and object.getParent and object:getParent() == nil then
-        pcall(scene.addChild, scene, object)
-    end
-end
-for _ = 1, 3 do director:mainLoop() end
-scene:removeAllChildren()
-for _, object in ipairs(kept) do object:release() end
+stedchecks.standAndRelease(director, scene, kept)
 staleManager:release()
-director:mainLoop()
 io.write(("sted sweep: %d calls\n"):format(calls))

@@ -48,14 +48,5 @@ for _, entry in ipairs(classes) do
     end)
 end
 
--- Everything built stands in the scene for a few frames.
-for _, object in ipairs(kept) do
-    if tolua.type(object) ~= "nil" and object.getParent and object:getParent() == nil then
-        pcall(scene.addChild, scene, object)
-    end
-end
-for _ = 1, 3 do director:mainLoop() end
-scene:removeAllChildren()
-for _, object in ipairs(kept) do object:release() end
-director:mainLoop()
+uichecks.standAndRelease(director, scene, kept)
 io.write(("stui sweep: %d calls\n"):format(calls))
