@@ -13,12 +13,16 @@
 --     N boxes with physics bodies fall onto a floor in a physics scene; each frame the
 --     script reads every body's position (body:getPosition) and then runs one pass of the
 --     director's main loop, which steps the world. The same figures as for sprites.
+--   stagelua --view 960x640 --root bench/lua-bunnymark bunnymark.lua armatures N [FRAMES [WARMUP]]
+--     N armatures built by name from one loaded armature file (module "sted"), each playing
+--     its looped movement; each frame the script reads one bone of every armature
+--     (getBone) and then runs one pass of the director's main loop. The same figures.
 --   stagelua --view 960x640 --root bench/lua-bunnymark bunnymark.lua calls [ITERATIONS]
 --     the cost of one script-to-engine call (a getter, setPosition, st.Director's
 --     getInstance, a node's and a physics body's getPosition, a node's getAnchorPoint),
 --     net of an empty loop of the same length, and the body's getPosition against the
 --     node's (which gives two numbers) and against getAnchorPoint (a point table, as the
---     body's gives).
+--     body's gives), and an armature's getBone against a node's getChildByName.
 --
 -- Times are wall-clock (LuaSocket's gettime): the renderer's threads would inflate CPU time.
 
@@ -37,12 +41,17 @@ local function fail(message)
     error("bunnymark: " .. message, 2)
 end
 
+-- Makes scene the running one (the first, or in place of the last).
+local function runScene(scene)
+    local director = st.Director:getInstance()
+    if director:getRunningScene() then director:replaceScene(scene) else director:runWithScene(scene) end
+    return scene
+end
+
 -- N bunnies in a new running scene: a function moving them all by one frame.
 local function bunnies(n)
     math.randomseed(20261216)
-    local director = st.Director:getInstance()
-    local scene = st.Scene:create()
-    if director:getRunningScene() then director:replaceScene(scene) else director:runWithScene(scene) end
+    local scene = runScene(st.Scene:create())
 
     local first = st.Sprite:create("bunny.png")
     if not first then fail("cannot load bunny.png") end
@@ -151,10 +160,9 @@ end
 -- N boxes falling in a new running physics scene onto a floor at its bottom: the bodies.
 local function fallingBoxes(n)
     math.randomseed(20261217)
-    local director = st.Director:getInstance()
     local scene = st.Scene:createWithPhysics()
     if not scene then fail("no physics scene") end
-    if director:getRunningScene() then director:replaceScene(scene) else director:runWithScene(scene) end
+    runScene(scene)
     local floor = st.Node:create()
     floor:setPhysicsBody(st.PhysicsBody:createEdgeSegment({ x = 0, y = 8 }, { x = WIDTH, y = 8 }))
     scene:addChild(floor)
@@ -183,6 +191,37 @@ local function physics(n, frames, warmup)
     if sum ~= sum then fail("a body's position is no number") end
 end
 
+-- N armatures of the bench's figure, playing its walk, spread over a new running scene.
+local function walkingFigures(n)
+    if type(sted) ~= "table" then fail('module "sted" is not registered') end
+    math.randomseed(20261217)
+    sted.ArmatureDataManager:getInstance():addArmatureFileInfo("figure.json")
+    local scene = runScene(st.Scene:create())
+    local figures = {}
+    for i = 1, n do
+        local figure = sted.Armature:create("figure")
+        if not figure or not figure:getBone("head") then fail("no armature figure") end
+        figure:setPosition(math.random() * WIDTH, math.random() * HEIGHT)
+        figure:getAnimation():play("walk")
+        scene:addChild(figure)
+        figures[i] = figure
+    end
+    return figures
+end
+
+-- Reads one bone of every armature each frame.
+local function armatures(n, frames, warmup)
+    local figures = walkingFigures(n)
+    local found = 0
+    driveFrames("mode=armatures ", n, frames, warmup, function()
+        for i = 1, n do
+            if figures[i]:getBone("head") then found = found + 1 end
+        end
+    end)
+    if found ~= n * (frames + warmup) then fail("a bone went missing") end
+    if figures[1]:getAnimation():getCurrentMovementID() ~= "walk" then fail("the movement stopped") end
+end
+
 local function calls(iterations)
     local node = st.Node:create()
     if not node then fail("st.Node:create gave nothing") end
@@ -203,6 +242,16 @@ local function calls(iterations)
     if not scrollView then fail("st.ScrollView:create gave nothing") end
     scrollView:retain()
     local offset = { x = 0, y = 0 }
+    -- An armature's bone by name against a node's child by name (four children each).
+    local figure = walkingFigures(1)[1]
+    figure:retain()
+    local parent = st.Node:create()
+    for _, name in ipairs({ "body", "head", "armL", "armR" }) do
+        local child = st.Node:create()
+        child:setName(name)
+        parent:addChild(child)
+    end
+    parent:retain()
 
     local empty = timeLoop(iterations, function(count)
         for _ = 1, count do end
@@ -247,6 +296,12 @@ local function calls(iterations)
         { "scrollView:getContentOffset", function(count)
             for _ = 1, count do scrollView:getContentOffset() end
         end },
+        { "armature:getBone", function(count)
+            for _ = 1, count do figure:getBone("armL") end
+        end },
+        { "node:getChildByName", function(count)
+            for _ = 1, count do parent:getChildByName("armL") end
+        end },
     }
     report(string.format("bunnymark call=empty-loop iterations=%d ns_per_iteration=%.1f", iterations, empty * 1e9))
     -- A control with no handler: one integer in, the event bits walked.
@@ -268,6 +323,10 @@ local function calls(iterations)
         report(string.format("bunnymark ratio=body:getPosition/%s %.3f", other,
                              cost["body:getPosition"] / cost[other]))
     end
+    report(string.format("bunnymark ratio=armature:getBone/node:getChildByName %.3f",
+                         cost["armature:getBone"] / cost["node:getChildByName"]))
+    figure:release()
+    parent:release()
     body:release()
     if control then control:release() end
     node:release()
@@ -284,8 +343,10 @@ elseif mode == "scheduled" then
     scheduled(tonumber(arg[2]) or 1000, tonumber(arg[3]) or 120, tonumber(arg[4]) or 30)
 elseif mode == "physics" then
     physics(tonumber(arg[2]) or 200, tonumber(arg[3]) or 300, tonumber(arg[4]) or 60)
+elseif mode == "armatures" then
+    armatures(tonumber(arg[2]) or 100, tonumber(arg[3]) or 300, tonumber(arg[4]) or 60)
 elseif mode == "calls" then
     calls(tonumber(arg[2]) or 2000000)
 else
-    fail("unknown mode " .. tostring(mode) .. " (sprites, scheduled, physics or calls)")
+    fail("unknown mode " .. tostring(mode) .. " (sprites, scheduled, physics, armatures or calls)")
 end

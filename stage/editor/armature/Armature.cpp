@@ -36,6 +36,7 @@ Armature* Armature::create(const std::string& name, Bone* parentBone) {
 }
 
 Armature::~Armature() {
+    animationLinks.forgetAll([](ArmatureAnimation* linked) { linked->forgetArmature(); });
     // The bones hold a pointer back here: let them forget it first.
     for (auto& entry : boneDic) entry.second->setArmature(nullptr);
     boneDic.clear();
@@ -103,6 +104,19 @@ bool Armature::init(const std::string& name) {
     setCascadeOpacityEnabled(true);
     setCascadeColorEnabled(true);
     return true;
+}
+
+void Armature::setAnimation(ArmatureAnimation* controller) {
+    if (controller == animation) return;
+    // A controller plays the bones of the armature it was made for; another's would
+    // outlive or touch bones this armature does not hold.
+    if (controller != nullptr && controller->getArmature() != this) {
+        stage::log("Armature: the animation belongs to another armature");
+        return;
+    }
+    if (controller != nullptr) controller->retain();
+    if (animation != nullptr) animation->release();
+    animation = controller;
 }
 
 void Armature::setArmatureData(ArmatureData* data) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "stage/editor/armature/ArmatureData.h"
+#include "stage/editor/armature/BackLinks.h"
 #include "stage/editor/armature/Bone.h"
 #include "stage/foundation/Map.h"
 #include "stage/foundation/Types.h"
@@ -48,8 +49,12 @@ public:
 
     virtual void updateOffsetPoint();
     // A plain store: the armature made and owns its controller.
-    virtual void setAnimation(ArmatureAnimation* controller) { animation = controller; }
+    // Held (retained): only this armature's own controller, or null for none.
+    virtual void setAnimation(ArmatureAnimation* controller);
     virtual ArmatureAnimation* getAnimation() const { return animation; }
+    // The controllers made for this armature (its own and any a script made): they forget
+    // it when it goes.
+    BackLinks<ArmatureAnimation>& linkedAnimations() { return animationLinks; }
     // Debugging aid: outlines every placed collision contour at once, outside the render queue.
     virtual void drawContour();
     const stage::Vec2& getOffsetPoint() const { return offsetPoint; }
@@ -82,6 +87,7 @@ private:
 
     ArmatureData* armatureData = nullptr;
     ArmatureAnimation* animation = nullptr;
+    BackLinks<ArmatureAnimation> animationLinks;
     BatchNode* batchNode = nullptr;
     Bone* parentBone = nullptr;
     float version = 0.0f;

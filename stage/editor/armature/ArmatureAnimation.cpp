@@ -22,10 +22,18 @@ ArmatureAnimation* ArmatureAnimation::create(Armature* armature) {
 }
 
 ArmatureAnimation::~ArmatureAnimation() {
+    tweenLinks.forgetAll([](Tween* tween) { tween->setAnimation(nullptr); });
+    if (armature != nullptr) armature->linkedAnimations().remove(this);
     clearQueues();
     tweenList.clear();
     if (animationData != nullptr) animationData->release();
     if (userObject != nullptr) userObject->release();
+}
+
+void ArmatureAnimation::forgetArmature() {
+    armature = nullptr;
+    tweenList.clear();
+    clearQueues();
 }
 
 void ArmatureAnimation::clearQueues() {
@@ -35,7 +43,13 @@ void ArmatureAnimation::clearQueues() {
 }
 
 bool ArmatureAnimation::init(Armature* owner) {
+    if (owner == armature) {
+        tweenList.clear();
+        return true;
+    }
+    if (armature != nullptr) armature->linkedAnimations().remove(this);
     armature = owner;
+    if (armature != nullptr) armature->linkedAnimations().add(this);
     tweenList.clear();
     return true;
 }
@@ -145,6 +159,12 @@ void ArmatureAnimation::playWithIndex(int index, int durationTo, int loop) {
 
 void ArmatureAnimation::playWithNames(const std::vector<std::string>& names, int durationTo, bool loop) {
     if (names.empty()) return;
+    for (const std::string& name : names) {
+        if (animationData == nullptr || animationData->getMovement(name) == nullptr) {
+            stage::log("ArmatureAnimation: no movement named \"%s\"", name.c_str());
+            return;
+        }
+    }
     movementList = names;
     movementListLoop = loop;
     movementListDurationTo = durationTo;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "stage/editor/armature/AnimationData.h"
+#include "stage/editor/armature/BackLinks.h"
 #include "stage/editor/armature/ProcessBase.h"
 #include "stage/editor/armature/Tween.h"
 #include "stage/foundation/Vector.h"
@@ -92,6 +93,12 @@ public:
     void frameEvent(Bone* bone, const std::string& name, int originFrameIndex, int currentFrameIndex);
     bool isIgnoreFrameEvent() const { return ignoreFrameEvent; }
     const stage::Vector<Tween*>& getTweenList() const { return tweenList; }
+    Armature* getArmature() const { return armature; }
+
+    // The tweens that point at this animation without holding it (Tween::setAnimation).
+    BackLinks<Tween>& linkedTweens() { return tweenLinks; }
+    // The armature went first: this controller plays nothing from now on.
+    void forgetArmature();
 
     using ProcessBase::play;
 
@@ -119,6 +126,7 @@ private:
     unsigned int movementIndex = 0;
     int movementListDurationTo = -1;
     stage::Ref* userObject = nullptr;
+    BackLinks<Tween> tweenLinks;
     MovementListener movementEventListener;
     FrameListener frameEventListener;
 };

@@ -26,6 +26,8 @@ namespace editor {
 class ArmatureDataManager : public stage::Ref {
 public:
     static ArmatureDataManager* getInstance();
+    // The singleton when it exists, without making it.
+    static ArmatureDataManager* existingInstance() { return s_sharedArmatureDataManager; }
     // Purges the data reader too, then frees the manager.
     static void destroyInstance();
 

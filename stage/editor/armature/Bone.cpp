@@ -22,6 +22,8 @@ Bone* Bone::create(const std::string& name) {
 }
 
 Bone::~Bone() {
+    tweenLinks.forgetAll([](Tween* linked) { linked->init(nullptr); });
+    displayManagerLinks.forgetAll([](DisplayManager* linked) { linked->forgetBone(); });
     if (tween != nullptr) {
         // The controller's list may keep the tween a little longer: it forgets this bone.
         tween->init(nullptr);
@@ -34,17 +36,16 @@ Bone::~Bone() {
     if (boneData != nullptr) boneData->release();
 }
 
+Bone::Bone() { makeParts(); }
+
 bool Bone::init() { return init(std::string()); }
 
-bool Bone::init(const std::string& name) {
-    if (!Node::init()) return false;
-    setName(name);
+void Bone::makeParts() {
     if (tweenData == nullptr) tweenData = new FrameData();
     if (tween == nullptr) {
         tween = new Tween();
         tween->init(this);
     }
-    tweenData->displayIndex = -1;
     if (worldInfo == nullptr) worldInfo = new BaseData();
     if (boneData == nullptr) {
         boneData = new BoneData();
@@ -54,6 +55,13 @@ bool Bone::init(const std::string& name) {
         displayManager = new DisplayManager();
         displayManager->init(this);
     }
+}
+
+bool Bone::init(const std::string& name) {
+    if (!Node::init()) return false;
+    setName(name);
+    makeParts();
+    tweenData->displayIndex = -1;
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "stage/editor/armature/BackLinks.h"
 #include "stage/editor/armature/BaseData.h"
 #include "stage/editor/armature/BoneData.h"
 #include "stage/editor/armature/FrameData.h"
@@ -28,7 +29,9 @@ public:
     static Bone* create();
     static Bone* create(const std::string& name);
 
-    Bone() = default;
+    // With its tween, data and display manager: a bone made without init (a script's new)
+    // is still whole.
+    Bone();
     ~Bone() override;
 
     bool init() override;
@@ -83,6 +86,10 @@ public:
     void updateColor() override;
 
     virtual DisplayManager* getDisplayManager() const { return displayManager; }
+    // The tweens and display managers that point at this bone (its own and any a script
+    // made for it): they forget it when it goes.
+    BackLinks<Tween>& linkedTweens() { return tweenLinks; }
+    BackLinks<DisplayManager>& linkedDisplayManagers() { return displayManagerLinks; }
     void addDisplay(DisplayData* displayData, int index);
     void addDisplay(stage::Node* display, int index);
     void removeDisplay(int index);
@@ -93,6 +100,10 @@ public:
 
 protected:
     void applyParentTransform(Bone* parent);
+    void makeParts();
+
+    BackLinks<Tween> tweenLinks;
+    BackLinks<DisplayManager> displayManagerLinks;
 
     BoneData* boneData = nullptr;
     Armature* armature = nullptr;

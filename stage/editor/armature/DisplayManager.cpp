@@ -17,6 +17,7 @@ DisplayManager* DisplayManager::create(Bone* owner) {
 }
 
 DisplayManager::~DisplayManager() {
+    if (bone != nullptr) bone->linkedDisplayManagers().remove(this);
     decoDisplayList.clear();
     if (displayRenderNode != nullptr) {
         displayRenderNode->removeFromParentAndCleanup(true);
@@ -26,7 +27,11 @@ DisplayManager::~DisplayManager() {
 }
 
 bool DisplayManager::init(Bone* owner) {
-    bone = owner;
+    if (owner != bone) {
+        if (bone != nullptr) bone->linkedDisplayManagers().remove(this);
+        bone = owner;
+        if (bone != nullptr) bone->linkedDisplayManagers().add(this);
+    }
     initDisplayList(owner != nullptr ? owner->getBoneData() : nullptr);
     return true;
 }

@@ -24,6 +24,8 @@ public:
     ~DisplayManager() override;
 
     bool init(Bone* owner);
+    // The bone went first.
+    void forgetBone() { bone = nullptr; }
 
     virtual void initDisplayList(BoneData* boneData);
     // A copy of the description at `index` inside the list, else appended; shown at once

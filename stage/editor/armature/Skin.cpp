@@ -79,6 +79,17 @@ stage::Mat4 Skin::getNodeToWorldTransform() const {
     return stage::TransformConcat(armature->getNodeToWorldTransform(), getNodeToParentTransform());
 }
 
+stage::Mat4 Skin::getNodeToWorldTransformAR() const {
+    stage::Mat4 local = getNodeToParentTransform();
+    const stage::Vec2 anchor = stage::PointApplyTransform(getAnchorPointInPoints(), local);
+    local.m[12] = anchor.x;
+    local.m[13] = anchor.y;
+    const stage::Mat4 parent = armature != nullptr   ? armature->getNodeToWorldTransform()
+                               : getParent() != nullptr ? getParent()->getNodeToWorldTransform()
+                                                        : stage::Mat4::IDENTITY;
+    return stage::TransformConcat(parent, local);
+}
+
 void Skin::updateArmatureTransform() {
     if (bone == nullptr) return;
     setNodeToParentTransform(stage::TransformConcat(bone->getNodeToArmatureTransform(), skinTransform));

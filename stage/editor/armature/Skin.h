@@ -36,6 +36,8 @@ public:
     void draw(stage::Renderer* renderer, const stage::Mat4& transform, uint32_t flags) override;
     // Through the armature: the skin's own transform is in armature space.
     stage::Mat4 getNodeToWorldTransform() const override;
+    // The world transform with its origin moved to the anchor point.
+    stage::Mat4 getNodeToWorldTransformAR() const;
     bool initWithSpriteFrameName(const std::string& name) override;
     bool initWithFile(const std::string& file) override;
 

@@ -40,6 +40,8 @@ Tween* Tween::create(Bone* bone) {
 }
 
 Tween::~Tween() {
+    setAnimation(nullptr);
+    if (bone != nullptr) bone->linkedTweens().remove(this);
     delete from;
     delete between;
 }
@@ -49,11 +51,22 @@ bool Tween::init(Bone* owner) {
     if (between == nullptr) between = new FrameData();
     // No change until a span is set: a default frame minus itself.
     between->subtract(from, from, false);
-    bone = owner;
+    if (owner != bone) {
+        if (bone != nullptr) bone->linkedTweens().remove(this);
+        bone = owner;
+        if (bone != nullptr) bone->linkedTweens().add(this);
+    }
     tweenData = bone != nullptr ? bone->getTweenData() : nullptr;
     if (tweenData != nullptr) tweenData->displayIndex = -1;
-    animation = bone != nullptr && bone->getArmature() != nullptr ? bone->getArmature()->getAnimation() : nullptr;
+    setAnimation(bone != nullptr && bone->getArmature() != nullptr ? bone->getArmature()->getAnimation() : nullptr);
     return true;
+}
+
+void Tween::setAnimation(ArmatureAnimation* controller) {
+    if (controller == animation) return;
+    if (animation != nullptr) animation->linkedTweens().remove(this);
+    animation = controller;
+    if (animation != nullptr) animation->linkedTweens().add(this);
 }
 
 void Tween::restartSpanSearch() {

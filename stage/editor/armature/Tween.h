@@ -37,7 +37,8 @@ public:
     virtual void tweenColorTo(float percent, FrameData* node);
     virtual void arriveKeyFrame(FrameData* keyFrame);
 
-    void setAnimation(ArmatureAnimation* controller) { animation = controller; }
+    // Not retained: the animation clears the link when it goes (ArmatureAnimation::linkedTweens).
+    void setAnimation(ArmatureAnimation* controller);
     ArmatureAnimation* getAnimation() const { return animation; }
     const FrameData* getFrom() const { return from; }
     const FrameData* getBetween() const { return between; }

@@ -1,5 +1,6 @@
 #include "stage/scripting/lua-bindings/manual/LuaBindingModules.h"
 
+#include "stage/scripting/lua-bindings/generated/editor/register.h"
 #include "stage/scripting/lua-bindings/generated/experimental/register.h"
 #include "stage/scripting/lua-bindings/generated/experimental_video/register.h"
 #include "stage/scripting/lua-bindings/generated/extension/register.h"
@@ -33,7 +34,7 @@ const BindingModule kBindingModules[] = {
     {"register_stage_extension_SBProxy", nullptr},              // builder reader proxy
     {"tolua_opengl_open", tolua_opengl_open},                   // module "gl"
     {"register_all_stage_ui", register_all_stage_ui},           // module "stui"
-    {"register_all_stage_editor", nullptr},                     // module "sted"
+    {"register_all_stage_editor", register_all_stage_editor},   // module "sted"
     {"register_all_stage_manual", register_all_stage_manual},  // hand-written core overrides
     {"register_all_stage_module_manual", register_all_stage_module_manual},  // hand-written core module functions
     {"register_all_stage_extension_manual", nullptr},           // hand-written extension overrides

@@ -21,20 +21,7 @@ local classes = {
     { "RelativeLayoutParameter", "stui.LayoutParameter", 8 },
 }
 
-local function ownFunctions(class)
-    local n = 0
-    for name, value in pairs(class) do
-        if type(value) == "function" and name:sub(1, 2) ~= "__" and name:sub(1, 1) ~= "." then n = n + 1 end
-    end
-    return n
-end
-
-local function typeName(class)
-    for name, t in pairs(debug.getregistry()) do
-        if rawequal(t, class) and type(name) == "string" and name:find(".", 1, true) and
-           name:sub(1, 6) ~= "const " then return name end
-    end
-end
+local ownFunctions, typeName = uichecks.ownFunctions, uichecks.typeName
 
 local count, total = 0, 0
 for _ in pairs(stui) do count = count + 1 end

@@ -27,17 +27,7 @@ local function keep(object)
     end
     return object
 end
-local objects = {}
-for _, entry in ipairs(classes) do
-    local class = entry[2]
-    local own = {}
-    if rawget(class, "new") then own[#own + 1] = keep(class:new()) end
-    if rawget(class, "create") then
-        local ok, made = pcall(class.create, class)
-        if ok and made then own[#own + 1] = keep(made) end
-    end
-    objects[entry[1]] = own
-end
+local objects = uichecks.ownObjects(classes, keep)
 
 local function pack(...) return { n = select("#", ...), ... } end
 local node = st.Node:create()
@@ -53,40 +43,10 @@ for _, entry in ipairs(classes) do
     local selves = pack(nil, 5, {}, goneWidget, node, objects["stui.Text"][2], class)
     values[values.n] = class  -- the last value is the class table itself
     for _, object in ipairs(objects[entry[1]]) do selves[selves.n + 1] = object; selves.n = selves.n + 1 end
-    local names = {}
-    for name, fn in pairs(class) do
-        if type(fn) == "function" and name:sub(1, 2) ~= "__" and name:sub(1, 1) ~= "." then
-            names[#names + 1] = name
-        end
-    end
-    table.sort(names)
-    for _, name in ipairs(names) do
-        local fn = class[name]
-        for s = 1, selves.n do
-            for argc = 0, 7 do
-                for v = 1, values.n do
-                    local args = {}
-                    for i = 1, argc do args[i] = values[((v + i * 3) % values.n) + 1] end
-                    local results = pack(pcall(fn, selves[s], unpack(args, 1, argc)))
-                    for r = 2, results.n do
-                        local result = results[r]
-                        if type(result) == "userdata" and #kept < 400 then keep(result) end
-                    end
-                    calls = calls + 1
-                end
-            end
-        end
-    end
+    calls = calls + uichecks.sweep(class, selves, values, 3, function(result)
+        if #kept < 400 then keep(result) end
+    end)
 end
 
--- Everything built stands in the scene for a few frames.
-for _, object in ipairs(kept) do
-    if tolua.type(object) ~= "nil" and object.getParent and object:getParent() == nil then
-        pcall(scene.addChild, scene, object)
-    end
-end
-for _ = 1, 3 do director:mainLoop() end
-scene:removeAllChildren()
-for _, object in ipairs(kept) do object:release() end
-director:mainLoop()
+uichecks.standAndRelease(director, scene, kept)
 io.write(("stui sweep: %d calls\n"):format(calls))
