@@ -5,6 +5,7 @@
 // each test.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "scene/DrawingTestSupport.h"
@@ -34,6 +35,7 @@ protected:
         Image* image = makeTestImage(w, h, [color](int, int) { return color; });
         EXPECT_NE(image, nullptr);
         const std::string path = dir.file(name);
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         if (image != nullptr) {
             EXPECT_TRUE(image->saveToFile(path, false));
             image->release();
