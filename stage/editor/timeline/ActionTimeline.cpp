@@ -119,21 +119,16 @@ void ActionTimeline::step(float delta) {
     release();
 }
 
-void ActionTimeline::gotoFrame(int frameIndex) {
-    // By index: a callback may change the list.
-    for (ssize_t i = 0; i < _timelineList.size(); ++i) {
-        Timeline* timeline = _timelineList.at(i);
-        timeline->retain();
-        timeline->gotoFrame(frameIndex);
-        timeline->release();
-    }
-}
+void ActionTimeline::gotoFrame(int frameIndex) { forEachTimeline(&Timeline::gotoFrame, frameIndex); }
 
-void ActionTimeline::stepToFrame(int frameIndex) {
+void ActionTimeline::stepToFrame(int frameIndex) { forEachTimeline(&Timeline::stepToFrame, frameIndex); }
+
+void ActionTimeline::forEachTimeline(void (Timeline::*move)(int), int frameIndex) {
+    // By index, each timeline held meanwhile: an event callback may change the list.
     for (ssize_t i = 0; i < _timelineList.size(); ++i) {
         Timeline* timeline = _timelineList.at(i);
         timeline->retain();
-        timeline->stepToFrame(frameIndex);
+        (timeline->*move)(frameIndex);
         timeline->release();
     }
 }

@@ -65,6 +65,8 @@ public:
 
 protected:
     ActionTimeline() = default;
+    // Moves every timeline of the list, in order, to the frame.
+    void forEachTimeline(void (Timeline::*move)(int), int frameIndex);
 
     std::map<int, stage::Vector<Timeline*>> _timelineMap;
     stage::Vector<Timeline*> _timelineList;

@@ -14,6 +14,16 @@ namespace {
 using namespace editor::timeline;
 using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
 
+void writeNumber(JsonWriter& out, const char* key, double value) {
+    out.Key(key);
+    out.Double(value);
+}
+
+void writeInteger(JsonWriter& out, const char* key, int value) {
+    out.Key(key);
+    out.Int(value);
+}
+
 void writeNodeObject(JsonWriter& out, const NodeFileContent& content, stage::Node* node) {
     NodeFileNode extra;
     auto found = content.nodes.find(node);
@@ -29,14 +39,8 @@ void writeNodeObject(JsonWriter& out, const NodeFileContent& content, stage::Nod
     rapidjson::StringBuffer common;
     JsonWriter options(common);
     options.StartObject();
-    auto number = [&options](const char* key, double value) {
-        options.Key(key);
-        options.Double(value);
-    };
-    auto integer = [&options](const char* key, int value) {
-        options.Key(key);
-        options.Int(value);
-    };
+    auto number = [&options](const char* key, double value) { writeNumber(options, key, value); };
+    auto integer = [&options](const char* key, int value) { writeInteger(options, key, value); };
     number("x", node->getPositionX());
     number("y", node->getPositionY());
     number("scaleX", node->getScaleX());
@@ -85,14 +89,8 @@ void writeFrame(JsonWriter& out, const Frame* frame) {
     out.Int(int(frame->getFrameIndex()));
     out.Key("tween");
     out.Bool(frame->isTween());
-    auto number = [&out](const char* key, double value) {
-        out.Key(key);
-        out.Double(value);
-    };
-    auto integer = [&out](const char* key, int value) {
-        out.Key(key);
-        out.Int(value);
-    };
+    auto number = [&out](const char* key, double value) { writeNumber(out, key, value); };
+    auto integer = [&out](const char* key, int value) { writeInteger(out, key, value); };
     if (const auto* visible = dynamic_cast<const VisibleFrame*>(frame)) {
         out.Key("value");
         out.Bool(visible->isVisible());
