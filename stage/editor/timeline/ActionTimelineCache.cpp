@@ -131,10 +131,10 @@ ActionTimeline* ActionTimelineCache::loadAnimationActionWithFile(const std::stri
 }
 
 ActionTimeline* ActionTimelineCache::loadAnimationActionWithContent(const std::string& fileName,
-                                                                    const std::string& content) {
+                                                                    const std::string& content, bool reportParseError) {
     if (ActionTimeline* cached = _animationActions.at(fileName)) return cached;
     rapidjson::Document document;
-    parseTimelineJson(document, content, fileName);
+    parseTimelineJson(document, content, reportParseError ? fileName.c_str() : nullptr);
     DictionaryHelper* dict = timelineDict();
     const rapidjson::Value& json = dict->getSubDictionary_json(document, "action");
 

@@ -26,7 +26,13 @@ public:
     ActionTimeline* createAction(const std::string& fileName);
     ActionTimeline* loadAnimationActionWithFile(const std::string& fileName);
     // The cached action itself; a known name is not parsed again.
-    ActionTimeline* loadAnimationActionWithContent(const std::string& fileName, const std::string& content);
+    ActionTimeline* loadAnimationActionWithContent(const std::string& fileName, const std::string& content) {
+        return loadAnimationActionWithContent(fileName, content, true);
+    }
+    // The same; text that does not parse is logged only when asked (the node reader has
+    // logged it already).
+    ActionTimeline* loadAnimationActionWithContent(const std::string& fileName, const std::string& content,
+                                                   bool reportParseError);
     // Null for a timeline without a known "frameType". Keyframes are ordered by frame.
     Timeline* loadTimeline(const rapidjson::Value& json);
 

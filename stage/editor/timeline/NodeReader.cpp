@@ -80,7 +80,7 @@ stage::Node* NodeReader::loadNodeWithFile(const std::string& fileName) {
     _fileReading = fileName;
     const std::string content = files->getStringFromFile(fileName);
     stage::Node* root = loadNodeWithContent(content);
-    ActionTimelineCache::getInstance()->loadAnimationActionWithContent(fileName, content);
+    ActionTimelineCache::getInstance()->loadAnimationActionWithContent(fileName, content, false);
     _fileReading = outerFile;
     _filesLoading.erase(key);
     return root;
@@ -88,7 +88,7 @@ stage::Node* NodeReader::loadNodeWithFile(const std::string& fileName) {
 
 stage::Node* NodeReader::loadNodeWithContent(const std::string& content) {
     rapidjson::Document document;
-    parseTimelineJson(document, content, _fileReading.empty() ? "(text)" : _fileReading);
+    parseTimelineJson(document, content, _fileReading.empty() ? "(text)" : _fileReading.c_str());
     loadSpriteSheets(document);
     const rapidjson::Value& tree = DictionaryHelper::getInstance()->getSubDictionary_json(document, "nodeTree");
     if (tree.IsNull()) {

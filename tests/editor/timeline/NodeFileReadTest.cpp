@@ -342,11 +342,21 @@ TEST_F(NodeFileReadTest, FilesWithoutATreeGiveNull) {
             EXPECT_NE(LogCapture::all().find(name), std::string::npos);
             int parseLines = 0;
             for (const std::string& line : LogCapture::lines()) parseLines += line.find("is not JSON") != std::string::npos;
-            EXPECT_EQ(parseLines, 2);  // once by the node reader, once by the cache
+            EXPECT_EQ(parseLines, 1);
         }
         // The animation is cached all the same, empty.
         EXPECT_EQ(cache()->createAction(name)->getDuration(), 0);
     }
+}
+
+TEST_F(NodeFileReadTest, TheCacheNamesAFileThatIsNotJson) {
+    const std::string path = writeText("cut.json", MovingTree().file().substr(0, 40));
+    LogCapture log;
+    ActionTimeline* action = cache()->loadAnimationActionWithFile(path);
+    ASSERT_NE(action, nullptr);
+    EXPECT_TRUE(action->getTimelines().empty());
+    ASSERT_EQ(LogCapture::lines().size(), 1u);
+    EXPECT_NE(LogCapture::lines()[0].find(path), std::string::npos);
 }
 
 TEST_F(NodeFileReadTest, HostileActionsGiveDefinedResults) {
