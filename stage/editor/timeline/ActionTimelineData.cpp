@@ -1,0 +1,17 @@
+#include "stage/editor/timeline/ActionTimelineData.h"
+
+namespace editor::timeline {
+
+ActionTimelineData* ActionTimelineData::create(int actionTag) {
+    auto* data = new ActionTimelineData();
+    data->init(actionTag);
+    data->autorelease();
+    return data;
+}
+
+bool ActionTimelineData::init(int actionTag) {
+    _actionTag = actionTag;
+    return true;
+}
+
+}  // namespace editor::timeline

@@ -1,0 +1,437 @@
+// Timelines (jumps, stepping, keyframe order) and the timeline action (playing, looping,
+// stopping, binding to nodes, cloning, events), and what bad values do to them.
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "TimelineTestSupport.h"
+#include "stage/editor/timeline/Frame.h"
+#include "stage/editor/timeline/Timeline.h"
+#include "stage/actions/ActionManager.h"
+
+namespace stage::test {
+namespace {
+
+using namespace editor::timeline;
+
+// Records what the timeline does to it.
+class CountingFrame : public Frame {
+public:
+    static CountingFrame* create(unsigned index) {
+        auto* frame = new CountingFrame();
+        frame->setFrameIndex(index);
+        frame->autorelease();
+        return frame;
+    }
+    void onEnter(Frame* next) override {
+        ++enters;
+        lastNext = next;
+    }
+    void apply(float percent) override { lastPercent = percent; }
+    Frame* clone() const override {
+        CountingFrame* copy = create(0);
+        copy->cloneProperty(this);
+        return copy;
+    }
+    int enters = 0;
+    Frame* lastNext = nullptr;
+    float lastPercent = -1;
+};
+
+Timeline* countingTimeline(const std::vector<unsigned>& indexes, std::vector<CountingFrame*>& frames) {
+    Timeline* timeline = Timeline::create();
+    for (unsigned index : indexes) {
+        frames.push_back(CountingFrame::create(index));
+        timeline->addFrame(frames.back());
+    }
+    return timeline;
+}
+
+std::vector<int> enterCounts(const std::vector<CountingFrame*>& frames) {
+    std::vector<int> counts;
+    for (CountingFrame* frame : frames) counts.push_back(frame->enters);
+    return counts;
+}
+
+// A position timeline for `node`'s tag: x goes from 0 at frame 0 to `lastX` at `lastFrame`.
+Timeline* positionTimeline(int actionTag, unsigned lastFrame, float lastX) {
+    Timeline* timeline = Timeline::create();
+    timeline->setActionTag(actionTag);
+    auto* first = PositionFrame::create();
+    auto* last = PositionFrame::create();
+    last->setFrameIndex(lastFrame);
+    last->setPosition(Vec2(lastX, 0));
+    timeline->addFrame(first);
+    timeline->addFrame(last);
+    return timeline;
+}
+
+class TimelinePlayTest : public TimelineTest {
+protected:
+    // An action of `duration` frames moving a tagged node's x from 0 to `duration`,
+    // running on a root holding that node.
+    ActionTimeline* movingAction(int duration) {
+        root = Node::create();
+        moved = taggedNode(1);
+        root->addChild(moved);
+        ActionTimeline* action = ActionTimeline::create();
+        action->setDuration(duration);
+        action->addTimeline(positionTimeline(1, unsigned(duration), float(duration)));
+        action->startWithTarget(root);
+        return action;
+    }
+    Node* root = nullptr;
+    Node* moved = nullptr;
+};
+
+TEST_F(TimelinePlayTest, AJumpBisectsAndEntersOnlyOnAChange) {
+    std::vector<CountingFrame*> k;
+    Timeline* timeline = countingTimeline({0, 10, 20}, k);
+    timeline->gotoFrame(5);
+    EXPECT_EQ(enterCounts(k), (std::vector<int>{1, 0, 0}));
+    EXPECT_EQ(k[0]->lastNext, k[1]);
+    EXPECT_FLOAT_EQ(k[0]->lastPercent, 0.5f);
+    timeline->gotoFrame(7);
+    EXPECT_EQ(enterCounts(k), (std::vector<int>{1, 0, 0}));
+    timeline->gotoFrame(15);
+    timeline->gotoFrame(25);
+    timeline->gotoFrame(30);
+    EXPECT_EQ(enterCounts(k), (std::vector<int>{1, 1, 1}));
+    EXPECT_EQ(k[2]->lastNext, k[2]);
+    EXPECT_FLOAT_EQ(k[2]->lastPercent, 0);
+    timeline->gotoFrame(0);
+    EXPECT_EQ(enterCounts(k), (std::vector<int>{2, 1, 1}));
+}
+
+TEST_F(TimelinePlayTest, BeforeTheFirstKeyframeItIsEnteredOnceWithItselfAsNext) {
+    std::vector<CountingFrame*> k;
+    Timeline* timeline = countingTimeline({10, 20}, k);
+    timeline->gotoFrame(3);
+    timeline->gotoFrame(4);
+    EXPECT_EQ(enterCounts(k), (std::vector<int>{1, 0}));
+    EXPECT_EQ(k[0]->lastNext, k[0]);
+    timeline->gotoFrame(12);  // its own span: entered again, now towards the next
+    EXPECT_EQ(enterCounts(k), (std::vector<int>{2, 0}));
+    EXPECT_EQ(k[0]->lastNext, k[1]);
+
+    // With values: the first keyframe's rotation shows from frame 0 on.
+    Node* node = Node::create();
+    Timeline* rotation = Timeline::create();
+    for (auto [index, value] : {std::pair<unsigned, float>{10, 45}, {20, 90}}) {
+        auto* frame = RotationFrame::create();
+        frame->setFrameIndex(index);
+        frame->setRotation(value);
+        rotation->addFrame(frame);
+    }
+    rotation->setNode(node);
+    for (int frame = 0; frame < 10; ++frame) {
+        rotation->stepToFrame(frame);
+        EXPECT_FLOAT_EQ(node->getRotation(), 45) << frame;
+    }
+    rotation->stepToFrame(15);
+    EXPECT_FLOAT_EQ(node->getRotation(), 67.5f);
+}
+
+TEST_F(TimelinePlayTest, SteppingEntersEachSpanOnceAndTheLastKeyframeAtEveryStep) {
+    std::vector<CountingFrame*> k;
+    Timeline* timeline = countingTimeline({0, 10, 20}, k);
+    for (int frame = 0; frame <= 25; ++frame) timeline->stepToFrame(frame);
+    EXPECT_EQ(enterCounts(k), (std::vector<int>{1, 1, 6}));
+    // Back to the start, as a loop does: the walk wraps round to the first span.
+    timeline->stepToFrame(0);
+    timeline->stepToFrame(3);
+    EXPECT_EQ(enterCounts(k), (std::vector<int>{2, 1, 6}));
+    EXPECT_FLOAT_EQ(k[0]->lastPercent, 0.3f);
+    // Skipping spans enters only the one reached.
+    timeline->stepToFrame(15);
+    EXPECT_EQ(enterCounts(k), (std::vector<int>{2, 2, 6}));
+}
+
+TEST_F(TimelinePlayTest, KeyframesOutOfOrderStillEndEverySearch) {
+    std::vector<CountingFrame*> k;
+    Timeline* timeline = countingTimeline({20, 5, 10, 5, 30}, k);
+    for (int frame = 0; frame <= 40; ++frame) timeline->stepToFrame(frame);
+    for (int frame : {0, 7, 12, 25, 3, 40, -1, INT_MAX}) timeline->gotoFrame(frame);
+    for (int frame = 40; frame >= 0; --frame) timeline->stepToFrame(frame);
+    // Sorting puts them in order, keeping equal indexes as they were.
+    timeline->sortFrames();
+    std::vector<Frame*> expected = {k[1], k[3], k[2], k[0], k[4]};
+    EXPECT_EQ(std::vector<Frame*>(timeline->getFrames().begin(), timeline->getFrames().end()), expected);
+}
+
+TEST_F(TimelinePlayTest, InsertOutsideTheListAppendsAndRemoveLetsGo) {
+    std::vector<CountingFrame*> k;
+    Timeline* timeline = countingTimeline({0, 10}, k);
+    CountingFrame* front = CountingFrame::create(0);
+    CountingFrame* far = CountingFrame::create(20);
+    CountingFrame* negative = CountingFrame::create(30);
+    timeline->insertFrame(front, 0);
+    timeline->insertFrame(far, 99);
+    timeline->insertFrame(negative, -1);
+    const auto& frames = timeline->getFrames();
+    ASSERT_EQ(frames.size(), 5);
+    EXPECT_EQ(frames.at(0), front);
+    EXPECT_EQ(frames.at(3), far);
+    EXPECT_EQ(frames.at(4), negative);
+    EXPECT_EQ(far->getTimeline(), timeline);
+
+    timeline->stepToFrame(35);  // the last keyframe is current
+    timeline->removeFrame(negative);
+    EXPECT_EQ(negative->getTimeline(), nullptr);
+    EXPECT_EQ(frames.size(), 4);
+    timeline->stepToFrame(36);
+    EXPECT_EQ(far->enters, 1);
+    timeline->removeFrame(negative);  // not held: nothing
+}
+
+TEST_F(TimelinePlayTest, NodeGoesToEveryKeyframeAndClonesHaveNone) {
+    std::vector<CountingFrame*> k;
+    Timeline* timeline = countingTimeline({0, 10}, k);
+    timeline->setActionTag(4);
+    Node* node = Node::create();
+    timeline->setNode(node);
+    EXPECT_EQ(timeline->getNode(), node);
+    for (CountingFrame* frame : k) EXPECT_EQ(frame->getNode(), node);
+    Timeline* copy = timeline->clone();
+    EXPECT_EQ(copy->getActionTag(), 4);
+    ASSERT_EQ(copy->getFrames().size(), 2);
+    EXPECT_NE(copy->getFrames().at(1), k[1]);
+    EXPECT_EQ(copy->getFrames().at(1)->getFrameIndex(), 10u);
+    EXPECT_EQ(copy->getFrames().at(1)->getNode(), nullptr);
+    EXPECT_EQ(copy->getFrames().at(1)->getTimeline(), copy);
+    EXPECT_EQ(copy->getNode(), nullptr);
+}
+
+TEST_F(TimelinePlayTest, TimeSpeedTwoAdvancesTwoFramesPerStep) {
+    ActionTimeline* action = movingAction(60);
+    action->setTimeSpeed(2);
+    action->gotoFrameAndPlay(0);
+    for (int i = 1; i <= 5; ++i) {
+        action->step(1.0f / 60);
+        EXPECT_EQ(action->getCurrentFrame(), 2 * i);
+    }
+    EXPECT_FLOAT_EQ(moved->getPositionX(), 10);
+}
+
+TEST_F(TimelinePlayTest, ALoopRestartsAtTheStartFrame) {
+    ActionTimeline* action = movingAction(60);
+    action->gotoFrameAndPlay(0);
+    int highest = 0;
+    int step = 0;
+    for (; step < 70 && (step < 10 || action->getCurrentFrame() != 0); ++step) {
+        action->step(1.0f / 60);
+        highest = std::max(highest, action->getCurrentFrame());
+    }
+    EXPECT_GE(highest, 59);
+    EXPECT_LE(step, 62);
+    EXPECT_EQ(action->getCurrentFrame(), 0);
+    EXPECT_TRUE(action->isPlaying());
+    EXPECT_FLOAT_EQ(moved->getPositionX(), 0);  // frame 0 applied again
+    action->step(1.0f / 60);
+    EXPECT_EQ(action->getCurrentFrame(), 1);
+}
+
+TEST_F(TimelinePlayTest, WithoutLoopItStopsAtTheEndOfTheRange) {
+    ActionTimeline* action = movingAction(60);
+    action->gotoFrameAndPlay(0, false);
+    int last = 0;
+    for (int i = 0; i < 80 && action->isPlaying(); ++i) {
+        action->step(1.0f / 60);
+        last = action->getCurrentFrame();
+    }
+    EXPECT_FALSE(action->isPlaying());
+    EXPECT_GE(last, 60);
+    EXPECT_EQ(action->getCurrentFrame(), last);
+    EXPECT_FLOAT_EQ(moved->getPositionX(), 60);
+    action->step(1.0f / 60);  // stepped on, nothing happens
+    EXPECT_EQ(action->getCurrentFrame(), last);
+    EXPECT_FALSE(action->isDone());
+}
+
+TEST_F(TimelinePlayTest, RangesPauseAndCurrentFrame) {
+    ActionTimeline* action = movingAction(60);
+    action->gotoFrameAndPlay(10, 20, 15, false);
+    EXPECT_EQ(action->getStartFrame(), 10);
+    EXPECT_EQ(action->getEndFrame(), 20);
+    EXPECT_EQ(action->getCurrentFrame(), 15);
+    EXPECT_FLOAT_EQ(moved->getPositionX(), 15);  // the jump applies
+    action->setCurrentFrame(9);
+    action->setCurrentFrame(21);
+    EXPECT_EQ(action->getCurrentFrame(), 15);
+    action->setCurrentFrame(18);
+    EXPECT_EQ(action->getCurrentFrame(), 18);
+    EXPECT_FLOAT_EQ(moved->getPositionX(), 15);  // applied at the next step only
+    action->step(1.0f / 60);
+    EXPECT_EQ(action->getCurrentFrame(), 19);
+    EXPECT_NEAR(moved->getPositionX(), 19, 1e-3);
+
+    action->gotoFrameAndPause(30);
+    EXPECT_FALSE(action->isPlaying());
+    EXPECT_FLOAT_EQ(moved->getPositionX(), 30);
+    action->step(1.0f / 60);
+    EXPECT_EQ(action->getCurrentFrame(), 30);
+    action->resume();
+    action->step(1.0f / 60);
+    EXPECT_EQ(action->getCurrentFrame(), 31);
+}
+
+TEST_F(TimelinePlayTest, TimelinesAreHeldOnceAndBoundByTagOverTheWholeTree) {
+    Node* root = taggedNode(1);
+    Node* child = Node::create();  // no tag: skipped, its children still visited
+    Node* grandchild = taggedNode(2);
+    Node* other = taggedNode(3);
+    root->addChild(child);
+    child->addChild(grandchild);
+    root->addChild(other);
+    ActionTimeline* action = ActionTimeline::create();
+    Timeline* first = positionTimeline(1, 10, 10);
+    Timeline* second = positionTimeline(2, 10, 10);
+    Timeline* unbound = positionTimeline(9, 10, 10);
+    action->addTimeline(first);
+    action->addTimeline(first);
+    action->addTimeline(second);
+    action->addTimeline(unbound);
+    EXPECT_EQ(action->getTimelines().size(), 3);
+    EXPECT_EQ(first->getActionTimeline(), action);
+    root->runAction(action);
+    EXPECT_EQ(first->getNode(), root);
+    EXPECT_EQ(second->getNode(), grandchild);
+    EXPECT_EQ(unbound->getNode(), nullptr);
+
+    action->removeTimeline(second);
+    EXPECT_EQ(second->getActionTimeline(), nullptr);
+    EXPECT_EQ(action->getTimelines().size(), 2);
+    action->removeTimeline(second);
+    EXPECT_EQ(action->getTimelines().size(), 2);
+
+    std::vector<Node*> visited;
+    foreachNodeDescendant(root, [&visited](Node* node) { visited.push_back(node); });
+    EXPECT_EQ(visited, (std::vector<Node*>{root, child, grandchild, other}));
+    root->stopAllActions();
+}
+
+TEST_F(TimelinePlayTest, ClonesCarryNoPlayStateNorCallback) {
+    ActionTimeline* action = movingAction(60);
+    auto* event = EventFrame::create();
+    Timeline* events = Timeline::create();
+    events->setActionTag(1);
+    events->addFrame(event);
+    action->addTimeline(events);
+    action->setTimeSpeed(1.5f);
+    int heard = 0;
+    action->setFrameEventCallFunc([&heard](Frame*) { ++heard; });
+    action->gotoFrameAndPlay(5, 30, true);
+
+    ActionTimeline* copy = action->clone();
+    EXPECT_EQ(copy->getDuration(), 60);
+    EXPECT_FLOAT_EQ(copy->getTimeSpeed(), 1.5f);
+    EXPECT_FALSE(copy->isPlaying());
+    EXPECT_EQ(copy->getStartFrame(), 0);
+    EXPECT_EQ(copy->getEndFrame(), 0);
+    ASSERT_EQ(copy->getTimelines().size(), 2);
+    for (Timeline* timeline : copy->getTimelines()) {
+        EXPECT_FALSE(action->getTimelines().contains(timeline));
+        EXPECT_EQ(timeline->getNode(), nullptr);
+        EXPECT_EQ(timeline->getActionTimeline(), copy);
+    }
+    EXPECT_EQ(copy->reverse(), nullptr);
+    const int before = heard;
+    Node* other = taggedNode(1);
+    copy->startWithTarget(other);
+    copy->gotoFrameAndPlay(0);
+    copy->step(1.0f / 60);
+    EXPECT_EQ(heard, before);
+}
+
+TEST_F(TimelinePlayTest, AnEventAtTheEndOfARangeFiresAtEveryStepUntilItStops) {
+    ActionTimeline* action = movingAction(10);
+    Timeline* events = Timeline::create();
+    events->setActionTag(1);
+    auto* early = EventFrame::create();
+    early->setEvent("early");
+    auto* end = EventFrame::create();
+    end->setEvent("end");
+    end->setFrameIndex(10);
+    events->addFrame(early);
+    events->addFrame(end);
+    action->addTimeline(events);
+    action->startWithTarget(root);
+    std::vector<std::string> heard;
+    action->setFrameEventCallFunc([&heard](Frame* frame) { heard.push_back(static_cast<EventFrame*>(frame)->getEvent()); });
+    action->gotoFrameAndPlay(0, false);
+    while (action->isPlaying()) action->step(1.0f / 60);
+    ASSERT_GE(heard.size(), 2u);
+    EXPECT_EQ(heard.front(), "early");
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), "early"), 1);
+    EXPECT_EQ(heard.back(), "end");
+    EXPECT_GE(std::count(heard.begin(), heard.end(), "end"), 1);
+}
+
+TEST_F(TimelinePlayTest, CallbacksMayTakeTimelinesAwayOrStopTheAction) {
+    ActionTimeline* action = movingAction(30);
+    Timeline* events = Timeline::create();
+    events->setActionTag(1);
+    auto* event = EventFrame::create();
+    event->setFrameIndex(2);
+    events->addFrame(event);
+    action->addTimeline(events);
+    root->runAction(action);
+    action->setFrameEventCallFunc([this, action, events](Frame*) {
+        action->removeTimeline(events);
+        root->stopAllActions();  // releases the action while it steps
+    });
+    action->gotoFrameAndPlay(0);
+    for (int i = 0; i < 4; ++i) Director::getInstance()->getActionManager()->update(1.0f / 60);
+    EXPECT_EQ(root->getNumberOfRunningActions(), 0);
+}
+
+TEST_F(TimelinePlayTest, BadSpeedsAndDurationsGiveDefinedResults) {
+    {
+        SCOPED_TRACE("negative speed stays at the start");
+        ActionTimeline* action = movingAction(60);
+        action->setTimeSpeed(-3);
+        action->gotoFrameAndPlay(0);
+        for (int i = 0; i < 10; ++i) action->step(1.0f / 60);
+        EXPECT_EQ(action->getCurrentFrame(), 0);
+        EXPECT_TRUE(action->isPlaying());
+    }
+    {
+        SCOPED_TRACE("speeds that are not numbers are ignored");
+        ActionTimeline* action = movingAction(60);
+        action->setTimeSpeed(std::numeric_limits<float>::quiet_NaN());
+        action->setTimeSpeed(std::numeric_limits<float>::infinity());
+        EXPECT_FLOAT_EQ(action->getTimeSpeed(), 1);
+    }
+    {
+        SCOPED_TRACE("a huge speed loops without overflowing the frame");
+        ActionTimeline* action = movingAction(60);
+        action->setTimeSpeed(3e38f);
+        action->gotoFrameAndPlay(0, false);
+        action->step(1.0f);
+        EXPECT_FALSE(action->isPlaying());
+        EXPECT_EQ(action->getCurrentFrame(), INT_MAX);
+    }
+    {
+        SCOPED_TRACE("a negative duration never steps");
+        ActionTimeline* action = movingAction(60);
+        action->setDuration(-5);
+        EXPECT_EQ(action->getDuration(), 0);
+        action->gotoFrameAndPlay(0);
+        action->step(1.0f / 60);
+        EXPECT_EQ(action->getCurrentFrame(), 0);
+    }
+    {
+        SCOPED_TRACE("keyframes at huge indexes");
+        std::vector<CountingFrame*> k;
+        Timeline* timeline = countingTimeline({0, 4000000000u, 4294967295u}, k);
+        for (int frame : {0, 1, INT_MAX, -2, -1}) timeline->stepToFrame(frame);
+        for (int frame : {INT_MAX, 0, -1}) timeline->gotoFrame(frame);
+        EXPECT_GE(k[2]->enters, 1);
+        EXPECT_GE(k[1]->enters, 1);
+    }
+}
+
+}  // namespace
+}  // namespace stage::test
