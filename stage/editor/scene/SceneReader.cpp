@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cfloat>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -84,16 +86,27 @@ void setJsonSceneProperties(stage::Node* node, const rapidjson::Value& object) {
     node->setRotation(dict->getFloatValue_json(object, "rotation"));
 }
 
-// A property that is absent leaves the node's own default.
+// A packed float property, or false for one that is no finite float.
+bool packedSceneFloat(const char* text, bool cLibrary, float& out) {
+    const double value = cLibrary ? std::atof(text) : stage::utils::atof(text);
+    if (!std::isfinite(value) || std::fabs(value) > double(FLT_MAX)) return false;
+    out = float(value);
+    return true;
+}
+
+// A property that is absent, or not a single value, leaves the node's own default.
 void setPackedSceneProperties(stage::Node* node, CsbLoader* loader, const SceneCsbRun& children) {
     for (int i = 0; i < children.count; ++i) {
         stExpCsbNode* child = children.at(i);
+        const int type = child->GetType(loader);
+        if (type == 3 || type == 4) continue;
         const std::string name = child->GetName(loader);
         const char* value = child->GetValue(loader);
+        float number = 0;
         if (name == "x") {
-            node->setPositionX(float(stage::utils::atof(value)));
+            if (packedSceneFloat(value, false, number)) node->setPositionX(number);
         } else if (name == "y") {
-            node->setPositionY(float(stage::utils::atof(value)));
+            if (packedSceneFloat(value, false, number)) node->setPositionY(number);
         } else if (name == "visible") {
             node->setVisible(std::atoi(value) != 0);
         } else if (name == "objecttag") {
@@ -101,13 +114,21 @@ void setPackedSceneProperties(stage::Node* node, CsbLoader* loader, const SceneC
         } else if (name == "zorder") {
             node->setLocalZOrder(std::atoi(value));
         } else if (name == "scalex") {
-            node->setScaleX(float(stage::utils::atof(value)));
+            if (packedSceneFloat(value, false, number)) node->setScaleX(number);
         } else if (name == "scaley") {
-            node->setScaleY(float(std::atof(value)));
+            if (packedSceneFloat(value, true, number)) node->setScaleY(number);
         } else if (name == "rotation") {
-            node->setRotation(float(stage::utils::atof(value)));
+            if (packedSceneFloat(value, false, number)) node->setRotation(number);
         }
     }
+}
+
+// Lists are read up to their first null entry, as in the JSON form.
+int packedSceneListLength(CsbLoader* loader, const SceneCsbRun& list) {
+    for (int i = 0; i < list.count; ++i) {
+        if (list.at(i)->GetType(loader) == 0) return i;
+    }
+    return list.count;
 }
 
 std::string upperExtension(const std::string& fileName) {
@@ -193,7 +214,7 @@ stage::Node* SceneReader::createNodeWithSceneFile(const std::string& fileName, A
         SceneObjectParts parts;
         const SceneCsbRun components =
             sceneCsbChildren(&loader, children.named(&loader, kSceneRootComponents, "components"));
-        for (int i = 0; i < components.count; ++i) {
+        for (int i = 0, n = packedSceneListLength(&loader, components); i < n; ++i) {
             const SceneCsbRun fields = sceneCsbChildren(&loader, components.at(i));
             const char* editorClass = sceneCsbValue(&loader, fields.named(&loader, kComponentClassName, "classname"));
             stage::Component* component = nullptr;
@@ -215,7 +236,7 @@ stage::Node* SceneReader::createNodeWithSceneFile(const std::string& fileName, A
         setPackedSceneProperties(node, &loader, children);
         attachSceneComponents(node, parts);
         const SceneCsbRun objects = sceneCsbChildren(&loader, children.at(kSceneRootObjects));
-        for (int i = 0; i < objects.count; ++i) createObject(&loader, objects.at(i), node, attachComponent, 1);
+        for (int i = 0, n = packedSceneListLength(&loader, objects); i < n; ++i) createObject(&loader, objects.at(i), node, attachComponent, 1);
         TriggerMng::getInstance()->parse(&loader, children.first, children.count);
     }
     return _rootNode;
@@ -269,7 +290,7 @@ stage::Node* SceneReader::createObject(CsbLoader* loader, stExpCsbNode* object, 
     }
     SceneObjectParts parts;
     const SceneCsbRun components = sceneCsbChildren(loader, children.named(loader, kObjectComponents, "components"));
-    for (int i = 0; i < components.count; ++i) {
+    for (int i = 0, n = packedSceneListLength(loader, components); i < n; ++i) {
         const SceneCsbRun fields = sceneCsbChildren(loader, components.at(i));
         const char* editorClass = sceneCsbValue(loader, fields.named(loader, kComponentClassName, "classname"));
         stage::Component* component = nullptr;
@@ -291,7 +312,7 @@ stage::Node* SceneReader::createObject(CsbLoader* loader, stExpCsbNode* object, 
     setPackedSceneProperties(node, loader, children);
     attachSceneComponents(node, parts);
     const SceneCsbRun objects = sceneCsbChildren(loader, children.at(kObjectChildren));
-    for (int i = 0; i < objects.count; ++i) createObject(loader, objects.at(i), node, attach, depth + 1);
+    for (int i = 0, n = packedSceneListLength(loader, objects); i < n; ++i) createObject(loader, objects.at(i), node, attach, depth + 1);
     return node;
 }
 

@@ -1,5 +1,3 @@
-#include <sstream>
-
 #include "editor/scene/SceneTestSupport.h"
 #include "stage/editor/scene/ComAttribute.h"
 #include "stage/editor/scene/ComRender.h"
@@ -7,24 +5,6 @@
 
 namespace stage::test {
 namespace {
-
-// Tags, positions, order, scales, rotation, visibility, components and children, depth first.
-void describeSceneNode(Node* node, std::ostringstream& out) {
-    out << "{" << node->getTag() << " " << node->getPositionX() << "," << node->getPositionY() << " z"
-        << node->getLocalZOrder() << " s" << node->getScaleX() << "," << node->getScaleY() << " r"
-        << node->getRotation() << (node->isVisible() ? " v" : " h") << (dynamic_cast<Sprite*>(node) ? " sprite" : "");
-    for (const char* name : {"STComAttribute", "STComAudio", "STSprite", "STComController"}) {
-        if (node->getComponent(name) != nullptr) out << " " << name;
-    }
-    for (Node* child : node->getChildren()) describeSceneNode(child, out);
-    out << "}";
-}
-
-std::string describeScene(Node* node) {
-    std::ostringstream out;
-    if (node != nullptr) describeSceneNode(node, out);
-    return out.str();
-}
 
 class SceneReaderTest : public SceneTest {
 protected:

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -132,7 +133,7 @@ inline std::map<std::string, std::string> triggerItems(const rapidjson::Value& v
         const char* key = editor::DictionaryHelper::getInstance()->getStringValue_json(list[i], "key");
         const rapidjson::Value& v = editor::DictionaryHelper::getInstance()->getSubDictionary_json(list[i], "value");
         if (key == nullptr) continue;
-        items[key] = v.IsString() ? v.GetString() : v.IsNumber() ? std::to_string(v.GetInt()) : "";
+        items[key] = v.IsString() ? v.GetString() : v.IsInt() ? std::to_string(v.GetInt()) : v.IsNumber() ? "1" : "";
     }
     return items;
 }
@@ -203,6 +204,24 @@ public:
         return recorded;
     }
 };
+
+// Tags, positions, order, scales, rotation, visibility, components and children, depth first.
+inline void describeSceneNode(Node* node, std::ostringstream& out) {
+    out << "{" << node->getTag() << " " << node->getPositionX() << "," << node->getPositionY() << " z"
+        << node->getLocalZOrder() << " s" << node->getScaleX() << "," << node->getScaleY() << " r"
+        << node->getRotation() << (node->isVisible() ? " v" : " h") << (dynamic_cast<Sprite*>(node) ? " sprite" : "");
+    for (const char* name : {"STComAttribute", "STComAudio", "STSprite", "STComController"}) {
+        if (node->getComponent(name) != nullptr) out << " " << name;
+    }
+    for (Node* child : node->getChildren()) describeSceneNode(child, out);
+    out << "}";
+}
+
+inline std::string describeScene(Node* node) {
+    std::ostringstream out;
+    if (node != nullptr) describeSceneNode(node, out);
+    return out.str();
+}
 
 class SceneTest : public DrawingTest {
 protected:
