@@ -57,22 +57,22 @@ void InputDelegate::setTouchEnabled(bool enabled) {
     inputDispatcher()->addEventListenerWithFixedPriority(_touchListener, _touchPriority);
 }
 
+void InputDelegate::reregisterTouches() {
+    if (!_touchEnabled) return;
+    setTouchEnabled(false);
+    setTouchEnabled(true);
+}
+
 void InputDelegate::setTouchMode(stage::Touch::DispatchMode mode) {
     if (mode == _touchMode) return;
     _touchMode = mode;
-    if (_touchEnabled) {
-        setTouchEnabled(false);
-        setTouchEnabled(true);
-    }
+    reregisterTouches();
 }
 
 void InputDelegate::setTouchPriority(int priority) {
     if (priority == _touchPriority) return;
     _touchPriority = priority;
-    if (_touchEnabled) {
-        setTouchEnabled(false);
-        setTouchEnabled(true);
-    }
+    reregisterTouches();
 }
 
 void InputDelegate::setAccelerometerEnabled(bool enabled) {

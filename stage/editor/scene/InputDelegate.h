@@ -59,6 +59,9 @@ protected:
     InputDelegate() = default;
 
 private:
+    // A new touch listener with the current mode and priority, when touches are on.
+    void reregisterTouches();
+
     bool _touchEnabled = false;
     stage::EventListener* _touchListener = nullptr;
     bool _accelerometerEnabled = false;

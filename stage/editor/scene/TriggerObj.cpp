@@ -24,6 +24,32 @@ T* createTriggerPart(const char* className, const char* what) {
     return part;
 }
 
+// Each described part of a known class, read and set up, appended in order.
+template <class T>
+void readTriggerParts(stage::Vector<T*>& parts, const rapidjson::Value& list, const char* what) {
+    for (rapidjson::SizeType i = 0; list.IsArray() && i < list.Size(); ++i) {
+        const rapidjson::Value& item = list[i];
+        T* part = createTriggerPart<T>(DictionaryHelper::getInstance()->getStringValue_json(item, "classname"), what);
+        if (part == nullptr) continue;
+        part->serialize(item);
+        part->init();
+        parts.pushBack(part);
+    }
+}
+
+// The packed form: the class name is the first child's value, the data the second child.
+template <class T>
+void readTriggerParts(stage::Vector<T*>& parts, CsbLoader* loader, const SceneCsbRun& items, const char* what) {
+    for (int k = 0; k < items.count; ++k) {
+        const SceneCsbRun fields = sceneCsbChildren(loader, items.at(k));
+        T* part = createTriggerPart<T>(sceneCsbValue(loader, fields.at(0)), what);
+        if (part == nullptr) continue;
+        part->serialize(loader, fields.at(1));
+        part->init();
+        parts.pushBack(part);
+    }
+}
+
 }  // namespace
 
 TriggerObj* TriggerObj::create() {
@@ -74,26 +100,8 @@ void TriggerObj::listenFor(int eventId) {
 void TriggerObj::serialize(const rapidjson::Value& value) {
     DictionaryHelper* dict = DictionaryHelper::getInstance();
     _id = unsigned(dict->getIntValue_json(value, "id"));
-    const rapidjson::Value& conditions = dict->getSubDictionary_json(value, "conditions");
-    for (rapidjson::SizeType i = 0; conditions.IsArray() && i < conditions.Size(); ++i) {
-        const rapidjson::Value& item = conditions[i];
-        BaseTriggerCondition* condition =
-            createTriggerPart<BaseTriggerCondition>(dict->getStringValue_json(item, "classname"), "condition");
-        if (condition == nullptr) continue;
-        condition->serialize(item);
-        condition->init();
-        _conditions.pushBack(condition);
-    }
-    const rapidjson::Value& actions = dict->getSubDictionary_json(value, "actions");
-    for (rapidjson::SizeType i = 0; actions.IsArray() && i < actions.Size(); ++i) {
-        const rapidjson::Value& item = actions[i];
-        BaseTriggerAction* action =
-            createTriggerPart<BaseTriggerAction>(dict->getStringValue_json(item, "classname"), "action");
-        if (action == nullptr) continue;
-        action->serialize(item);
-        action->init();
-        _actions.pushBack(action);
-    }
+    readTriggerParts(_conditions, dict->getSubDictionary_json(value, "conditions"), "condition");
+    readTriggerParts(_actions, dict->getSubDictionary_json(value, "actions"), "action");
     const rapidjson::Value& events = dict->getSubDictionary_json(value, "events");
     for (rapidjson::SizeType i = 0; events.IsArray() && i < events.Size(); ++i) {
         listenFor(dict->getIntValue_json(events[i], "id"));
@@ -108,27 +116,10 @@ void TriggerObj::serialize(CsbLoader* loader, stExpCsbNode* node) {
         const SceneCsbRun items = sceneCsbChildren(loader, child);
         if (name == "id") {
             _id = unsigned(std::atoi(child->GetValue(loader)));
-        } else if (name == "conditions" || name == "actions") {
-            const bool isCondition = name == "conditions";
-            for (int k = 0; k < items.count; ++k) {
-                const SceneCsbRun parts = sceneCsbChildren(loader, items.at(k));
-                const char* className = sceneCsbValue(loader, parts.at(0));
-                // The description's data, when it has any.
-                stExpCsbNode* data = parts.at(1);
-                if (isCondition) {
-                    BaseTriggerCondition* condition = createTriggerPart<BaseTriggerCondition>(className, "condition");
-                    if (condition == nullptr) continue;
-                    condition->serialize(loader, data);
-                    condition->init();
-                    _conditions.pushBack(condition);
-                } else {
-                    BaseTriggerAction* action = createTriggerPart<BaseTriggerAction>(className, "action");
-                    if (action == nullptr) continue;
-                    action->serialize(loader, data);
-                    action->init();
-                    _actions.pushBack(action);
-                }
-            }
+        } else if (name == "conditions") {
+            readTriggerParts(_conditions, loader, items, "condition");
+        } else if (name == "actions") {
+            readTriggerParts(_actions, loader, items, "action");
         } else if (name == "events") {
             for (int k = 0; k < items.count; ++k) {
                 const char* id = sceneCsbValue(loader, sceneCsbChildren(loader, items.at(k)).at(0));
