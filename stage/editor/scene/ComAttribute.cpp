@@ -9,11 +9,14 @@ namespace editor {
 namespace {
 // The attribute component's file data sits one child earlier than the others'.
 constexpr int kAttributeFileDataPosition = 3;
+// Attribute files are small and a scene holds many of them: the parser's default 64 KB
+// first block would cost more than the parse.
+constexpr size_t kAttributeChunkBytes = 1024;
 }  // namespace
 
 stage::ObjectFactory::TInfo ComAttribute::__Type("ComAttribute", &ComAttribute::createInstance);
 
-ComAttribute::ComAttribute() { _name = "STComAttribute"; }
+ComAttribute::ComAttribute() : _docAllocator(kAttributeChunkBytes), _doc(&_docAllocator) { _name = "STComAttribute"; }
 
 ComAttribute* ComAttribute::create() {
     auto* component = new ComAttribute();
@@ -76,7 +79,7 @@ std::string ComAttribute::getString(const std::string& key, const std::string& d
 }
 
 bool ComAttribute::parse(const std::string& jsonFile) {
-    const std::string text = stage::FileUtils::getInstance()->getStringFromFile(jsonFile);
+    const std::string text = sceneFileText(jsonFile);
     _doc.Parse<rapidjson::kParseIterativeFlag>(text.c_str());
     return !_doc.HasParseError();
 }

@@ -39,6 +39,7 @@ private:
     bool fileHas(const std::string& key) const;
 
     stage::ValueMap _dict;
+    rapidjson::MemoryPoolAllocator<> _docAllocator;
     rapidjson::Document _doc;
 };
 

@@ -125,7 +125,7 @@ void ComRender::setNode(stage::Node* node) {
 }
 
 bool ComRender::readJson(const std::string& fileName, rapidjson::Document& doc) {
-    const std::string text = stage::FileUtils::getInstance()->getStringFromFile(fileName);
+    const std::string text = sceneFileText(fileName);
     doc.Parse<rapidjson::kParseIterativeFlag>(text.c_str());
     return !doc.HasParseError();
 }

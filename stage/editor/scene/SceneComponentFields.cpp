@@ -1,6 +1,8 @@
 #include "stage/editor/scene/SceneComponentFields.h"
 
 #include <cstdlib>
+#include <memory>
+#include <unordered_map>
 
 #include "stage/editor/data/DictionaryHelper.h"
 #include "stage/editor/scene/SceneCsb.h"
@@ -19,7 +21,32 @@ std::string resolvedScenePath(const std::string& path) {
     return path.empty() ? path : stage::FileUtils::getInstance()->fullPathForFilename(path);
 }
 
+// The texts of the scene read in progress; null outside one. Scopes nest (a component may
+// read a scene of its own): the outermost owns the cache.
+std::unordered_map<std::string, std::string>* sceneTextCache = nullptr;
+int sceneTextScopes = 0;
+
 }  // namespace
+
+SceneFileTextScope::SceneFileTextScope() {
+    if (sceneTextScopes++ == 0) sceneTextCache = new std::unordered_map<std::string, std::string>();
+}
+
+SceneFileTextScope::~SceneFileTextScope() {
+    if (--sceneTextScopes == 0) {
+        delete sceneTextCache;
+        sceneTextCache = nullptr;
+    }
+}
+
+std::string sceneFileText(const std::string& path) {
+    if (sceneTextCache == nullptr) return stage::FileUtils::getInstance()->getStringFromFile(path);
+    auto found = sceneTextCache->find(path);
+    if (found == sceneTextCache->end()) {
+        found = sceneTextCache->emplace(path, stage::FileUtils::getInstance()->getStringFromFile(path)).first;
+    }
+    return found->second;
+}
 
 bool SceneComponentFields::read(const ComponentSerializeData* data, int fileDataPosition) {
     if (data == nullptr) return false;

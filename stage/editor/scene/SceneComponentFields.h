@@ -10,6 +10,19 @@ namespace editor {
 
 struct ComponentSerializeData;
 
+// The whole text of a file. While a scene is read, each file is read once and its text
+// kept for the other components that name it (scenes share small files among many objects).
+std::string sceneFileText(const std::string& path);
+
+// Keeps the texts read through sceneFileText while it lives (one scene read).
+class SceneFileTextScope {
+public:
+    SceneFileTextScope();
+    ~SceneFileTextScope();
+    SceneFileTextScope(const SceneFileTextScope&) = delete;
+    SceneFileTextScope& operator=(const SceneFileTextScope&) = delete;
+};
+
 // The values every scene component starts its read with (class, name, file data).
 struct SceneComponentFields {
     std::string className;

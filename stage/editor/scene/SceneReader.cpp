@@ -14,6 +14,7 @@
 #include "stage/editor/scene/ComAudio.h"
 #include "stage/editor/scene/ComController.h"
 #include "stage/editor/scene/ComRender.h"
+#include "stage/editor/scene/SceneComponentFields.h"
 #include "stage/editor/scene/SceneCsb.h"
 #include "stage/editor/scene/TriggerMng.h"
 #include "stage/foundation/Log.h"
@@ -188,6 +189,7 @@ stage::Node* SceneReader::createNodeWithSceneFile(const std::string& fileName, A
         return nullptr;
     }
     _rootNode = nullptr;
+    SceneFileTextScope texts;
     stage::FileUtils* files = stage::FileUtils::getInstance();
     const std::string fullPath = files->fullPathForFilename(fileName);
     if (json) {

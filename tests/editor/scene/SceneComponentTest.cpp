@@ -64,6 +64,20 @@ TEST_P(SceneAttributeTest, NameComesFromTheDescription) {
     EXPECT_NE(componentOf<editor::ComAttribute>(root, "stats"), nullptr);
 }
 
+TEST_P(SceneAttributeTest, SharedFileIsReadAgainByTheNextScene) {
+    const std::string values = writeAttributes("values.json", "{\"hp\":1}");
+    Node* first = readScene(GetParam(), sceneRoot(tagged(1), {sceneObject(tagged(2), {attributeComponent(values)}),
+                                                             sceneObject(tagged(3), {attributeComponent(values)})}));
+    ASSERT_NE(first, nullptr);
+    for (Node* object : first->getChildren()) {
+        EXPECT_EQ(dynamic_cast<editor::ComAttribute*>(object->getComponent("STComAttribute"))->getInt("hp"), 1);
+    }
+    writeAttributes("values.json", "{\"hp\":2}");
+    auto* attribute = componentOf<editor::ComAttribute>(readObject({attributeComponent(values)}), "STComAttribute");
+    ASSERT_NE(attribute, nullptr);
+    EXPECT_EQ(attribute->getInt("hp"), 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, SceneAttributeTest, ::testing::Values(SceneForm::Json, SceneForm::Csb), sceneFormName);
 
 // ---- audio ----
