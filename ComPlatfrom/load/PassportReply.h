@@ -17,6 +17,10 @@ public:
     // A number or numeric text; absent, null or anything else reads 0.
     static int64_t resultCode(const BridgeValue& reply);
     static bool isImage(const std::string& bytes);
+    // A field that is a text, or a number read as its decimal text; none otherwise.
+    static std::optional<std::string> textField(const BridgeValue& reply, const std::string& key);
+    // A login reply that logs in: present, "isok" 0, and a non-empty "uid" and "Token".
+    static bool isLoginSuccess(const BridgeValue* reply);
 };
 
 }  // namespace stage::account
