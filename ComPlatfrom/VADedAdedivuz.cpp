@@ -59,17 +59,23 @@ void VADedAdedivuz::logoutPlatform() {
     PlatformNotificationCenter::defaultCenter().post(YJPlatformLogoutNotification, resultInfo(true));
 }
 
-void VADedAdedivuz::finishLogin(bool success, const std::string& uid, const std::string& token) {
+void VADedAdedivuz::postLoginNotification(bool success) {
     BridgeValue info = resultInfo(success);
+    if (success) {
+        info.set("isLogin", BridgeValue::ofBool(true));
+        info.set("uid", BridgeValue::ofString(session().mUid()));
+        info.set("token", BridgeValue::ofString(session().mToken()));
+    }
+    PlatformNotificationCenter::defaultCenter().post(YJPlatformLoginNotification, info);
+}
+
+void VADedAdedivuz::finishLogin(bool success, const std::string& uid, const std::string& token) {
     if (success) {
         session().setMIsLogined(true);
         session().setMUid(uid);
         session().setMToken(token);
-        info.set("isLogin", BridgeValue::ofBool(true));
-        info.set("uid", BridgeValue::ofString(uid));
-        info.set("token", BridgeValue::ofString(token));
     }
-    PlatformNotificationCenter::defaultCenter().post(YJPlatformLoginNotification, info);
+    postLoginNotification(success);
 }
 
 bool VADedAdedivuz::getIsLogined() const { return session().mIsLogined(); }

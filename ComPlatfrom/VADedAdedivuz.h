@@ -40,6 +40,9 @@ public:
     void setGameDebugMode(bool debug);
     void setGameSC(const std::string& code);
 
+    // Posts the login notification: {"result": false}, or on success {"result", "isLogin",
+    // "uid", "token"} from the session record.
+    static void postLoginNotification(bool success);
     // The login outcome (tests): sets the user and posts the login notification with
     // {"result", and on success "isLogin", "uid", "token"}.
     void finishLogin(bool success, const std::string& uid, const std::string& token);

@@ -62,8 +62,10 @@ void AutoLogin::viewDidLoad() {
 
 void AutoLogin::viewDidAppear() {
     std::shared_ptr<View> root = view();
-    std::shared_ptr<AutoLogin> keep = self();
-    View::animate(kAutoLoginFade, [root]() { root->setAlpha(1); }, [keep](bool) {
+    std::weak_ptr<AutoLogin> weak = self();
+    View::animate(kAutoLoginFade, [root]() { root->setAlpha(1); }, [weak](bool) {
+        std::shared_ptr<AutoLogin> keep = weak.lock();
+        if (!keep) return;
         keep->sendLogin();
         MainLoop::main().performAfterDelay(keep.get(), kWaitingSelector, "", kAutoLoginMinimumTime,
                                            [keep]() { keep->waiting(); });
@@ -118,9 +120,10 @@ void AutoLogin::close() {
     closing_ = true;
     const bool outcome = loginSuccess_;
     std::shared_ptr<View> root = view();
-    std::shared_ptr<AutoLogin> keep = self();
-    View::animate(kAutoLoginFade, [root]() { root->setAlpha(0); }, [keep, outcome](bool) {
-        if (keep->delegate_) keep->delegate_->closeAutoLogin(outcome);
+    std::weak_ptr<AutoLogin> weak = self();
+    View::animate(kAutoLoginFade, [root]() { root->setAlpha(0); }, [weak, outcome](bool) {
+        std::shared_ptr<AutoLogin> keep = weak.lock();
+        if (keep && keep->delegate_) keep->delegate_->closeAutoLogin(outcome);
     });
 }
 

@@ -59,20 +59,27 @@ void PopupFrame::viewDidLoad() {
 }
 
 void PopupFrame::startTimeline(double width) {
-    std::shared_ptr<View> banner = topView_;
-    std::shared_ptr<PopupFrame> self = std::static_pointer_cast<PopupFrame>(shared_from_this());
+    // The completions hold neither the banner nor the screen: a view's animation that
+    // held its own view would never be freed if the window went first.
+    std::weak_ptr<View> weakBanner = topView_;
+    std::weak_ptr<PopupFrame> weakSelf = std::static_pointer_cast<PopupFrame>(shared_from_this());
     View::animate(
         kBannerSlide,
-        [banner, width]() {
-            banner->setAlpha(1);
-            banner->setCenter(Point(width / 2, kBannerShownY));
+        [this, width]() {
+            topView_->setAlpha(1);
+            topView_->setCenter(Point(width / 2, kBannerShownY));
         },
-        [banner, self](bool) {
+        [weakBanner, weakSelf](bool) {
+            std::shared_ptr<View> banner = weakBanner.lock();
+            if (!banner) return;
             View::animate(kBannerFade, kBannerStay, AnimationCurve::Linear, [banner]() { banner->setAlpha(0); },
-                          [banner, self](bool) {
-                              banner->removeAllAnimations();
-                              banner->removeFromSuperview();
-                              if (self->delegate_) self->delegate_->closePopupFrame();
+                          [weakBanner, weakSelf](bool) {
+                              if (std::shared_ptr<View> fading = weakBanner.lock()) {
+                                  fading->removeAllAnimations();
+                                  fading->removeFromSuperview();
+                              }
+                              std::shared_ptr<PopupFrame> self = weakSelf.lock();
+                              if (self && self->delegate_) self->delegate_->closePopupFrame();
                           });
         });
 }

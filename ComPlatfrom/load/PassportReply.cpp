@@ -41,8 +41,8 @@ std::optional<BridgeValue> PassportReply::parse(const std::string& body) {
     return replyValue(document, 0);
 }
 
-int64_t PassportReply::resultCode(const BridgeValue& reply) {
-    const BridgeValue* isok = reply.get("isok");
+int64_t PassportReply::integerField(const BridgeValue& reply, const std::string& key) {
+    const BridgeValue* isok = reply.get(key);
     if (!isok) return 0;
     switch (isok->kind) {
     case BridgeValue::Kind::Int: return isok->integer;
