@@ -168,9 +168,10 @@ void NormalLogin::endEditing() {
 
 void NormalLogin::clickBack() {
     endEditing();
-    if (!delegate_) return;
+    std::shared_ptr<NormalLoginDelegate> delegate = delegate_.lock();
+    if (!delegate) return;
     closeKeyboardNotification();
-    delegate_->cancleNormalLogin(nullptr);
+    delegate->cancleNormalLogin(nullptr);
 }
 
 void NormalLogin::clickLoginButton() {
@@ -259,7 +260,7 @@ void NormalLogin::finishLoadDataWithType(int64_t type, const BridgeValue* receiv
 
 void NormalLogin::runEndAnimation() {
     closeKeyboardNotification();
-    if (delegate_) delegate_->cancleNormalLogin(mainView_);
+    if (std::shared_ptr<NormalLoginDelegate> delegate = delegate_.lock()) delegate->cancleNormalLogin(mainView_);
     std::weak_ptr<View> panel = mainView_;
     View::animate(kNormalLoginClose, [this]() { mainView_->setTransform(Transform::scale(0.0001, 0.0001)); },
                   [panel](bool) {

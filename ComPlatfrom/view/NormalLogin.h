@@ -32,7 +32,8 @@ public:
     static std::shared_ptr<NormalLogin> create();
     ~NormalLogin() override;
 
-    void setDelegate(std::shared_ptr<NormalLoginDelegate> delegate) { delegate_ = std::move(delegate); }
+    // Held weakly: the opener holds this screen in its view tree.
+    void setDelegate(const std::shared_ptr<NormalLoginDelegate>& delegate) { delegate_ = delegate; }
     const std::shared_ptr<View>& mMainView() const { return mainView_; }
     const std::shared_ptr<TextField>& mUserame() const { return userName_; }
     const std::shared_ptr<TextField>& mPassword() const { return password_; }
@@ -66,7 +67,7 @@ private:
     void keyboardWillHide();
     void endEditing();
 
-    std::shared_ptr<NormalLoginDelegate> delegate_;
+    std::weak_ptr<NormalLoginDelegate> delegate_;
     std::shared_ptr<View> mainView_;
     std::shared_ptr<TextField> userName_;
     std::shared_ptr<TextField> password_;
