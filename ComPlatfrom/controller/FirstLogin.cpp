@@ -26,13 +26,7 @@ const char* const kDelayLoginSelector = "delayLogin";
 std::string typeIconName(int64_t type) { return "yjtype" + std::to_string(type) + ".png"; }
 
 std::shared_ptr<Label> greyLabel(const Rect& frame, const std::string& text, const Font& font, TextAlignment align) {
-    auto label = Label::create(frame);
-    label->setText(text);
-    label->setFont(font);
-    label->setTextColor(Color::rgb(136, 136, 136));
-    label->setTextAlignment(align);
-    label->setBackgroundColor(Color::clear());
-    return label;
+    return Label::create(frame, text, font, Color::rgb(136, 136, 136), align);
 }
 
 std::shared_ptr<View> filledView(const Rect& frame, const Color& color) {
@@ -87,12 +81,9 @@ void FirstLogin::createPortraitAndLandscape(Size screen) {
     ring->setCenter(Point(avatarSize.width / 2, avatarSize.height / 2));
     avatar->addSubview(ring);
 
-    auto title = Label::create(Rect(0, 0, 350, 20));
+    auto title = Label::create(Rect(0, 0, 350, 20), "Pelvo通行证", Font::boldSystem(18), Color::rgb(180, 180, 180),
+                               TextAlignment::Center);
     title->setCenter(Point(avatar->center().x, avatar->center().y + avatarSize.height / 2 + 20));
-    title->setText("Pelvo通行证");
-    title->setFont(Font::boldSystem(18));
-    title->setTextColor(Color::rgb(180, 180, 180));
-    title->setTextAlignment(TextAlignment::Center);
     mainView_->addSubview(title);
     const double titleBottom = title->frame().maxY();
 
@@ -323,12 +314,7 @@ void FirstLogin::alertViewClickedButtonAtIndex(Alert& alert, int) {
 
 void FirstLogin::loginReply(const BridgeValue* reply) {
     if (!PassportReply::isLoginSuccess(reply)) {
-        if (reply && !reply->entries.empty() && PassportReply::resultCode(*reply) != 0) {
-            CommonFunc::popupTipsView(mainView_.get(), PassportReply::resultCode(*reply),
-                                      PassportReply::textField(*reply, "tel"));
-        } else {
-            CommonFunc::popupTipsView(mainView_.get(), kFirstLoginTipCode, std::string("登录失败"));
-        }
+        CommonFunc::popupLoginFailure(mainView_.get(), reply);
         VADedAdedivuz::postLoginNotification(false);
         return;
     }

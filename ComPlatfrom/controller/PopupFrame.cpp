@@ -15,16 +15,6 @@ constexpr double kBannerSlide = 0.3;
 constexpr double kBannerStay = 3.0;
 constexpr double kBannerFade = 0.3;
 constexpr double kBannerShownY = 77.5;
-
-std::shared_ptr<Label> bannerLabel(const Rect& frame, const std::string& text, double size, int grey) {
-    auto label = Label::create(frame);
-    label->setText(text);
-    label->setFont(Font::boldSystem(size));
-    label->setTextColor(Color::rgb(grey, grey, grey));
-    label->setTextAlignment(TextAlignment::Left);
-    label->setBackgroundColor(Color::clear());
-    return label;
-}
 }  // namespace
 
 std::shared_ptr<PopupFrame> PopupFrame::create() { return std::shared_ptr<PopupFrame>(new PopupFrame()); }
@@ -52,8 +42,10 @@ void PopupFrame::viewDidLoad() {
 
     const std::vector<std::shared_ptr<UserInfo>> accounts = SaveData::shareInstance()->getUserArray();
     const std::string nickname = accounts.empty() ? std::string() : accounts.front()->mName();
-    topView_->addSubview(bannerLabel(Rect(90, 25, 120, 16), nickname, 16, 180));
-    topView_->addSubview(bannerLabel(Rect(90, 55, 110, 13), "欢迎回来!", 13, 136));
+    topView_->addSubview(Label::create(Rect(90, 25, 120, 16), nickname, Font::boldSystem(16), Color::rgb(180, 180, 180),
+                                       TextAlignment::Left));
+    topView_->addSubview(Label::create(Rect(90, 55, 110, 13), "欢迎回来!", Font::boldSystem(13),
+                                       Color::rgb(136, 136, 136), TextAlignment::Left));
 
     startTimeline(screen.width);
 }

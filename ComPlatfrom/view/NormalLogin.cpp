@@ -94,12 +94,8 @@ void NormalLogin::build() {
     back->addTarget([weak](Button&) { if (auto s = weak.lock()) s->clickBack(); });
     mainView_->addSubview(back);
 
-    auto title = Label::create(Rect(0, 0, 350, 44));
-    title->setText("登录");
-    title->setFont(Font::boldSystem(18));
-    title->setTextColor(Color::rgb(180, 180, 180));
-    title->setTextAlignment(TextAlignment::Center);
-    mainView_->addSubview(title);
+    mainView_->addSubview(Label::create(Rect(0, 0, 350, 44), "登录", Font::boldSystem(18), Color::rgb(180, 180, 180),
+                                        TextAlignment::Center));
 
     auto login = Button::create();
     login->setImage(CommonFunc::getBundleImageByName("yjlogin2.png"));
@@ -132,10 +128,8 @@ void NormalLogin::build() {
     forgot->addTarget([weak](Button&) { if (auto s = weak.lock()) s->clickForgotPassword(); });
     mainView_->addSubview(forgot);
 
-    auto hint = Label::create(Rect(15, boxBottom + 18, 0, 0));
-    hint->setText("临时账号为一键注册时生成，请在手机相册中查看");
-    hint->setFont(Font::system(11));
-    hint->setTextColor(Color::rgb(136, 136, 136));
+    auto hint = Label::create(Rect(15, boxBottom + 18, 0, 0), "临时账号为一键注册时生成，请在手机相册中查看",
+                              Font::system(11), Color::rgb(136, 136, 136), TextAlignment::Left);
     hint->sizeToFit();
     mainView_->addSubview(hint);
 
@@ -232,13 +226,7 @@ bool NormalLogin::shouldChangeCharactersInRange(TextField& field, TextRange rang
 void NormalLogin::finishLoadDataWithType(int64_t type, const BridgeValue* receiveDic) {
     if (type != kLoginType) return;
     if (!PassportReply::isLoginSuccess(receiveDic)) {
-        const bool refused = receiveDic && !receiveDic->entries.empty() && PassportReply::resultCode(*receiveDic) != 0;
-        if (refused) {
-            CommonFunc::popupTipsView(mainView_.get(), PassportReply::resultCode(*receiveDic),
-                                      PassportReply::textField(*receiveDic, "tel"));
-        } else {
-            CommonFunc::popupTipsView(mainView_.get(), kLoginTipCode, std::string("登录失败"));
-        }
+        CommonFunc::popupLoginFailure(mainView_.get(), receiveDic);
         VADedAdedivuz::postLoginNotification(false);
         return;
     }

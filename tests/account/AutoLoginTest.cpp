@@ -8,8 +8,6 @@
 #include "ComPlatfrom/kit/Spinner.h"
 #include "ComPlatfrom/load/LoadData.h"
 #include "FakePassport.h"
-#include "ScratchPreferences.h"
-#include "support/PeerProcess.h"
 
 namespace stage::account::test {
 namespace {
@@ -21,21 +19,12 @@ struct RecordingAutoLoginDelegate : AutoLoginDelegate {
     void closeAutoLogin(bool loggedIn) override { calls.emplace_back(loggedIn, MainLoop::main().now()); }
 };
 
-BridgeValue autoLoginReply(std::initializer_list<std::pair<const char*, BridgeValue>> fields) {
-    BridgeValue reply = BridgeValue::dictionary();
-    for (const auto& [key, value] : fields) reply.set(key, value);
-    return reply;
-}
-
-class AutoLoginTest : public AccountKitTest {
+// A request that never answers unless a case says otherwise.
+class AutoLoginTest : public PassportScreenTest {
 protected:
+    AutoLoginTest() : PassportScreenTest("hold") {}
     void SetUp() override {
-        AccountKitTest::SetUp();
-        startPassportSession();
-        ASSERT_TRUE(server.ok());
-        origin = "http://127.0.0.1:" + std::to_string(server.port());
-        // A request that never answers unless a case says otherwise.
-        ASSERT_TRUE(LoadData::setBaseUrl(origin + "/hold/"));
+        PassportScreenTest::SetUp();
         ASSERT_TRUE(SaveData::shareInstance()->setUserArray(
             {UserInfo::createInstance(1, std::string("YJ12345678"), std::string("Nick"), std::string(kAutoDigest))}));
         screen = AutoLogin::create();
@@ -43,8 +32,8 @@ protected:
         screen->view();
     }
     void TearDown() override {
-        SaveLoginInfo::shareInstance()->reset();
-        AccountKitTest::TearDown();
+        screen.reset();
+        PassportScreenTest::TearDown();
     }
     // Shown by the platform: the fade-in starts.
     void appear() {
@@ -54,9 +43,6 @@ protected:
     // Moves the virtual clock to `at` seconds.
     static void until(double at) { MainLoop::main().advance(at - MainLoop::main().now()); }
 
-    ScratchPreferences writable;
-    stage::test::PeerProcess server{fakePassportPath(), {"--key", fakePassportKey()}};
-    std::string origin;
     std::shared_ptr<AutoLogin> screen;
     std::shared_ptr<RecordingAutoLoginDelegate> delegate = std::make_shared<RecordingAutoLoginDelegate>();
 };
@@ -118,20 +104,20 @@ INSTANTIATE_TEST_SUITE_P(
     Replies, AutoLoginTimingTest,
     ::testing::Values(
         AutoLoginTimingCase{"EarlySuccess", 0.8,
-                            autoLoginReply({{"isok", BridgeValue::ofInt(0)}, {"uid", BridgeValue::ofString("9")},
+                            passportReply({{"isok", BridgeValue::ofInt(0)}, {"uid", BridgeValue::ofString("9")},
                                             {"Token", BridgeValue::ofString("t")}}),
                             true, 2.6},
         AutoLoginTimingCase{"LateSuccess", 5.3,
-                            autoLoginReply({{"isok", BridgeValue::ofString("0")}, {"uid", BridgeValue::ofInt(9)},
+                            passportReply({{"isok", BridgeValue::ofString("0")}, {"uid", BridgeValue::ofInt(9)},
                                             {"Token", BridgeValue::ofString("t")}}),
                             true, 5.6},
-        AutoLoginTimingCase{"Refused", 0.8, autoLoginReply({{"isok", BridgeValue::ofInt(106)}}), false, 2.6},
+        AutoLoginTimingCase{"Refused", 0.8, passportReply({{"isok", BridgeValue::ofInt(106)}}), false, 2.6},
         // A reply without a user id or token logs nobody in.
         AutoLoginTimingCase{"NoUid", 0.8,
-                            autoLoginReply({{"isok", BridgeValue::ofInt(0)}, {"Token", BridgeValue::ofString("t")}}),
+                            passportReply({{"isok", BridgeValue::ofInt(0)}, {"Token", BridgeValue::ofString("t")}}),
                             false, 2.6},
         AutoLoginTimingCase{"EmptyToken", 0.8,
-                            autoLoginReply({{"isok", BridgeValue::ofInt(0)}, {"uid", BridgeValue::ofString("9")},
+                            passportReply({{"isok", BridgeValue::ofInt(0)}, {"uid", BridgeValue::ofString("9")},
                                             {"Token", BridgeValue::ofString("")}}),
                             false, 2.6},
         AutoLoginTimingCase{"Empty", 0.8, BridgeValue::dictionary(), false, 2.6}),
@@ -153,7 +139,7 @@ TEST_F(AutoLoginTest, SwitchClosesAtOnceAndALaterReplyRecordsNothing) {
     until(1.3);
     screen->clickSwitchAccount();
     EXPECT_TRUE(SaveData::shareInstance()->getIsLogout());
-    const BridgeValue success = autoLoginReply(
+    const BridgeValue success = passportReply(
         {{"isok", BridgeValue::ofInt(0)}, {"uid", BridgeValue::ofString("9")}, {"Token", BridgeValue::ofString("t")}});
     until(1.4);
     screen->finishLoadDataWithType(AutoLogin::kLoginType, &success);
@@ -168,7 +154,7 @@ TEST_F(AutoLoginTest, SwitchClosesAtOnceAndALaterReplyRecordsNothing) {
 
 TEST_F(AutoLoginTest, SwitchDuringTheClosingFadeChangesNothing) {
     appear();
-    const BridgeValue success = autoLoginReply(
+    const BridgeValue success = passportReply(
         {{"isok", BridgeValue::ofInt(0)}, {"uid", BridgeValue::ofString("9")}, {"Token", BridgeValue::ofString("t")}});
     screen->finishLoadDataWithType(AutoLogin::kLoginType, &success);
     until(2.4);  // closing since 2.3

@@ -10,8 +10,6 @@
 #include "ComPlatfrom/kit/Label.h"
 #include "ComPlatfrom/load/LoadData.h"
 #include "FakePassport.h"
-#include "ScratchPreferences.h"
-#include "support/PeerProcess.h"
 
 namespace stage::account::test {
 namespace {
@@ -25,23 +23,13 @@ std::shared_ptr<UserInfo> savedAccount(const std::string& acc, int64_t type = 1)
     return UserInfo::createInstance(type, acc, "name " + acc, "D" + acc);
 }
 
-class FirstLoginTest : public AccountKitTest {
+class FirstLoginTest : public PassportScreenTest {
 protected:
-    void SetUp() override {
-        AccountKitTest::SetUp();
-        startPassportSession();
-        ASSERT_TRUE(server.ok());
-        origin = "http://127.0.0.1:" + std::to_string(server.port());
-        ASSERT_TRUE(LoadData::setBaseUrl(origin + "/quick/"));
-        PlatformNotificationCenter::defaultCenter().addObserver(
-            this, YJPlatformLoginNotification, [this](const BridgeValue& info) { notices.push_back(info); });
-    }
+    FirstLoginTest() : PassportScreenTest("quick") {}
     void TearDown() override {
-        PlatformNotificationCenter::defaultCenter().removeObserver(this);
         Alert::dismissAll();
-        SaveLoginInfo::shareInstance()->reset();
         screen.reset();
-        AccountKitTest::TearDown();
+        PassportScreenTest::TearDown();
     }
     void open(const std::vector<std::shared_ptr<UserInfo>>& accounts) {
         ASSERT_TRUE(SaveData::shareInstance()->setUserArray(accounts));
@@ -65,12 +53,8 @@ protected:
                screen->view()->viewWithTag(FirstLogin::kAccountBoxTag)->isHidden();
     }
 
-    ScratchPreferences writable;
-    stage::test::PeerProcess server{fakePassportPath(), {"--key", fakePassportKey()}};
-    std::string origin;
     std::shared_ptr<FirstLogin> screen;
     std::shared_ptr<CountingFirstLoginDelegate> delegate = std::make_shared<CountingFirstLoginDelegate>();
-    std::vector<BridgeValue> notices;
 };
 
 TEST_F(FirstLoginTest, ModesFollowTheSavedList) {
@@ -181,8 +165,10 @@ TEST_F(FirstLoginTest, OneTapReplyWithoutAnAccountSavesNothing) {
     const std::vector<std::pair<std::optional<BridgeValue>, std::string>> cases = {
         {std::nullopt, "一键注册失败"},
         {BridgeValue::dictionary(), "一键注册失败"},
-        {[] { BridgeValue r = BridgeValue::dictionary(); r.set("isok", BridgeValue::ofInt(0)); r.set("pwd", BridgeValue::ofString("p")); return r; }(), "一键注册失败"},
-        {[] { BridgeValue r = BridgeValue::dictionary(); r.set("isok", BridgeValue::ofInt(0)); r.set("acc", BridgeValue::ofString("YJ1")); r.set("pwd", BridgeValue::ofString("")); return r; }(), "一键注册失败"},
+        {passportReply({{"isok", BridgeValue::ofInt(0)}, {"pwd", BridgeValue::ofString("p")}}), "一键注册失败"},
+        {passportReply({{"isok", BridgeValue::ofInt(0)}, {"acc", BridgeValue::ofString("YJ1")},
+                        {"pwd", BridgeValue::ofString("")}}),
+         "一键注册失败"},
     };
     for (const auto& [reply, tip] : cases) {
         screen->finishLoadDataWithType(FirstLogin::kQuickRegisterType, reply ? &*reply : nullptr);
@@ -200,11 +186,9 @@ TEST_F(FirstLoginTest, LoginReplyRenamesTheFirstAccountOrTellsTheFailure) {
     ASSERT_EQ(1u, notices.size());
     EXPECT_EQ(1u, notices[0].entries.size());
     EXPECT_TRUE(delegate->calls.empty());
-    BridgeValue success = BridgeValue::dictionary();
-    success.set("isok", BridgeValue::ofInt(0));
-    success.set("uid", BridgeValue::ofString("5"));
-    success.set("Token", BridgeValue::ofString("tk"));
-    success.set("nick", BridgeValue::ofString("新名字"));
+    const BridgeValue success = passportReply({{"isok", BridgeValue::ofInt(0)}, {"uid", BridgeValue::ofString("5")},
+                                               {"Token", BridgeValue::ofString("tk")},
+                                               {"nick", BridgeValue::ofString("新名字")}});
     screen->finishLoadDataWithType(FirstLogin::kLoginType, &success);
     EXPECT_EQ("新名字", SaveData::shareInstance()->getUserArray().at(0)->mName());
     EXPECT_EQ((std::vector<std::string>{"A", "B"}), savedNames());

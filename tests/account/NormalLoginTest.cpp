@@ -10,8 +10,6 @@
 #include "ComPlatfrom/load/LoadData.h"
 #include "ComPlatfrom/view/NormalLogin.h"
 #include "FakePassport.h"
-#include "ScratchPreferences.h"
-#include "support/PeerProcess.h"
 
 namespace stage::account::test {
 namespace {
@@ -37,41 +35,24 @@ std::string tipsIn(View& view) {
     return "";
 }
 
-class NormalLoginTest : public AccountKitTest {
+class NormalLoginTest : public PassportScreenTest {
 protected:
+    NormalLoginTest() : PassportScreenTest("json") {}
     void SetUp() override {
-        AccountKitTest::SetUp();
-        startPassportSession();
-        ASSERT_TRUE(server.ok());
-        origin = "http://127.0.0.1:" + std::to_string(server.port());
-        ASSERT_TRUE(LoadData::setBaseUrl(origin + "/json/"));
+        PassportScreenTest::SetUp();
         screen = NormalLogin::create();
         screen->setDelegate(delegate);
-        PlatformNotificationCenter::defaultCenter().addObserver(
-            this, YJPlatformLoginNotification, [this](const BridgeValue& info) { notices.push_back(info); });
     }
     void TearDown() override {
-        PlatformNotificationCenter::defaultCenter().removeObserver(this);
-        SaveLoginInfo::shareInstance()->reset();
         screen.reset();
-        AccountKitTest::TearDown();
+        PassportScreenTest::TearDown();
     }
     void type(const std::string& account, const std::string& password) {
         screen->mUserame()->setText(account);
         screen->mPassword()->setText(password);
     }
-    static BridgeValue reply(std::initializer_list<std::pair<const char*, BridgeValue>> fields) {
-        BridgeValue value = BridgeValue::dictionary();
-        for (const auto& [key, field] : fields) value.set(key, field);
-        return value;
-    }
-
-    ScratchPreferences writable;
-    stage::test::PeerProcess server{fakePassportPath(), {"--key", fakePassportKey()}};
-    std::string origin;
     std::shared_ptr<NormalLogin> screen;
     std::shared_ptr<RecordingNormalLoginDelegate> delegate = std::make_shared<RecordingNormalLoginDelegate>();
-    std::vector<BridgeValue> notices;
 };
 
 TEST_F(NormalLoginTest, PanelAndFieldsAreLaidOutInTheCentre) {
@@ -152,9 +133,9 @@ TEST_F(NormalLoginTest, UnsuccessfulRepliesShowTheirTipAndTellTheGame) {
         {"none", std::nullopt, "登录失败"},
         {"empty", BridgeValue::dictionary(), "登录失败"},
         // Without a user id and token a reply logs nobody in.
-        {"no uid", reply({{"isok", BridgeValue::ofInt(0)}, {"Token", BridgeValue::ofString("t")}}), "登录失败"},
-        {"refused", reply({{"isok", BridgeValue::ofInt(106)}}), CommonFunc::tipsText(106, std::nullopt)},
-        {"bound", reply({{"isok", BridgeValue::ofString("117")}, {"tel", BridgeValue::ofString("13812345678")}}),
+        {"no uid", passportReply({{"isok", BridgeValue::ofInt(0)}, {"Token", BridgeValue::ofString("t")}}), "登录失败"},
+        {"refused", passportReply({{"isok", BridgeValue::ofInt(106)}}), CommonFunc::tipsText(106, std::nullopt)},
+        {"bound", passportReply({{"isok", BridgeValue::ofString("117")}, {"tel", BridgeValue::ofString("13812345678")}}),
          "该临时账号已绑定，请用138****5678登录"},
     };
     ASSERT_TRUE(SaveData::shareInstance()->setUserArray(
@@ -184,7 +165,7 @@ TEST_F(NormalLoginTest, SuccessStoresSessionAndAccountFirstThenClosesAndTellsThe
          UserInfo::createInstance(2, std::string("13812345678"), std::string("old"), std::string("DB")),
          UserInfo::createInstance(1, std::string("YJ3"), std::string("c"), std::string("DC"))}));
     type("13812345678", "123456");
-    const BridgeValue success = reply({{"isok", BridgeValue::ofInt(0)}, {"uid", BridgeValue::ofInt(77)},
+    const BridgeValue success = passportReply({{"isok", BridgeValue::ofInt(0)}, {"uid", BridgeValue::ofInt(77)},
                                        {"Token", BridgeValue::ofString("tk")}, {"nick", BridgeValue::ofString("新名")},
                                        {"itype", BridgeValue::ofString("2")}});
     screen->finishLoadDataWithType(NormalLogin::kLoginType, &success);
