@@ -6,13 +6,17 @@
 #include "ComPlatfrom/common/SaveLoginInfo.h"
 #include "ComPlatfrom/kit/Bitmap.h"
 #include "ComPlatfrom/kit/Button.h"
+#include "ComPlatfrom/kit/Environment.h"
 #include "ComPlatfrom/kit/GestureRecognizer.h"
 #include "ComPlatfrom/kit/ImageView.h"
 #include "ComPlatfrom/kit/Label.h"
 #include "ComPlatfrom/kit/MainLoop.h"
 #include "ComPlatfrom/load/PassportReply.h"
+#include "stage/foundation/Log.h"
+#include "stage/platform/linux/AtomicFile.h"
 
 #include <cmath>
+#include <thread>
 
 namespace stage::account {
 
@@ -307,8 +311,7 @@ void FirstLogin::quickRegisterReply(const BridgeValue* reply) {
 
 void FirstLogin::alertViewClickedButtonAtIndex(Alert& alert, int) {
     if (alert.tag() != kTemporaryAccountAlertTag || userList_.empty()) return;
-    // The card of the temporary account is not drawn yet; its password goes all the same.
-    savePwd_.clear();
+    saveImageToAlbum(userList_.front()->mAcc(), savePwd_);
     loginWithFirstAccount();
 }
 
@@ -370,6 +373,84 @@ void FirstLogin::runEndAnimation() {
             screen->mainView_->setTransform(Transform::scale(0, 0));
             if (screen->delegate_) screen->delegate_->closeFirstLogin();
         });
+}
+
+std::shared_ptr<Bitmap> FirstLogin::renderTemporaryAccountCard(const std::string& account,
+                                                              const std::string& password) {
+    const Size screen = CommonFunc::getScreenSize();
+    const Color panel = Color::rgb(36, 39, 41);
+    const Color light = Color::rgb(180, 180, 180);
+    auto backdrop = filledView(Rect(0, 0, screen.width, screen.height), panel);
+    auto card = filledView(Rect(0, 0, 350, 350), panel);
+    card->setCornerRadius(10);
+    card->setCenter(Point(screen.width / 2, screen.height / 2));
+    backdrop->addSubview(card);
+
+    auto title = Label::create(Rect(0, 0, 350, 22), "Pelvo通行证", Font::boldSystem(22), light, TextAlignment::Center);
+    title->sizeToFit();
+    title->setCenter(Point(175, 44));
+    card->addSubview(title);
+    const struct {
+        const char* icon;
+        const char* caption;
+        const std::string& value;
+    } rows[] = {{"yjtype1.png", "临时账号", account}, {"yjlock.png", "密码", password}};
+    for (int i = 0; i < 2; ++i) {
+        const double y = 90 + 100 * i;
+        auto icon = ImageView::create(CommonFunc::getBundleImageByName(rows[i].icon));
+        icon->setCenter(Point(130, y));
+        card->addSubview(icon);
+        auto caption = Label::create(Rect(0, 0, 350, 15), rows[i].caption, Font::boldSystem(15), light,
+                                     TextAlignment::Center);
+        caption->sizeToFit();
+        caption->setCenter(Point(175, y));
+        card->addSubview(caption);
+        auto box = filledView(Rect(15, y + 20, 320, 45), Color::rgb(213, 213, 213));
+        box->setCornerRadius(5);
+        card->addSubview(box);
+        auto value = Label::create(Rect(0, 0, 320, 23), rows[i].value, Font::boldSystem(23), Color::rgb(136, 136, 136),
+                                   TextAlignment::Center);
+        value->sizeToFit();
+        value->setCenter(Point(160, 22.5));
+        box->addSubview(value);
+    }
+    auto note = Label::create(Rect(15, 290, 320, 0),
+                              "此图为Pelvo通行证临时账号和密码，用于登录您在" + Environment::shared().displayName() +
+                                  "中创建的临时账号",
+                              Font::system(15), light, TextAlignment::Left);
+    note->setNumberOfLines(0);
+    note->sizeToFit();
+    card->addSubview(note);
+    return backdrop->renderToBitmap(2, true);
+}
+
+std::string FirstLogin::cardPath(const std::string& account) {
+    // Generated names are letters and digits; anything else must not reach the path.
+    std::string name;
+    for (char c : account)
+        if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) name += c;
+    return Environment::shared().albumPath() + "yjaccount-" + (name.empty() ? std::string("temporary") : name) + ".png";
+}
+
+void FirstLogin::saveImageToAlbum(const std::string& account, const std::string& password) {
+    std::shared_ptr<Bitmap> card = renderTemporaryAccountCard(account, password);
+    // The card holds the plain password; nothing else keeps it.
+    savePwd_.clear();
+    const std::string path = cardPath(account);
+    std::string png = card ? card->encodePNG() : std::string();
+    std::weak_ptr<FirstLogin> weak = self();
+    std::thread([path, png = std::move(png), weak]() {
+        const bool saved = !png.empty() && writeFileAtomically(path, png);
+        MainLoop::main().post([weak, saved]() {
+            if (auto screen = weak.lock()) screen->imageDidFinishSaving(saved);
+        });
+    }).detach();
+}
+
+void FirstLogin::imageDidFinishSaving(bool saved) {
+    if (saved) return;
+    log("VADedAdedivuz: the temporary account card could not be written to the album");
+    Alert::create("保存图片", "临时账号保存到相册失败\n建议尽快绑定手机升级为正式账号", {"确定"})->show();
 }
 
 bool FirstLogin::shouldAutorotate() { return SaveLoginInfo::shareInstance()->autoRotate(); }

@@ -14,6 +14,7 @@
 
 namespace stage::account {
 
+class Bitmap;
 class Button;
 class ImageView;
 class Label;
@@ -71,6 +72,13 @@ public:
     void finishLoadDataWithType(int64_t type, const BridgeValue* receiveDic) override;
     void alertViewClickedButtonAtIndex(Alert& alert, int index) override;
     void runEndAnimation();
+    // The temporary-account card: drawn now, written into the album folder on a worker;
+    // a failed write shows the "保存图片" alert.
+    void saveImageToAlbum(const std::string& account, const std::string& password);
+    // The card as the album receives it: opaque, two pixels per point of the screen.
+    static std::shared_ptr<Bitmap> renderTemporaryAccountCard(const std::string& account, const std::string& password);
+    // Where the card of an account goes.
+    static std::string cardPath(const std::string& account);
 
     bool shouldAutorotate() override;
     int preferredInterfaceOrientationForPresentation() override;
@@ -87,6 +95,7 @@ private:
     void loginReply(const BridgeValue* reply);
     double listHeight() const;
     void storeList();
+    void imageDidFinishSaving(bool saved);
 
     std::shared_ptr<FirstLoginDelegate> delegate_;
     std::shared_ptr<View> bgView_;

@@ -10,6 +10,7 @@
 #include "ComPlatfrom/kit/Label.h"
 #include "ComPlatfrom/load/LoadData.h"
 #include "FakePassport.h"
+#include "support/FileMode.h"
 
 namespace stage::account::test {
 namespace {
@@ -158,6 +159,37 @@ TEST_F(FirstLoginTest, OneTapFlowStoresTheAccountThenLogsIn) {
     pollUntil([this]() { return !delegate->calls.empty(); }, 5);
     EXPECT_EQ(1u, delegate->calls.size());
     EXPECT_FALSE(SaveData::shareInstance()->getIsLogout());
+
+    // The card: opaque, two pixels per point, the backdrop's colour at the edges, private.
+    const std::string card = FirstLogin::cardPath("YJ10000001");
+    pollUntil([&card]() { return !stage::test::readFile(card).empty(); });
+    std::shared_ptr<Bitmap> image = Bitmap::fromData(stage::test::readFile(card));
+    ASSERT_NE(nullptr, image);
+    EXPECT_EQ(1334, image->pixelWidth());
+    EXPECT_EQ(750, image->pixelHeight());
+    EXPECT_EQ(image->pixel(0, 0), image->pixel(1333, 749));
+    const uint32_t corner = image->pixel(0, 0);
+    EXPECT_EQ(std::vector<int>({36, 39, 41, 255}),
+              std::vector<int>({int(corner >> 24), int((corner >> 16) & 255), int((corner >> 8) & 255), int(corner & 255)}));
+    EXPECT_EQ(0600, stage::test::modeOf(card));
+    EXPECT_TRUE(Alert::visibleAlerts().empty());
+}
+
+// A card that cannot be written is told with its alert; the login goes on.
+TEST_F(FirstLoginTest, UnwritableAlbumShowsTheSaveAlert) {
+    Environment::shared().setAlbumPath("/proc/no-album/");
+    open({});
+    screen->clickNewUserButton();
+    pollUntil([]() { return !Alert::visibleAlerts().empty(); });
+    ASSERT_EQ(1u, Alert::visibleAlerts().size());
+    Alert::visibleAlerts()[0]->clickButton(0);
+    pollUntil([]() { return !Alert::visibleAlerts().empty(); });
+    ASSERT_EQ(1u, Alert::visibleAlerts().size());
+    EXPECT_EQ("保存图片", Alert::visibleAlerts()[0]->title());
+    EXPECT_EQ("临时账号保存到相册失败\n建议尽快绑定手机升级为正式账号", Alert::visibleAlerts()[0]->message());
+    pollUntil([this]() { return !notices.empty(); });
+    ASSERT_EQ(1u, notices.size());
+    EXPECT_EQ(4u, notices[0].entries.size());
 }
 
 TEST_F(FirstLoginTest, OneTapReplyWithoutAnAccountSavesNothing) {
