@@ -1,5 +1,6 @@
 #include "AppController.h"
 
+#include "stage/foundation/StartupPhases.h"
 #include "stage/platform/Application.h"
 #include "stage/platform/GLView.h"
 #include "stage/platform/linux/STEAGLLayer.h"
@@ -32,10 +33,12 @@ bool AppController::didFinishLaunching(Application& app, bool headless) {
     _headless = eaglView == nullptr;
     if (_headless) eaglView = makeView(STEAGLLayer::Kind::Headless);
     if (!eaglView) return false;
+    StartupPhases::mark("gl-context");
 
     GLView* glview = GLView::createWithEAGLView(eaglView);
     if (!glview) return false;
     Director::getInstance()->setOpenGLView(glview);
+    StartupPhases::mark("director");
     app.run();
     return true;
 }

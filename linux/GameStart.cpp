@@ -8,6 +8,7 @@
 
 #include "stage/ScriptKey.h"
 #include "stage/foundation/Log.h"
+#include "stage/foundation/StartupPhases.h"
 #include "stage/foundation/ScriptEngine.h"
 #include "stage/platform/FileUtils.h"
 #include "stage/scripting/lua-bindings/manual/LuaEngine.h"
@@ -54,6 +55,7 @@ bool runGameStart(int targetPlatform) {
 
     LuaEngine* engine = LuaEngine::getInstance();
     ScriptEngineManager::getInstance()->setScriptEngine(engine);
+    StartupPhases::mark("script-stack");
     log("start: script engine installed");
 
     LuaStack* stack = engine->getLuaStack();
@@ -74,6 +76,7 @@ bool runGameStart(int targetPlatform) {
 
     log("start: running %s", kGameStartScript);
     runStartScript(stack, kGameStartScript);
+    StartupPhases::mark("start-script");
     // A require statement has no result: the frames start whatever the start script did.
     return true;
 }

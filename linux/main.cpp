@@ -7,6 +7,7 @@
 #include "stage/Version.h"
 #include "stage/foundation/AutoreleasePool.h"
 #include "stage/foundation/Clock.h"
+#include "stage/foundation/StartupPhases.h"
 #include "stage/platform/GLView.h"
 #include "stage/platform/Image.h"
 #include "stage/platform/linux/FileUtilsLinux.h"
@@ -192,6 +193,7 @@ std::function<bool(stage::ClockTime&)> simulatedClock(stage::RunLoop* loop) {
 
 int main(int argc, char** argv) {
     using namespace stage;
+    StartupPhases::mark("main");
 
     Options options;
     if (int status = parse(argc, argv, options)) return status < 0 ? 0 : status;
@@ -250,6 +252,8 @@ int main(int argc, char** argv) {
         }
     }
     const long long frames = loop->run(options.frames);
+    StartupPhases::mark("frames");
+    StartupPhases::write();
 
     // A last frame that never reached the screen (or no frames at all): take what is there.
     // A file that could not be written is not tried again.

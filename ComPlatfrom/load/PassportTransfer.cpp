@@ -1,8 +1,7 @@
 #include "ComPlatfrom/load/PassportTransfer.h"
 
 #include "ComPlatfrom/kit/MainLoop.h"
-
-#include <curl/curl.h>
+#include "stage/platform/linux/CurlLibrary.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -62,23 +61,23 @@ void runPassportTransfer(std::shared_ptr<PassportTransfer::Shared> shared) {
     int running = 1;
     CURLMcode code = CURLM_OK;
     while (running && !shared->cancelled.load()) {
-        code = curl_multi_perform(shared->multi, &running);
+        code = curl::api().multi_perform(shared->multi, &running);
         if (code != CURLM_OK || !running) break;
-        code = curl_multi_poll(shared->multi, nullptr, 0, 1000, nullptr);
+        code = curl::api().multi_poll(shared->multi, nullptr, 0, 1000, nullptr);
         if (code != CURLM_OK) break;
     }
     CURLcode result = CURLE_OK;
     int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(shared->multi, &queued))
+    while (CURLMsg* message = curl::api().multi_info_read(shared->multi, &queued))
         if (message->msg == CURLMSG_DONE) result = message->data.result;
     if (!shared->cancelled.load()) {
         if (code != CURLM_OK) {
             auto failure = shared->events.failure;
-            const std::string text = curl_multi_strerror(code);
+            const std::string text = curl::api().multi_strerror(code);
             shared->post([failure, text]() { if (failure) failure(text); });
         } else if (result != CURLE_OK || shared->overLimit) {
             auto failure = shared->events.failure;
-            const std::string text = shared->overLimit ? "the reply is too large" : curl_easy_strerror(result);
+            const std::string text = shared->overLimit ? "the reply is too large" : curl::api().easy_strerror(result);
             shared->post([failure, text]() { if (failure) failure(text); });
         } else {
             auto completion = shared->events.completion;
@@ -87,9 +86,9 @@ void runPassportTransfer(std::shared_ptr<PassportTransfer::Shared> shared) {
     }
     {
         std::lock_guard<std::mutex> lock(shared->multiMutex);
-        curl_multi_remove_handle(shared->multi, shared->easy);
-        curl_easy_cleanup(shared->easy);  // closes the connection
-        curl_multi_cleanup(shared->multi);
+        curl::api().multi_remove_handle(shared->multi, shared->easy);
+        curl::api().easy_cleanup(shared->easy);  // closes the connection
+        curl::api().multi_cleanup(shared->multi);
         shared->easy = nullptr;
         shared->multi = nullptr;
     }
@@ -99,39 +98,39 @@ void runPassportTransfer(std::shared_ptr<PassportTransfer::Shared> shared) {
 
 std::shared_ptr<PassportTransfer> PassportTransfer::start(const Options& options, Events events) {
     static std::once_flag curlReady;
-    std::call_once(curlReady, []() { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(curlReady, []() { curl::api().global_init(CURL_GLOBAL_DEFAULT); });
     auto shared = std::make_shared<Shared>();
     shared->options = options;
     shared->events = std::move(events);
-    shared->easy = curl_easy_init();
-    shared->multi = curl_multi_init();
+    shared->easy = curl::api().easy_init();
+    shared->multi = curl::api().multi_init();
     if (!shared->easy || !shared->multi) {
-        if (shared->easy) curl_easy_cleanup(shared->easy);
-        if (shared->multi) curl_multi_cleanup(shared->multi);
+        if (shared->easy) curl::api().easy_cleanup(shared->easy);
+        if (shared->multi) curl::api().multi_cleanup(shared->multi);
         return nullptr;
     }
     CURL* easy = shared->easy;
     const char* protocols = options.httpsOnly ? "https" : "http,https";
-    bool ok = curl_easy_setopt(easy, CURLOPT_URL, options.url.c_str()) == CURLE_OK &&
-              curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L) == CURLE_OK &&
-              curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
-              curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, protocols) == CURLE_OK &&
-              curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
-              curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L) == CURLE_OK &&
-              curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, options.timeoutMs) == CURLE_OK &&
-              curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
-              curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, passportHeaderLine) == CURLE_OK &&
-              curl_easy_setopt(easy, CURLOPT_HEADERDATA, shared.get()) == CURLE_OK &&
-              curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, passportBodyBytes) == CURLE_OK &&
-              curl_easy_setopt(easy, CURLOPT_WRITEDATA, shared.get()) == CURLE_OK;
+    bool ok = curl::api().easy_setopt(easy, CURLOPT_URL, options.url.c_str()) == CURLE_OK &&
+              curl::api().easy_setopt(easy, CURLOPT_HTTPGET, 1L) == CURLE_OK &&
+              curl::api().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+              curl::api().easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, protocols) == CURLE_OK &&
+              curl::api().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
+              curl::api().easy_setopt(easy, CURLOPT_MAXREDIRS, 5L) == CURLE_OK &&
+              curl::api().easy_setopt(easy, CURLOPT_TIMEOUT_MS, options.timeoutMs) == CURLE_OK &&
+              curl::api().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+              curl::api().easy_setopt(easy, CURLOPT_HEADERFUNCTION, passportHeaderLine) == CURLE_OK &&
+              curl::api().easy_setopt(easy, CURLOPT_HEADERDATA, shared.get()) == CURLE_OK &&
+              curl::api().easy_setopt(easy, CURLOPT_WRITEFUNCTION, passportBodyBytes) == CURLE_OK &&
+              curl::api().easy_setopt(easy, CURLOPT_WRITEDATA, shared.get()) == CURLE_OK;
     if (ok && options.caBundle) {
         curl_blob blob{const_cast<char*>(options.caBundle->data()), options.caBundle->size(), CURL_BLOB_COPY};
-        ok = curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob) == CURLE_OK;
+        ok = curl::api().easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob) == CURLE_OK;
     }
-    if (ok) ok = curl_multi_add_handle(shared->multi, easy) == CURLM_OK;
+    if (ok) ok = curl::api().multi_add_handle(shared->multi, easy) == CURLM_OK;
     if (!ok) {
-        curl_easy_cleanup(shared->easy);
-        curl_multi_cleanup(shared->multi);
+        curl::api().easy_cleanup(shared->easy);
+        curl::api().multi_cleanup(shared->multi);
         return nullptr;
     }
     shared->alive = shared;
@@ -152,10 +151,10 @@ std::optional<std::string> readWholeFile(const std::string& path) {
 
 std::string PassportTransfer::systemCAFile() {
     std::string path;
-    if (CURL* probe = curl_easy_init()) {
+    if (CURL* probe = curl::api().easy_init()) {
         char* file = nullptr;
-        if (curl_easy_getinfo(probe, CURLINFO_CAINFO, &file) == CURLE_OK && file) path = file;
-        curl_easy_cleanup(probe);
+        if (curl::api().easy_getinfo(probe, CURLINFO_CAINFO, &file) == CURLE_OK && file) path = file;
+        curl::api().easy_cleanup(probe);
     }
     return path;
 }
@@ -173,7 +172,7 @@ std::optional<std::string> PassportTransfer::caBundleWith(const std::string& ext
 void PassportTransfer::cancel() {
     shared_->cancelled.store(true);
     std::lock_guard<std::mutex> lock(shared_->multiMutex);
-    if (shared_->multi) curl_multi_wakeup(shared_->multi);
+    if (shared_->multi) curl::api().multi_wakeup(shared_->multi);
 }
 
 PassportTransfer::~PassportTransfer() {

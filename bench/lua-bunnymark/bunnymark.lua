@@ -9,9 +9,16 @@
 --     the same sprites driven the game's way: a scheduler function (scheduleScriptFunc)
 --     moves them at each of the host's frames; the same figures (F >= FRAMES + WARMUP + 10,
 --     draw calls n/a: the game host has no counter).
+--   stagelua --view 960x640 --root bench/lua-bunnymark bunnymark.lua physics N [FRAMES [WARMUP]]
+--     N boxes with physics bodies fall onto a floor in a physics scene; each frame the
+--     script reads every body's position (body:getPosition) and then runs one pass of the
+--     director's main loop, which steps the world. The same figures as for sprites.
 --   stagelua --view 960x640 --root bench/lua-bunnymark bunnymark.lua calls [ITERATIONS]
 --     the cost of one script-to-engine call (a getter, setPosition, st.Director's
---     getInstance), net of an empty loop of the same length.
+--     getInstance, a node's and a physics body's getPosition, a node's getAnchorPoint),
+--     net of an empty loop of the same length, and the body's getPosition against the
+--     node's (which gives two numbers) and against getAnchorPoint (a point table, as the
+--     body's gives).
 --
 -- Times are wall-clock (LuaSocket's gettime): the renderer's threads would inflate CPU time.
 
@@ -83,15 +90,15 @@ local function reportFrames(mode, n, frames, frameTime, scriptTime, drawCalls)
                          n, frames, frames / frameTime, 100 * scriptTime / frameTime, drawCalls))
 end
 
--- The script drives the frames: move, then one director pass.
-local function sprites(n, frames, warmup)
+-- The script drives the frames: its work, then one director pass; warmup + frames of
+-- them, the last frames measured and reported under mode.
+local function driveFrames(mode, n, frames, warmup, work)
     local director = st.Director:getInstance()
-    local move = bunnies(n)
     local scriptTime, frameTime, batches = 0, 0, 0
     local countBatches = stagelua and stagelua.drawnBatches
     for frame = 1, warmup + frames do
         local t0 = gettime()
-        move()
+        work()
         local t1 = gettime()
         director:mainLoop()
         local t2 = gettime()
@@ -101,8 +108,13 @@ local function sprites(n, frames, warmup)
             if countBatches then batches = batches + countBatches() end
         end
     end
-    reportFrames("", n, frames, frameTime, scriptTime,
+    reportFrames(mode, n, frames, frameTime, scriptTime,
                  countBatches and string.format("%.1f", batches / frames) or "n/a")
+end
+
+-- Moves the sprites each frame.
+local function sprites(n, frames, warmup)
+    driveFrames("", n, frames, warmup, bunnies(n))
 end
 
 -- The host drives the frames; a scheduler function moves the sprites at each. A frame is
@@ -136,6 +148,41 @@ local function timeLoop(count, body)
     return best / count
 end
 
+-- N boxes falling in a new running physics scene onto a floor at its bottom: the bodies.
+local function fallingBoxes(n)
+    math.randomseed(20261217)
+    local director = st.Director:getInstance()
+    local scene = st.Scene:createWithPhysics()
+    if not scene then fail("no physics scene") end
+    if director:getRunningScene() then director:replaceScene(scene) else director:runWithScene(scene) end
+    local floor = st.Node:create()
+    floor:setPhysicsBody(st.PhysicsBody:createEdgeSegment({ x = 0, y = 8 }, { x = WIDTH, y = 8 }))
+    scene:addChild(floor)
+    local texture = st.Sprite:create("bunny.png"):getTexture()
+    local bodies = {}
+    for i = 1, n do
+        local box = st.Sprite:createWithTexture(texture)
+        box:setPosition(math.random() * (WIDTH - 40) + 20, HEIGHT * (0.5 + 0.5 * math.random()))
+        local body = st.PhysicsBody:createBox({ width = 24, height = 24 })
+        box:setPhysicsBody(body)
+        scene:addChild(box)
+        bodies[i] = body
+    end
+    return bodies
+end
+
+-- Reads every body's position each frame.
+local function physics(n, frames, warmup)
+    local bodies = fallingBoxes(n)
+    local sum = 0
+    driveFrames("mode=physics ", n, frames, warmup, function()
+        for i = 1, n do
+            sum = sum + bodies[i]:getPosition().y
+        end
+    end)
+    if sum ~= sum then fail("a body's position is no number") end
+end
+
 local function calls(iterations)
     local node = st.Node:create()
     if not node then fail("st.Node:create gave nothing") end
@@ -148,6 +195,14 @@ local function calls(iterations)
     if not (listView and button) then fail('module "stui" is not registered') end
     listView:retain()
     button:retain()
+    -- A physics body on a node of a running physics scene.
+    local body = fallingBoxes(1)[1]
+    body:retain()
+    -- The extension scroll view's offset: a Vec2 in, a Vec2 out.
+    local scrollView = st.ScrollView:create()
+    if not scrollView then fail("st.ScrollView:create gave nothing") end
+    scrollView:retain()
+    local offset = { x = 0, y = 0 }
 
     local empty = timeLoop(iterations, function(count)
         for _ = 1, count do end
@@ -168,16 +223,57 @@ local function calls(iterations)
         { "button:isEnabled", function(count)
             for _ = 1, count do button:isEnabled() end
         end },
+        { "node:getPosition", function(count)
+            for _ = 1, count do node:getPosition() end
+        end },
+        { "body:getPosition", function(count)
+            for _ = 1, count do body:getPosition() end
+        end },
+        { "node:getAnchorPoint", function(count)
+            for _ = 1, count do node:getAnchorPoint() end
+        end },
+        { "node:setPosition(Vec2)", function(count)
+            for i = 1, count do
+                offset.x = i
+                node:setPosition(offset)
+            end
+        end },
+        { "scrollView:setContentOffset", function(count)
+            for i = 1, count do
+                offset.x = i
+                scrollView:setContentOffset(offset)
+            end
+        end },
+        { "scrollView:getContentOffset", function(count)
+            for _ = 1, count do scrollView:getContentOffset() end
+        end },
     }
     report(string.format("bunnymark call=empty-loop iterations=%d ns_per_iteration=%.1f", iterations, empty * 1e9))
+    -- A control with no handler: one integer in, the event bits walked.
+    local control = st.Control and st.Control.sendActionsForControlEvents and st.Control:create()
+    if control then
+        control:retain()
+        cases[#cases + 1] = { "control:sendActionsForControlEvents", function(count)
+            for _ = 1, count do control:sendActionsForControlEvents(1) end
+        end }
+    end
+    local cost = {}
     for _, case in ipairs(cases) do
         local each = timeLoop(iterations, case[2])
+        cost[case[1]] = each - empty
         report(string.format("bunnymark call=%s iterations=%d ns_per_call=%.1f", case[1], iterations,
                              (each - empty) * 1e9))
     end
+    for _, other in ipairs({ "node:getPosition", "node:getAnchorPoint" }) do
+        report(string.format("bunnymark ratio=body:getPosition/%s %.3f", other,
+                             cost["body:getPosition"] / cost[other]))
+    end
+    body:release()
+    if control then control:release() end
     node:release()
     listView:release()
     button:release()
+    scrollView:release()
 end
 
 local mode = arg and arg[1] or "sprites"
@@ -186,8 +282,10 @@ if mode == "sprites" then
     sprites(tonumber(arg[2]) or 1000, tonumber(arg[3]) or 120, tonumber(arg[4]) or 30)
 elseif mode == "scheduled" then
     scheduled(tonumber(arg[2]) or 1000, tonumber(arg[3]) or 120, tonumber(arg[4]) or 30)
+elseif mode == "physics" then
+    physics(tonumber(arg[2]) or 200, tonumber(arg[3]) or 300, tonumber(arg[4]) or 60)
 elseif mode == "calls" then
     calls(tonumber(arg[2]) or 2000000)
 else
-    fail("unknown mode " .. tostring(mode) .. " (sprites, scheduled or calls)")
+    fail("unknown mode " .. tostring(mode) .. " (sprites, scheduled, physics or calls)")
 end

@@ -29,6 +29,8 @@ SimpleAudioEngine* SimpleAudioEngine::getInstance() {
     return s_audioFacade;
 }
 
+SimpleAudioEngine* SimpleAudioEngine::existingInstance() { return s_audioFacade; }
+
 void SimpleAudioEngine::end() {
     if (s_audioFacade) {
         delete s_audioFacade;

@@ -8,6 +8,8 @@ class SimpleAudioEngine {
 public:
     // The instance, made on first use.
     static SimpleAudioEngine* getInstance();
+    // The instance if one is made, else null; makes none.
+    static SimpleAudioEngine* existingInstance();
     // Deletes the instance and ends the platform side; the next getInstance() starts afresh.
     static void end();
 

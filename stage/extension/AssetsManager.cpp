@@ -4,9 +4,9 @@
 #include "stage/foundation/Scheduler.h"
 #include "stage/platform/FileUtils.h"
 #include "stage/platform/UserDefault.h"
+#include "stage/platform/linux/CurlLibrary.h"
 #include "stage/scene/Director.h"
 
-#include <curl/curl.h>
 #include <unzip.h>
 
 #include <cerrno>
@@ -69,7 +69,7 @@ size_t writePackage(void* ptr, size_t size, size_t nmemb, void* userdata) {
 
 bool isSuccessStatus(CURL* curl) {
     long code = 0;
-    return curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code) == CURLE_OK && code >= 200 && code <= 299;
+    return curl::api().easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code) == CURLE_OK && code >= 200 && code <= 299;
 }
 
 // Folders are private to the game (0755) and the process umask is left alone; an existing
@@ -188,7 +188,7 @@ AssetsManager::AssetsManager(const char* packageUrl, const char* versionFileUrl,
 }
 
 AssetsManager::~AssetsManager() {
-    if (_curl) curl_easy_cleanup(_curl);
+    if (_curl) curl::api().easy_cleanup(_curl);
     if (_shouldDeleteDelegateWhenExit) delete _delegate;
 }
 
@@ -228,6 +228,17 @@ void AssetsManager::post(const std::function<void()>& function) {
     scheduler->performFunctionInMainThread(function);
 }
 
+// For the check's events, posted on the main thread: the posted function holds its own
+// reference, since a script may call checkUpdate() on an updater that the frame's pool
+// frees before the next frame runs the function.
+void AssetsManager::postHolding(const std::function<void()>& function) {
+    retain();
+    post([this, function] {
+        function();
+        release();
+    });
+}
+
 // The last posted function of an update gives back the reference update() took.
 void AssetsManager::postError(ErrorCode code, bool last) {
     post([this, code, last] {
@@ -244,36 +255,40 @@ void AssetsManager::setSearchPath() {
 
 bool AssetsManager::checkUpdate() {
     if (_versionFileUrl.empty()) return false;
-    if (_curl) curl_easy_cleanup(_curl);
-    _curl = curl_easy_init();
+    if (_curl) curl::api().easy_cleanup(_curl);
+    _curl = curl::api().easy_init();
     if (!_curl) {
         log("AssetsManager: cannot make a transfer handle");
         return false;
     }
     _version.clear();
-    curl_easy_setopt(_curl, CURLOPT_URL, _versionFileUrl.c_str());
-    curl_easy_setopt(_curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(_curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(_curl, CURLOPT_WRITEFUNCTION, appendVersion);
-    curl_easy_setopt(_curl, CURLOPT_WRITEDATA, &_version);
-    if (_connectionTimeout) curl_easy_setopt(_curl, CURLOPT_CONNECTTIMEOUT, long(_connectionTimeout));
-    curl_easy_setopt(_curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(_curl, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedLimit);
-    curl_easy_setopt(_curl, CURLOPT_LOW_SPEED_TIME, kLowSpeedTime);
-    const CURLcode result = curl_easy_perform(_curl);
+    curl::api().easy_setopt(_curl, CURLOPT_URL, _versionFileUrl.c_str());
+    curl::api().easy_setopt(_curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl::api().easy_setopt(_curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl::api().easy_setopt(_curl, CURLOPT_WRITEFUNCTION, appendVersion);
+    curl::api().easy_setopt(_curl, CURLOPT_WRITEDATA, &_version);
+    if (_connectionTimeout) curl::api().easy_setopt(_curl, CURLOPT_CONNECTTIMEOUT, long(_connectionTimeout));
+    curl::api().easy_setopt(_curl, CURLOPT_NOSIGNAL, 1L);
+    curl::api().easy_setopt(_curl, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedLimit);
+    curl::api().easy_setopt(_curl, CURLOPT_LOW_SPEED_TIME, kLowSpeedTime);
+    const CURLcode result = curl::api().easy_perform(_curl);
     // An error page is no version.
     if (result != CURLE_OK || !isSuccessStatus(_curl)) {
         log("AssetsManager: cannot fetch the version file: %s",
-            result != CURLE_OK ? curl_easy_strerror(result) : "error status");
-        postError(ErrorCode::NETWORK, false);
-        curl_easy_cleanup(_curl);
+            result != CURLE_OK ? curl::api().easy_strerror(result) : "error status");
+        postHolding([this] {
+            if (_delegate) _delegate->onError(ErrorCode::NETWORK);
+        });
+        curl::api().easy_cleanup(_curl);
         _curl = nullptr;
         return false;
     }
     const std::string recorded = UserDefault::getInstance()->getStringForKey(versionCodeKey(_packageUrl).c_str());
     if (recorded == _version) {
-        postError(ErrorCode::NO_NEW_VERSION, false);
-        post([this] { setSearchPath(); });
+        postHolding([this] {
+            if (_delegate) _delegate->onError(ErrorCode::NO_NEW_VERSION);
+            setSearchPath();
+        });
         return false;
     }
     return true;
@@ -348,23 +363,23 @@ bool AssetsManager::downloadPackage() {
         postError(ErrorCode::CREATE_FILE, true);
         return false;
     }
-    curl_easy_setopt(_curl, CURLOPT_URL, _packageUrl.c_str());
-    curl_easy_setopt(_curl, CURLOPT_WRITEFUNCTION, writePackage);
-    curl_easy_setopt(_curl, CURLOPT_WRITEDATA, file);
-    curl_easy_setopt(_curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(_curl, CURLOPT_XFERINFOFUNCTION, &AssetsManagerWorker::progress);
-    curl_easy_setopt(_curl, CURLOPT_XFERINFODATA, this);
-    curl_easy_setopt(_curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(_curl, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedLimit);
-    curl_easy_setopt(_curl, CURLOPT_LOW_SPEED_TIME, kLowSpeedTime);
-    const CURLcode result = curl_easy_perform(_curl);
+    curl::api().easy_setopt(_curl, CURLOPT_URL, _packageUrl.c_str());
+    curl::api().easy_setopt(_curl, CURLOPT_WRITEFUNCTION, writePackage);
+    curl::api().easy_setopt(_curl, CURLOPT_WRITEDATA, file);
+    curl::api().easy_setopt(_curl, CURLOPT_NOPROGRESS, 0L);
+    curl::api().easy_setopt(_curl, CURLOPT_XFERINFOFUNCTION, &AssetsManagerWorker::progress);
+    curl::api().easy_setopt(_curl, CURLOPT_XFERINFODATA, this);
+    curl::api().easy_setopt(_curl, CURLOPT_NOSIGNAL, 1L);
+    curl::api().easy_setopt(_curl, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedLimit);
+    curl::api().easy_setopt(_curl, CURLOPT_LOW_SPEED_TIME, kLowSpeedTime);
+    const CURLcode result = curl::api().easy_perform(_curl);
     const bool ok = result == CURLE_OK && isSuccessStatus(_curl);
-    curl_easy_cleanup(_curl);
+    curl::api().easy_cleanup(_curl);
     _curl = nullptr;
     const bool closed = fclose(file) == 0;
     if (!ok || !closed) {
         log("AssetsManager: cannot download the package: %s",
-            result != CURLE_OK ? curl_easy_strerror(result) : "error status");
+            result != CURLE_OK ? curl::api().easy_strerror(result) : "error status");
         postError(ErrorCode::NETWORK, true);
         return false;
     }

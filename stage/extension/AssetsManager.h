@@ -76,6 +76,7 @@ private:
     void downloadAndUncompress();
     bool downloadPackage();
     void post(const std::function<void()>& function);
+    void postHolding(const std::function<void()>& function);
     void postError(ErrorCode code, bool last);
     void setSearchPath();
 

@@ -72,7 +72,8 @@ void Control::onTouchMoved(Touch*, Event*) {}
 void Control::onTouchEnded(Touch*, Event*) {}
 void Control::onTouchCancelled(Touch*, Event*) {}
 
-Vec2 Control::getTouchLocation(Touch* touch) { return convertToNodeSpace(touch->getLocation()); }
+// No touch, no location: the origin.
+Vec2 Control::getTouchLocation(Touch* touch) { return touch ? convertToNodeSpace(touch->getLocation()) : Vec2::ZERO; }
 
 bool Control::isTouchInside(Touch* touch) {
     // Without a parent there is no space to hold the bounding box in.
@@ -97,10 +98,14 @@ void Control::sendActionsForControlEvents(EventType controlEvents) {
         // Receivers may change the list while it is walked: walk a retained copy, and skip
         // what was removed meanwhile (its target may be gone). What they add waits for the
         // next send.
-        Vector<Invocation*>& live = dispatchListforControlEvent(bitEvent(bit));
-        const Vector<Invocation*> snapshot = live;
-        for (Invocation* invocation : snapshot)
-            if (live.getIndex(invocation) >= 0) invocation->invoke(this);
+        // A bit nobody listens to natively costs one look-up (scripts send many of them).
+        auto found = _dispatchTable.find(static_cast<int>(bitEvent(bit)));
+        if (found != _dispatchTable.end() && !found->second->empty()) {
+            Vector<Invocation*>& live = *found->second;
+            const Vector<Invocation*> snapshot = live;
+            for (Invocation* invocation : snapshot)
+                if (live.getIndex(invocation) >= 0) invocation->invoke(this);
+        }
         if (_scriptType == kScriptTypeLua) {
             if (ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine()) {
                 BasicScriptData data(this, &value);

@@ -146,7 +146,9 @@ void ControlButton::setTitleColorForState(const Color3B& color, State state) {
 
 Node* ControlButton::getTitleLabelForState(State state) { return entryOrNormal(_titleLabelDispatchTable, state); }
 
+// No label or sprite: refused, the state keeps what it has.
 void ControlButton::setTitleLabelForState(Node* label, State state) {
+    if (!label) return;
     replaceStateChild(this, _titleLabelDispatchTable, label, state, 1);
     if (getState() == state) needsLayout();
 }
@@ -184,9 +186,10 @@ Scale9Sprite* ControlButton::getBackgroundSpriteForState(State state) {
 }
 
 void ControlButton::setBackgroundSpriteForState(Scale9Sprite* sprite, State state) {
+    if (!sprite) return;
     const Size preferred = _preferredSize;
-    replaceStateChild(this, _backgroundSpriteDispatchTable, sprite, state, sprite ? sprite->getLocalZOrder() : 0);
-    if (sprite && !preferred.equals(Size::ZERO)) {
+    replaceStateChild(this, _backgroundSpriteDispatchTable, sprite, state, sprite->getLocalZOrder());
+    if (!preferred.equals(Size::ZERO)) {
         sprite->setPreferredSize(Size(preferred.width + 1, preferred.height + 1));
         sprite->setPreferredSize(preferred);
     }

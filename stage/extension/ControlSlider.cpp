@@ -140,7 +140,7 @@ bool ControlSlider::isTouchInside(Touch* touch) {
 }
 
 Vec2 ControlSlider::locationFromTouch(Touch* touch) {
-    Vec2 location = convertToNodeSpace(touch->getLocation());
+    Vec2 location = getTouchLocation(touch);
     const float width = _backgroundSprite ? _backgroundSprite->getContentSize().width : 0;
     location.x = std::min(std::max(location.x, 0.0f), width);
     return location;

@@ -75,7 +75,7 @@ void ControlSwitch::setEnabled(bool enabled) {
     if (_switchSprite) _switchSprite->setOpacity(enabled ? 255 : 128);
 }
 
-Vec2 ControlSwitch::locationFromTouch(Touch* touch) { return convertToNodeSpace(touch->getLocation()); }
+Vec2 ControlSwitch::locationFromTouch(Touch* touch) { return getTouchLocation(touch); }
 
 bool ControlSwitch::onTouchBegan(Touch* touch, Event*) {
     if (!isTouchInside(touch) || !isEnabled() || !isVisible() || !_switchSprite) return false;

@@ -34,6 +34,7 @@ EditBox::~EditBox() {
 
 bool EditBox::initWithSizeAndBackgroundSprite(const Size& size, Scale9Sprite* normal9SpriteBg) {
     if (!ControlButton::initWithBackgroundSprite(normal9SpriteBg)) return false;
+    delete _editBoxImpl;  // a second init replaces the first one's field
     _editBoxImpl = __createSystemEditBox(this);
     _editBoxImpl->initWithSize(size);
     _editBoxImpl->setInputMode(InputMode::ANY);

@@ -36,6 +36,16 @@ float convertDistanceFromPointToInch(float pointDistance) {
 
 bool finite(Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
+// A container the view can take as its child: not null, without a parent, and neither the
+// view itself nor one of its parents (each would make the view its own content).
+bool adoptableContainer(const Node* view, const Node* container) {
+    if (!container || container->getParent()) return false;
+    for (const Node* node = view; node; node = node->getParent()) {
+        if (node == container) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 ScrollView* ScrollView::create(Size size, Node* container) {
@@ -60,16 +70,30 @@ ScrollView* ScrollView::create() {
 
 ScrollView::ScrollView() = default;
 
-ScrollView::~ScrollView() = default;
+ScrollView::~ScrollView() { STAGE_SAFE_RELEASE(_container); }
+
+// The container is retained: a script can remove it from the view, and the view still
+// reads it every frame.
+void ScrollView::replaceContainer(Node* container) {
+    if (container == _container) return;
+    STAGE_SAFE_RETAIN(container);
+    if (_container && _container->getParent() == this) Layer::removeChild(_container, true);
+    STAGE_SAFE_RELEASE(_container);
+    _container = container;
+}
 
 bool ScrollView::initWithViewSize(Size size, Node* container) {
     if (!Layer::init()) return false;
-    _container = container;
-    if (!_container) {
-        _container = Layer::create();
-        _container->ignoreAnchorPointForPosition(false);
-        _container->setAnchorPoint(Vec2(0.0f, 0.0f));
+    if (container && !adoptableContainer(this, container)) {
+        log("ScrollView: the container has a parent or holds the view; a new one is used\n");
+        container = nullptr;
     }
+    if (!container) {
+        container = Layer::create();
+        container->ignoreAnchorPointForPosition(false);
+        container->setAnchorPoint(Vec2(0.0f, 0.0f));
+    }
+    replaceContainer(container);
     setViewSize(size);
     setTouchEnabled(true);
     _touches.reserve(5);
@@ -101,6 +125,7 @@ void ScrollView::setTouchEnabled(bool enabled) {
 }
 
 bool ScrollView::isNodeVisible(Node* node) {
+    if (!node) return false;
     const Vec2 offset = getContentOffset();
     const Size size = getViewSize();
     const float scale = getZoomScale();
@@ -109,11 +134,13 @@ bool ScrollView::isNodeVisible(Node* node) {
 }
 
 void ScrollView::pause(Ref*) {
+    if (!_container) return;
     _container->pause();
     for (Node* child : _container->getChildren()) child->pause();
 }
 
 void ScrollView::resume(Ref*) {
+    if (!_container) return;
     for (Node* child : _container->getChildren()) child->resume();
     _container->resume();
 }
@@ -123,6 +150,7 @@ void ScrollView::setContentOffset(Vec2 offset, bool animated) {
         log("ScrollView: content offset (%f, %f) is not a number; ignored\n", offset.x, offset.y);
         return;
     }
+    if (!_container) return;
     if (animated) {
         setContentOffsetInDuration(offset, kAnimatedScrollSeconds);
         return;
@@ -142,20 +170,21 @@ void ScrollView::setContentOffsetInDuration(Vec2 offset, float dt) {
         log("ScrollView: animated offset (%f, %f) over %f s is not a number; ignored\n", offset.x, offset.y, dt);
         return;
     }
+    if (!_container) return;
     FiniteTimeAction* scroll = MoveTo::create(dt, offset);
     FiniteTimeAction* expire = CallFuncN::create([this](Node* node) { stoppedAnimatedScroll(node); });
     _container->runAction(Sequence::createWithTwoActions(scroll, expire));
     schedule(STAGE_SCHEDULE_SELECTOR(ScrollView::performedAnimatedScroll));
 }
 
-Vec2 ScrollView::getContentOffset() { return _container->getPosition(); }
+Vec2 ScrollView::getContentOffset() { return _container ? _container->getPosition() : Vec2::ZERO; }
 
 void ScrollView::setZoomScale(float s) {
     if (std::isnan(s)) {
         log("ScrollView: zoom scale is not a number; ignored\n");
         return;
     }
-    if (_container->getScale() == s) return;
+    if (!_container || _container->getScale() == s) return;
     Vec2 center;
     if (_touchLength == 0.0f) {
         center = convertToWorldSpace(Vec2(_viewSize.width * 0.5f, _viewSize.height * 0.5f));
@@ -170,7 +199,7 @@ void ScrollView::setZoomScale(float s) {
     setContentOffset(_container->getPosition() + offset);
 }
 
-float ScrollView::getZoomScale() { return _container->getScale(); }
+float ScrollView::getZoomScale() { return _container ? _container->getScale() : 1.0f; }
 
 void ScrollView::setZoomScale(float s, bool animated) {
     if (animated) setZoomScaleInDuration(s, kAnimatedScrollSeconds);
@@ -182,6 +211,7 @@ void ScrollView::setZoomScaleInDuration(float s, float dt) {
         log("ScrollView: zoom scale %f over %f s is not a number; ignored\n", s, dt);
         return;
     }
+    if (!_container) return;
     if (dt > 0) {
         if (_container->getScale() != s) runAction(ActionTween::create(dt, "zoomScale", _container->getScale(), s));
     } else {
@@ -202,9 +232,12 @@ void ScrollView::setViewSize(Size size) {
 }
 
 void ScrollView::setContainer(Node* container) {
-    if (!container) return;
+    if (!adoptableContainer(this, container)) {
+        log("ScrollView: refused a null container, one that has a parent, or the view or one of its parents\n");
+        return;
+    }
+    replaceContainer(container);
     removeAllChildrenWithCleanup(true);
-    _container = container;
     _container->ignoreAnchorPointForPosition(false);
     _container->setAnchorPoint(Vec2(0.0f, 0.0f));
     addChild(_container);
@@ -212,6 +245,7 @@ void ScrollView::setContainer(Node* container) {
 }
 
 void ScrollView::relocateContainer(bool animated) {
+    if (!_container) return;
     const Vec2 oldPoint = _container->getPosition();
     const Vec2 min = minContainerOffset();
     const Vec2 max = maxContainerOffset();
@@ -229,6 +263,7 @@ void ScrollView::relocateContainer(bool animated) {
 Vec2 ScrollView::maxContainerOffset() { return Vec2(0.0f, 0.0f); }
 
 Vec2 ScrollView::minContainerOffset() {
+    if (!_container) return Vec2(_viewSize.width, _viewSize.height);
     const Size& size = _container->getContentSize();
     return Vec2(_viewSize.width - size.width * _container->getScaleX(),
                 _viewSize.height - size.height * _container->getScaleY());
@@ -236,7 +271,7 @@ Vec2 ScrollView::minContainerOffset() {
 
 // Once per frame whatever the frame time: the factor is a per-frame one.
 void ScrollView::deaccelerateScrolling(float) {
-    if (_dragging) {
+    if (_dragging || !_container) {
         unschedule(STAGE_SCHEDULE_SELECTOR(ScrollView::deaccelerateScrolling));
         return;
     }
@@ -275,7 +310,9 @@ void ScrollView::performedAnimatedScroll(float) {
     if (_delegate) _delegate->scrollViewDidScroll(this);
 }
 
-const Size& ScrollView::getContentSize() const { return _container->getContentSize(); }
+const Size& ScrollView::getContentSize() const {
+    return _container ? _container->getContentSize() : Layer::getContentSize();
+}
 
 void ScrollView::setContentSize(const Size& size) {
     // Layer::init sizes the layer before the container exists.
@@ -292,12 +329,12 @@ void ScrollView::updateInset() {
 }
 
 void ScrollView::addChild(Node* child, int zOrder, int tag) {
-    if (_container != child) _container->addChild(child, zOrder, tag);
+    if (_container && _container != child) _container->addChild(child, zOrder, tag);
     else Layer::addChild(child, zOrder, tag);
 }
 
 void ScrollView::addChild(Node* child, int zOrder, const std::string& name) {
-    if (_container != child) _container->addChild(child, zOrder, name);
+    if (_container && _container != child) _container->addChild(child, zOrder, name);
     else Layer::addChild(child, zOrder, name);
 }
 
@@ -366,11 +403,13 @@ void ScrollView::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t
     director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
 }
 
+// A script may call the handlers directly: a null touch, or a view without container, is
+// refused. The touches are retained, since a script's touch may be gone by the next call.
 bool ScrollView::onTouchBegan(Touch* touch, Event*) {
-    if (!isVisible()) return false;
+    if (!touch || !_container || !isVisible()) return false;
     const Rect frame = getViewRect();
     if (_touches.size() > 2 || _touchMoved || !frame.containsPoint(touch->getLocation())) return false;
-    if (std::find(_touches.begin(), _touches.end(), touch) == _touches.end()) _touches.push_back(touch);
+    if (!_touches.contains(touch)) _touches.pushBack(touch);
     if (_touches.size() == 1) {
         _touchPoint = convertTouchToNodeSpace(touch);
         _touchMoved = false;
@@ -378,8 +417,8 @@ bool ScrollView::onTouchBegan(Touch* touch, Event*) {
         _scrollDistance = Vec2(0.0f, 0.0f);
         _touchLength = 0.0f;
     } else if (_touches.size() == 2) {
-        _touchPoint = convertTouchToNodeSpace(_touches[0]).getMidpoint(convertTouchToNodeSpace(_touches[1]));
-        _touchLength = touchDistanceInContainer(_touches[0], _touches[1]);
+        _touchPoint = convertTouchToNodeSpace(_touches.at(0)).getMidpoint(convertTouchToNodeSpace(_touches.at(1)));
+        _touchLength = touchDistanceInContainer(_touches.at(0), _touches.at(1));
         _dragging = false;
     }
     return true;
@@ -390,10 +429,10 @@ float ScrollView::touchDistanceInContainer(Touch* a, Touch* b) {
 }
 
 void ScrollView::onTouchMoved(Touch* touch, Event*) {
-    if (!isVisible()) return;
-    if (std::find(_touches.begin(), _touches.end(), touch) == _touches.end()) return;
+    if (!touch || !_container || !isVisible()) return;
+    if (!_touches.contains(touch)) return;
     if (_touches.size() == 1 && _dragging) {
-        const Vec2 newPoint = convertTouchToNodeSpace(_touches[0]);
+        const Vec2 newPoint = convertTouchToNodeSpace(_touches.at(0));
         Vec2 moveDistance = newPoint - _touchPoint;
         float dis = 0.0f;
         if (_direction == Direction::VERTICAL) dis = moveDistance.y;
@@ -426,7 +465,7 @@ void ScrollView::onTouchMoved(Touch* touch, Event*) {
     } else if (_touches.size() == 2 && !_dragging) {
         // Two fingers that came down on one point have no length to compare against.
         if (_touchLength == 0.0f) return;
-        const float len = touchDistanceInContainer(_touches[0], _touches[1]);
+        const float len = touchDistanceInContainer(_touches.at(0), _touches.at(1));
         setZoomScale(getZoomScale() * len / _touchLength);
     }
 }

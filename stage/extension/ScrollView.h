@@ -102,6 +102,7 @@ public:
     void updateTweenAction(float value, const std::string& key) override;
 
 protected:
+    void replaceContainer(Node* container);
     void relocateContainer(bool animated);
     void deaccelerateScrolling(float dt);
     void performedAnimatedScroll(float dt);
@@ -123,7 +124,7 @@ protected:
     Vec2 _scrollDistance;
     Vec2 _touchPoint;
     float _touchLength = 0;
-    std::vector<Touch*> _touches;
+    Vector<Touch*> _touches;
     Size _viewSize;
     float _minScale = 0;
     float _maxScale = 0;

@@ -27,7 +27,7 @@ TableView::~TableView() = default;
 
 bool TableView::initWithViewSize(Size size, Node* container) {
     if (!ScrollView::initWithViewSize(size, container)) return false;
-    _indices = std::make_unique<std::set<ssize_t>>();
+    _indices->clear();
     _vordering = VerticalFillOrder::BOTTOM_UP;
     setDirection(Direction::VERTICAL);
     ScrollView::setDelegate(this);
@@ -79,7 +79,7 @@ void TableView::reloadData() {
         if (_tableViewDelegate) _tableViewDelegate->tableCellWillRecycle(this, cell);
         _cellsFreed.pushBack(cell);
         cell->reset();
-        if (cell->getParent() == _container) _container->removeChild(cell, true);
+        if (_container && cell->getParent() == _container) _container->removeChild(cell, true);
     }
     _indices->clear();
     _cellsUsed.clear();
@@ -155,7 +155,7 @@ TableViewCell* TableView::dequeueCell() {
 }
 
 void TableView::_addCellIfNecessary(TableViewCell* cell) {
-    if (cell->getParent() != _container) _container->addChild(cell);
+    if (_container && cell->getParent() != _container) _container->addChild(cell);
     _cellsUsed.pushBack(cell);
     _indices->insert(cell->getIdx());
     _isUsedCellsDirty = true;
@@ -182,7 +182,7 @@ Vec2 TableView::_offsetFromIndex(ssize_t index) {
     if (_vordering == VerticalFillOrder::TOP_DOWN && _dataSource) {
         // The cell's height whatever the direction.
         const float height = finiteOrZero(_dataSource->tableCellSizeForIndex(this, index).height);
-        offset.y = _container->getContentSize().height - offset.y - height;
+        offset.y = getContentSize().height - offset.y - height;
     }
     return offset;
 }
@@ -196,7 +196,7 @@ Vec2 TableView::__offsetFromIndex(ssize_t index) {
 
 ssize_t TableView::_indexFromOffset(Vec2 offset) {
     const ssize_t maxIdx = cellCount() - 1;
-    if (_vordering == VerticalFillOrder::TOP_DOWN) offset.y = _container->getContentSize().height - offset.y;
+    if (_vordering == VerticalFillOrder::TOP_DOWN) offset.y = getContentSize().height - offset.y;
     ssize_t index = __indexFromOffset(offset);
     if (index != -1) {
         index = std::max<ssize_t>(0, index);
@@ -228,7 +228,7 @@ void TableView::_moveCellOutOfSight(TableViewCell* cell) {
     _isUsedCellsDirty = true;
     _indices->erase(cell->getIdx());
     cell->reset();
-    if (cell->getParent() == _container) _container->removeChild(cell, true);
+    if (_container && cell->getParent() == _container) _container->removeChild(cell, true);
 }
 
 void TableView::_setIndexForCell(ssize_t index, TableViewCell* cell) {
@@ -259,9 +259,10 @@ void TableView::scrollViewDidScroll(ScrollView*) {
                   [](TableViewCell* a, TableViewCell* b) { return a->getIdx() < b->getIdx(); });
     }
     if (_tableViewDelegate) _tableViewDelegate->scrollViewDidScroll(this);
+    if (!_container) return;
 
-    const float scaleX = getContainer()->getScaleX();
-    const float scaleY = getContainer()->getScaleY();
+    const float scaleX = _container->getScaleX();
+    const float scaleY = _container->getScaleY();
     Vec2 offset = getContentOffset() * -1;
     const ssize_t maxIdx = std::max<ssize_t>(countOfItems - 1, 0);
 
@@ -290,7 +291,7 @@ void TableView::scrollViewDidScroll(ScrollView*) {
 }
 
 bool TableView::onTouchBegan(Touch* touch, Event* event) {
-    if (!isVisible()) return false;
+    if (!touch || !_container || !isVisible()) return false;
     const bool touchResult = ScrollView::onTouchBegan(touch, event);
     if (_touches.size() == 1) {
         const Vec2 point = getContainer()->convertTouchToNodeSpace(touch);
@@ -313,7 +314,7 @@ void TableView::onTouchMoved(Touch* touch, Event* event) {
 }
 
 void TableView::onTouchEnded(Touch* touch, Event* event) {
-    if (!isVisible()) return;
+    if (!touch || !isVisible()) return;
     if (_touchedCell) {
         Rect bb = getBoundingBox();
         if (_parent) bb.origin = _parent->convertToWorldSpace(bb.origin);

@@ -103,7 +103,8 @@ protected:
 
     TableViewCell* _touchedCell = nullptr;
     VerticalFillOrder _vordering = VerticalFillOrder::BOTTOM_UP;
-    std::unique_ptr<std::set<ssize_t>> _indices;
+    // Made with the table, not by its init: a table made by `new` is still asked for cells.
+    std::unique_ptr<std::set<ssize_t>> _indices = std::make_unique<std::set<ssize_t>>();
     std::vector<float> _vCellsPositions;
     Vector<TableViewCell*> _cellsUsed;
     Vector<TableViewCell*> _cellsFreed;

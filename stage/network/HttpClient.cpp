@@ -1,9 +1,8 @@
 #include "stage/network/HttpClient.h"
 
 #include "stage/foundation/Scheduler.h"
+#include "stage/platform/linux/CurlLibrary.h"
 #include "stage/scene/Director.h"
-
-#include <curl/curl.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -57,17 +56,17 @@ constexpr long kHttpMaxRedirects = 10;
 
 class CURLRaii {
 public:
-    CURLRaii() : _curl(curl_easy_init()) {}
+    CURLRaii() : _curl(curl::api().easy_init()) {}
     ~CURLRaii() {
-        if (_curl) curl_easy_cleanup(_curl);
-        if (_headers) curl_slist_free_all(_headers);
+        if (_curl) curl::api().easy_cleanup(_curl);
+        if (_headers) curl::api().slist_free_all(_headers);
     }
     CURLRaii(const CURLRaii&) = delete;
     CURLRaii& operator=(const CURLRaii&) = delete;
 
     template <class T>
     bool setOption(CURLoption option, T data) {
-        return curl_easy_setopt(_curl, option, data) == CURLE_OK;
+        return curl::api().easy_setopt(_curl, option, data) == CURLE_OK;
     }
 
     bool init(const HttpClient* client, HttpRequest* request, void* body, void* header, char* errorBuffer) {
@@ -87,7 +86,7 @@ public:
         const std::vector<std::string>& headers = request->getHeaders();
         if (!headers.empty()) {
             for (const std::string& line : headers) {
-                curl_slist* grown = curl_slist_append(_headers, line.c_str());
+                curl_slist* grown = curl::api().slist_append(_headers, line.c_str());
                 if (!grown) return false;
                 _headers = grown;
             }
@@ -101,9 +100,9 @@ public:
     // True for a completed transfer with a 2xx status; the code is read only after a
     // transfer that completed.
     bool perform(long* responseCode) {
-        _lastResult = curl_easy_perform(_curl);
+        _lastResult = curl::api().easy_perform(_curl);
         if (_lastResult != CURLE_OK) return false;
-        _lastResult = curl_easy_getinfo(_curl, CURLINFO_RESPONSE_CODE, responseCode);
+        _lastResult = curl::api().easy_getinfo(_curl, CURLINFO_RESPONSE_CODE, responseCode);
         if (_lastResult != CURLE_OK) return false;
         _completed = true;
         return static_cast<unsigned long>(*responseCode - 200) < 100;
@@ -113,7 +112,7 @@ public:
     // completed transfer with a non-2xx status has none.
     const char* lastErrorText() const {
         if (_completed) return "";
-        return _lastResult == CURLE_OK ? "request not performed" : curl_easy_strerror(_lastResult);
+        return _lastResult == CURLE_OK ? "request not performed" : curl::api().easy_strerror(_lastResult);
     }
 
 private:

@@ -27,12 +27,17 @@ Vec2 debugPoint(cpVect v) { return PhysicsHelper::cpv2point(v); }
 
 }  // namespace
 
+// The node is held as well as added: a script may clear the scene's children first.
 PhysicsDebugDraw::PhysicsDebugDraw(PhysicsWorld& world) : _drawNode(DrawNode::create()), _world(world) {
-    if (_drawNode) world.getScene().addChild(_drawNode);
+    if (!_drawNode) return;
+    _drawNode->retain();
+    world.getScene().addChild(_drawNode);
 }
 
 PhysicsDebugDraw::~PhysicsDebugDraw() {
-    if (_drawNode) _drawNode->removeFromParent();
+    if (!_drawNode) return;
+    _drawNode->removeFromParent();
+    _drawNode->release();
 }
 
 bool PhysicsDebugDraw::begin() {

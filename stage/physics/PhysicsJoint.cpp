@@ -3,6 +3,7 @@
 #include "stage/physics/PhysicsBody.h"
 #include "stage/physics/PhysicsHelper.h"
 #include "stage/physics/PhysicsJointInfo.h"
+#include "stage/physics/PhysicsLiveObjects.h"
 #include "stage/physics/PhysicsWorld.h"
 #include "stage/scene/Node.h"
 
@@ -32,9 +33,14 @@ bool finiteAll(std::initializer_list<float> values) {
 
 }  // namespace
 
-PhysicsJoint::PhysicsJoint() = default;
+PhysicsJoint::PhysicsJoint() { PhysicsLiveObjects<PhysicsJoint>::add(this); }
+
+PhysicsJoint* PhysicsJoint::fromLiveAddress(const void* address) {
+    return PhysicsLiveObjects<PhysicsJoint>::find(address);
+}
 
 PhysicsJoint::~PhysicsJoint() {
+    PhysicsLiveObjects<PhysicsJoint>::drop(this);
     // Taken off the bodies' lists too, so that no body keeps a dangling joint.
     if (_bodyA) _bodyA->removeJoint(this);
     if (_bodyB) _bodyB->removeJoint(this);

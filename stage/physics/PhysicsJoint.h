@@ -36,6 +36,9 @@ public:
     // Out of its world; the joint survives, still listed on its bodies.
     void removeFormWorld();
     static void destroy(PhysicsJoint* joint);
+    // The joint at address while it exists, else null. Values that outlive the joint
+    // (a script's, which nothing clears) are tested here before use.
+    static PhysicsJoint* fromLiveAddress(const void* address);
 
     void setMaxForce(float force);
     float getMaxForce() const;

@@ -91,12 +91,15 @@ void PhysicsShape::setDensity(float density) {
     else if (_area > 0) setMass(_area * density);
 }
 
+// The library aborts on a negative (or NaN) restitution or friction: such values are ignored.
 void PhysicsShape::setRestitution(float restitution) {
+    if (!(restitution >= 0)) return;
     _material.restitution = restitution;
     for (cpShape* shape : _info->getShapes()) cpShapeSetElasticity(shape, restitution);
 }
 
 void PhysicsShape::setFriction(float friction) {
+    if (!(friction >= 0)) return;
     _material.friction = friction;
     for (cpShape* shape : _info->getShapes()) {
         cpBodyActivate(cpShapeGetBody(shape));

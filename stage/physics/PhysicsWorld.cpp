@@ -5,6 +5,7 @@
 #include "stage/physics/PhysicsDebugDraw.h"
 #include "stage/physics/PhysicsJoint.h"
 #include "stage/physics/PhysicsJointInfo.h"
+#include "stage/physics/PhysicsLiveObjects.h"
 #include "stage/physics/PhysicsShapeInfo.h"
 #include "stage/physics/PhysicsWorldInfo.h"
 #include "stage/scene/EventDispatcher.h"
@@ -79,6 +80,12 @@ bool solvable(cpConstraint* constraint, cpSpace* space) {
 
 // ---- construction ----
 
+PhysicsWorld::PhysicsWorld() { PhysicsLiveObjects<PhysicsWorld>::add(this); }
+
+PhysicsWorld* PhysicsWorld::fromLiveAddress(const void* address) {
+    return PhysicsLiveObjects<PhysicsWorld>::find(address);
+}
+
 PhysicsWorld* PhysicsWorld::construct(Scene& scene) {
     auto* world = new (std::nothrow) PhysicsWorld();
     if (world && world->init(scene)) return world;
@@ -102,6 +109,7 @@ bool PhysicsWorld::init(Scene& scene) {
 }
 
 PhysicsWorld::~PhysicsWorld() {
+    PhysicsLiveObjects<PhysicsWorld>::drop(this);
     // Pairs that separate now still free their contacts, but reach no listener.
     _tearingDown = true;
     removeAllJoints(true);

@@ -40,6 +40,9 @@ public:
     static constexpr int DEBUGDRAW_ALL = DEBUGDRAW_SHAPE | DEBUGDRAW_JOINT | DEBUGDRAW_CONTACT;
 
     static PhysicsWorld* construct(Scene& scene);
+    // The world at address while it exists, else null. Values that outlive the world
+    // (a script's, which nothing clears) are tested here before use.
+    static PhysicsWorld* fromLiveAddress(const void* address);
     virtual ~PhysicsWorld();
     PhysicsWorld(const PhysicsWorld&) = delete;
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
@@ -83,7 +86,7 @@ public:
     static void syncShape(PhysicsShape* shape);
 
 protected:
-    PhysicsWorld() = default;
+    PhysicsWorld();
     bool init(Scene& scene);
 
     virtual void addShape(PhysicsShape* shape);

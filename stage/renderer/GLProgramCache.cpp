@@ -86,8 +86,27 @@ GLProgramCache::~GLProgramCache() {
 }
 
 bool GLProgramCache::init() {
-    loadDefaultGLPrograms();
+    _builtinsOnLookup = true;
     return true;
+}
+
+int GLProgramCache::builtinType(const std::string& key) {
+    for (int type = 0; type < BUILTIN_PROGRAM_COUNT; ++type)
+        if (key == *kBuiltins[type].key) return type;
+    return -1;
+}
+
+GLProgram* GLProgramCache::loadBuiltinOnce(int type) {
+    if (_builtinTried[type]) return nullptr;
+    _builtinTried.set(type);
+    auto* program = new (std::nothrow) GLProgram();
+    if (program == nullptr) return nullptr;
+    if (!loadDefaultGLProgram(program, type)) {
+        program->release();
+        return nullptr;
+    }
+    _programs.emplace(*kBuiltins[type].key, program);
+    return program;
 }
 
 bool GLProgramCache::loadDefaultGLProgram(GLProgram* program, int type) {
@@ -104,14 +123,9 @@ bool GLProgramCache::loadDefaultGLProgram(GLProgram* program, int type) {
 
 void GLProgramCache::loadDefaultGLPrograms() {
     for (int type = 0; type < BUILTIN_PROGRAM_COUNT; ++type) {
-        const char* key = *kBuiltins[type].key;
-        if (_programs.count(key) != 0) continue;
-        auto* program = new (std::nothrow) GLProgram();
-        if (program == nullptr) continue;
-        if (loadDefaultGLProgram(program, type))
-            _programs.emplace(key, program);
-        else
-            program->release();
+        if (_programs.count(*kBuiltins[type].key) != 0) continue;
+        _builtinTried.reset(type);
+        loadBuiltinOnce(type);
     }
 }
 
@@ -126,10 +140,14 @@ void GLProgramCache::reloadDefaultGLPrograms() {
 
 GLProgram* GLProgramCache::getGLProgram(const std::string& key) {
     auto it = _programs.find(key);
-    return it != _programs.end() ? it->second : nullptr;
+    if (it != _programs.end()) return it->second;
+    if (!_builtinsOnLookup) return nullptr;
+    const int type = builtinType(key);
+    return type >= 0 ? loadBuiltinOnce(type) : nullptr;
 }
 
 void GLProgramCache::addGLProgram(GLProgram* program, const std::string& key) {
+    if (const int type = builtinType(key); type >= 0) _builtinTried.set(type);
     auto it = _programs.find(key);
     if (it != _programs.end()) {
         if (it->second == program) return;

@@ -8,7 +8,7 @@ namespace stage::GL {
 
 namespace {
 
-constexpr GLuint kNone = 0xFFFFFFFFu;
+constexpr GLuint kNone = UNKNOWN_STATE;
 
 struct State {
     GLuint currentProgram = kNone;
@@ -30,12 +30,41 @@ State s_state;
 
 void invalidateStateCache() {
     getDirectorLink().resetMatrixStack();
+    const GLenum active = s_state.activeTexture;  // stays known here
+    forgetStateCache();
+    s_state.activeTexture = active;
+}
+
+void forgetStateCache() {
     s_state.attributeFlags = 0;
     s_state.vao = 0;
     s_state.currentProgram = kNone;
     s_state.blendSource = kNone;
     s_state.blendDestination = kNone;
+    s_state.activeTexture = kNone;
     for (GLuint& t : s_state.boundTextures) t = kNone;
+}
+
+StateSnapshot snapshotStateCache() {
+    StateSnapshot snapshot{};
+    snapshot.program = s_state.currentProgram;
+    snapshot.blendSource = s_state.blendSource;
+    snapshot.blendDestination = s_state.blendDestination;
+    snapshot.activeTexture = s_state.activeTexture;
+    for (int i = 0; i < MAX_TEXTURE_UNITS; ++i) snapshot.boundTextures[i] = s_state.boundTextures[i];
+    snapshot.attributeFlags = s_state.attributeFlags;
+    snapshot.vao = s_state.vao;
+    return snapshot;
+}
+
+void restoreStateCache(const StateSnapshot& snapshot) {
+    s_state.currentProgram = snapshot.program;
+    s_state.blendSource = snapshot.blendSource;
+    s_state.blendDestination = snapshot.blendDestination;
+    s_state.activeTexture = snapshot.activeTexture;
+    for (int i = 0; i < MAX_TEXTURE_UNITS; ++i) s_state.boundTextures[i] = snapshot.boundTextures[i];
+    s_state.attributeFlags = snapshot.attributeFlags;
+    s_state.vao = snapshot.vao;
 }
 
 void deleteProgram(GLuint program) {

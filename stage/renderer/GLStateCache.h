@@ -26,6 +26,27 @@ namespace GL {
 constexpr int MAX_TEXTURE_UNITS = 16;
 
 void invalidateStateCache();
+
+// A cache entry holding this is unknown: the next call for that state reaches GL.
+constexpr GLuint UNKNOWN_STATE = 0xFFFFFFFFu;
+
+// What the cache believes, for code that puts back the GL state it found (GLStateKeeper):
+// restoring a snapshot that agrees with the real state keeps the two in step.
+struct StateSnapshot {
+    GLuint program;
+    GLenum blendSource;
+    GLenum blendDestination;
+    GLenum activeTexture;
+    GLuint boundTextures[MAX_TEXTURE_UNITS];
+    uint32_t attributeFlags;
+    GLuint vao;
+};
+StateSnapshot snapshotStateCache();
+void restoreStateCache(const StateSnapshot& snapshot);
+// Forgets the program, blending, active unit and textures (the next calls reach GL) and
+// takes the attribute arrays as disabled and no vertex array bound: the caller makes that
+// true. The matrices stay as they are.
+void forgetStateCache();
 void deleteProgram(GLuint program);
 void useProgram(GLuint program);
 void setProjectionMatrixDirty();

@@ -44,8 +44,8 @@ Renderer::Renderer() {
     _commandGroupStack.push_back(DEFAULT_RENDER_QUEUE);
     _renderGroups.emplace_back();
     _batchedQuadCommands.reserve(64);
-    _quads.resize(VBO_SIZE);
-    _indices.resize(INDEX_VBO_SIZE);
+    // The quad buffer grows with the frames that fill it (up to VBO_SIZE quads); most
+    // frames use a small part of it, and touching all of it at start costs page faults.
     _groupCommandManager = new GroupCommandManager(this);
 }
 
@@ -66,10 +66,13 @@ void Renderer::initGLView() {
     if (_glViewAssigned) return;
     setupIndices();
     setupBuffer();
+    // The indices live in their GL buffer from now on.
+    std::vector<GLushort>().swap(_indices);
     _glViewAssigned = true;
 }
 
 void Renderer::setupIndices() {
+    _indices.resize(INDEX_VBO_SIZE);
     fillQuadIndices(_indices.data(), VBO_SIZE);
 }
 
@@ -84,7 +87,7 @@ void Renderer::setupBuffer() {
         GL::bindVAO(_quadVAO);
         glGenBuffers(2, _buffersVBO);
         glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
-        glBufferData(GL_ARRAY_BUFFER, quadBytes, _quads.data(), GL_DYNAMIC_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, quadBytes, nullptr, GL_DYNAMIC_DRAW);
         glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_POSITION);
         glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_COLOR);
         glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_TEX_COORD);
@@ -97,7 +100,7 @@ void Renderer::setupBuffer() {
     } else {
         glGenBuffers(2, _buffersVBO);
         glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
-        glBufferData(GL_ARRAY_BUFFER, quadBytes, _quads.data(), GL_DYNAMIC_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, quadBytes, nullptr, GL_DYNAMIC_DRAW);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes, _indices.data(), GL_STATIC_DRAW);
@@ -219,6 +222,8 @@ void Renderer::batchQuads(QuadCommand* command) {
         } else {
             _batchedQuadCommands.push_back(BatchedQuads{command, n});
         }
+        const size_t needed = static_cast<size_t>(_numberQuads + n);
+        if (_quads.size() < needed) _quads.resize(std::min<size_t>(VBO_SIZE, std::max(needed, _quads.size() * 2)));
         V3F_C4B_T2F_Quad* out = &_quads[static_cast<size_t>(_numberQuads)];
         const V3F_C4B_T2F_Quad* in = command->getQuads() + done;
         for (ssize_t i = 0; i < n; ++i) {

@@ -9,6 +9,7 @@
 #include "stage/renderer/Texture2D.h"
 #include "stage/renderer/TextureAtlas.h"
 #include "stage/scene/Director.h"
+#include "stage/spine/SkeletonDataCache.h"
 #include "stage/spine/SkeletonHooks.h"
 
 #include <algorithm>
@@ -32,24 +33,19 @@ Skeleton* Skeleton::createWithFile(const char* skeletonDataFile, const char* atl
 Skeleton::Skeleton(const char* skeletonDataFile, const char* atlasFile, float scale) {
     initialize();
     if (skeletonDataFile == nullptr || atlasFile == nullptr) return;
-    _atlas = spAtlas_readAtlasFile(atlasFile);
-    if (_atlas == nullptr) return;
-    spSkeletonJson* json = spSkeletonJson_create(_atlas);
-    json->scale = scale == 0 ? 1 / stage::Director::getInstance()->getContentScaleFactor() : scale;
-    spSkeletonData* data = spSkeletonJson_readSkeletonDataFile(json, skeletonDataFile);
-    spSkeletonJson_dispose(json);
-    if (data == nullptr) {
-        stage::log("Spine: cannot load skeleton %s", skeletonDataFile);
-        return;
-    }
-    _skeleton = spSkeleton_create(data);
+    if (scale == 0) scale = 1 / stage::Director::getInstance()->getContentScaleFactor();
+    const SharedSkeletonData shared = acquireSkeletonData(skeletonDataFile, atlasFile, scale);
+    if (shared.data == nullptr) return;
+    _atlas = shared.atlas;
+    _skeleton = spSkeleton_create(shared.data);
     _rootBone = _skeleton->root;
     _ownsSkeletonData = true;
 }
 
 Skeleton::~Skeleton() {
-    if (_ownsSkeletonData && _skeleton) spSkeletonData_dispose(_skeleton->data);
-    if (_atlas) spAtlas_dispose(_atlas);
+    // The data and the atlas go with the last node holding them.
+    for (const auto& pageAtlas : _pageAtlases) pageAtlas.second->release();
+    if (_ownsSkeletonData && _skeleton) releaseSkeletonData(_skeleton->data);
     spSkeleton_dispose(_skeleton);
 }
 
@@ -81,7 +77,19 @@ void Skeleton::draw(stage::Renderer* renderer, const stage::Mat4& transform, uin
 
 TextureAtlas* Skeleton::getTextureAtlas(spRegionAttachment* attachment) const {
     const auto* region = static_cast<const spAtlasRegion*>(attachment->rendererObject);
-    return region && region->page ? static_cast<TextureAtlas*>(region->page->rendererObject) : nullptr;
+    const spAtlasPage* page = region ? region->page : nullptr;
+    const auto* pageAtlas = page ? static_cast<const TextureAtlas*>(page->rendererObject) : nullptr;
+    if (pageAtlas == nullptr) return nullptr;
+    // The page's atlas is shared with every node of these files: each node fills and
+    // uploads quads of its own, so that no buffer is written again while a draw of another
+    // node still reads it.
+    for (const auto& [known, atlas] : _pageAtlases)
+        if (known == page) return atlas;
+    TextureAtlas* atlas = TextureAtlas::createWithTexture(pageAtlas->getTexture(), kPageAtlasCapacity);
+    if (atlas == nullptr) return nullptr;
+    atlas->retain();
+    _pageAtlases.emplace_back(page, atlas);
+    return atlas;
 }
 
 void Skeleton::setFittedBlendingFunc(TextureAtlas* atlas) {

@@ -9,6 +9,9 @@
 
 #include <GLES2/gl2.h>
 
+#include <utility>
+#include <vector>
+
 namespace stage {
 class TextureAtlas;
 }
@@ -70,8 +73,11 @@ protected:
     bool _debugBones = false;
     bool _premultipliedAlpha = false;
     stage::BlendFunc _blendFunc{GL_ONE, GL_ONE_MINUS_SRC_ALPHA};
-    bool _ownsSkeletonData = false;
-    spAtlas* _atlas = nullptr;
+    bool _ownsSkeletonData = false;  // held in the shared data of its files
+    spAtlas* _atlas = nullptr;       // shared with the data
+    // The node's own engine atlas of each page it has drawn from.
+    static constexpr int kPageAtlasCapacity = 4;
+    mutable std::vector<std::pair<const spAtlasPage*, stage::TextureAtlas*>> _pageAtlases;
     stage::CustomCommand _drawCommand;
 };
 

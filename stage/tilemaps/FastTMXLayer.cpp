@@ -283,6 +283,9 @@ void TMXLayer::updateVertexBuffer() {
 }
 
 void TMXLayer::updateIndexBuffer() {
+    // The element binding belongs to the bound vertex array: with another node's array
+    // still bound from the last frame, binding here would rewire (and then clear) its indices.
+    GL::bindVAO(0);
     if (_buffersVBO[1] == 0) glGenBuffers(1, &_buffersVBO[1]);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
     if (_indexBufferSize != _indices.size()) {

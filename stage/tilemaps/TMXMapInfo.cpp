@@ -152,6 +152,7 @@ void TMXMapInfo::startMap(const ValueMap& attributes) {
     _mapSize = Size(floatAttribute(attributes, "width"), floatAttribute(attributes, "height"));
     _tileSize = Size(floatAttribute(attributes, "tilewidth"), floatAttribute(attributes, "tileheight"));
     _parentElement = ParentMap;
+    _mapElementRead = true;
 }
 
 void TMXMapInfo::startTileset(const ValueMap& attributes) {

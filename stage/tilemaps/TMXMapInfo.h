@@ -92,6 +92,8 @@ public:
     int getLayerAttribs() const { return _layerAttribs; }
     void setLayerAttribs(int attribs) { _layerAttribs = attribs; }
     bool isStoringCharacters() const { return _storingCharacters; }
+    // True once a <map> element was read: well-formed XML without one describes no map.
+    bool hasMapElement() const { return _mapElementRead; }
     void setStoringCharacters(bool storing) { _storingCharacters = storing; }
     ValueMap& getProperties() { return _properties; }
     void setProperties(const ValueMap& properties) { _properties = properties; }
@@ -143,6 +145,7 @@ private:
     ValueMapIntKey _tileProperties;
     int _currentFirstGID = -1;
     bool _recordFirstGID = true;
+    bool _mapElementRead = false;
     DataEncoding _dataEncoding = DataEncoding::None;
     int _dataCompression = 0;
     // Full paths of the files being parsed, so that a tileset file cannot pull itself in.

@@ -39,6 +39,10 @@ public:
     static Derived* createWithXML(const std::string& tmxString, const std::string& resourcePath) {
         TMXMapInfo* mapInfo = TMXMapInfo::createWithXML(tmxString, resourcePath);
         if (mapInfo == nullptr) return nullptr;
+        if (!mapInfo->hasMapElement()) {
+            log("TMXTiledMap: the document has no <map> element");
+            return nullptr;
+        }
         auto* map = new (std::nothrow) Derived();
         if (map == nullptr) return nullptr;
         map->setContentSize(Size::ZERO);

@@ -1,5 +1,7 @@
 #include "stage/ui/Widget.h"
 
+#include <algorithm>
+
 #include "stage/foundation/EventFocus.h"
 #include "stage/foundation/EventListenerTouchOneByOne.h"
 #include "stage/foundation/Macros.h"
@@ -56,6 +58,7 @@ Widget* Widget::create() {
 }
 
 Widget::~Widget() {
+    for (Widget** holder : _weakHolders) *holder = nullptr;
     setTouchEnabled(false);
     if (this == _focusedWidget) {
         delete _focusNavigationController;
@@ -541,6 +544,15 @@ void Widget::copyProperties(Widget* model) {
     if (_layoutParameterDictionary.at(static_cast<int>(model->_layoutParameterType)))
         _layoutParameterType = model->_layoutParameterType;
     onSizeChanged();
+}
+
+void Widget::addWeakHolder(Widget** holder) {
+    if (holder != nullptr && std::find(_weakHolders.begin(), _weakHolders.end(), holder) == _weakHolders.end())
+        _weakHolders.push_back(holder);
+}
+
+void Widget::removeWeakHolder(Widget** holder) {
+    _weakHolders.erase(std::remove(_weakHolders.begin(), _weakHolders.end(), holder), _weakHolders.end());
 }
 
 }  // namespace stage::ui

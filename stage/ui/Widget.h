@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace stage {
 class Event;
@@ -155,6 +156,11 @@ public:
     void setActionTag(int tag) { _actionTag = tag; }
     int getActionTag() const { return _actionTag; }
 
+    // A pointer to this widget held without a reference (an animation's target): the
+    // widget sets it to null when it is destroyed. The holder removes it when it goes first.
+    void addWeakHolder(Widget** holder);
+    void removeWeakHolder(Widget** holder);
+
     virtual Node* getVirtualRenderer() { return this; }
     virtual Size getVirtualRendererSize() const { return _contentSize; }
 
@@ -217,6 +223,8 @@ protected:
     static FocusNavigationController* _focusNavigationController;
 
 private:
+    std::vector<Widget**> _weakHolders;
+
     // setContentSize without its size-change hook: for callers that change more of the size
     // state afterwards and then run the hook once themselves. Each size change then reaches
     // the children once, not twice per level of nesting.

@@ -174,5 +174,23 @@ TEST_F(Sprite3DTest, BlendFunctionAndMaterialId) {
     EXPECT_EQ(sprite->getTexture(), nullptr);
 }
 
+TEST_F(Sprite3DTest, ASpriteWhoseTextureIsTakenAwayStillDrawsItsShape) {
+    writeTexture("red2.png", kRed4B, kRed4B);
+    Sprite3D* sprite = Sprite3D::create(bundleSquare("bare.c3b", 6, "red2.png"));
+    ASSERT_NE(sprite, nullptr);
+    sprite->setPosition(Vec2(2, 2));
+    Node* root = Node::create();
+    root->addChild(sprite);
+    drawOn(root);
+    ASSERT_TRUE(PixelNear(upperPixel(2, 2, 6), kModelRed));
+    // Without a texture the sampler reads opaque black: the square is still drawn, and
+    // nothing outside it changes.
+    sprite->setTexture(static_cast<Texture2D*>(nullptr));
+    drawOn(root);
+    EXPECT_TRUE(PixelNear(upperPixel(2, 2, 6), Pixel{0, 0, 0, 255}));
+    EXPECT_TRUE(PixelNear(lowerPixel(2, 2, 6), Pixel{0, 0, 0, 255}));
+    EXPECT_TRUE(PixelNear(readPixel(12, 12), kModelClear));
+}
+
 }  // namespace
 }  // namespace stage::test

@@ -16,28 +16,32 @@
 
 namespace stage::test {
 
-// One finger of a multi-touch gesture, at world points.
+// One finger of a multi-touch gesture, at world points. Its touch is a reference-counted
+// object as the view's touches are: a scroll view retains the touches it tracks.
 class Finger {
 public:
     explicit Finger(int id) : _id(id) {}
+    ~Finger() { _touch->release(); }
+    Finger(const Finger&) = delete;
+    Finger& operator=(const Finger&) = delete;
     void began(const Vec2& world) { send(EventTouch::EventCode::BEGAN, world); }
     void moved(const Vec2& world) { send(EventTouch::EventCode::MOVED, world); }
     void ended(const Vec2& world) { send(EventTouch::EventCode::ENDED, world); }
     void cancelled(const Vec2& world) { send(EventTouch::EventCode::CANCELLED, world); }
-    Touch* touch() { return &_touch; }
+    Touch* touch() { return _touch; }
 
 private:
     void send(EventTouch::EventCode code, const Vec2& world) {
         const float height = Director::getInstance()->getWinSize().height;
-        _touch.setTouchInfo(_id, world.x, height - world.y);
+        _touch->setTouchInfo(_id, world.x, height - world.y);
         EventTouch event;
         event.setEventCode(code);
-        event.setTouches(std::vector<Touch*>{&_touch});
+        event.setTouches(std::vector<Touch*>{_touch});
         Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
     }
 
     int _id;
-    Touch _touch;
+    Touch* _touch = new Touch();
 };
 
 // Logs "scroll" and "zoom" notices.

@@ -1,3 +1,4 @@
+#include "stage/foundation/AutoreleasePool.h"
 #include "stage/physics/PhysicsBody.h"
 #include "stage/physics/PhysicsDebugDraw.h"
 #include "stage/physics/PhysicsJoint.h"
@@ -106,6 +107,22 @@ TEST_F(PhysicsDebugDrawTest, DisabledBodiesAreNotDrawnAndTheLastDrawingStays) {
     EXPECT_EQ(scene->getChildrenCount(), children - 1);
     frame();
     EXPECT_TRUE(PixelNear(readPixel(4, 8), Pixel{0, 0, 0, 0}));
+}
+
+// A scene cleared of its children takes the draw node with them; switching the drawing
+// off afterwards must not touch the freed node.
+TEST_F(PhysicsDebugDrawTest, ClearingTheSceneLeavesTheDrawingSafeToSwitchOff) {
+    place(PhysicsBody::createCircle(6), Vec2(8, 8));
+    world->setDebugDrawMask(PhysicsWorld::DEBUGDRAW_SHAPE);
+    frame();
+    scene->retain();
+    PoolManager::getInstance()->getCurrentPool()->clear();  // the children live by the scene alone
+    scene->removeAllChildren();
+    frame();
+    world->setDebugDrawMask(PhysicsWorld::DEBUGDRAW_NONE);
+    frame();
+    EXPECT_EQ(scene->getChildrenCount(), 0);
+    scene->release();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "stage/physics/PhysicsBody.h"
 #include "stage/physics/PhysicsJoint.h"
 #include "stage/physics/PhysicsJointInfo.h"
+#include "stage/physics/PhysicsWorld.h"
 #include "PhysicsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -232,6 +233,31 @@ TEST_F(PhysicsJointTest, JointBetweenStaticBodiesSitsOut) {
     world->addJoint(gear);
     step(3);
     EXPECT_FALSE(inSpace(gear));
+}
+
+// Values that outlive a joint or a world (a script's) ask whether the address still holds one.
+TEST_F(PhysicsJointTest, JointsAndWorldsAreListedWhileTheyExist) {
+    EXPECT_EQ(PhysicsWorld::fromLiveAddress(world), world);
+    PhysicsBody* a = ball(Vec2(0, 0));
+    PhysicsBody* b = ball(Vec2(20, 0));
+    PhysicsJoint* destroyed = PhysicsJointPin::construct(a, b, Vec2(10, 0));
+    PhysicsJoint* removed = PhysicsJointGear::construct(a, b, 0, 1);
+    PhysicsJoint* kept = PhysicsJointMotor::construct(a, b, 1);
+    for (PhysicsJoint* joint : {destroyed, removed, kept}) EXPECT_EQ(PhysicsJoint::fromLiveAddress(joint), joint);
+    EXPECT_EQ(PhysicsJoint::fromLiveAddress(a), nullptr);
+    PhysicsJoint::destroy(destroyed);
+    world->addJoint(removed);
+    world->removeJoint(removed, true);
+    EXPECT_EQ(PhysicsJoint::fromLiveAddress(destroyed), nullptr);
+    EXPECT_EQ(PhysicsJoint::fromLiveAddress(removed), nullptr);
+    EXPECT_EQ(PhysicsJoint::fromLiveAddress(kept), kept);
+    world->addJoint(kept);
+    const void* oldWorld = world;
+    scene->release();  // the scene takes its world and the world its joints
+    scene = nullptr;
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_EQ(PhysicsWorld::fromLiveAddress(oldWorld), nullptr);
+    EXPECT_EQ(PhysicsJoint::fromLiveAddress(kept), nullptr);
 }
 
 }  // namespace

@@ -102,6 +102,21 @@ TEST(PhysicsShapeTest, TooFewPointsGiveNoShape) {
     EXPECT_EQ(dot->getCenter(), Vec2(1, 1));
 }
 
+// The library aborts on a negative or NaN friction or restitution: the shape keeps its own.
+TEST(PhysicsShapeTest, NegativeOrNanFrictionAndRestitutionAreIgnored) {
+    PhysicsShapeCircle* circle = PhysicsShapeCircle::create(3, PhysicsMaterial(1, 0.25f, 0.75f));
+    ASSERT_NE(circle, nullptr);
+    for (float bad : {-1.0f, NAN}) {
+        circle->setFriction(bad);
+        circle->setRestitution(bad);
+        circle->setMaterial(PhysicsMaterial(1, bad, bad));
+    }
+    EXPECT_FLOAT_EQ(circle->getFriction(), 0.75f);
+    EXPECT_FLOAT_EQ(circle->getRestitution(), 0.25f);
+    circle->setFriction(0);
+    EXPECT_FLOAT_EQ(circle->getFriction(), 0);
+}
+
 TEST(PhysicsShapeTest, OnlyNegativeGroupsReachTheLibrary) {
     PhysicsShapeCircle* circle = PhysicsShapeCircle::create(5);
     ASSERT_NE(circle, nullptr);

@@ -41,6 +41,15 @@ TEST_F(GLProgramCacheTest, UnknownKeyGivesNull) {
     EXPECT_EQ(GLProgramCache::getInstance()->getGLProgram("ShaderPositionTextureColor_etc"), nullptr);
 }
 
+// Only the shared cache holds the built-in programs; one made apart starts empty.
+TEST_F(GLProgramCacheTest, ACacheMadeApartHasNoBuiltinPrograms) {
+    auto* own = new GLProgramCache();
+    EXPECT_EQ(own->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR), nullptr);
+    own->loadDefaultGLPrograms();
+    EXPECT_NE(own->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR), nullptr);
+    own->release();
+}
+
 TEST_F(GLProgramCacheTest, AddingKeepsOneReferencePerKey) {
     GLProgramCache* cache = GLProgramCache::getInstance();
     GLProgram* first = GLProgram::createWithByteArrays(
@@ -90,6 +99,51 @@ TEST_F(GLProgramCacheTest, DestroyReleasesThePrograms) {
     EXPECT_EQ(program->getReferenceCount(), 1u);
     program->release();
     EXPECT_NE(GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_COLOR), nullptr);
+}
+
+// Built-in programs compile when first looked up; a key the game took over before that
+// keeps what the game put there, and loadDefaultGLPrograms fills in only the free keys.
+TEST_F(GLProgramCacheTest, BuiltinKeysTakenOverBeforeFirstLookupStayTheGames) {
+    GLProgramCache::destroyInstance();
+    GLProgramCache* cache = GLProgramCache::getInstance();
+    GLProgram* custom = new GLProgram();
+    cache->addGLProgram(custom, GLProgram::SHADER_NAME_POSITION_COLOR);
+    cache->addGLProgram(nullptr, GLProgram::SHADER_NAME_POSITION_TEXTURE);
+    EXPECT_EQ(cache->getGLProgram(GLProgram::SHADER_NAME_POSITION_COLOR), custom);
+    EXPECT_EQ(cache->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE), nullptr) << "a removed key stays empty";
+
+    // A lookup of another key compiles only that one, and it is the same object after.
+    GLProgram* label = cache->getGLProgram(GLProgram::SHADER_NAME_LABEL_NORMAL);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(cache->getGLProgram(GLProgram::SHADER_NAME_LABEL_NORMAL), label);
+
+    cache->loadDefaultGLPrograms();
+    EXPECT_EQ(cache->getGLProgram(GLProgram::SHADER_NAME_POSITION_COLOR), custom);
+    EXPECT_EQ(cache->getGLProgram(GLProgram::SHADER_NAME_LABEL_NORMAL), label);
+    GLProgram* texture = cache->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE);
+    ASSERT_NE(texture, nullptr) << "loading the defaults fills the free keys";
+    EXPECT_NE(texture->getProgram(), 0u);
+    custom->release();
+    GLProgramCache::destroyInstance();
+}
+
+// After a lost context only the programs made so far are rebuilt; the others still
+// compile on their first lookup.
+TEST_F(GLProgramCacheTest, ReloadLeavesUnusedBuiltinsForLater) {
+    GLProgramCache::destroyInstance();
+    GLProgramCache* cache = GLProgramCache::getInstance();
+    GLProgram* used = cache->getGLProgram(GLProgram::SHADER_NAME_POSITION_U_COLOR);
+    ASSERT_NE(used, nullptr);
+    const GLuint before = used->getProgram();
+    cache->reloadDefaultGLPrograms();
+    EXPECT_NE(used->getProgram(), before);
+    glDeleteProgram(before);
+    GLProgram* later = cache->getGLProgram(GLProgram::SHADER_3D_POSITION);
+    ASSERT_NE(later, nullptr);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(later->getProgram(), GL_LINK_STATUS, &linked);
+    EXPECT_EQ(linked, GL_TRUE);
+    GLProgramCache::destroyInstance();
 }
 
 }  // namespace

@@ -47,9 +47,9 @@ TEST_F(ControlScriptEventTest, EachSetBitReachesItsHandlersWithTheWholeValue) {
 
     control->sendActionsForControlEvents(static_cast<Control::EventType>(33));
     // Each bit: its native invocations, then one script event carrying 33, which reaches the
-    // handlers of both set bits.
+    // handlers of both set bits, with the control under its own script type.
     EXPECT_EQ(eval("table.concat(seen, '|')"),
-              "native 1|down st.Ref 33|up st.Ref 33|native 32|down st.Ref 33|up st.Ref 33");
+              "native 1|down st.Control 33|up st.Control 33|native 32|down st.Control 33|up st.Control 33");
     run("seen = {}");
     control->sendActionsForControlEvents(Control::EventType::VALUE_CHANGED);
     control->sendActionsForControlEvents(static_cast<Control::EventType>(0));

@@ -18,7 +18,7 @@ namespace {
 using extension::EditBox;
 
 // The edit box's events reach a Lua function as (event name, box), in the order the
-// native field gives them.
+// native field gives them; the box is pushed under its own script type.
 class EditBoxScriptEventTest : public LuaEngineTest {
 protected:
     void SetUp() override {
@@ -50,7 +50,7 @@ TEST_F(EditBoxScriptEventTest, TypingAndTheReturnKeyReachTheHandlerWithTheBox) {
     view->insertText("h");
     view->insertText("i");
     view->insertText("\n");
-    EXPECT_EQ(eval("table.concat(seen, '|')"), "began st.Ref|changed st.Ref|changed st.Ref|ended st.Ref|return st.Ref");
+    EXPECT_EQ(eval("table.concat(seen, '|')"), "began st.EditBox|changed st.EditBox|changed st.EditBox|ended st.EditBox|return st.EditBox");
     EXPECT_STREQ(box->getText(), "hi");
     EXPECT_TRUE(errors().empty());
     box->release();

@@ -5,6 +5,7 @@
 // covers every function the tables build.
 
 #include "LuaChunks.h"
+#include "support/TestPaths.h"
 
 #include "stage/foundation/AutoreleasePool.h"
 #include "stage/platform/linux/STEAGLLayer.h"
@@ -24,6 +25,9 @@ local skip = { release = true, retain = true, autorelease = true, ["end"] = true
 local skipInClass = {
   WebSocket = { create = true, createByAProtocol = true, createByProtocolArray = true },
   GLView = { create = true, createWithRect = true, createWithFullScreen = true },
+  -- The updater fetches whatever URL the values make; its own sweep points it at a closed
+  -- port on 127.0.0.1.
+  AssetsManager = { checkUpdate = true, update = true },
 }
 local destroyed = ...
 local node = st.Node:create()
@@ -79,6 +83,30 @@ table.sort(names, function(a, b) return a[1] .. "." .. a[2] < b[1] .. "." .. b[2
 for _, entry in ipairs(names) do
   calls = calls + callWithHostileArguments(entry[3], selves, st[entry[1]], values, 5)
 end
+-- The audio, component and 3D types once more with their own hostile numbers (effect ids,
+-- volumes, attribute indices and times) and objects: a facade value kept across
+-- destroyInstance, a model's sprite, mesh and animation, a component and its action.
+local staleAudio = st.SimpleAudioEngine:getInstance()
+st.SimpleAudioEngine:destroyInstance()
+local sprite3d = st.Sprite3D:create(modelFile)
+local mesh = sprite3d and sprite3d:getMesh()
+local animation3d = st.Animation3D:create(modelFile)
+local animate3d = animation3d and st.Animate3D:create(animation3d)
+local component = st.Component:create()
+node:addComponent(component)
+local modelValues = pack(nil, 0, -1, 1, 2^32, -2^32, 1e6, -1e6, 1e9, -1e9, 0/0, 1/0, "", "x", modelFile,
+                         {}, {src = 0/0, dst = 1e9}, {src = -1, dst = 2^32}, true, destroyed, node, other,
+                         staleAudio, sprite3d, mesh, animation3d, animate3d, component)
+local modelSelves = pack(nil, {}, destroyed, node, staleAudio, sprite3d, mesh, animation3d, animate3d, component)
+local modelTypes = { SimpleAudioEngine = true, Sprite3D = true, Mesh = true, Animation3D = true,
+                     Component = true, Animate3D = true }
+for _, entry in ipairs(names) do
+  if modelTypes[entry[1]] then
+    calls = calls + callWithHostileArguments(entry[3], modelSelves, st[entry[1]], modelValues, 3)
+  end
+end
+st.SimpleAudioEngine:destroyInstance()
+modelObjects = sprite3d ~= nil and mesh ~= nil and animation3d ~= nil and animate3d ~= nil
 hostileCalls = calls
 hostileFunctions = #names
 )";
@@ -89,9 +117,14 @@ TEST(StModuleHostile, EveryFunctionSurvivesHostileArguments) {
     LuaEngine* engine = LuaEngine::getInstance();
     ScriptEngineManager::getInstance()->setScriptEngine(engine);
     lua_State* L = engine->getLuaStack()->getLuaState();
+    const std::string modelFile = std::string(fixturesDir()) + "/scripting/st/triangle.c3t";
+    lua_pushstring(L, modelFile.c_str());
+    lua_setglobal(L, "modelFile");
     runHostileScript(L, kHostileScript);
     lua_getglobal(L, "hostileFunctions");
     EXPECT_GE(lua_tonumber(L, -1), 132);
+    lua_getglobal(L, "modelObjects");
+    EXPECT_TRUE(lua_toboolean(L, -1)) << "the model's objects were made";
     lua_settop(L, 0);
     PoolManager::getInstance()->getCurrentPool()->clear();
     ScriptEngineManager::destroyInstance();

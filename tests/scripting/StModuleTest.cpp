@@ -207,8 +207,12 @@ TEST_P(StModule, RegistersEveryTypeWithItsBaseAndExactlyTheTablesFunctions) {
 TEST_P(StModule, TypeMapsHoldTheirPairs) {
     const auto rows = typesTable();
     size_t built = 0;
+    // The full start-up registers module "stexp" later, whose fast tile map takes these names.
+    const std::set<std::string> takenByStexp = {"TMXTiledMap", "TMXLayer"};
     for (const TypeRow& row : rows) {
-        EXPECT_EQ(g_typeCast[row.name.substr(3)], row.name);
+        const std::string name = row.name.substr(3);
+        const bool taken = GetParam() == StartUp::FullStack && takenByStexp.count(name) > 0;
+        EXPECT_EQ(g_typeCast[name], taken ? "stexp." + name : row.name);
         built += row.built;
     }
     if (GetParam() == StartUp::ModuleAlone) {

@@ -6,6 +6,8 @@
 #include "stage/foundation/AutoreleasePool.h"
 #include "stage/foundation/Log.h"
 #include "stage/scripting/lua-bindings/manual/LuaObjectConversions.h"
+#include "stage/tilemaps/FastTMXTiledMap.h"
+#include "stage/tilemaps/TMXTiledMap.h"
 #include "stage/ui/ScrollView.h"
 #include "stage/ui/VideoPlayer.h"
 
@@ -41,6 +43,13 @@ TEST_F(StuiModule, ClassNamesMapToTheModuleThatRegisteredThemLast) {
     EXPECT_EQ(g_typeCast["Button"], "stui.Button");
     EXPECT_EQ(g_luaType[typeid(ui::ScrollView).name()], "stui.ScrollView");
     EXPECT_EQ(g_luaType[typeid(VideoPlayer).name()], "stexp.VideoPlayer");
+    // The fast tile map takes the class names; each run-time type keeps its own script type.
+    EXPECT_EQ(g_typeCast["TMXLayer"], "stexp.TMXLayer");
+    EXPECT_EQ(g_typeCast["TMXTiledMap"], "stexp.TMXTiledMap");
+    EXPECT_EQ(g_luaType[typeid(experimental::TMXLayer).name()], "stexp.TMXLayer");
+    EXPECT_EQ(g_luaType[typeid(experimental::TMXTiledMap).name()], "stexp.TMXTiledMap");
+    EXPECT_EQ(g_luaType[typeid(TMXLayer).name()], "st.TMXLayer");
+    EXPECT_EQ(g_luaType[typeid(TMXTiledMap).name()], "st.TMXTiledMap");
 }
 
 TEST_F(StuiModule, TheVideoPlayersFunctionsReachItsEngineObject) {

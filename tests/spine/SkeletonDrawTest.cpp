@@ -202,6 +202,41 @@ TEST_F(SkeletonDrawTest, APageChangeOrAnAdditiveSlotSplitsTheDraws) {
     EXPECT_TRUE(sawAdditive);
 }
 
+TEST_F(SkeletonDrawTest, NodesOfTheSameFilesShareTheirDataButFillAtlasesOfTheirOwn) {
+    const std::string file = skeletonFile(rowSkeleton(3, {"red"}));
+    auto* first = spine::Skeleton::createWithFile(file.c_str(), atlasFile().c_str(), 1);
+    auto* second = spine::Skeleton::createWithFile(file.c_str(), atlasFile().c_str(), 1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->getSkeleton()->data, second->getSkeleton()->data);
+    EXPECT_NE(first->getSkeleton(), second->getSkeleton());
+    auto* attachment = reinterpret_cast<spRegionAttachment*>(first->getSkeleton()->slots[0]->attachment);
+    TextureAtlas* firstAtlas = first->getTextureAtlas(attachment);
+    TextureAtlas* secondAtlas = second->getTextureAtlas(attachment);
+    ASSERT_NE(firstAtlas, nullptr);
+    ASSERT_NE(secondAtlas, nullptr);
+    EXPECT_NE(firstAtlas, secondAtlas);
+    EXPECT_EQ(firstAtlas->getTexture(), secondAtlas->getTexture());
+    // Growing one node's atlas leaves the other's alone.
+    GLRecorder recorder;
+    drawOn(first);
+    EXPECT_EQ(drawnQuads(recorder), (std::vector<int>{3}));
+    EXPECT_EQ(secondAtlas->getCapacity(), 4);
+    first->getSkeleton()->x = 5;
+    EXPECT_FLOAT_EQ(second->getSkeleton()->x, 0);
+
+    // Another scale, or the file written anew, loads anew.
+    auto* scaled = spine::Skeleton::createWithFile(file.c_str(), atlasFile().c_str(), 2);
+    ASSERT_NE(scaled, nullptr);
+    EXPECT_NE(scaled->getSkeleton()->data, first->getSkeleton()->data);
+    skeletonFile(rowSkeleton(2, {"green"}));
+    auto* rewritten = spine::Skeleton::createWithFile(file.c_str(), atlasFile().c_str(), 1);
+    ASSERT_NE(rewritten, nullptr);
+    EXPECT_NE(rewritten->getSkeleton()->data, first->getSkeleton()->data);
+    EXPECT_EQ(rewritten->getSkeleton()->slotsCount, 2);
+    EXPECT_EQ(first->getSkeleton()->slotsCount, 3);
+}
+
 TEST_F(SkeletonDrawTest, DebugBonesShowTheFirstPointBlueAndTheOthersGreen) {
     const std::string text = spineSkeleton({spineBone("root", "", ",\"x\":4,\"y\":4"), spineBone("tip", "root", ",\"x\":8,\"y\":8")}, {});
     auto* node = load(text);

@@ -1,6 +1,7 @@
 #include "stage/scene/Sprite.h"
 #include "stage/tilemaps/FastTMXLayer.h"
 #include "stage/tilemaps/FastTMXTiledMap.h"
+#include "stage/tilemaps/TMXTiledMap.h"
 #include "support/gl/GLRecorder.h"
 #include "TileMapTestSupport.h"
 
@@ -111,6 +112,26 @@ TEST_F(FastTMXLayerTest, TilesBelowTheTilesetAndSpritesOfTiles) {
     EXPECT_TRUE(PixelNear(readPixel(10, 14), kGreen));
     layer->setTileGID(0, Vec2(2, 0));
     EXPECT_EQ(layer->getChildrenCount(), 0);
+}
+
+// A fast layer refreshes its indices while visited, when the vertex array a sprite layer
+// drew with in the frame before is still bound: that array must keep its indices.
+TEST_F(FastTMXLayerTest, RefreshingIndicesLeavesTheLastBoundVertexArrayAlone) {
+    const std::vector<uint32_t> cells(16, 1);
+    const std::string document =
+        mapDocument("orthogonal", 4, 4, 4, 4, sheetTileset() + layerElement("l", 4, 4, dataElement(Encoding::Csv, cells)));
+    Node* root = Node::create();
+    auto* fast = experimental::TMXTiledMap::createWithXML(document, dir.path());
+    auto* sprites = TMXTiledMap::createWithXML(document, dir.path());
+    ASSERT_NE(fast, nullptr);
+    ASSERT_NE(sprites, nullptr);
+    root->addChild(fast);
+    root->addChild(sprites);  // visited after the fast layer, drawn with its own vertex array
+    for (int frame = 0; frame < 3; ++frame) {
+        drawOn(root);
+        EXPECT_TRUE(PixelNear(readPixel(2, 14), kRed)) << "frame " << frame;
+        EXPECT_EQ(renderer()->getDrawnBatches(), 2) << "frame " << frame;
+    }
 }
 
 }  // namespace

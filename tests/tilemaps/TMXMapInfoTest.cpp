@@ -1,4 +1,6 @@
 #include "stage/platform/FileUtils.h"
+#include "stage/tilemaps/FastTMXTiledMap.h"
+#include "stage/tilemaps/TMXTiledMap.h"
 #include "stage/tilemaps/TMXMapInfo.h"
 #include "TileMapTestSupport.h"
 
@@ -253,6 +255,19 @@ TEST_F(TMXMapInfoTest, ElementsWithNothingToBelongToAreIgnored) {
 TEST_F(TMXMapInfoTest, UnreadableInputFails) {
     EXPECT_EQ(TMXMapInfo::createWithXML("", ""), nullptr);
     EXPECT_EQ(TMXMapInfo::create(dir.file("missing.tmx")), nullptr);
+}
+
+// Well-formed XML without a <map> element leaves the record empty: neither kind of map is
+// built from it, while a real map document still is.
+TEST_F(TMXMapInfoTest, DocumentsWithoutAMapElementMakeNoMap) {
+    for (const char* text : {"<?xml version=\"1.0\"?><tileset name=\"t\"/>", "<layer/>", "<root><map/></root>x"}) {
+        EXPECT_EQ(TMXTiledMap::createWithXML(text, ""), nullptr) << text;
+        EXPECT_EQ(experimental::TMXTiledMap::createWithXML(text, ""), nullptr) << text;
+    }
+    const std::string real = mapDocument("orthogonal", 3, 2, 32, 32, "");
+    EXPECT_TRUE(TMXMapInfo::createWithXML(real, "")->hasMapElement());
+    EXPECT_NE(TMXTiledMap::createWithXML(real, ""), nullptr);
+    EXPECT_NE(experimental::TMXTiledMap::createWithXML(real, ""), nullptr);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "stage/editor/armature/ArmatureDataManager.h"
 
 #include "stage/editor/armature/DataReaderHelper.h"
+#include "stage/editor/armature/SpriteFrameCacheHelper.h"
 #include "stage/scene/SpriteFrameCache.h"
 
 namespace editor {
@@ -16,6 +17,7 @@ ArmatureDataManager* ArmatureDataManager::getInstance() {
 }
 
 void ArmatureDataManager::destroyInstance() {
+    SpriteFrameCacheHelper::purge();
     // The reader first: its worker registers with the manager until it is joined.
     DataReaderHelper::purge();
     if (s_sharedArmatureDataManager != nullptr) {
@@ -162,7 +164,7 @@ void ArmatureDataManager::addSpriteFrameFromFile(const std::string& plistPath, c
         std::lock_guard<std::mutex> lock(registryMutex);
         fileRecords[configFilePath].sheetFiles.push_back(plistPath);
     }
-    stage::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(plistPath, imagePath);
+    SpriteFrameCacheHelper::getInstance()->addSpriteFrameFromFile(plistPath, imagePath);
 }
 
 void ArmatureDataManager::addArmatureFileInfo(const std::string& configFilePath) {

@@ -9,6 +9,12 @@ namespace {
 constexpr double kBaseDataPi = 3.141592653589793;
 constexpr float kBaseDataTwoPi = 6.2831855f;
 
+// Colour channels come from files as any int: their difference saturates.
+int channelDifference(int to, int from) {
+    const int64_t d = int64_t(to) - int64_t(from);
+    return d > INT32_MAX ? INT32_MAX : (d < INT32_MIN ? INT32_MIN : int(d));
+}
+
 float limitedSkew(float skew) {
     if (skew > kBaseDataPi) skew -= kBaseDataTwoPi;
     if (skew < -kBaseDataPi) skew += kBaseDataTwoPi;
@@ -50,10 +56,10 @@ void BaseData::subtract(BaseData* from, BaseData* to, bool limit) {
     scaleY = to->scaleY - from->scaleY;
 
     if (hasColor || from->hasColor || to->hasColor) {
-        a = to->a - from->a;
-        r = to->r - from->r;
-        g = to->g - from->g;
-        b = to->b - from->b;
+        a = channelDifference(to->a, from->a);
+        r = channelDifference(to->r, from->r);
+        g = channelDifference(to->g, from->g);
+        b = channelDifference(to->b, from->b);
         hasColor = true;
     } else {
         a = r = g = b = 0;

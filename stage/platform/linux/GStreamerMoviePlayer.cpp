@@ -2,10 +2,7 @@
 #include "stage/platform/linux/GStreamerMoviePlayer.h"
 
 #include "stage/foundation/Log.h"
-
-#include <gst/app/gstappsink.h>
-#include <gst/gst.h>
-#include <gst/video/video.h>
+#include "stage/platform/linux/GStreamerLibrary.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,17 +15,22 @@ namespace {
 // playbin's flag for the video stream alone (no sound, no subtitles).
 constexpr guint kPlayVideoOnly = 1u << 0;
 
-// Starts GStreamer once; empty when it works, else why not.
+// Opens and starts GStreamer once; empty when it works, else why not.
 const std::string& startGStreamer() {
-    static const std::string failure = [] {
+    static const std::string failure = []() -> std::string {
+        const gst::Api* api = gst::open();
+        if (api == nullptr) return "the movie libraries cannot be opened";
         GError* error = nullptr;
-        if (gst_init_check(nullptr, nullptr, &error)) return std::string();
+        if (api->init_check(nullptr, nullptr, &error)) return std::string();
         std::string why = error ? error->message : "GStreamer could not start";
-        if (error) g_error_free(error);
+        if (error) api->error_free(error);
         return why;
     }();
     return failure;
 }
+
+// Only called once startGStreamer() has worked.
+const gst::Api& gstApi() { return *gst::open(); }
 
 }  // namespace
 
@@ -38,41 +40,41 @@ GStreamerMoviePlayer::GStreamerMoviePlayer(const std::string& contentURL, Source
         refuse(startGStreamer());
         return;
     }
-    if (!gst_uri_is_valid(contentURL.c_str())) {
+    if (!gstApi().uri_is_valid(contentURL.c_str())) {
         refuse("not a URL");
         return;
     }
-    _pipeline = gst_element_factory_make("playbin", nullptr);
-    _sink = gst_element_factory_make("appsink", nullptr);
+    _pipeline = gstApi().element_factory_make("playbin", nullptr);
+    _sink = gstApi().element_factory_make("appsink", nullptr);
     if (_pipeline == nullptr || _sink == nullptr) {
-        if (_sink != nullptr) gst_object_unref(_sink);
+        if (_sink != nullptr) gstApi().object_unref(_sink);
         _sink = nullptr;
         refuse("GStreamer's base plug-ins (playbin, appsink) are missing");
         return;
     }
-    GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "RGBA", nullptr);
+    GstCaps* caps = gstApi().caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "RGBA", nullptr);
     // Only the newest picture is kept: the streaming thread never waits for the main one.
-    g_object_set(_sink, "caps", caps, "sync", TRUE, "max-buffers", 1u, "drop", TRUE, nullptr);
-    gst_caps_unref(caps);
-    g_object_set(_pipeline, "uri", contentURL.c_str(), "video-sink", _sink, "flags", kPlayVideoOnly, nullptr);
-    _bus = gst_element_get_bus(_pipeline);
+    gstApi().object_set(_sink, "caps", caps, "sync", TRUE, "max-buffers", 1u, "drop", TRUE, nullptr);
+    gstApi().mini_object_unref(GST_MINI_OBJECT_CAST(caps));
+    gstApi().object_set(_pipeline, "uri", contentURL.c_str(), "video-sink", _sink, "flags", kPlayVideoOnly, nullptr);
+    _bus = gstApi().element_get_bus(_pipeline);
     // Prerolling now finds a missing or unplayable file before the first play().
-    if (gst_element_set_state(_pipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) pollPlatform();
+    if (gstApi().element_set_state(_pipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) pollPlatform();
 }
 
 GStreamerMoviePlayer::~GStreamerMoviePlayer() {
     if (_pipeline != nullptr) {
-        gst_element_set_state(_pipeline, GST_STATE_NULL);
-        gst_object_unref(_pipeline);
+        gstApi().element_set_state(_pipeline, GST_STATE_NULL);
+        gstApi().object_unref(_pipeline);
     }
-    if (_bus != nullptr) gst_object_unref(_bus);
+    if (_bus != nullptr) gstApi().object_unref(_bus);
 }
 
 void GStreamerMoviePlayer::refuse(const std::string& reason) {
     if (_failed) return;
     _failed = true;
     log("VideoPlayer: cannot play %s: %s", contentURL().c_str(), reason.c_str());
-    if (_pipeline != nullptr) gst_element_set_state(_pipeline, GST_STATE_NULL);
+    if (_pipeline != nullptr) gstApi().element_set_state(_pipeline, GST_STATE_NULL);
     changePlaybackState(PlaybackState::Stopped);
     postNotification(Notification::PlaybackDidFinish);
 }
@@ -83,7 +85,7 @@ void GStreamerMoviePlayer::play() {
         _atEnd = false;
         seek(0);
     }
-    if (gst_element_set_state(_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+    if (gstApi().element_set_state(_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         pollPlatform();
         return;
     }
@@ -92,13 +94,13 @@ void GStreamerMoviePlayer::play() {
 
 void GStreamerMoviePlayer::pause() {
     if (_failed) return;
-    gst_element_set_state(_pipeline, GST_STATE_PAUSED);
+    gstApi().element_set_state(_pipeline, GST_STATE_PAUSED);
     changePlaybackState(PlaybackState::Paused);
 }
 
 void GStreamerMoviePlayer::stop() {
     if (_failed) return;
-    gst_element_set_state(_pipeline, GST_STATE_PAUSED);
+    gstApi().element_set_state(_pipeline, GST_STATE_PAUSED);
     _atEnd = false;
     seek(0);
     changePlaybackState(PlaybackState::Stopped);
@@ -116,19 +118,19 @@ void GStreamerMoviePlayer::seek(double seconds) {
     const auto position = static_cast<gint64>(std::min(seconds, limit) * GST_SECOND);
     const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT);
     // While the pipeline is still changing state it cannot seek: try again when it is done.
-    if (!gst_element_seek_simple(_pipeline, GST_FORMAT_TIME, flags, position)) _pendingSeek = seconds;
+    if (!gstApi().element_seek_simple(_pipeline, GST_FORMAT_TIME, flags, position)) _pendingSeek = seconds;
 }
 
 void GStreamerMoviePlayer::pollPlatform() {
     while (_bus != nullptr && !_failed) {
-        GstMessage* message = gst_bus_pop(_bus);
+        GstMessage* message = gstApi().bus_pop(_bus);
         if (message == nullptr) break;
         switch (GST_MESSAGE_TYPE(message)) {
             case GST_MESSAGE_ERROR: {
                 GError* error = nullptr;
-                gst_message_parse_error(message, &error, nullptr);
+                gstApi().message_parse_error(message, &error, nullptr);
                 refuse(error != nullptr ? error->message : "playback error");
-                if (error != nullptr) g_error_free(error);
+                if (error != nullptr) gstApi().error_free(error);
                 break;
             }
             case GST_MESSAGE_EOS:
@@ -148,26 +150,26 @@ void GStreamerMoviePlayer::pollPlatform() {
             default:
                 break;
         }
-        gst_message_unref(message);
+        gstApi().mini_object_unref(GST_MINI_OBJECT_CAST(message));
     }
 }
 
 bool GStreamerMoviePlayer::currentFrame(MovieFrame& frame) {
     GstSample* newest = nullptr;
     if (_sink != nullptr && !_failed) {
-        while (GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(_sink), 0)) {
-            if (newest != nullptr) gst_sample_unref(newest);
+        while (GstSample* sample = gstApi().app_sink_try_pull_sample(reinterpret_cast<GstAppSink*>(_sink), 0)) {
+            if (newest != nullptr) gstApi().mini_object_unref(GST_MINI_OBJECT_CAST(newest));
             newest = sample;
         }
     }
     if (newest != nullptr) {
         GstVideoInfo info;
         GstVideoFrame video;
-        GstBuffer* buffer = gst_sample_get_buffer(newest);
-        GstCaps* caps = gst_sample_get_caps(newest);
-        if (buffer != nullptr && caps != nullptr && gst_video_info_from_caps(&info, caps) &&
+        GstBuffer* buffer = gstApi().sample_get_buffer(newest);
+        GstCaps* caps = gstApi().sample_get_caps(newest);
+        if (buffer != nullptr && caps != nullptr && gstApi().video_info_from_caps(&info, caps) &&
             GST_VIDEO_INFO_FORMAT(&info) == GST_VIDEO_FORMAT_RGBA &&
-            gst_video_frame_map(&video, &info, buffer, GST_MAP_READ)) {
+            gstApi().video_frame_map(&video, &info, buffer, GST_MAP_READ)) {
             const int width = GST_VIDEO_FRAME_WIDTH(&video);
             const int height = GST_VIDEO_FRAME_HEIGHT(&video);
             const int stride = GST_VIDEO_FRAME_PLANE_STRIDE(&video, 0);
@@ -176,12 +178,12 @@ bool GStreamerMoviePlayer::currentFrame(MovieFrame& frame) {
             _pixels.resize(row * static_cast<size_t>(height));
             for (int y = 0; y < height; ++y)
                 std::memcpy(_pixels.data() + row * static_cast<size_t>(y), source + static_cast<size_t>(stride) * y, row);
-            gst_video_frame_unmap(&video);
+            gstApi().video_frame_unmap(&video);
             _width = width;
             _height = height;
             _serial = nextPictureSerial();
         }
-        gst_sample_unref(newest);
+        gstApi().mini_object_unref(GST_MINI_OBJECT_CAST(newest));
     }
     if (_pixels.empty()) return false;
     frame.rgba = _pixels.data();

@@ -2,8 +2,8 @@
 #include "stage/platform/linux/STEAGLLayer.h"
 
 #include "stage/foundation/Log.h"
+#include "stage/platform/linux/SdlLibrary.h"
 
-#include <SDL.h>
 
 namespace stage {
 
@@ -29,42 +29,43 @@ STEAGLLayer::STEAGLLayer(Kind kind, const Rect& frame, float scale)
 
 STEAGLLayer::~STEAGLLayer() {
     if (window_) {
-        SDL_DestroyWindow(window_);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        sdl::api().DestroyWindow(window_);
+        sdl::api().QuitSubSystem(SDL_INIT_VIDEO);
         // The last user of SDL also lets go of what SDL opened on the side (the session bus).
-        if (SDL_WasInit(0) == 0) SDL_Quit();
+        if (sdl::api().WasInit(0) == 0) sdl::api().Quit();
     }
 }
 
 bool STEAGLLayer::open() {
     if (kind_ == Kind::Headless || window_) return true;
 
-    SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
+    if (!sdl::open()) return false;
+    sdl::api().SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
     // Touches and mouse stay separate: the view turns each into touches itself.
-    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        log("STEAGLLayer: no video: %s", SDL_GetError());
+    sdl::api().SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    sdl::api().SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (sdl::api().InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        log("STEAGLLayer: no video: %s", sdl::api().GetError());
         return false;
     }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    sdl::api().GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    sdl::api().GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    sdl::api().GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    sdl::api().GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    sdl::api().GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    sdl::api().GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     bool rgb565 = colorFormat == "EAGLColorFormat565";
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, rgb565 ? 5 : 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, rgb565 ? 6 : 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, rgb565 ? 5 : 8);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, rgb565 ? 0 : 8);
+    sdl::api().GL_SetAttribute(SDL_GL_RED_SIZE, rgb565 ? 5 : 8);
+    sdl::api().GL_SetAttribute(SDL_GL_GREEN_SIZE, rgb565 ? 6 : 8);
+    sdl::api().GL_SetAttribute(SDL_GL_BLUE_SIZE, rgb565 ? 5 : 8);
+    sdl::api().GL_SetAttribute(SDL_GL_ALPHA_SIZE, rgb565 ? 0 : 8);
 
-    window_ = SDL_CreateWindow(g_windowTitle.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+    window_ = sdl::api().CreateWindow(g_windowTitle.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                static_cast<int>(frame_.size.width), static_cast<int>(frame_.size.height),
                                SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) {
-        log("STEAGLLayer: cannot open a window: %s", SDL_GetError());
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        log("STEAGLLayer: cannot open a window: %s", sdl::api().GetError());
+        sdl::api().QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
     return true;
@@ -72,7 +73,7 @@ bool STEAGLLayer::open() {
 
 void STEAGLLayer::drawableSize(int& width, int& height) const {
     if (window_) {
-        SDL_GL_GetDrawableSize(window_, &width, &height);
+        sdl::api().GL_GetDrawableSize(window_, &width, &height);
         return;
     }
     width = static_cast<int>(frame_.size.width * scale_);
@@ -82,8 +83,8 @@ void STEAGLLayer::drawableSize(int& width, int& height) const {
 float STEAGLLayer::contentsScale() const {
     if (window_) {
         int w = 0, h = 0, dw = 0, dh = 0;
-        SDL_GetWindowSize(window_, &w, &h);
-        SDL_GL_GetDrawableSize(window_, &dw, &dh);
+        sdl::api().GetWindowSize(window_, &w, &h);
+        sdl::api().GL_GetDrawableSize(window_, &dw, &dh);
         return w > 0 ? static_cast<float>(dw) / static_cast<float>(w) : 1.0f;
     }
     return scale_;

@@ -11,9 +11,9 @@
 #include "stage/platform/linux/STEAGLLayer.h"
 #include "stage/platform/linux/STES2Renderer.h"
 #include "stage/platform/linux/STSubviewCompositor.h"
+#include "stage/platform/linux/SdlLibrary.h"
 
 #include <GLES2/gl2.h>
-#include <SDL.h>
 
 #include <algorithm>
 #include <cstring>
@@ -81,7 +81,7 @@ bool STEAGLView::initWithFrame(const Rect& frame, const std::string& format, uin
 
 STEAGLView::~STEAGLView() {
     if (inputSourceId_) RunLoop::main()->removeInputSource(inputSourceId_);
-    if (isFirstResponder_ && layer_ && layer_->window()) SDL_StopTextInput();
+    if (isFirstResponder_ && layer_ && layer_->window()) sdl::api().StopTextInput();
     STAGE_SAFE_RELEASE(renderer_);
     layer_.reset();
 }
@@ -111,7 +111,7 @@ bool STEAGLView::setupSurfaceWithSharegroup(void* sharegroup) {
     // The first layout happens here: the stand-in's drawable exists from the start.
     renderer_->resizeFromLayer(layer_.get());
     size_ = renderer_->backingSize();
-    if (layer_->window()) SDL_StopTextInput();  // text flows only while first responder
+    if (layer_->window()) sdl::api().StopTextInput();  // text flows only while first responder
     checkGLError("-[STEAGLView setupSurfaceWithSharegroup:]", __LINE__);
     return true;
 }
@@ -285,7 +285,7 @@ void STEAGLView::nativeSubviewBecameFirstResponder(STNativeSubview* subview) {
     if (!subview || textResponder_ == subview) return;
     textResponder_ = subview;
     markedText_.reset();
-    if (!isFirstResponder_ && layer_ && layer_->window()) SDL_StartTextInput();
+    if (!isFirstResponder_ && layer_ && layer_->window()) sdl::api().StartTextInput();
     postKeyboardNotice(KeyboardNotification::Name::WillShow);
     postKeyboardNotice(KeyboardNotification::Name::DidShow);
 }
@@ -294,7 +294,7 @@ void STEAGLView::nativeSubviewResignedFirstResponder(STNativeSubview* subview) {
     if (!subview || textResponder_ != subview) return;
     textResponder_ = nullptr;
     markedText_.reset();
-    if (!isFirstResponder_ && layer_ && layer_->window()) SDL_StopTextInput();
+    if (!isFirstResponder_ && layer_ && layer_->window()) sdl::api().StopTextInput();
     postKeyboardNotice(KeyboardNotification::Name::WillHide);
     postKeyboardNotice(KeyboardNotification::Name::DidHide);
 }
@@ -311,7 +311,7 @@ bool STEAGLView::becomeFirstResponder() {
     if (isFirstResponder_) return true;
     if (!canBecomeFirstResponder()) return false;
     isFirstResponder_ = true;
-    if (layer_ && layer_->window()) SDL_StartTextInput();
+    if (layer_ && layer_->window()) sdl::api().StartTextInput();
     postKeyboardNotice(KeyboardNotification::Name::WillShow);
     postKeyboardNotice(KeyboardNotification::Name::DidShow);
     return true;
@@ -322,7 +322,7 @@ bool STEAGLView::resignFirstResponder() {
     if (!isFirstResponder_) return true;
     isFirstResponder_ = false;
     markedText_.reset();
-    if (layer_ && layer_->window()) SDL_StopTextInput();
+    if (layer_ && layer_->window()) sdl::api().StopTextInput();
     postKeyboardNotice(KeyboardNotification::Name::WillHide);
     postKeyboardNotice(KeyboardNotification::Name::DidHide);
     return true;
@@ -505,7 +505,7 @@ bool STEAGLView::pollEvents() {
     followOverlayTextInput();
     bool running = true;
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
+    while (sdl::api().PollEvent(&event)) {
         if (event.type == SDL_QUIT) running = false;
         LifeCycleNotice notice;
         if (lifeCycleNoticeFor(&event, notice) && lifeCycleObserver()) lifeCycleObserver()(notice);
@@ -520,14 +520,14 @@ void STEAGLView::followOverlayTextInput() {
     if (wanted == overlayTextInput_) return;
     overlayTextInput_ = wanted;
     if (wanted)
-        SDL_StartTextInput();
+        sdl::api().StartTextInput();
     else if (!isFirstResponder_)
-        SDL_StopTextInput();
+        sdl::api().StopTextInput();
 }
 
 void STEAGLView::handleSDLEvent(const void* rawEvent) {
     const SDL_Event& event = *static_cast<const SDL_Event*>(rawEvent);
-    const Uint32 windowId = SDL_GetWindowID(layer_->window());
+    const Uint32 windowId = sdl::api().GetWindowID(layer_->window());
     switch (event.type) {
         case SDL_MOUSEBUTTONDOWN:
             if (event.button.which == SDL_TOUCH_MOUSEID || event.button.windowID != windowId ||

@@ -5,11 +5,11 @@
 #include "stage/foundation/StringUtils.h"
 #include "stage/platform/linux/HeadlessGLContext.h"
 #include "stage/platform/linux/STEAGLLayer.h"
+#include "stage/platform/linux/SdlLibrary.h"
 
 #include <EGL/egl.h>
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
-#include <SDL.h>
 
 #include <cstdio>
 #include <cstring>
@@ -30,16 +30,22 @@ STES2Renderer* STES2Renderer::initWithDepthFormat(uint32_t depthFormat, uint32_t
     auto* renderer = new STES2Renderer;
     renderer->layer_ = layer;
     if (layer->kind() == STEAGLLayer::Kind::Window) {
-        SDL_GLContext context = SDL_GL_CreateContext(layer->window());
+        // A window layer that did not open has no window (and maybe no window library).
+        if (!layer->window()) {
+            log("STES2Renderer: the layer has no window");
+            renderer->release();
+            return nullptr;
+        }
+        SDL_GLContext context = sdl::api().GL_CreateContext(layer->window());
         if (!context) {
-            log("STES2Renderer: no OpenGL ES 2.0 context: %s", SDL_GetError());
+            log("STES2Renderer: no OpenGL ES 2.0 context: %s", sdl::api().GetError());
             renderer->release();
             return nullptr;
         }
         renderer->context_ = context;
         // The frame driver paces frames itself; a blocking swap would halve the rate when
         // the two clocks drift.
-        SDL_GL_SetSwapInterval(0);
+        sdl::api().GL_SetSwapInterval(0);
     } else {
         int width = 0, height = 0;
         layer->drawableSize(width, height);
@@ -69,8 +75,8 @@ STES2Renderer* STES2Renderer::initWithDepthFormat(uint32_t depthFormat, uint32_t
 
 STES2Renderer::~STES2Renderer() {
     if (layer_ && layer_->kind() == STEAGLLayer::Kind::Window && context_) {
-        if (SDL_GL_GetCurrentContext() == context_) SDL_GL_MakeCurrent(layer_->window(), nullptr);
-        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+        if (sdl::api().GL_GetCurrentContext() == context_) sdl::api().GL_MakeCurrent(layer_->window(), nullptr);
+        sdl::api().GL_DeleteContext(static_cast<SDL_GLContext>(context_));
     }
     headless_.reset();
     context_ = nullptr;
@@ -79,8 +85,8 @@ STES2Renderer::~STES2Renderer() {
 bool STES2Renderer::makeCurrent() {
     if (!context_) return false;
     if (headless_) return headless_->makeCurrent();
-    if (SDL_GL_MakeCurrent(layer_->window(), static_cast<SDL_GLContext>(context_)) != 0) {
-        log("STES2Renderer: cannot make the context current: %s", SDL_GetError());
+    if (sdl::api().GL_MakeCurrent(layer_->window(), static_cast<SDL_GLContext>(context_)) != 0) {
+        log("STES2Renderer: cannot make the context current: %s", sdl::api().GetError());
         return false;
     }
     return true;
@@ -119,7 +125,7 @@ void STES2Renderer::present(bool discardFramebufferSupported) {
     if (headless_) {
         glFlush();
     } else if (layer_ && layer_->window()) {
-        SDL_GL_SwapWindow(layer_->window());
+        sdl::api().GL_SwapWindow(layer_->window());
     }
 }
 

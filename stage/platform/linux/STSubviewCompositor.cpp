@@ -2,6 +2,7 @@
 #include "stage/platform/linux/STSubviewCompositor.h"
 
 #include "stage/foundation/Log.h"
+#include "stage/platform/GLVertexAttribState.h"
 
 #include <algorithm>
 #include <array>
@@ -67,30 +68,10 @@ public:
         glGetIntegerv(GL_BLEND_EQUATION_RGB, &_blendEquation[0]);
         glGetIntegerv(GL_BLEND_EQUATION_ALPHA, &_blendEquation[1]);
         for (size_t i = 0; i < _caps.size(); ++i) _enabled[i] = glIsEnabled(_caps[i]);
-        for (size_t i = 0; i < _attributes.size(); ++i) {
-            Attribute& a = _saved[i];
-            const GLuint index = static_cast<GLuint>(_attributes[i]);
-            glGetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &a.enabled);
-            glGetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_SIZE, &a.size);
-            glGetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_TYPE, &a.type);
-            glGetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_NORMALIZED, &a.normalized);
-            glGetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_STRIDE, &a.stride);
-            glGetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &a.buffer);
-            glGetVertexAttribPointerv(index, GL_VERTEX_ATTRIB_ARRAY_POINTER, &a.pointer);
-        }
+        for (size_t i = 0; i < _attributes.size(); ++i) _saved[i].read(static_cast<GLuint>(_attributes[i]));
     }
     ~SavedState() {
-        for (size_t i = 0; i < _attributes.size(); ++i) {
-            const Attribute& a = _saved[i];
-            const GLuint index = static_cast<GLuint>(_attributes[i]);
-            glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(a.buffer));
-            glVertexAttribPointer(index, a.size, static_cast<GLenum>(a.type), static_cast<GLboolean>(a.normalized),
-                                  a.stride, a.pointer);
-            if (a.enabled)
-                glEnableVertexAttribArray(index);
-            else
-                glDisableVertexAttribArray(index);
-        }
+        for (size_t i = 0; i < _attributes.size(); ++i) _saved[i].restore(static_cast<GLuint>(_attributes[i]));
         glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(_arrayBuffer));
         for (size_t i = 0; i < _caps.size(); ++i) {
             if (_enabled[i])
@@ -112,14 +93,10 @@ public:
     SavedState& operator=(const SavedState&) = delete;
 
 private:
-    struct Attribute {
-        GLint enabled = 0, size = 4, type = GL_FLOAT, normalized = 0, stride = 0, buffer = 0;
-        void* pointer = nullptr;
-    };
     const std::array<GLenum, 5> _caps{GL_BLEND, GL_SCISSOR_TEST, GL_DEPTH_TEST, GL_STENCIL_TEST, GL_CULL_FACE};
     std::array<GLboolean, 5> _enabled{};
     std::array<GLint, 2> _attributes;
-    std::array<Attribute, 2> _saved{};
+    std::array<GLVertexAttribState, 2> _saved{};
     GLint _framebuffer = 0, _program = 0, _activeTexture = GL_TEXTURE0, _texture = 0, _arrayBuffer = 0;
     GLint _unpackAlignment = 4;
     GLint _viewport[4] = {0, 0, 0, 0};

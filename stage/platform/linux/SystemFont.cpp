@@ -12,7 +12,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <mutex>
 #include <strings.h>
+#include <unordered_map>
 
 namespace stage {
 
@@ -67,20 +70,8 @@ bool hasFontExtension(const std::string& name) {
            strcasecmp(ext.c_str(), "ttc") == 0;
 }
 
-}  // namespace
-
-struct SystemFont::Face {
-    FT_Face face = nullptr;
-    ~Face() {
-        if (face) FT_Done_Face(face);
-    }
-};
-
-SystemFont::SystemFont() = default;
-SystemFont::~SystemFont() = default;
-
-std::string SystemFont::findInstalledFamily(const std::string& family) {
-    if (family.empty() || !libraries().fontconfig) return "";
+// fontconfig's face of `family`; "" when it has none of that family.
+std::string matchFontconfigFamily(const std::string& family) {
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
@@ -104,6 +95,35 @@ std::string SystemFont::findInstalledFamily(const std::string& family) {
     return file;
 }
 
+}  // namespace
+
+struct SystemFont::Face {
+    FT_Face face = nullptr;
+    ~Face() {
+        if (face) FT_Done_Face(face);
+    }
+};
+
+SystemFont::SystemFont() = default;
+SystemFont::~SystemFont() = default;
+
+std::string SystemFont::findInstalledFamily(const std::string& family) {
+    if (family.empty() || !libraries().fontconfig) return "";
+    // A match costs milliseconds and every change of a label's text or size asks again:
+    // the answer for a family is kept for the run (fonts are not installed meanwhile).
+    static std::mutex cacheLock;
+    static std::unordered_map<std::string, std::string> matched;
+    {
+        std::lock_guard<std::mutex> hold(cacheLock);
+        const auto found = matched.find(family);
+        if (found != matched.end()) return found->second;
+    }
+    const std::string file = matchFontconfigFamily(family);
+    std::lock_guard<std::mutex> hold(cacheLock);
+    if (matched.size() < 256) matched.emplace(family, file);
+    return file;
+}
+
 std::string SystemFont::systemFontFile() {
     static const std::string file = findInstalledFamily("DejaVu Sans");
     return file;
@@ -121,12 +141,27 @@ bool SystemFont::load(const std::string& fontName, float size) {
     candidates.push_back(findInstalledFamily(baseName(fontName)));
     candidates.push_back(systemFontFile());
 
+    // Opening a face and setting its size cost milliseconds, and labels reload their font
+    // at every change of text or size: the faces opened are kept for the thread (a face
+    // must not be used by two threads at once), a few dozen at most.
+    thread_local std::map<std::pair<std::string, long>, std::shared_ptr<Face>> opened;
+    const long size64 = std::lround(size * 64);
     for (const std::string& file : candidates) {
         if (file.empty()) continue;
-        std::unique_ptr<Face> face(new Face);
+        const auto key = std::make_pair(file, size64);
+        const auto found = opened.find(key);
+        if (found != opened.end()) {
+            _face = found->second;
+            _file = file;
+            _size = size;
+            return true;
+        }
+        std::shared_ptr<Face> face(new Face);
         if (FT_New_Face(libraries().freetype, file.c_str(), 0, &face->face) != 0) continue;
         FT_Select_Charmap(face->face, FT_ENCODING_UNICODE);
-        if (FT_Set_Char_Size(face->face, 0, static_cast<FT_F26Dot6>(std::lround(size * 64)), 72, 72) != 0) continue;
+        if (FT_Set_Char_Size(face->face, 0, static_cast<FT_F26Dot6>(size64), 72, 72) != 0) continue;
+        if (opened.size() >= 32) opened.clear();
+        opened.emplace(key, face);
         _face = std::move(face);
         _file = file;
         _size = size;

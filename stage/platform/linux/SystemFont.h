@@ -79,7 +79,8 @@ private:
     void draw(Canvas& canvas, const Layout& layout, float left, float top, float boxWidth, HAlign align,
               float strokeSize, float r, float g, float b) const;
 
-    std::unique_ptr<Face> _face;
+    // Shared with the other fonts of this thread of the same file and size.
+    std::shared_ptr<Face> _face;
     std::string _file;
     float _size = 0;
 };

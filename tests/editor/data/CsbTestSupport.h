@@ -9,6 +9,7 @@
 
 #include "stage/editor/data/CsbLoader.h"
 #include "stage/foundation/Log.h"
+#include "support/LogCapture.h"
 #include "support/editor/CsbWriter.h"
 
 namespace stage::test {
@@ -75,26 +76,6 @@ inline std::string csbFormName(const ::testing::TestParamInfo<bool>& info) {
     return info.param ? "compressed" : "plain";
 }
 
-// Collects the log lines written while it lives.
-class CsbLogCapture {
-public:
-    CsbLogCapture() {
-        lines().clear();
-        stage::setLogForwarder(&CsbLogCapture::take);
-    }
-    ~CsbLogCapture() { stage::setLogForwarder(nullptr); }
-    static std::vector<std::string>& lines() {
-        static std::vector<std::string> captured;
-        return captured;
-    }
-    static std::string all() {
-        std::string joined;
-        for (const std::string& line : lines()) joined += line;
-        return joined;
-    }
-
-private:
-    static void take(const char* line) { lines().emplace_back(line); }
-};
+using CsbLogCapture = LogCapture;
 
 }  // namespace stage::test

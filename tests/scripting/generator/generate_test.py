@@ -92,9 +92,9 @@ class GeneratorRefusesFaultyTables(TablesCopy):
         self.assertIn("script type st.Node is registered by two folders", result.stderr)
 
     def test_an_extern_line_gives_way_to_the_folder_that_registers_the_type(self):
-        # st's types.txt names st.PhysicsBody extern without a header.
-        self.add_folder("x", "st.PhysicsBody  st.Ref  stage::PhysicsBody  stage/physics/PhysicsBody.h\n"
-                             "stx.Thing  st.PhysicsBody  stage::Thing  stage/Thing.h\n")
+        # st's types.txt names st.FontAtlas extern.
+        self.add_folder("x", "st.FontAtlas  st.Ref  stage::FontAtlas  stage/text/FontAtlas.h\n"
+                             "stx.Thing  st.FontAtlas  stage::Thing  stage/Thing.h\n")
         self.assertEqual(self.check_folder("x").returncode, 0, self.check_folder("x").stderr)
         self.assertEqual(self.run_generator("--check").returncode, 0)
 

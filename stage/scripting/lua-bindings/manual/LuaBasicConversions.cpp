@@ -58,11 +58,7 @@ uint16_t lowBits16(double number) { return static_cast<uint16_t>(static_cast<uin
 uint8_t lowBits8(double number) { return static_cast<uint8_t>(static_cast<uint64_t>(truncateToInt64(number))); }
 
 // Narrows to single precision; finite values beyond the float range clamp to it.
-float toFloat(double number) {
-    if (number > FLT_MAX && number != HUGE_VAL) return FLT_MAX;
-    if (number < -FLT_MAX && number != -HUGE_VAL) return -FLT_MAX;
-    return static_cast<float>(number);
-}
+float toFloat(double number) { return luaNumberToFloat(number); }
 
 // Pushes t[name] without running metamethods.
 void pushField(lua_State* L, int t, const char* name) {
@@ -259,8 +255,6 @@ int intKeyOf(const std::string& text) {
 }
 
 }  // namespace
-
-float luaNumberToFloat(double number) { return toFloat(number); }
 
 // ---- scalars ----
 

@@ -33,6 +33,9 @@ extern "C" {
 
 #include <sys/types.h>
 
+#include <cfloat>
+#include <cmath>
+
 struct tolua_Error;
 
 #include <string>
@@ -151,7 +154,12 @@ void physics_contactdata_to_luaval(lua_State* L, const stage::PhysicsContactData
 // Pushes one value, except for an empty or byte value, which push nothing.
 void stvalue_to_luaval(lua_State* L, const stage::Value& value);
 // A script number as a float field reads it: finite values beyond the float range clamp.
-float luaNumberToFloat(double number);
+// Inline: the colour and vector reads call it per field.
+inline float luaNumberToFloat(double number) {
+    if (number > FLT_MAX && number != HUGE_VAL) return FLT_MAX;
+    if (number < -FLT_MAX && number != -HUGE_VAL) return -FLT_MAX;
+    return static_cast<float>(number);
+}
 // Elements at keys 1, 2, 3; empty and byte elements are skipped without leaving a hole.
 void stvaluevector_to_luaval(lua_State* L, const stage::ValueVector& values);
 // Entries under their text keys; empty and byte values are left out.

@@ -1,6 +1,10 @@
 #include "stage/scripting/lua-bindings/manual/LuaBindingModules.h"
 
+#include "stage/scripting/lua-bindings/generated/experimental/register.h"
 #include "stage/scripting/lua-bindings/generated/experimental_video/register.h"
+#include "stage/scripting/lua-bindings/generated/extension/register.h"
+#include "stage/scripting/lua-bindings/generated/physics/register.h"
+#include "stage/scripting/lua-bindings/generated/spine/register.h"
 #include "stage/scripting/lua-bindings/generated/st/register.h"
 #include "stage/scripting/lua-bindings/generated/ui/register.h"
 
@@ -25,7 +29,7 @@ struct BindingModule {
 // row; rows stay where they are.
 const BindingModule kBindingModules[] = {
     {"register_all_stage", register_all_stage},                 // module "st"
-    {"register_all_stage_extension", nullptr},                  // extension classes
+    {"register_all_stage_extension", register_all_stage_extension},  // extension classes
     {"register_stage_extension_SBProxy", nullptr},              // builder reader proxy
     {"tolua_opengl_open", tolua_opengl_open},                   // module "gl"
     {"register_all_stage_ui", register_all_stage_ui},           // module "stui"
@@ -35,13 +39,13 @@ const BindingModule kBindingModules[] = {
     {"register_all_stage_extension_manual", nullptr},           // hand-written extension overrides
     {"register_all_stage_editor_manual", nullptr},              // hand-written editor-reader overrides
     {"register_all_stage_ui_manual", nullptr},                  // hand-written widget overrides
-    {"register_all_stage_spine", nullptr},                      // module "sp"
+    {"register_all_stage_spine", register_all_stage_spine},     // module "sp"
     {"register_all_stage_spine_manual", nullptr},               // hand-written skeleton overrides
     {"register_glnode_manual", register_glnode_manual},         // the script-drawn node
-    {"register_all_stage_physics", nullptr},                    // physics classes
+    {"register_all_stage_physics", register_all_stage_physics},  // physics classes
     {"register_all_stage_physics_manual", nullptr},             // hand-written physics overrides
     {"LuaObjcBridge::luaopen_luaoc", LuaObjcBridge::luaopen_luaoc},  // global table "LuaObjcBridge"
-    {"register_all_stage_experimental", nullptr},               // module "stexp"
+    {"register_all_stage_experimental", register_all_stage_experimental},  // module "stexp"
     {"register_all_stage_experimental_manual", nullptr},        // its hand-written overrides
     {"register_all_stage_experimental_video", register_all_stage_experimental_video},  // video player class
     {"register_all_stage_experimental_video_manual", nullptr},  // its hand-written overrides

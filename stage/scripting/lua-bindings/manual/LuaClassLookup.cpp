@@ -13,6 +13,10 @@ namespace {
 // Registry key of the state's table: class table -> its remembered places (name -> the
 // class table of its chain that has the name).
 const char kPlacesKey = 0;
+// Registry key of the state's table: class table -> its lookup function, for the classes
+// whose objects may still find their methods through the class tables themselves (see
+// useNativeLookup). A class leaves it for good when one of its objects has a peer.
+const char kNativeCandidatesKey = 0;
 
 int absoluteIndex(lua_State* L, int index) {
     return (index < 0 && index > LUA_REGISTRYINDEX) ? lua_gettop(L) + index + 1 : index;
@@ -49,21 +53,83 @@ void clearTable(lua_State* L, int index) {
     }
 }
 
+// Pushes the state's table of native-lookup candidates (made at the first call).
+void pushNativeCandidates(lua_State* L) {
+    lua_pushlightuserdata(L, const_cast<char*>(&kNativeCandidatesKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1)) return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushlightuserdata(L, const_cast<char*>(&kNativeCandidatesKey));
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+// True when the table at index or a class table of its chain has variables or index
+// operators, which only the runtime's lookup serves.
+bool hasAccessors(lua_State* L, int index) {
+    return anyInChain(L, index, [](lua_State* state, int table) {
+        for (const char* name : {".get", ".set", ".geti", ".seti"}) {
+            lua_pushstring(state, name);
+            lua_rawget(state, table);
+            const bool found = !lua_isnil(state, -1);
+            lua_pop(state, 1);
+            if (found) return true;
+        }
+        return false;
+    });
+}
+
+// The interpreter's walk costs two table reads a class table passed, the remembering
+// lookup about as much as a walk of four: deeper classes keep the remembering lookup.
+constexpr int kNativeLookupChain = 5;
+
+// How many tables the metatable chain from index holds, the table itself included.
+int chainLength(lua_State* L, int index) {
+    int length = 0;
+    anyInChain(L, index, [&length](lua_State*, int) {
+        ++length;
+        return false;
+    });
+    return length;
+}
+
+// Objects of a class none of whose objects has a peer find their methods as plain
+// tables do: the class table becomes its own __index, and the interpreter walks the class
+// tables of the chain without calling into C (a method lookup is the hot path of every
+// binding) in shallow chains. Names new to a class table and functions replaced there are
+// seen at once, as the walk reads the tables themselves. Called from the class's lookup
+// (upvalue 4 true while the class may switch) with the class table at index, for an
+// object of that very class that has no peer.
+void useNativeLookup(lua_State* L, int index) {
+    if (chainLength(L, index) > kNativeLookupChain || hasAccessors(L, index)) {
+        lua_pushboolean(L, 0);
+        lua_replace(L, lua_upvalueindex(4));
+        return;
+    }
+    lua_pushliteral(L, "__index");
+    lua_pushvalue(L, index);
+    lua_rawset(L, index);
+}
+
 // __index of a class table. Upvalues: the runtime's own lookup, the class's places, the
-// class table. The common case, a name found in the object's chain, stays in C; anything
-// else (variables, names found nowhere) goes to the runtime's lookup.
+// class table, whether the class may still switch to the native lookup. The common case,
+// a name found in the object's chain, stays in C; anything else (variables, names found
+// nowhere) goes to the runtime's lookup.
 int classIndex(lua_State* L) {
     if (lua_type(L, 1) == LUA_TUSERDATA && lua_type(L, 2) == LUA_TSTRING) {
         lua_getfenv(L, 1);
-        if (!lua_rawequal(L, -1, TOLUA_NOPEER)) {
+        const bool peer = !lua_rawequal(L, -1, TOLUA_NOPEER);
+        if (peer) {
             lua_pushvalue(L, 2);
             lua_gettable(L, -2);
             if (!lua_isnil(L, -1)) return 1;
+            lua_settop(L, 3);
         }
-        lua_settop(L, 2);
-        if (lua_getmetatable(L, 1)) {  // ud name mt
+        const int mt = 4;
+        if (lua_getmetatable(L, 1)) {  // ud name env mt
             // Places hold for objects of this very class only.
-            const bool own = lua_rawequal(L, 3, lua_upvalueindex(3));
+            const bool own = lua_rawequal(L, mt, lua_upvalueindex(3));
             if (own) {
                 lua_pushvalue(L, 2);
                 lua_rawget(L, lua_upvalueindex(2));
@@ -72,7 +138,8 @@ int classIndex(lua_State* L) {
                     lua_rawget(L, -2);
                     if (!lua_isnil(L, -1)) return 1;
                 }
-                lua_settop(L, 3);  // the name left that table: look again
+                lua_settop(L, mt);  // new to the class, or the name left that table: look again
+                if (!peer && lua_toboolean(L, lua_upvalueindex(4))) useNativeLookup(L, mt);
             }
             for (int depth = 0; depth < kMaxClassDepth; ++depth) {
                 lua_pushvalue(L, 2);
@@ -134,16 +201,22 @@ bool hasVariables(lua_State* L, int index) {
 int classNewIndex(lua_State* L) {
     lua_settop(L, 3);
     const bool classTable = isClassTable(L, 1);
-    if (lua_istable(L, 1) && !hasVariables(L, 1)) {
+    // An object's field goes to its peer, made here at the first one: keep the object.
+    const bool object = lua_type(L, 1) == LUA_TUSERDATA;
+    if (object) lua_pushvalue(L, 1);
+    if (object) lua_insert(L, 1);
+    const int base = object ? 1 : 0;
+    if (lua_istable(L, base + 1) && !hasVariables(L, base + 1)) {
         lua_rawset(L, 1);
     } else if (!lua_isnil(L, lua_upvalueindex(1))) {
         lua_pushvalue(L, lua_upvalueindex(1));
-        lua_insert(L, 1);
+        lua_insert(L, base + 1);
         lua_call(L, 3, 0);
     } else {
-        return luaL_error(L, "attempt to index a %s value", luaL_typename(L, 1));
+        return luaL_error(L, "attempt to index a %s value", luaL_typename(L, base + 1));
     }
     if (classTable) classTablesChanged(L);
+    if (object) objectMayHavePeer(L, 1);
     return 0;
 }
 
@@ -155,6 +228,35 @@ int watchedRawset(lua_State* L) {
     lua_call(L, count, 1);
     if (isClassTable(L, 1)) classTablesChanged(L);
     return 1;
+}
+
+// A tolua function that may give an object a peer or a new class (upvalue: the
+// original): the result's and the first argument's classes are checked afterwards.
+int watchedPeerFunction(lua_State* L) {
+    const int count = lua_gettop(L);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    for (int i = 1; i <= count; ++i) lua_pushvalue(L, i);
+    lua_call(L, count, LUA_MULTRET);
+    const int results = lua_gettop(L) - count;
+    if (count >= 1 && lua_type(L, 1) == LUA_TUSERDATA) objectMayHavePeer(L, 1);
+    if (results >= 1 && lua_type(L, count + 1) == LUA_TUSERDATA) objectMayHavePeer(L, count + 1);
+    return results;
+}
+
+void watchToluaFunctions(lua_State* L) {
+    lua_getglobal(L, "tolua");
+    if (lua_istable(L, -1)) {
+        for (const char* name : {"setpeer", "cast"}) {
+            lua_getfield(L, -1, name);
+            if (lua_iscfunction(L, -1) && lua_tocfunction(L, -1) != watchedPeerFunction) {
+                lua_pushcclosure(L, watchedPeerFunction, 1);
+                lua_setfield(L, -2, name);
+            } else {
+                lua_pop(L, 1);
+            }
+        }
+    }
+    lua_pop(L, 1);
 }
 
 void watchNewIndex(lua_State* L, int index) {
@@ -186,6 +288,7 @@ void pushOrMakePlaces(lua_State* L) {
     } else {
         lua_pop(L, 1);
     }
+    watchToluaFunctions(L);
 }
 
 }  // namespace
@@ -211,7 +314,13 @@ void installClassLookup(lua_State* L, int index) {
     lua_rawset(L, -4);     // places[class] = its own
     lua_remove(L, -2);     // runtime own
     lua_pushvalue(L, index);
-    lua_pushcclosure(L, classIndex, 3);
+    lua_pushboolean(L, 1);
+    lua_pushcclosure(L, classIndex, 4);
+    pushNativeCandidates(L);
+    lua_pushvalue(L, index);
+    lua_pushvalue(L, -3);
+    lua_rawset(L, -3);  // candidates[class] = its lookup
+    lua_pop(L, 1);
     lua_pushliteral(L, "__index");
     lua_insert(L, -2);
     lua_rawset(L, index);
@@ -235,6 +344,27 @@ void classTablesChanged(lua_State* L) {
         }
     }
     lua_pop(L, 1);
+}
+
+void objectMayHavePeer(lua_State* L, int index) {
+    index = absoluteIndex(L, index);
+    if (lua_type(L, index) != LUA_TUSERDATA) return;
+    lua_getfenv(L, index);
+    const bool peer = lua_istable(L, -1) && !lua_rawequal(L, -1, TOLUA_NOPEER);
+    lua_pop(L, 1);
+    if (!peer || !lua_getmetatable(L, index)) return;
+    const int classTable = lua_gettop(L);
+    pushNativeCandidates(L);
+    lua_pushvalue(L, classTable);
+    lua_rawget(L, -2);  // the class's lookup function, or nil for a class without one
+    if (lua_isfunction(L, -1)) {
+        lua_pushboolean(L, 0);
+        lua_setupvalue(L, -2, 4);  // it stays
+        lua_pushliteral(L, "__index");
+        lua_pushvalue(L, -2);
+        lua_rawset(L, classTable);
+    }
+    lua_settop(L, classTable - 1);
 }
 
 }  // namespace stage::lua_words

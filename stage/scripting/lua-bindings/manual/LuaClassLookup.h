@@ -7,6 +7,9 @@
 // class does. The name is read again from that table at every call: a function replaced
 // there is seen at once.
 //
+// Until an object of a class has a peer, objects of that class skip this function
+// altogether: the class table is its own __index and the interpreter walks the chain.
+//
 // What a remembered place does not see is a name new to a class table nearer the
 // object. Scripts add names through assignment (the class tables' __newindex) or rawset;
 // both forget every remembered place of the state. C code that adds to class tables
@@ -43,5 +46,10 @@ void installClassLookup(lua_State* L, int index);
 
 // Forgets every remembered place of the state.
 void classTablesChanged(lua_State* L);
+
+// To be called when the object at index may have received a peer (a table of its own
+// fields) or a new class: its class goes back to the lookup that reads peers first, for
+// good. Objects without a peer change nothing.
+void objectMayHavePeer(lua_State* L, int index);
 
 }  // namespace stage::lua_words

@@ -34,11 +34,23 @@ void* toUserdataAddress(T* object) {
         return const_cast<std::remove_const_t<T>*>(object);
 }
 
+// Classes outside the reference count that the engine deletes behind their script
+// values (physics worlds and joints) list the objects that exist: `fromLiveAddress`.
+template <class T, class = void>
+struct ListsLiveObjects : std::false_type {};
+template <class T>
+struct ListsLiveObjects<T, std::void_t<decltype(T::fromLiveAddress(static_cast<const void*>(nullptr)))>>
+    : std::true_type {};
+
 // The object a userdata address stands for; the caller has tested the userdata's type.
+// Null for an object of a listing class that no longer exists, or that is now another
+// kind (its address taken again).
 template <class T>
 T* fromUserdataAddress(void* address) {
     if constexpr (std::is_base_of_v<Ref, T>)
         return static_cast<T*>(static_cast<Ref*>(address));
+    else if constexpr (ListsLiveObjects<T>::value)
+        return dynamic_cast<T*>(T::fromLiveAddress(address));
     else
         return static_cast<T*>(address);
 }

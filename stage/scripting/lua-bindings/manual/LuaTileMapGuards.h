@@ -6,7 +6,7 @@
 // layer already owns.
 
 #include "stage/platform/TGAReader.h"
-#include "stage/tilemaps/TMXLayer.h"
+#include "stage/tilemaps/TMXLayerRecord.h"
 #include "stage/tilemaps/TMXLayerInfo.h"
 #include "stage/tilemaps/TileMapAtlas.h"
 
@@ -20,8 +20,8 @@ inline bool cellInGrid(const stage::Vec2& cell, float width, float height) {
     return cell.x >= 0 && cell.y >= 0 && cell.x < width && cell.y < height;
 }
 
-// True for a cell of the layer's tile data.
-inline bool cellOfLayer(const TMXLayer* layer, const stage::Vec2& cell) {
+// True for a cell of the layer's tile data (either kind of layer; a bare one has none).
+inline bool cellOfLayer(const TMXLayerRecord* layer, const stage::Vec2& cell) {
     const stage::Size& size = layer->getLayerSize();
     return layer->getTiles() != nullptr && cellInGrid(cell, size.width, size.height);
 }
@@ -35,7 +35,7 @@ inline bool cellOfAtlasMap(const TileMapAtlas* map, const stage::Vec2& cell) {
 // The layer reads its tile data through its size, and the data keeps the length it was
 // read with: a new size may have whole, non-negative sides and no more cells than the
 // size it replaces. A layer without data takes any size.
-inline bool cellsWithinTiles(const TMXLayer* layer, const stage::Size& size) {
+inline bool cellsWithinTiles(const TMXLayerRecord* layer, const stage::Size& size) {
     if (layer->getTiles() == nullptr) return true;
     if (!(size.width >= 0 && size.height >= 0)) return false;
     if (std::floor(size.width) != size.width || std::floor(size.height) != size.height) return false;

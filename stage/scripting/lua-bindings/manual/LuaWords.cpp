@@ -29,34 +29,27 @@ bool ofWrapperClass(lua_State* L) {
 
 const char* const kFieldNames[] = {"x", "y", "z", "width", "height", "r", "g", "b", "a"};
 constexpr int kFieldCount = static_cast<int>(sizeof kFieldNames / sizeof kFieldNames[0]);
-// The registry key of the state's table of field names.
-char fieldNamesKey;
+// The wrappers' upvalues: the class table, the last derived class accepted, then the
+// field names, one an upvalue (pushing an upvalue is the cheapest way to a key).
+constexpr int kFirstNameUpvalue = 3;
 
-// Pushes the state's table of field names, made at the first call.
-void pushFieldNames(lua_State* L) {
-    lua_pushlightuserdata(L, &fieldNamesKey);
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (lua_istable(L, -1)) return;
-    lua_pop(L, 1);
-    lua_createtable(L, kFieldCount, 0);
-    for (int i = 0; i < kFieldCount; ++i) {
-        lua_pushstring(L, kFieldNames[i]);
-        lua_rawseti(L, -2, i + 1);
-    }
-    lua_pushlightuserdata(L, &fieldNamesKey);
-    lua_pushvalue(L, -2);
-    lua_rawset(L, LUA_REGISTRYINDEX);
+int nameUpvalue(Field field) { return lua_upvalueindex(kFirstNameUpvalue - 1 + static_cast<int>(field)); }
+
+// True when the running C function holds the interned field names (a generated wrapper).
+// C++ may read the stack at the state's base level too, where there is no function to ask.
+bool holdsFieldNames(lua_State* L) {
+    lua_Debug level;
+    return lua_getstack(L, 0, &level) && lua_type(L, nameUpvalue(Field::x)) == LUA_TSTRING;
 }
 
 }  // namespace
 
 void pushFields(lua_State* L, std::initializer_list<std::pair<Field, double>> fields) {
-    const int names = lua_upvalueindex(3);
-    const bool interned = lua_type(L, names) == LUA_TTABLE;
+    const bool interned = holdsFieldNames(L);
     lua_createtable(L, 0, static_cast<int>(fields.size()));
     for (const auto& field : fields) {
         if (interned)
-            lua_rawgeti(L, names, static_cast<int>(field.first));
+            lua_pushvalue(L, nameUpvalue(field.first));
         else
             lua_pushstring(L, kFieldNames[static_cast<int>(field.first) - 1]);
         lua_pushnumber(L, field.second);
@@ -65,17 +58,38 @@ void pushFields(lua_State* L, std::initializer_list<std::pair<Field, double>> fi
 }
 
 bool Color4F::read(lua_State* L, int lo) {
-    const int names = lua_upvalueindex(3);
-    if (lua_type(L, names) != LUA_TTABLE) return luaval_to_color4f(L, lo, &v);
-    if (!lua_istable(L, lo)) return false;
+    if (!holdsFieldNames(L)) return luaval_to_color4f(L, lo, &v);
+    if (lua_type(L, lo) != LUA_TTABLE) return false;
     if (lo < 0) lo = lua_gettop(L) + lo + 1;
-    float* const targets[] = {&v.r, &v.g, &v.b, &v.a};
-    for (int i = 0; i < 4; ++i) {
-        lua_rawgeti(L, names, static_cast<int>(Field::r) + i);
-        lua_rawget(L, lo);
-        *targets[i] = luaNumberToFloat(lua_tonumber(L, -1));
-        lua_pop(L, 1);
-    }
+    // The four values side by side, then read and dropped at once: the fewest calls
+    // into the interpreter (this runs at every recolour of every emitter).
+    lua_pushvalue(L, nameUpvalue(Field::r));
+    lua_rawget(L, lo);
+    lua_pushvalue(L, nameUpvalue(Field::g));
+    lua_rawget(L, lo);
+    lua_pushvalue(L, nameUpvalue(Field::b));
+    lua_rawget(L, lo);
+    lua_pushvalue(L, nameUpvalue(Field::a));
+    lua_rawget(L, lo);
+    v.r = luaNumberToFloat(lua_tonumber(L, -4));
+    v.g = luaNumberToFloat(lua_tonumber(L, -3));
+    v.b = luaNumberToFloat(lua_tonumber(L, -2));
+    v.a = luaNumberToFloat(lua_tonumber(L, -1));
+    lua_pop(L, 4);
+    return true;
+}
+
+bool Vec2::read(lua_State* L, int lo) {
+    if (!holdsFieldNames(L)) return luaval_to_vec2(L, lo, &v);
+    if (lua_type(L, lo) != LUA_TTABLE) return false;
+    if (lo < 0) lo = lua_gettop(L) + lo + 1;
+    lua_pushvalue(L, nameUpvalue(Field::x));
+    lua_rawget(L, lo);
+    lua_pushvalue(L, nameUpvalue(Field::y));
+    lua_rawget(L, lo);
+    v.x = luaNumberToFloat(lua_tonumber(L, -2));
+    v.y = luaNumberToFloat(lua_tonumber(L, -1));
+    lua_pop(L, 2);
     return true;
 }
 
@@ -127,17 +141,22 @@ void registerClass(lua_State* L, const char* className, const char* type, const 
         lua_pushcfunction(L, collector);
         lua_rawset(L, -3);
     }
-    pushFieldNames(L);
     // Upvalues: the class table, the last derived class accepted, the field names.
+    const int classTable = lua_gettop(L);
+    if (!lua_checkstack(L, 2 * kFieldCount + 4)) {
+        lua_settop(L, classTable - 1);
+        return;
+    }
+    for (const char* name : kFieldNames) lua_pushstring(L, name);
     for (const luaL_Reg* function = functions; function && function->name; ++function) {
         lua_pushstring(L, function->name);
-        lua_pushvalue(L, -3);
+        lua_pushvalue(L, classTable);
         lua_pushnil(L);
-        lua_pushvalue(L, -4);
-        lua_pushcclosure(L, function->func, 3);
-        lua_rawset(L, -4);
+        for (int i = 1; i <= kFieldCount; ++i) lua_pushvalue(L, classTable + i);
+        lua_pushcclosure(L, function->func, kFirstNameUpvalue - 1 + kFieldCount);
+        lua_rawset(L, classTable);
     }
-    lua_pop(L, 1);
+    lua_settop(L, classTable);
     installClassLookup(L, -1);
     lua_pop(L, 1);
 }

@@ -124,7 +124,13 @@ struct Ubyte {
 using Ssize = IntegerWord<ssize_t, luaval_to_ssize>;
 using Number = ValueWord<double, luaval_to_number>;
 using Bool = ValueWord<bool, luaval_to_boolean>;
-using Vec2 = ValueWord<stage::Vec2, luaval_to_vec2>;
+// Read as luaval_to_vec2 does, with the interned field names (as Color4F below): positions
+// and offsets cross on every frame.
+struct Vec2 {
+    stage::Vec2 v{};
+    bool read(lua_State* L, int lo);
+    const stage::Vec2& get() const { return v; }
+};
 using Vec3 = ValueWord<stage::Vec3, luaval_to_vec3>;
 using Vec4 = ValueWord<stage::Vec4, luaval_to_vec4>;
 using Size = ValueWord<stage::Size, luaval_to_size>;
@@ -132,7 +138,7 @@ using Rect = ValueWord<stage::Rect, luaval_to_rect>;
 using Color3B = ValueWord<stage::Color3B, luaval_to_color3b>;
 using Color4B = ValueWord<stage::Color4B, luaval_to_color4b>;
 // Read as luaval_to_color4f does, with the field names interned in the wrapper (its
-// upvalue 3), so a call does not hash them again: scripts recolour emitters every frame.
+// upvalues), so a call does not hash them again: scripts recolour emitters every frame.
 struct Color4F {
     stage::Color4F v{};
     bool read(lua_State* L, int lo);
@@ -239,7 +245,7 @@ void pushNumber(lua_State* L, N n) {
 inline void pushBool(lua_State* L, bool b) { lua_pushboolean(L, b); }
 
 // The field names of the value tables that wrappers push. Every generated wrapper holds
-// the state's table of these names, interned once (its upvalue 3), so a push takes them
+// these names, interned once (as its upvalues from the third on), so a push takes them
 // from there instead of hashing their texts again; a C function without it hashes them.
 // These pushes read the upvalues of the running C function: call them only from a C
 // function that the script state is running (hand-written code uses the *_to_luaval

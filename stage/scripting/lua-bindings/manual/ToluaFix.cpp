@@ -1,5 +1,7 @@
 #include "stage/scripting/lua-bindings/manual/ToluaFix.h"
 
+#include "stage/scripting/lua-bindings/manual/LuaClassLookup.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -197,6 +199,7 @@ void tolua_pushusertype_internal(lua_State* L, void* value, const char* type, in
         if (!keep) {
             lua_pushvalue(L, -2);
             lua_setmetatable(L, -2);
+            stage::lua_words::objectMayHavePeer(L, -1);  // its peer now rides on another class
             toluafix_push_types_changed(L);
         }
     }

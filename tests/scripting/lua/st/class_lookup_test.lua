@@ -104,4 +104,33 @@ local scene = st.Scene:create()
 moveTo:setTarget(scene)
 check(rawequal(moveTo:getTarget(), scene) and tolua.type(moveTo:getTarget()) == "st.Scene", "another target")
 
+-- Once its objects have looked names up, a class without peers lets the interpreter walk
+-- its tables; an object that then gets fields of its own (by assignment or tolua.setpeer),
+-- or arrives under that class with them, still finds them first.
+local sprites = { st.Sprite:create(), st.Sprite:create(), st.Sprite:create() }
+for _ = 1, 3 do
+    for _, sprite in ipairs(sprites) do sprite:setTag(7) end
+end
+check(rawequal(getmetatable(sprites[1]).__index, getmetatable(sprites[1])), "a class without peers: its own __index")
+local getSpriteTag = st.Sprite.getTag
+st.Node.getTag = function() return "replaced" end
+check(sprites[1]:getTag() == "replaced", "a function replaced in a base class table")
+st.Node.getTag = getSpriteTag
+check(sprites[1]:getTag() == 7, "and restored")
+sprites[2].getTag = function() return "own" end
+check(sprites[2]:getTag() == "own" and sprites[1]:getTag() == 7, "a field set on an object after the switch")
+local peer = { getTag = function() return "peer" end }
+tolua.setpeer(sprites[3], peer)
+check(sprites[3]:getTag() == "peer" and sprites[1]:getTag() == 7, "a peer set on an object")
+local labels = { st.Label:create(), st.Label:create() }
+for _ = 1, 3 do labels[1]:getString() end
+tolua.setpeer(labels[2], { getString = function() return "peer" end })
+check(labels[2]:getString() == "peer", "a peer set after the class switched")
+local nodeWithField = st.Node:create()
+nodeWithField.getTag = function() return "held" end
+node:addChild(nodeWithField)
+local layer = st.Layer:create()
+for _ = 1, 3 do layer:getTag() end
+check(node:getChildren()[1]:getTag() == "held", "an object with fields read back")
+
 io.write("class lookup: ok\n")

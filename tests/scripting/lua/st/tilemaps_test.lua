@@ -45,26 +45,7 @@ check(record.retain == nil and record.getReferenceCount == nil, "st.TMXMapInfo h
 
 -- ---- a 4 x 3 map of 8 x 8 tiles ----
 
-local document = [[<?xml version="1.0"?>
-<map version="1.0" orientation="orthogonal" width="4" height="3" tilewidth="8" tileheight="8">
- <properties><property name="music" value="cave"/></properties>
- <tileset firstgid="1" name="bricks" tilewidth="8" tileheight="8">
-  <image source="tiles16x8.png" width="16" height="8"/>
-  <tile id="4"><properties><property name="solid" value="yes"/></properties></tile>
- </tileset>
- <layer name="ground" width="4" height="3">
-  <properties><property name="depth" value="two"/></properties>
-  <data encoding="csv">
-1,2,0,1,
-0,1,2,0,
-2,0,0,1
-</data>
- </layer>
- <objectgroup name="things">
-  <properties><property name="kind" value="markers"/></properties>
-  <object name="spawn" x="8" y="0" width="8" height="8"/>
- </objectgroup>
-</map>]]
+local document = require("tmxdocument")
 
 local map = st.TMXTiledMap:createWithXML(document, "")
 check(map ~= nil, "the document makes a map")

@@ -1,0 +1,439 @@
+#include "stage/builder/SBAnimationManager.h"
+
+#include "stage/actions/CallFunc.h"
+#include "stage/actions/DelayTime.h"
+#include "stage/actions/EaseBack.h"
+#include "stage/actions/EaseBounce.h"
+#include "stage/actions/EaseElastic.h"
+#include "stage/actions/EaseRate.h"
+#include "stage/actions/Fade.h"
+#include "stage/actions/Move.h"
+#include "stage/actions/Scale.h"
+#include "stage/actions/Sequence.h"
+#include "stage/actions/Skew.h"
+#include "stage/actions/Tint.h"
+#include "stage/builder/SBEaseInstant.h"
+#include "stage/builder/SBReader.h"
+#include "stage/builder/SBRotateTo.h"
+#include "stage/builder/SBSelectorResolver.h"
+#include "stage/builder/SBSetSpriteFrame.h"
+#include "stage/builder/SBSoundEffect.h"
+#include "stage/foundation/Log.h"
+#include "stage/scene/Node.h"
+#include "stage/scene/Sprite.h"
+#include "stage/scene/SpriteFrame.h"
+
+#include <cstring>
+#include <memory>
+#include <set>
+
+namespace builder {
+
+namespace {
+
+// Element i of a keyframe's list as a float; documents are untrusted, so a value of the
+// wrong shape reads as 0 rather than outside the list.
+float sbElement(const stage::Value& value, size_t i) {
+    const stage::ValueVector& list = value.asValueVector();
+    return i < list.size() ? list[i].asFloat() : 0.0f;
+}
+
+unsigned char sbChannel(const stage::Value& colour, const char* name) {
+    const stage::ValueMap& map = colour.asValueMap();
+    auto it = map.find(name);
+    return it == map.end() ? 0 : it->second.asByte();
+}
+
+// Times come from the file: a negative or not-a-number span runs as no time at all.
+float sbSpan(float seconds) { return seconds > 0 ? seconds : 0.0f; }
+
+// Delays between the keyframes of a channel, each followed by what the keyframe adds.
+template <class AddFn>
+stage::Sequence* sbChannelSequence(SBSequenceProperty* channel, AddFn add) {
+    if (!channel) return nullptr;
+    stage::Vector<stage::FiniteTimeAction*> actions;
+    float previous = 0.0f;
+    for (SBKeyframe* keyframe : channel->getKeyframes()) {
+        float delay = keyframe->getTime() - previous;
+        if (delay > 0) actions.pushBack(stage::DelayTime::create(delay));
+        previous = keyframe->getTime();
+        if (stage::FiniteTimeAction* action = add(keyframe)) actions.pushBack(action);
+    }
+    return actions.empty() ? nullptr : stage::Sequence::create(actions);
+}
+
+}  // namespace
+
+SBAnimationManager::SBAnimationManager() { init(); }
+
+SBAnimationManager::~SBAnimationManager() {
+    // The completion call and channel actions on the root point back at this manager.
+    if (_rootNode) _rootNode->stopAllActions();
+    setDelegate(nullptr);
+    for (auto& entry : _nodes) releaseAll(entry.second);
+}
+
+void SBAnimationManager::releaseAll(NodeAnimations& animations) {
+    for (auto& sequence : animations.sequences)
+        for (auto& property : sequence.second) property.second->release();
+    for (auto& object : animations.objects) object.second->release();
+    animations.sequences.clear();
+    animations.objects.clear();
+}
+
+SBSequence* SBAnimationManager::getSequence(int sequenceId) const {
+    for (SBSequence* sequence : _sequences)
+        if (sequence->getSequenceId() == sequenceId) return sequence;
+    return nullptr;
+}
+
+int SBAnimationManager::getSequenceId(const char* name) const {
+    if (!name) return -1;
+    for (SBSequence* sequence : _sequences)
+        if (std::strcmp(sequence->getName(), name) == 0) return sequence->getSequenceId();
+    return -1;
+}
+
+float SBAnimationManager::getSequenceDuration(const char* name) const {
+    SBSequence* sequence = getSequence(getSequenceId(name));
+    return sequence ? sequence->getDuration() : 0.0f;
+}
+
+const char* SBAnimationManager::getRunningSequenceName() const {
+    return _runningSequence ? _runningSequence->getName() : nullptr;
+}
+
+void SBAnimationManager::runAnimationsForSequenceNamed(const char* name) {
+    runAnimationsForSequenceIdTweenDuration(getSequenceId(name), 0.0f);
+}
+
+void SBAnimationManager::runAnimationsForSequenceNamedTweenDuration(const char* name, float tweenDuration) {
+    runAnimationsForSequenceIdTweenDuration(getSequenceId(name), tweenDuration);
+}
+
+void SBAnimationManager::runAnimationsForSequenceIdTweenDuration(int sequenceId, float tweenDuration) {
+    SBSequence* sequence = getSequence(sequenceId);
+    if (!sequence) {
+        stage::log("SBAnimationManager: no sequence %d; nothing runs", sequenceId);
+        return;
+    }
+    if (_rootNode) _rootNode->stopAllActions();
+
+    for (auto& entry : _nodes) {
+        stage::Node* node = entry.first;
+        NodeAnimations& animations = entry.second;
+        node->stopAllActions();
+        std::set<std::string> animated;
+        auto properties = animations.sequences.find(sequenceId);
+        if (properties != animations.sequences.end()) {
+            for (auto& named : properties->second) {
+                animated.insert(named.first);
+                setFirstFrame(node, named.second, tweenDuration);
+                runAction(node, named.second, tweenDuration);
+            }
+        }
+        // Properties that only other sequences animate go back to their base values.
+        for (auto& base : animations.baseValues)
+            if (!animated.count(base.first)) setAnimatedProperty(base.first, node, base.second, nullptr, tweenDuration);
+        for (auto& base : animations.objects)
+            if (!animated.count(base.first))
+                setAnimatedProperty(base.first, node, stage::Value(), base.second, tweenDuration);
+    }
+
+    if (_rootNode) {
+        float end = sbSpan(sequence->getDuration() + tweenDuration);
+        _rootNode->runAction(stage::Sequence::createWithTwoActions(
+            stage::DelayTime::create(end), stage::CallFunc::create([this] { sequenceCompleted(); })));
+        // The channels start at once: the tween does not shift them.
+        if (stage::Sequence* callbacks = actionForCallbackChannel(sequence->getCallbackChannel()))
+            _rootNode->runAction(callbacks);
+        if (stage::Sequence* sounds = actionForSoundChannel(sequence->getSoundChannel()))
+            _rootNode->runAction(sounds);
+    }
+    _runningSequence = sequence;
+}
+
+void SBAnimationManager::sequenceCompleted() {
+    if (!_runningSequence) return;
+    std::string name = _runningSequence->getName();
+    int chainedId = _runningSequence->getChainedSequenceId();
+    _runningSequence = nullptr;
+    if (_lastCompletedSequenceName != name) _lastCompletedSequenceName = name;
+    // The chained sequence starts before the delegate hears, so a delegate that starts
+    // a sequence itself replaces it.
+    if (chainedId != -1) runAnimationsForSequenceIdTweenDuration(chainedId, 0.0f);
+    if (_delegate) _delegate->animationSequenceCompleted(name.c_str());
+}
+
+void SBAnimationManager::setDelegate(SBAnimationManagerDelegate* delegate) {
+    if (delegate == _delegate) return;
+    if (auto* ref = dynamic_cast<stage::Ref*>(delegate)) ref->retain();
+    if (auto* ref = dynamic_cast<stage::Ref*>(_delegate)) ref->release();
+    _delegate = delegate;
+}
+
+void SBAnimationManager::setCallFunc(stage::CallFunc* func, const std::string& key) {
+    if (func) _keyframeCallFuncs.insert(key, func);
+    else _keyframeCallFuncs.erase(key);
+}
+
+stage::Sequence* SBAnimationManager::actionForCallbackChannel(SBSequenceProperty* channel) {
+    return sbChannelSequence(channel, [this](SBKeyframe* keyframe) -> stage::FiniteTimeAction* {
+        const stage::ValueVector& entry = keyframe->getValue().asValueVector();
+        if (entry.size() < 2) return nullptr;
+        std::string name = entry[0].asString();
+        int targetType = entry[1].asInt();
+        if (_jsControlled) {
+            stage::CallFunc* func = _keyframeCallFuncs.at(std::to_string(targetType) + ":" + name);
+            return func ? func->clone() : nullptr;
+        }
+        stage::Ref* target = nullptr;
+        if (targetType == static_cast<int>(SBReader::TargetType::DOCUMENT_ROOT)) target = _rootNode;
+        else if (targetType == static_cast<int>(SBReader::TargetType::OWNER)) target = _owner;
+        auto* resolver = dynamic_cast<SBSelectorResolver*>(target);
+        if (!resolver || name.empty()) return nullptr;
+        SEL_CallFuncN handler = resolver->resolveCallFuncHandler(target, name.c_str());
+        if (!handler) return nullptr;
+        // The action keeps its target alive for as long as it may call it.
+        target->retain();
+        std::shared_ptr<stage::Ref> held(target, [](stage::Ref* ref) { ref->release(); });
+        return stage::CallFuncN::create([held, handler](stage::Node* node) { (held.get()->*handler)(node); });
+    });
+}
+
+stage::Sequence* SBAnimationManager::actionForSoundChannel(SBSequenceProperty* channel) {
+    return sbChannelSequence(channel, [](SBKeyframe* keyframe) -> stage::FiniteTimeAction* {
+        const stage::Value& entry = keyframe->getValue();
+        const stage::ValueVector& fields = entry.asValueVector();
+        std::string file = fields.empty() ? std::string() : fields[0].asString();
+        return SBSoundEffect::actionWithSoundFile(file, sbElement(entry, 1), sbElement(entry, 2), sbElement(entry, 3));
+    });
+}
+
+void SBAnimationManager::setFirstFrame(stage::Node* node, SBSequenceProperty* property, float tweenDuration) {
+    const std::string& name = property->getName();
+    auto& keyframes = property->getKeyframes();
+    if (keyframes.empty()) {
+        setAnimatedProperty(name, node, getBaseValue(node, name), getObject(node, name), tweenDuration);
+    } else {
+        SBKeyframe* first = keyframes.at(0);
+        setAnimatedProperty(name, node, first->getValue(), first->getObject(), tweenDuration);
+    }
+}
+
+int SBAnimationManager::baseValueType(stage::Node* node, const std::string& propName) const {
+    // A block that gave no base value leaves the type out: absolute then.
+    const stage::ValueVector& base = getBaseValue(node, propName).asValueVector();
+    return base.size() > 2 ? base[2].asInt() : 0;
+}
+
+stage::Vec2 SBAnimationManager::absolutePosition(stage::Node* node, const stage::Value& value) const {
+    stage::Node* parent = node->getParent();
+    stage::Size container = parent ? parent->getContentSize() : _rootContainerSize;
+    auto type = static_cast<SBReader::PositionType>(baseValueType(node, "position"));
+    return getAbsolutePosition({sbElement(value, 0), sbElement(value, 1)}, type, container, "position");
+}
+
+void SBAnimationManager::setAnimatedProperty(const std::string& propName, stage::Node* node,
+                                             const stage::Value& value, stage::Ref* object, float tweenDuration) {
+    if (tweenDuration > 0) {
+        auto* keyframe = new SBKeyframe();
+        keyframe->autorelease();
+        keyframe->setObject(object);
+        keyframe->setValue(value);
+        keyframe->setTime(tweenDuration);
+        keyframe->setEasingType(SBKeyframe::EasingType::LINEAR);
+        if (stage::ActionInterval* action = getAction(nullptr, keyframe, propName, node)) node->runAction(action);
+        return;
+    }
+    if (propName == "position") {
+        node->setPosition(absolutePosition(node, value));
+    } else if (propName == "scale") {
+        setRelativeScale(node, sbElement(value, 0), sbElement(value, 1),
+                         static_cast<SBReader::ScaleType>(baseValueType(node, propName)), propName);
+    } else if (propName == "skew") {
+        node->setSkewX(sbElement(value, 0));
+        node->setSkewY(sbElement(value, 1));
+    } else if (propName == "rotation") {
+        node->setRotation(value.asFloat());
+    } else if (propName == "rotationX") {
+        node->setRotationSkewX(value.asFloat());
+    } else if (propName == "rotationY") {
+        node->setRotationSkewY(value.asFloat());
+    } else if (propName == "opacity") {
+        node->setOpacity(value.asByte());
+    } else if (propName == "displayFrame") {
+        auto* sprite = dynamic_cast<stage::Sprite*>(node);
+        auto* frame = dynamic_cast<stage::SpriteFrame*>(object);
+        if (sprite && frame) sprite->setSpriteFrame(frame);
+    } else if (propName == "color") {
+        node->setColor(stage::Color3B(sbChannel(value, "r"), sbChannel(value, "g"), sbChannel(value, "b")));
+    } else if (propName == "visible") {
+        node->setVisible(value.asBool());
+    } else {
+        stage::log("unsupported property name is %s", propName.c_str());
+    }
+}
+
+stage::ActionInterval* SBAnimationManager::getAction(SBKeyframe* from, SBKeyframe* to, const std::string& propName,
+                                                     stage::Node* node) {
+    float duration = sbSpan(to->getTime() - (from ? from->getTime() : 0.0f));
+    const stage::Value& value = to->getValue();
+    if (propName == "rotationX") return SBRotateXTo::create(duration, value.asFloat());
+    if (propName == "rotationY") return SBRotateYTo::create(duration, value.asFloat());
+    if (propName == "rotation") return SBRotateTo::create(duration, value.asFloat());
+    if (propName == "opacity") return stage::FadeTo::create(duration, value.asByte());
+    if (propName == "color")
+        return stage::TintTo::create(duration, sbChannel(value, "r"), sbChannel(value, "g"), sbChannel(value, "b"));
+    if (propName == "visible") {
+        stage::FiniteTimeAction* change = value.asBool() ? static_cast<stage::FiniteTimeAction*>(stage::Show::create())
+                                                         : stage::Hide::create();
+        return stage::Sequence::createWithTwoActions(stage::DelayTime::create(duration), change);
+    }
+    if (propName == "displayFrame") {
+        auto* frame = dynamic_cast<stage::SpriteFrame*>(to->getObject());
+        return stage::Sequence::createWithTwoActions(stage::DelayTime::create(duration),
+                                                     SBSetSpriteFrame::create(frame));
+    }
+    if (propName == "position") return stage::MoveTo::create(duration, absolutePosition(node, value));
+    if (propName == "scale") {
+        float x = sbElement(value, 0);
+        float y = sbElement(value, 1);
+        if (baseValueType(node, propName) == static_cast<int>(SBReader::ScaleType::MULTIPLY_RESOLUTION)) {
+            x *= SBReader::getResolutionScale();
+            y *= SBReader::getResolutionScale();
+        }
+        return stage::ScaleTo::create(duration, x, y);
+    }
+    if (propName == "skew") return stage::SkewTo::create(duration, sbElement(value, 0), sbElement(value, 1));
+    stage::log("SBReader: Failed to create animation for property: %s", propName.c_str());
+    return nullptr;
+}
+
+stage::ActionInterval* SBAnimationManager::getEaseAction(stage::ActionInterval* action,
+                                                         SBKeyframe::EasingType easingType, float easingOpt) {
+    // Steps (visibility, sprite frames) happen at their keyframe: never eased.
+    if (!action || dynamic_cast<stage::Sequence*>(action)) return action;
+    using E = SBKeyframe::EasingType;
+    switch (easingType) {
+        case E::INSTANT: return SBEaseInstant::create(action);
+        case E::LINEAR: return action;
+        case E::CUBIC_IN: return stage::EaseIn::create(action, easingOpt);
+        case E::CUBIC_OUT: return stage::EaseOut::create(action, easingOpt);
+        case E::CUBIC_INOUT: return stage::EaseInOut::create(action, easingOpt);
+        case E::ELASTIC_IN: return stage::EaseElasticIn::create(action, easingOpt);
+        case E::ELASTIC_OUT: return stage::EaseElasticOut::create(action, easingOpt);
+        case E::ELASTIC_INOUT: return stage::EaseElasticInOut::create(action, easingOpt);
+        case E::BOUNCE_IN: return stage::EaseBounceIn::create(action);
+        case E::BOUNCE_OUT: return stage::EaseBounceOut::create(action);
+        case E::BOUNCE_INOUT: return stage::EaseBounceInOut::create(action);
+        case E::BACK_IN: return stage::EaseBackIn::create(action);
+        case E::BACK_OUT: return stage::EaseBackOut::create(action);
+        case E::BACK_INOUT: return stage::EaseBackInOut::create(action);
+    }
+    stage::log("SBReader: Unkown easing type %d", static_cast<int>(easingType));
+    return action;
+}
+
+void SBAnimationManager::runAction(stage::Node* node, SBSequenceProperty* property, float tweenDuration) {
+    auto& keyframes = property->getKeyframes();
+    if (keyframes.size() < 2) return;
+    stage::Vector<stage::FiniteTimeAction*> actions;
+    float delay = keyframes.at(0)->getTime() + tweenDuration;
+    if (delay > 0) actions.pushBack(stage::DelayTime::create(delay));
+    for (ssize_t i = 0; i + 1 < keyframes.size(); ++i) {
+        SBKeyframe* from = keyframes.at(i);
+        stage::ActionInterval* action = getAction(from, keyframes.at(i + 1), property->getName(), node);
+        if (!action) continue;
+        if (stage::ActionInterval* eased = getEaseAction(action, from->getEasingType(), from->getEasingOpt()))
+            actions.pushBack(eased);
+    }
+    if (!actions.empty()) node->runAction(stage::Sequence::create(actions));
+}
+
+stage::Size SBAnimationManager::getContainerSize(stage::Node* node) const {
+    if (node) return node->getContentSize();
+    return _rootContainerSize;
+}
+
+void SBAnimationManager::addNode(stage::Node* node, const NodeSequences& sequences) {
+    NodeAnimations& animations = _nodes[node];
+    for (const auto& sequence : sequences) {
+        auto& properties = animations.sequences[sequence.first];
+        for (const auto& property : sequence.second) {
+            property.second->retain();
+            auto it = properties.find(property.first);
+            if (it != properties.end()) it->second->release();
+            properties[property.first] = property.second;
+        }
+    }
+}
+
+const SBAnimationManager::NodeSequences* SBAnimationManager::getNodeSequences(stage::Node* node) const {
+    auto it = _nodes.find(node);
+    if (it == _nodes.end() || it->second.sequences.empty()) return nullptr;
+    return &it->second.sequences;
+}
+
+void SBAnimationManager::setBaseValue(const stage::Value& value, stage::Node* node,
+                                      const std::string& propName) {
+    _nodes[node].baseValues[propName] = value;
+}
+
+const stage::Value& SBAnimationManager::getBaseValue(stage::Node* node, const std::string& propName) const {
+    static const stage::Value none;
+    auto it = _nodes.find(node);
+    if (it == _nodes.end()) return none;
+    auto value = it->second.baseValues.find(propName);
+    return value == it->second.baseValues.end() ? none : value->second;
+}
+
+void SBAnimationManager::setObject(stage::Ref* object, stage::Node* node, const std::string& propName) {
+    if (!object) return;
+    object->retain();
+    stage::Ref*& slot = _nodes[node].objects[propName];
+    if (slot) slot->release();
+    slot = object;
+}
+
+stage::Ref* SBAnimationManager::getObject(stage::Node* node, const std::string& propName) const {
+    auto it = _nodes.find(node);
+    if (it == _nodes.end()) return nullptr;
+    auto object = it->second.objects.find(propName);
+    return object == it->second.objects.end() ? nullptr : object->second;
+}
+
+void SBAnimationManager::moveAnimationsFromNode(stage::Node* fromNode, stage::Node* toNode) {
+    if (fromNode == toNode) return;
+    auto it = _nodes.find(fromNode);
+    if (it == _nodes.end()) return;
+    NodeAnimations moved = std::move(it->second);
+    _nodes.erase(it);
+    NodeAnimations& target = _nodes[toNode];
+    releaseAll(target);
+    target = std::move(moved);
+}
+
+void SBAnimationManager::addDocumentCallbackNode(stage::Node* node) {
+    if (node) _documentCallbackNodes.pushBack(node);
+}
+
+void SBAnimationManager::addDocumentOutletNode(stage::Node* node) {
+    if (node) _documentOutletNodes.pushBack(node);
+}
+
+stage::ValueVector sbStringValues(const std::vector<std::string>& names) {
+    stage::ValueVector values;
+    for (const std::string& name : names) values.emplace_back(name);
+    return values;
+}
+
+stage::ValueVector SBAnimationManager::getDocumentCallbackNames() const {
+    return sbStringValues(_documentCallbackNames);
+}
+
+stage::ValueVector SBAnimationManager::getDocumentOutletNames() const {
+    return sbStringValues(_documentOutletNames);
+}
+
+}  // namespace builder

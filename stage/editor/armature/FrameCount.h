@@ -1,0 +1,24 @@
+#pragma once
+
+#include <climits>
+#include <cmath>
+
+namespace editor {
+
+// Frame counts and indexes come from files: truncation toward zero that saturates instead
+// of overflowing, NaN giving 0.
+inline int saturatedFrames(double value) {
+    if (std::isnan(value)) return 0;
+    if (value >= double(INT_MAX)) return INT_MAX;
+    if (value <= double(INT_MIN)) return INT_MIN;
+    return static_cast<int>(value);
+}
+
+// index / (frames - 1), the place of a frame in a movement or track; 0 when the divisor is 0
+// or less (a movement of one frame or none).
+inline float frameFraction(int frameIndex, int frames) {
+    const double divisor = double(frames) - 1.0;
+    return divisor > 0.0 ? static_cast<float>(double(frameIndex) / divisor) : 0.0f;
+}
+
+}  // namespace editor

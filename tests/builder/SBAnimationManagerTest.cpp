@@ -1,0 +1,439 @@
+#include "SbiTestSupport.h"
+#include "stage/actions/ActionManager.h"
+#include "stage/actions/CallFunc.h"
+#include "stage/actions/DelayTime.h"
+#include "stage/actions/EaseBack.h"
+#include "stage/actions/EaseBounce.h"
+#include "stage/actions/EaseElastic.h"
+#include "stage/actions/EaseRate.h"
+#include "stage/actions/Move.h"
+#include "stage/actions/Rotate.h"
+#include "stage/actions/Sequence.h"
+#include "stage/builder/SBAnimationManager.h"
+#include "stage/builder/SBEaseInstant.h"
+#include "stage/builder/SBRotateTo.h"
+#include "stage/builder/SBSelectorResolver.h"
+#include "stage/builder/SBSetSpriteFrame.h"
+#include "stage/builder/SBSoundEffect.h"
+#include "stage/renderer/Texture2D.h"
+#include "stage/scene/Director.h"
+#include "stage/scene/Sprite.h"
+#include "stage/scene/SpriteFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <typeinfo>
+
+namespace stage::test {
+namespace {
+
+using builder::SBAnimationManager;
+using builder::SBKeyframe;
+using W = SbiWriter;
+
+constexpr int kPositionType = 0;
+constexpr int kScaleType = 4;
+constexpr int kDegreesType = 5;
+constexpr int kCheckType = 9;
+
+// Documents whose timelines play on the director's action manager, stepped by hand: the
+// first tick starts every action at time 0, each later step adds its seconds.
+class SbiTimeline : public SbiTest {
+protected:
+    void TearDown() override {
+        for (Node* node : _entered) node->onExit();
+        actions()->removeAllActions();
+    }
+
+    // Nodes run actions only while they are in a running scene: this stands in for one.
+    Node* live(Node* node) {
+        if (node && !node->isRunning()) {
+            node->onEnter();
+            _entered.pushBack(node);
+        }
+        return node;
+    }
+    Node* read(W& w, Ref* owner = nullptr) { return live(SbiTest::read(w, owner)); }
+
+    static ActionManager* actions() { return Director::getInstance()->getActionManager(); }
+    static SBAnimationManager* managerOf(Node* node) { return static_cast<SBAnimationManager*>(node->getUserObject()); }
+    // Runs a sequence and takes the first tick.
+    static void start(SBAnimationManager* manager, int id, float tween = 0.0f) {
+        manager->runAnimationsForSequenceIdTweenDuration(id, tween);
+        actions()->update(0.0f);
+    }
+    static void step(float seconds) { actions()->update(seconds); }
+
+    // A document whose root moves along x with the given keyframes.
+    static W movingRoot(std::vector<W::Keyframe> keyframes, float duration = 3.0f) {
+        W w;
+        w.sequences = {{duration, "move", 0, -1, {}, {}}};
+        W::Timeline timeline;
+        timeline.properties = {{"position", kPositionType, std::move(keyframes)}};
+        w.root.timelines = {timeline};
+        w.root.properties = {{0, "position", 0, W::position(0, 0)}};
+        return w;
+    }
+
+    SbiLogCapture log;
+
+private:
+    Vector<Node*> _entered;
+};
+
+TEST_F(SbiTimeline, EasedMoveWaitsForItsFirstKeyframe) {
+    W w = movingRoot({{1.0f, 2, 2.0f, W::point(0, 0)}, {3.0f, 1, 0, W::point(100, 0)}});
+    Node* root = read(w);
+    ASSERT_NE(root, nullptr);
+    root->setPosition(40, 0);
+    start(managerOf(root), 0);
+    EXPECT_FLOAT_EQ(root->getPositionX(), 0.0f);  // on its first keyframe at once
+    step(0.5f);
+    EXPECT_FLOAT_EQ(root->getPositionX(), 0.0f);
+    step(0.5f);
+    EXPECT_FLOAT_EQ(root->getPositionX(), 0.0f);
+    step(1.0f);
+    EXPECT_NEAR(root->getPositionX(), 25.0f, 1e-3f);  // (1/2)^2 of the way
+    step(1.0f);
+    EXPECT_FLOAT_EQ(root->getPositionX(), 100.0f);
+    EXPECT_EQ(managerOf(root)->getRunningSequence(), nullptr);
+    EXPECT_EQ(managerOf(root)->getLastCompletedSequenceName(), "move");
+}
+
+TEST_F(SbiTimeline, UnknownEasingRunsUneased) {
+    W w = movingRoot({{0.0f, 20, 0, W::point(0, 0)}, {2.0f, 1, 0, W::point(100, 0)}});
+    Node* root = read(w);
+    ASSERT_NE(root, nullptr);
+    start(managerOf(root), 0);
+    step(1.0f);
+    EXPECT_NEAR(root->getPositionX(), 50.0f, 1e-3f);
+    EXPECT_NE(log.all().find("SBReader: Unkown easing type 20"), std::string::npos) << log.all();
+}
+
+// An owner that resolves the callback "onCue" and notes when it is called.
+class CueOwner : public Ref, public builder::SBSelectorResolver {
+public:
+    builder::SEL_MenuHandler resolveMenuItemHandler(Ref*, const char*) override { return nullptr; }
+    extension::Control::Handler resolveControlHandler(Ref*, const char*) override { return nullptr; }
+    builder::SEL_CallFuncN resolveCallFuncHandler(Ref*, const char* name) override {
+        return std::string(name) == "onCue" ? static_cast<builder::SEL_CallFuncN>(&CueOwner::onCue) : nullptr;
+    }
+    void onCue(Node* node) {
+        ++calls;
+        calledOn = node;
+    }
+    int calls = 0;
+    Node* calledOn = nullptr;
+};
+
+TEST_F(SbiTimeline, TweenShiftsKeyframesButNotCallbacks) {
+    W w = movingRoot({{1.0f, 1, 0, W::point(0, 0)}, {3.0f, 1, 0, W::point(100, 0)}});
+    w.sequences[0].callbacks = {{0.5f, "onCue", 2}, {0.6f, "noSuchHandler", 2}};
+    auto* owner = new CueOwner();
+    owner->autorelease();
+    Node* root = read(w, owner);
+    ASSERT_NE(root, nullptr);
+    root->setPosition(50, 0);
+    start(managerOf(root), 0, 1.0f);
+    step(0.25f);
+    EXPECT_EQ(owner->calls, 0);
+    step(0.25f);
+    EXPECT_EQ(owner->calls, 1);
+    EXPECT_EQ(owner->calledOn, root);
+    EXPECT_NEAR(root->getPositionX(), 25.0f, 1e-3f);  // halfway through the tween to the first keyframe
+    step(0.5f);
+    EXPECT_NEAR(root->getPositionX(), 0.0f, 1e-3f);
+    step(1.0f);
+    EXPECT_NEAR(root->getPositionX(), 0.0f, 1e-3f);  // the move starts at 2 s
+    step(1.0f);
+    EXPECT_NEAR(root->getPositionX(), 50.0f, 1e-3f);
+    EXPECT_EQ(owner->calls, 1);
+    EXPECT_NE(managerOf(root)->getRunningSequence(), nullptr);  // sequence and tween: 4 s
+    step(1.0f);
+    EXPECT_EQ(managerOf(root)->getRunningSequence(), nullptr);
+}
+
+TEST_F(SbiTimeline, ScriptCallbackKeyframesCallTheLastFunctionSet) {
+    W w;
+    w.jsControlled = true;
+    w.sequences = {{1.0f, "cue", 0, -1, {{0.5f, "hit", 1}}, {}}};
+    Node* root = read(w);
+    ASSERT_NE(root, nullptr);
+    SBAnimationManager* manager = managerOf(root);
+    int first = 0, second = 0;
+    manager->setCallFunc(CallFunc::create([&first] { ++first; }), "1:hit");
+    manager->setCallFunc(CallFunc::create([&second] { ++second; }), "1:hit");
+    start(manager, 0);
+    step(0.5f);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
+}
+
+// A delegate that notes each completion with the sequence running at that moment.
+class CompletionLog : public Ref, public builder::SBAnimationManagerDelegate {
+public:
+    explicit CompletionLog(SBAnimationManager* manager) : _manager(manager) {}
+    void animationSequenceCompleted(const char* name) override {
+        const char* running = _manager->getRunningSequenceName();
+        heard.push_back(std::string(name) + " while " + (running ? running : "none") + ", last " +
+                        _manager->getLastCompletedSequenceName());
+    }
+    std::vector<std::string> heard;
+
+private:
+    SBAnimationManager* _manager;
+};
+
+TEST_F(SbiTimeline, ChainedSequenceStartsBeforeTheDelegateHears) {
+    W w;
+    w.sequences = {{1.0f, "first", 0, 1, {}, {}}, {2.0f, "second", 1, -1, {}, {}}};
+    Node* root = read(w);
+    ASSERT_NE(root, nullptr);
+    SBAnimationManager* manager = managerOf(root);
+    auto* delegate = new CompletionLog(manager);
+    manager->setDelegate(delegate);
+    delegate->release();  // the manager keeps it
+    start(manager, 0);
+    step(1.0f);
+    EXPECT_EQ(delegate->heard, std::vector<std::string>{"first while second, last first"});
+    step(0.0f);
+    step(2.0f);
+    EXPECT_EQ(delegate->heard.back(), "second while none, last second");
+}
+
+TEST_F(SbiTimeline, VisibilityChangesExactlyAtItsKeyframe) {
+    W w;
+    w.sequences = {{3.0f, "blink", 0, -1, {}, {}}};
+    W::Timeline timeline;
+    timeline.properties = {{"visible", kCheckType, {{0.0f, 1, 0, W::check(true)}, {2.0f, 3, 0.5f, W::check(false)}}}};
+    w.root.timelines = {timeline};
+    w.root.properties = {{9, "visible", 0, W::check(false)}};
+    Node* root = read(w);
+    ASSERT_NE(root, nullptr);
+    EXPECT_FALSE(root->isVisible());
+    start(managerOf(root), 0);
+    EXPECT_TRUE(root->isVisible());
+    step(1.0f);
+    step(0.75f);
+    EXPECT_TRUE(root->isVisible());
+    step(0.25f);
+    EXPECT_FALSE(root->isVisible());
+}
+
+TEST_F(SbiTimeline, OtherSequencesPropertiesReturnToTheirBase) {
+    W w;
+    w.sequences = {{1.0f, "turn", 0, -1, {}, {}}, {1.0f, "rest", 1, -1, {}, {}}};
+    W::Timeline timeline;
+    timeline.properties = {{"rotation", kDegreesType, {{0.0f, 1, 0, W::real(90)}}}};
+    w.root.timelines = {timeline};
+    w.root.properties = {{5, "rotation", 0, W::real(30)}};
+    Node* root = read(w);
+    ASSERT_NE(root, nullptr);
+    SBAnimationManager* manager = managerOf(root);
+    start(manager, 0);
+    EXPECT_FLOAT_EQ(root->getRotation(), 90.0f);  // one keyframe: set, nothing runs
+    EXPECT_EQ(actions()->getNumberOfRunningActionsInTarget(root), 1);  // the completion call only
+    start(manager, 1, 2.0f);
+    step(1.0f);
+    EXPECT_FLOAT_EQ(root->getRotation(), 60.0f);  // tweening back
+    step(1.0f);
+    EXPECT_FLOAT_EQ(root->getRotation(), 30.0f);
+}
+
+TEST_F(SbiTimeline, RunningStopsOtherActionsOfTheDocument) {
+    W w;
+    w.sequences = {{1.0f, "still", 0, -1, {}, {}}};
+    W::Node child;
+    W::Timeline timeline;
+    timeline.properties = {{"rotation", kDegreesType, {{0.0f, 1, 0, W::real(10)}}}};
+    child.timelines = {timeline};
+    w.root.children = {child};
+    Node* root = read(w);
+    ASSERT_NE(root, nullptr);
+    Node* animated = root->getChildren().at(0);
+    root->runAction(MoveBy::create(10, Vec2(5, 5)));
+    animated->runAction(MoveBy::create(10, Vec2(5, 5)));
+    start(managerOf(root), 0);
+    EXPECT_EQ(actions()->getNumberOfRunningActionsInTarget(root), 1);
+    EXPECT_EQ(actions()->getNumberOfRunningActionsInTarget(animated), 0);
+}
+
+TEST_F(SbiTimeline, UnknownSequenceIdsChangeNothing) {
+    W w = movingRoot({{0.0f, 1, 0, W::point(0, 0)}, {2.0f, 1, 0, W::point(100, 0)}}, 2.0f);
+    w.sequences.push_back({1.0f, "broken", 1, 7, {}, {}});
+    Node* root = read(w);
+    ASSERT_NE(root, nullptr);
+    SBAnimationManager* manager = managerOf(root);
+    start(manager, 0);
+    step(1.0f);
+    const ssize_t running = actions()->getNumberOfRunningActionsInTarget(root);
+    manager->runAnimationsForSequenceIdTweenDuration(99, 0.0f);
+    manager->runAnimationsForSequenceNamed("nowhere");
+    EXPECT_STREQ(manager->getRunningSequenceName(), "move");
+    EXPECT_EQ(actions()->getNumberOfRunningActionsInTarget(root), running);
+    step(1.0f);
+    EXPECT_FLOAT_EQ(root->getPositionX(), 100.0f);  // the move went on
+    EXPECT_NE(log.all().find("no sequence 99"), std::string::npos) << log.all();
+
+    // A chain to a sequence that does not exist ends with the sequence.
+    manager->runAnimationsForSequenceNamed("broken");
+    step(0.0f);
+    step(1.0f);
+    EXPECT_EQ(manager->getRunningSequence(), nullptr);
+    EXPECT_EQ(manager->getLastCompletedSequenceName(), "broken");
+    EXPECT_NE(log.all().find("no sequence 7"), std::string::npos) << log.all();
+    EXPECT_EQ(manager->getSequenceId("nowhere"), -1);
+    EXPECT_EQ(manager->getSequenceDuration("nowhere"), 0.0f);
+    EXPECT_EQ(manager->getSequenceDuration("broken"), 1.0f);
+}
+
+// Position and scale keyframes take their type from the property block's base value; a
+// record without that block reads as absolute.
+TEST_F(SbiTimeline, PositionAndScaleTypesComeFromTheBaseValue) {
+    struct Case {
+        bool withBase;
+        Vec2 position;
+        Vec2 scale;
+    } cases[] = {
+        {false, {10, 20}, {2, 3}},
+        {true, {10, 80}, {4, 6}},  // top-left position in 200 x 100, scale times the resolution scale
+    };
+    builder::SBReader::setResolutionScale(2.0f);
+    for (const Case& c : cases) {
+        W w;
+        w.sequences = {{1.0f, "place", 0, -1, {}, {}}};
+        W::Timeline timeline;
+        timeline.properties = {{"position", kPositionType, {{0.0f, 1, 0, W::point(10, 20)}}},
+                               {"scale", kScaleType, {{0.0f, 1, 0, W::point(0, 0)}, {1.0f, 1, 0, W::point(2, 3)}}}};
+        w.root.timelines = {timeline};
+        if (c.withBase)
+            w.root.properties = {{0, "position", 0, W::position(0, 0, 1)}, {4, "scale", 0, W::scale(1, 1, 1)}};
+        Node* root = read(w);
+        ASSERT_NE(root, nullptr);
+        start(managerOf(root), 0);
+        step(1.0f);
+        EXPECT_EQ(root->getPosition(), c.position) << "base " << c.withBase;
+        EXPECT_FLOAT_EQ(root->getScaleX(), c.scale.x) << "base " << c.withBase;
+        EXPECT_FLOAT_EQ(root->getScaleY(), c.scale.y) << "base " << c.withBase;
+    }
+    builder::SBReader::setResolutionScale(1.0f);
+}
+
+TEST_F(SbiTimeline, UnsupportedPropertiesAreLogged) {
+    auto* manager = new SBAnimationManager();
+    manager->autorelease();
+    Node* node = live(Node::create());
+    manager->setAnimatedProperty("wobble", node, Value(1), nullptr, 0.0f);
+    auto* keyframe = new SBKeyframe();
+    keyframe->autorelease();
+    keyframe->setTime(1.0f);
+    EXPECT_EQ(manager->getAction(nullptr, keyframe, "wobble", node), nullptr);
+    EXPECT_NE(log.all().find("unsupported property name is wobble"), std::string::npos) << log.all();
+    EXPECT_NE(log.all().find("SBReader: Failed to create animation for property: wobble"), std::string::npos);
+}
+
+TEST_F(SbiTimeline, EasingNumbersChooseTheirEase) {
+    using E = SBKeyframe::EasingType;
+    struct Case {
+        int easing;
+        const std::type_info& kind;
+    } cases[] = {
+        {0, typeid(builder::SBEaseInstant)}, {1, typeid(MoveTo)},           {2, typeid(EaseIn)},
+        {3, typeid(EaseOut)},                {4, typeid(EaseInOut)},        {5, typeid(EaseElasticIn)},
+        {6, typeid(EaseElasticOut)},         {7, typeid(EaseElasticInOut)}, {8, typeid(EaseBounceIn)},
+        {9, typeid(EaseBounceOut)},          {10, typeid(EaseBounceInOut)}, {11, typeid(EaseBackIn)},
+        {12, typeid(EaseBackOut)},           {13, typeid(EaseBackInOut)},   {14, typeid(MoveTo)},
+    };
+    auto* manager = new SBAnimationManager();
+    manager->autorelease();
+    for (const Case& c : cases) {
+        ActionInterval* eased = manager->getEaseAction(MoveTo::create(1, Vec2(1, 1)), static_cast<E>(c.easing), 0.5f);
+        ASSERT_NE(eased, nullptr);
+        EXPECT_EQ(typeid(*eased), c.kind) << "easing " << c.easing;
+    }
+    EXPECT_FLOAT_EQ(static_cast<EaseIn*>(manager->getEaseAction(MoveTo::create(1, Vec2()), E::CUBIC_IN, 3))->getRate(),
+                    3.0f);
+    ActionInterval* step = Sequence::createWithTwoActions(DelayTime::create(1), Hide::create());
+    EXPECT_EQ(manager->getEaseAction(step, E::CUBIC_IN, 2), step);
+}
+
+TEST_F(SbiTimeline, RotateToTurnsTheLongWayWhenTold) {
+    Node* node = live(Node::create());
+    node->setRotation(350);
+    node->runAction(builder::SBRotateTo::create(2, 10));
+    step(0.0f);
+    step(1.0f);
+    EXPECT_FLOAT_EQ(node->getRotation(), 180.0f);
+    step(1.0f);
+    EXPECT_FLOAT_EQ(node->getRotation(), 10.0f);
+
+    node->setRotationSkewX(0);
+    node->setRotationSkewY(90);
+    auto* x = builder::SBRotateXTo::create(1, 40);
+    auto* y = builder::SBRotateYTo::create(1, -90);
+    node->runAction(x);
+    node->runAction(y);
+    step(0.0f);
+    EXPECT_EQ(x->getDiffAngle(), 40.0f);
+    EXPECT_EQ(y->getDiffAngle(), -180.0f);
+    EXPECT_EQ(x->reverse(), nullptr);
+    step(0.5f);
+    EXPECT_FLOAT_EQ(node->getRotationSkewX(), 20.0f);
+    EXPECT_FLOAT_EQ(node->getRotationSkewY(), 0.0f);
+}
+
+TEST_F(SbiTimeline, EaseInstantJumpsToTheEnd) {
+    Node* node = live(Node::create());
+    auto* ease = builder::SBEaseInstant::create(MoveTo::create(2, Vec2(100, 0)));
+    node->runAction(ease);
+    step(0.0f);
+    EXPECT_FLOAT_EQ(node->getPositionX(), 100.0f);
+    ease->update(-0.5f);
+    EXPECT_FLOAT_EQ(node->getPositionX(), 0.0f);
+}
+
+TEST_F(SbiTimeline, SpriteFrameStepsShowTheirFrameOnSpritesOnly) {
+    auto* texture = new Texture2D();
+    ASSERT_TRUE(texture->initWithData(nullptr, 0, Texture2D::PixelFormat::RGBA8888, 32, 32, Size(32, 32)));
+    texture->autorelease();
+    SpriteFrame* frame = SpriteFrame::createWithTexture(texture, Rect(0, 0, 8, 8));
+    Node* sprite = live(Sprite::createWithTexture(texture, Rect(0, 0, 32, 32)));
+    Node* plain = live(Node::create());
+
+    auto* manager = new SBAnimationManager();
+    manager->autorelease();
+    auto* keyframe = new SBKeyframe();
+    keyframe->autorelease();
+    keyframe->setTime(1.0f);
+    keyframe->setObject(frame);
+    sprite->runAction(manager->getAction(nullptr, keyframe, "displayFrame", sprite));
+    plain->runAction(manager->getAction(nullptr, keyframe, "displayFrame", plain));
+    step(0.0f);
+    step(0.5f);
+    EXPECT_FLOAT_EQ(static_cast<Sprite*>(sprite)->getSpriteFrame()->getRect().size.width, 32.0f);
+    step(0.5f);
+    EXPECT_FLOAT_EQ(static_cast<Sprite*>(sprite)->getSpriteFrame()->getRect().size.width, 8.0f);
+    manager->setAnimatedProperty("displayFrame", plain, Value(), frame, 0.0f);  // no sprite: nothing
+}
+
+TEST_F(SbiTimeline, SoundChannelWaitsForEachKeyframe) {
+    W w;
+    w.sequences = {{3.0f, "noise", 0, -1, {}, {{0.5f, "a.wav", 1.5f, 0.25f, 0.5f}, {2.0f, "b.wav", 1, 0, 1}}}};
+    Node* root = read(w);
+    ASSERT_NE(root, nullptr);
+    SBAnimationManager* manager = managerOf(root);
+    Sequence* sounds = manager->actionForSoundChannel(manager->getSequence(0)->getSoundChannel());
+    ASSERT_NE(sounds, nullptr);
+    EXPECT_FLOAT_EQ(sounds->getDuration(), 2.0f);
+    EXPECT_EQ(manager->actionForSoundChannel(nullptr), nullptr);
+
+    auto* effect = builder::SBSoundEffect::actionWithSoundFile("a.wav", 1.5f, 0.25f, 0.5f);
+    builder::SBSoundEffect* copy = effect->clone();
+    EXPECT_EQ(copy->getSoundFile(), "a.wav");
+    EXPECT_EQ(copy->getPitch(), 1.5f);
+    EXPECT_EQ(copy->getPan(), 0.25f);
+    EXPECT_EQ(copy->getGain(), 0.5f);
+}
+
+}  // namespace
+}  // namespace stage::test

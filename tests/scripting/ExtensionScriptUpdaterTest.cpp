@@ -1,0 +1,95 @@
+// Updaters made by scripts and neither retained nor added to the scene: the frame's pool
+// lets go of them while their worker or their posted events still run. Each must stay
+// alive until its last event and go after it (the sanitizer build reports any use after
+// that). The peer is a local HTTP server on 127.0.0.1.
+
+#include "LuaChunks.h"
+#include "support/HttpPeer.h"
+#include "support/MainThreadPump.h"
+#include "support/TempDir.h"
+
+#include "stage/foundation/AutoreleasePool.h"
+#include "stage/platform/FileUtils.h"
+#include "stage/platform/UserDefault.h"
+#include "stage/platform/linux/FileUtilsLinux.h"
+#include "stage/scripting/lua-bindings/manual/LuaEngine.h"
+
+#include <gtest/gtest.h>
+
+namespace stage::test {
+namespace {
+
+class ExtensionScriptUpdaterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.ok());
+        FileUtilsLinux::setCachesFolder(settings.path());
+        FileUtilsLinux::setWritableFolder(settings.path());
+        FileUtils::destroyInstance();
+        UserDefault::destroyInstance();
+        ASSERT_TRUE(writeFile(served.file("version"), "2.0\n"));
+        ASSERT_TRUE(writeFile(served.file("pkg.zip"), "no archive"));
+        engine = LuaEngine::getInstance();
+        ScriptEngineManager::getInstance()->setScriptEngine(engine);
+    }
+    void TearDown() override {
+        PoolManager::getInstance()->getCurrentPool()->clear();
+        ScriptEngineManager::destroyInstance();
+        UserDefault::destroyInstance();
+        FileUtils::destroyInstance();
+        FileUtilsLinux::setWritableFolder("");
+        FileUtilsLinux::setCachesFolder("");
+    }
+
+    lua_State* L() const { return engine->getLuaStack()->getLuaState(); }
+    // The frame ends: the pool lets go of everything made in it.
+    void endFrame() { PoolManager::getInstance()->getCurrentPool()->clear(); }
+    // The script's object still holds its engine object.
+    bool alive(const char* global) {
+        return evalLuaChunk(L(), std::string("return tolua.isnull(") + global + ")") == "false";
+    }
+
+    TempDir settings;
+    TempDir served;
+    TempDir storage;
+    HttpPeer server{served.path()};
+    LuaEngine* engine = nullptr;
+};
+
+TEST_F(ExtensionScriptUpdaterTest, AnUpdaterLivesThroughItsWorkerAndGoesAfterItsLastEvent) {
+    // The version is new, the package downloads but is no archive: the worker posts the
+    // download's events and its last error.
+    runLuaChunk(L(), "updater = st.AssetsManager:create('" + server.url("/files/pkg.zip") + "', '" +
+                         server.url("/files/version") + "', '" + storage.path() +
+                         "', function() end, function() end, function() end)\n"
+                         "updater:update()\n");
+    endFrame();
+    EXPECT_TRUE(alive("updater")) << "the worker holds the updater the script let go of";
+    EXPECT_TRUE(pumpMainThreadUntil([&] { return !alive("updater"); }));
+}
+
+TEST_F(ExtensionScriptUpdaterTest, AnUpdaterMadeByNewLivesUntilItsCheckEventRuns) {
+    // No version file: update() ends at the check, whose event runs a frame later.
+    runLuaChunk(L(), "updater = st.AssetsManager:new('" + server.url("/files/pkg.zip") + "', '" +
+                         server.url("/files/none") + "')\n"
+                         "updater:update()\n");
+    endFrame();
+    EXPECT_TRUE(alive("updater"));
+    EXPECT_TRUE(pumpMainThreadUntil([&] { return !alive("updater"); }));
+}
+
+TEST_F(ExtensionScriptUpdaterTest, ACheckCalledByTheScriptHoldsTheUpdaterForItsEvent) {
+    runLuaChunk(L(), "checked = st.AssetsManager:new('', '" + server.url("/files/none") + "')\n"
+                     "result = checked:checkUpdate()\n"
+                     "same = st.AssetsManager:new('', '" + server.url("/files/version") + "')\n"
+                     "same:deleteVersion()\n"
+                     "newer = same:checkUpdate()\n");
+    EXPECT_EQ("false true", evalLuaChunk(L(), "return result, newer"));
+    endFrame();
+    EXPECT_TRUE(alive("checked")) << "the failed check's event is still to run";
+    EXPECT_TRUE(pumpMainThreadUntil([&] { return !alive("checked"); }));
+    EXPECT_FALSE(alive("same")) << "a check that found a new version posts nothing";
+}
+
+}  // namespace
+}  // namespace stage::test
