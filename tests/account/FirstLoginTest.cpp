@@ -252,5 +252,27 @@ TEST_F(FirstLoginTest, ReturnsFromTheAccountLoginScreen) {
     EXPECT_EQ("", server.readLine(300));
 }
 
+// Turning re-centres the panel and the account login screen and stretches the dimmed
+// backdrop; whether it turns at all is the game's switch.
+TEST_F(FirstLoginTest, TurningRecentresThePanels) {
+    open({savedAccount("A1")});
+    screen->clickNewUserButton();
+    auto normal = std::dynamic_pointer_cast<NormalLogin>(screen->view()->viewWithTag(FirstLogin::kNormalLoginTag));
+    ASSERT_NE(nullptr, normal);
+    MainLoop::main().advance(1);
+    Environment::shared().setScreenSize(Size(375, 667));
+    screen->willRotateToInterfaceOrientation(1, 0.3);
+    MainLoop::main().advance(0.3);
+    EXPECT_EQ(Point(187.5, 333.5), screen->container()->presented().center);
+    EXPECT_EQ(Point(187.5, 333.5), normal->presented().center);
+    EXPECT_EQ(Rect(0, 0, 375, 667), screen->mBgView()->frame());
+    SaveLoginInfo::shareInstance()->setAutoRotate(false);
+    EXPECT_FALSE(screen->shouldAutorotate());
+    SaveLoginInfo::shareInstance()->setAutoRotate(true);
+    EXPECT_TRUE(screen->shouldAutorotate());
+    SaveLoginInfo::shareInstance()->setOrientation(3);
+    EXPECT_EQ(3, screen->preferredInterfaceOrientationForPresentation());
+}
+
 }  // namespace
 }  // namespace stage::account::test
