@@ -1,10 +1,17 @@
 #pragma once
-// Stand-in for the account platform, as far as the account plugin uses it: init with an
-// application id and key, login, logout, the logged-in state, user id and token, and the
-// init/login/logout notifications on the platform notification centre. The session and
-// the game's switches live in the session record (SaveLoginInfo). It has no screens: a
-// login waits until a test (or a later real platform) calls finishLogin with the outcome.
-#include <mutex>
+// The account platform's one entry point for the game: init with an application id and
+// key, login through the platform's own screens, logout, the session's user id and token,
+// and the init/login/logout notifications on the platform notification centre. It owns
+// the platform's windows over the game (the main window, the floating icon's and the
+// welcome banner's) and opens and closes them as the screens report back.
+#include "ComPlatfrom/controller/AutoLogin.h"
+#include "ComPlatfrom/controller/FirstLogin.h"
+#include "ComPlatfrom/controller/PopupFrame.h"
+#include "ComPlatfrom/kit/KitTypes.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 
 namespace stage {
@@ -12,26 +19,32 @@ namespace stage {
 extern const char* const YJPlatformInitNotification;
 extern const char* const YJPlatformLoginNotification;
 extern const char* const YJPlatformLogoutNotification;
+extern const char* const kYJPlatformInitNotification;
+extern const char* const kYJPlatformLoginNotification;
+extern const char* const kYJPlatformLogoutNotification;
 
+// An absent id or key fails the init; an empty one counts as present.
 struct YJInitConfigure {
-    std::string appId;
-    std::string appKey;
-    int orientation = 0;
-    void setAppId(const std::string& id) { appId = id; }
-    void setAppKey(const std::string& key) { appKey = key; }
-    void setOrientation(int code) { orientation = code; }
+    std::optional<std::string> appId;
+    std::optional<std::string> appKey;
+    int64_t orientation = 0;
+    void setAppId(std::optional<std::string> id) { appId = std::move(id); }
+    void setAppKey(std::optional<std::string> key) { appKey = std::move(key); }
+    void setOrientation(int64_t code) { orientation = code; }
 };
 
-class VADedAdedivuz {
+class VADedAdedivuz : public account::AutoLoginDelegate,
+                      public account::FirstLoginDelegate,
+                      public account::PopupFrameDelegate {
 public:
     static VADedAdedivuz* sharedVADedAdedivuz();
 
-    // Initialised exactly when both id and key are given; posts the init notification
-    // with {"result": initialised} before returning.
     void initPlatform(const YJInitConfigure& config);
-    // Starts a login when initialised (its outcome arrives through finishLogin).
+    // Opens the login window: the first login screen for a new or logged-out player, else
+    // the automatic login. Refused before a successful init.
     void loginPlatform();
-    // Marks the user logged out and posts the logout notification with {"result": true}.
+    // Posts the logout notification at once, fades the icon out and then opens the first
+    // login screen; the last session's uid and token stay readable.
     void logoutPlatform();
     bool getIsLogined() const;
     const std::string& getUserUid() const;
@@ -39,26 +52,59 @@ public:
     void setGameAutoRotate(bool rotate);
     void setGameDebugMode(bool debug);
     void setGameSC(const std::string& code);
+    // The full-screen advertisement in the main window.
+    void loadAD();
 
-    // The login outcome (tests): sets the user and posts the login notification with
-    // {"result", and on success "isLogin", "uid", "token"}.
-    void finishLogin(bool success, const std::string& uid, const std::string& token);
-    // What tests look at.
-    bool isInitialised() const { return initialised_; }
-    int loginRequests() const { return loginRequests_; }
-    int initRequests() const { return initRequests_; }
+    // Posts the login notification: {"result": NO}, or on success exactly {"result",
+    // "isLogin", "uid", "token"} from the session record.
+    static void postLoginNotification(bool success);
+
+    // Delegate calls of the screens.
+    void closeAutoLogin(bool loggedIn) override;
+    void closeFirstLogin() override;
+    void closePopupFrame() override;
+    void closeFloatIcon(account::Point ratio);
+    void closeFloatWindow(account::Point ratio) { closeFloatIcon(ratio); }
+    void closePersonalCenter();
+    void closeADView();
+    void enterPopupFrame();
+    void enterFloatWindow();
+    void enterPersonalCenter();
+
+    bool isInitSucc() const { return isInitSucc_; }
+    const std::shared_ptr<account::Window>& mWindow() const { return mWindow_; }
+    const std::shared_ptr<account::Window>& mFloatWindow() const { return mFloatWindow_; }
+    const std::shared_ptr<account::Window>& mPopupWindow() const { return mPopupWindow_; }
+    account::Point mScaleRatio() const { return mScaleRatio_; }
+
     bool autoRotate() const;
     bool debugMode() const;
     const std::string& channelCode() const;
-    const YJInitConfigure& configuration() const { return config_; }
-    // Back to the state of a fresh start, the session record's too (tests).
+    // Back to the state of a fresh start with every window closed, the session record's
+    // too (tests).
     void reset();
 
+    // The floating icon's first place: the single-precision 1/12 widened.
+    static account::Point initialScaleRatio() { return account::Point(0, static_cast<double>(1.0f / 12.0f)); }
+
 private:
-    bool initialised_ = false;
-    int loginRequests_ = 0;
-    int initRequests_ = 0;
-    YJInitConfigure config_;
+    VADedAdedivuz() = default;
+    // The platform as the screens' delegate: it lives for the whole run.
+    template <class Delegate>
+    std::shared_ptr<Delegate> asDelegate() {
+        return std::shared_ptr<Delegate>(std::shared_ptr<Delegate>(), static_cast<Delegate*>(this));
+    }
+    std::shared_ptr<account::Window> openWindow(const account::Rect& frame, int level,
+                                                const std::shared_ptr<account::Controller>& screen);
+    static void removeWindow(std::shared_ptr<account::Window>& window);
+    void openMainWindow(const std::shared_ptr<account::Controller>& screen);
+    void openFirstLogin();
+
+    bool isInitSucc_ = false;
+    std::shared_ptr<account::Window> mWindow_;
+    std::shared_ptr<account::Window> mFloatWindow_;
+    std::shared_ptr<account::Window> mPopupWindow_;
+    account::Point mScaleRatio_ = initialScaleRatio();
 };
 
 }  // namespace stage

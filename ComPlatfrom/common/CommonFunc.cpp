@@ -7,6 +7,7 @@
 #include "ComPlatfrom/kit/Label.h"
 #include "ComPlatfrom/kit/Utf16.h"
 #include "ComPlatfrom/kit/View.h"
+#include "ComPlatfrom/load/PassportReply.h"
 #include "stage/foundation/Log.h"
 #include "stage/platform/FileUtils.h"
 
@@ -147,6 +148,13 @@ std::string CommonFunc::tipsText(int64_t code, const std::optional<std::string>&
 void CommonFunc::printLoadLog(int64_t code) {
     if (!VADedAdedivuz::sharedVADedAdedivuz()->debugMode()) return;
     if (code == 0 || (code >= 100 && code <= 115)) stage::log("VADedAdedivuz:ErrorCode = %d", static_cast<int>(code));
+}
+
+void CommonFunc::popupLoginFailure(View* view, const BridgeValue* reply) {
+    if (reply && !reply->entries.empty() && PassportReply::resultCode(*reply) != 0)
+        popupTipsView(view, PassportReply::resultCode(*reply), PassportReply::textField(*reply, "tel"));
+    else
+        popupTipsView(view, 403, std::string("登录失败"));
 }
 
 void CommonFunc::popupTipsView(View* view, int64_t code, const std::optional<std::string>& extra) {

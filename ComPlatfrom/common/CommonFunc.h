@@ -3,6 +3,7 @@
 // widths of mixed Chinese and Latin text, the tips popup for result codes, the input
 // validators, the password digest, the slides between stacked screens and the avatar file.
 #include "ComPlatfrom/kit/KitTypes.h"
+#include "stage/platform/linux/BridgeValue.h"
 
 #include <cstdint>
 #include <memory>
@@ -38,6 +39,9 @@ public:
     static std::string tipsText(int64_t code, const std::optional<std::string>& extra);
     static void popupTipsView(View* view, int64_t code, const std::optional<std::string>& extra);
     static void printLoadLog(int64_t code);
+    // The tips for a login reply that did not log in: its refusal code with "tel" as extra
+    // text, or "登录失败" for no reply, an empty one or one without its fields.
+    static void popupLoginFailure(View* view, const BridgeValue* reply);
     static std::shared_ptr<Bitmap> reSizeImage(const std::shared_ptr<Bitmap>& image, Size size);
 
     static bool isValidateTel(const std::string& text);

@@ -45,6 +45,15 @@ void SaveLoginInfo::finishLoadDataWithType(int64_t type, const BridgeValue* rece
     PlatformNotificationCenter::defaultCenter().post(kLoadPhotoImageNotification, BridgeValue::dictionary());
 }
 
+void SaveLoginInfo::recordLogin(const BridgeValue& reply) {
+    setMUid(PassportReply::textField(reply, "uid").value_or(""));
+    setMToken(PassportReply::textField(reply, "Token").value_or(""));
+    setMIsLogined(true);
+    const BridgeValue* img = reply.get("img");
+    setMUserImgUrl(img && img->kind == BridgeValue::Kind::String ? std::optional<std::string>(img->text) : std::nullopt);
+    loadUserImg();
+}
+
 void SaveLoginInfo::loadUserImgFinish() {
     if (debugMode_) log("下载头像完成");
 }

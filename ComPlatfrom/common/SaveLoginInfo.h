@@ -25,6 +25,9 @@ public:
     // The avatar request's outcome: a stored image becomes the cached one.
     void finishLoadDataWithType(int64_t type, const BridgeValue* receiveDic) override;
     void loadUserImgFinish();
+    // A successful login reply becomes the session: uid, token, logged in, the avatar URL
+    // ("img" when it is a text), and the avatar download.
+    void recordLogin(const BridgeValue& reply);
 
     bool mIsLogined() const { return isLogined_; }
     const std::string& mUid() const { return uid_; }

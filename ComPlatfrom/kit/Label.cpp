@@ -6,6 +6,17 @@ namespace stage::account {
 
 std::shared_ptr<Label> Label::create(const Rect& frame) { return std::shared_ptr<Label>(new Label(frame)); }
 
+std::shared_ptr<Label> Label::create(const Rect& frame, const std::string& text, const Font& font, const Color& color,
+                                     TextAlignment alignment) {
+    std::shared_ptr<Label> label = create(frame);
+    label->setText(text);
+    label->setFont(font);
+    label->setTextColor(color);
+    label->setTextAlignment(alignment);
+    label->setBackgroundColor(Color::clear());
+    return label;
+}
+
 Label::Label(const Rect& frame) : View(frame) { setUserInteractionEnabled(false); }
 
 void Label::setText(const std::string& text) {

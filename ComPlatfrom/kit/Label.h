@@ -8,6 +8,9 @@ namespace stage::account {
 class Label : public View {
 public:
     static std::shared_ptr<Label> create(const Rect& frame = Rect());
+    // A clear label with its text and look set.
+    static std::shared_ptr<Label> create(const Rect& frame, const std::string& text, const Font& font,
+                                         const Color& color, TextAlignment alignment);
     const std::string& text() const { return text_; }
     void setText(const std::string& text);
     const Font& font() const { return font_; }

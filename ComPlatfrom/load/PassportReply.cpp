@@ -41,8 +41,8 @@ std::optional<BridgeValue> PassportReply::parse(const std::string& body) {
     return replyValue(document, 0);
 }
 
-int64_t PassportReply::resultCode(const BridgeValue& reply) {
-    const BridgeValue* isok = reply.get("isok");
+int64_t PassportReply::integerField(const BridgeValue& reply, const std::string& key) {
+    const BridgeValue* isok = reply.get(key);
     if (!isok) return 0;
     switch (isok->kind) {
     case BridgeValue::Kind::Int: return isok->integer;
@@ -60,5 +60,27 @@ int64_t PassportReply::resultCode(const BridgeValue& reply) {
 }
 
 bool PassportReply::isImage(const std::string& bytes) { return Bitmap::fromData(bytes) != nullptr; }
+
+std::optional<std::string> PassportReply::textField(const BridgeValue& reply, const std::string& key) {
+    const BridgeValue* value = reply.get(key);
+    if (!value) return std::nullopt;
+    switch (value->kind) {
+    case BridgeValue::Kind::String: return value->text;
+    case BridgeValue::Kind::Int: return std::to_string(value->integer);
+    case BridgeValue::Kind::Float:
+        if (std::isfinite(value->number) && std::floor(value->number) == value->number && std::fabs(value->number) < 9e15)
+            return std::to_string(static_cast<int64_t>(value->number));
+        return std::nullopt;
+    default: return std::nullopt;
+    }
+}
+
+bool PassportReply::isLoginSuccess(const BridgeValue* reply) {
+    if (!reply || reply->kind != BridgeValue::Kind::Dictionary || reply->entries.empty() || resultCode(*reply) != 0)
+        return false;
+    const std::optional<std::string> uid = textField(*reply, "uid");
+    const std::optional<std::string> token = textField(*reply, "Token");
+    return uid && !uid->empty() && token && !token->empty();
+}
 
 }  // namespace stage::account

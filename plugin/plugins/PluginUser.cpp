@@ -5,12 +5,21 @@
 #include "classes/utils/src/bridge.h"
 
 #include <mutex>
+#include <optional>
+#include <string>
 
 namespace stage {
 
 bool PluginUser::s_initialised = false;
 
 namespace {
+
+// A text entry of the init dictionary; none when the key is absent or not a text.
+std::optional<std::string> configText(const BridgeValue& info, const char* key) {
+    const BridgeValue* value = info.get(key);
+    if (!value || value->kind != BridgeValue::Kind::String) return std::nullopt;
+    return value->text;
+}
 
 bool resultOf(const BridgeValue& userInfo) {
     const BridgeValue* result = userInfo.get("result");
@@ -46,8 +55,8 @@ void PluginUser::developerInfo(const BridgeValue& info) {
 
 void PluginUser::sdk_init(const BridgeValue& info) {
     YJInitConfigure config;
-    config.setAppId(info.textOf("appid"));
-    config.setAppKey(info.textOf("appkey"));
+    config.setAppId(configText(info, "appid"));
+    config.setAppKey(configText(info, "appkey"));
     config.setOrientation(4);
     VADedAdedivuz::sharedVADedAdedivuz()->initPlatform(config);
 }

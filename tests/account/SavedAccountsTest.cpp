@@ -222,7 +222,9 @@ TEST(SessionRecordTest, PlatformEntryStoresIntoTheSessionRecord) {
     EXPECT_EQ("1001", info->appId());
     EXPECT_EQ("Key9", info->appKey());
     EXPECT_EQ(4, info->orientation());
-    platform->finishLogin(true, "42", "tok");
+    info->setMIsLogined(true);
+    info->setMUid("42");
+    info->setMToken("tok");
     EXPECT_TRUE(info->mIsLogined());
     EXPECT_EQ("42", info->mUid());
     EXPECT_EQ("tok", platform->getGameToken());

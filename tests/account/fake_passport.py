@@ -7,6 +7,8 @@ signature is the one this script computes with --key, "bad" when not, "none" whe
 target has no "/?". The first path word picks the reply:
 
   /json/...        200 {"isok":0,"uid":"9","Token":"t"}
+  /quick/...       a one-tap account for regquick ({"isok":0,"acc":"YJ10000001","pwd":"pw123456",
+                   "nick":"玩家"}), a login reply with "nick" for anything else
   /isoktext/...    200 {"isok":"117","tel":"138"}
   /array/...       200 [1,2]
   /empty/...       200 {}
@@ -110,6 +112,11 @@ class PassportHandler(BaseHTTPRequestHandler):
         html = b"<html><body>Bad Gateway</body></html>"
         if word == "json":
             self._send(200, b'{"isok":0,"uid":"9","Token":"t"}')
+        elif word == "quick":
+            if rest.startswith("regquick/"):
+                self._send(200, '{"isok":0,"acc":"YJ10000001","pwd":"pw123456","nick":"玩家"}'.encode())
+            else:
+                self._send(200, '{"isok":0,"uid":"9","Token":"t","nick":"玩家"}'.encode())
         elif word == "isoktext":
             self._send(200, b'{"isok":"117","tel":"138"}')
         elif word in ("big", "fit"):

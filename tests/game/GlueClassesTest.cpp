@@ -1,7 +1,16 @@
 // The native classes scripts reach through c_bridge: Utils (alerts, bundle information,
-// memory, web pages), User and IAP over the plugins and the account platform stand-in,
+// memory, web pages), User and IAP over the plugins and the account platform,
 // and Analytics.
 #include "ComPlatfrom/VADedAdedivuz.h"
+#include "ComPlatfrom/common/SaveData.h"
+#include "ComPlatfrom/common/SaveLoginInfo.h"
+#include "ComPlatfrom/controller/FirstLogin.h"
+#include "ComPlatfrom/kit/Alert.h"
+#include "ComPlatfrom/kit/Environment.h"
+#include "ComPlatfrom/kit/MainLoop.h"
+#include "ComPlatfrom/kit/Window.h"
+#include "ComPlatfrom/kit/WindowServer.h"
+#include "account/FakePassport.h"
 #include "classes/utils/binding/lua_bridge.h"
 #include "classes/utils/src/bridge.h"
 #include "linux/Analytics.h"
@@ -22,6 +31,7 @@ extern "C" {
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
 #include <string>
 
 namespace stage::test {
@@ -40,6 +50,15 @@ protected:
         Utils::setUseSystemOpener(false);
         Utils::openedPages().clear();
         PlatformAlerts::clear();
+        account::SaveData::destroyInstance();
+        account::MainLoop::main().reset();
+        account::MainLoop::main().setVirtualTime(true);
+        account::WindowServer::shared().reset();
+        account::Environment::shared().reset();
+        account::Environment::shared().setScreenSize(account::Size(667, 375));
+        std::filesystem::create_directories(dir.file("writable"));
+        account::Environment::shared().setDocumentsPath(dir.file("writable"));
+        FileUtils::getInstance()->addSearchPath(account::test::complatformSourceDir(), true);
         VADedAdedivuz::sharedVADedAdedivuz()->reset();
         PluginUser::resetForTests();
         L = luaL_newstate();
@@ -54,6 +73,12 @@ protected:
         custom_utils::unregister_action_cb(L);
         lua_close(L);
         bridge::set_action_state(nullptr);
+        account::Alert::dismissAll();
+        VADedAdedivuz::sharedVADedAdedivuz()->reset();
+        account::WindowServer::shared().reset();
+        account::MainLoop::main().reset();
+        account::Environment::shared().reset();
+        account::SaveData::destroyInstance();
         FileUtils::destroyInstance();
     }
 
@@ -79,53 +104,74 @@ protected:
         lua_getglobal(L, "joined");
         std::string text = lua_tostring(L, -1);
         lua_pop(L, 1);
+        if (!text.empty()) pending = text;
         return text;
     }
 
     TempDir dir;
     lua_State* L = nullptr;
+    std::string pending;  // the last events() that read something
 };
 
+// The plugin logs in through the real platform: its first login screen's one-tap account
+// against the fake passport named in Info.plist, on the kit's virtual clock.
 TEST_F(GlueClassesTest, UserLoginLogoutAndToolBarSendTheirEvents) {
+    PeerProcess passport(account::test::fakePassportPath(), {"--key", account::test::fakePassportKey()});
+    ASSERT_TRUE(passport.ok());
+    ASSERT_TRUE(writeFile(dir.file("Info.plist"),
+                          "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>PassportBaseURL</key><string>"
+                          "http://127.0.0.1:" + std::to_string(passport.port()) + "/quick/</string></dict></plist>"));
+    FileUtils::getInstance()->purgeCachedEntries();
     VADedAdedivuz* platform = VADedAdedivuz::sharedVADedAdedivuz();
     EXPECT_EQ(call("'User', 'isLogined'"), "0");
     // Before a successful init a login fails and retries the init with what it kept.
     EXPECT_EQ(call("'User', 'login'"), "ok");
     EXPECT_EQ(events(), "User.login=login_fail");
-    EXPECT_EQ(platform->initRequests(), 1);
+    EXPECT_FALSE(platform->isInitSucc());
+    // A missing key is absent, not empty: the init fails.
+    EXPECT_EQ(call("'User', 'init', {appid = '1001'}"), "ok");
+    EXPECT_FALSE(platform->isInitSucc());
+    EXPECT_EQ(account::SaveLoginInfo::shareInstance()->appId(), "1001");
 
-    EXPECT_EQ(call("'User', 'init', {appid = '1001', appkey = 'secret'}"), "ok");
-    EXPECT_TRUE(platform->isInitialised());
-    EXPECT_EQ(platform->configuration().appId, "1001");
-    EXPECT_EQ(platform->configuration().appKey, "secret");
-    EXPECT_EQ(platform->configuration().orientation, 4);
+    EXPECT_EQ(call("'User', 'init', {appid = '1001', appkey = 'Key9'}"), "ok");
+    EXPECT_TRUE(platform->isInitSucc());
+    EXPECT_EQ(account::SaveLoginInfo::shareInstance()->appKey(), "Key9");
+    EXPECT_EQ(account::SaveLoginInfo::shareInstance()->orientation(), 4);
     EXPECT_TRUE(platform->autoRotate());
     EXPECT_FALSE(platform->debugMode());
     EXPECT_EQ(platform->channelCode(), "");
     EXPECT_EQ(call("'User', 'init', {appid = 'other', appkey = 'other'}"), "ok");  // changes nothing
-    EXPECT_EQ(platform->configuration().appId, "1001");
-    EXPECT_EQ(platform->initRequests(), 2);
+    EXPECT_EQ(account::SaveLoginInfo::shareInstance()->appId(), "1001");
 
-    // Login through the platform: the outcome comes from the hook, both ways.
+    // A fresh install: the first login screen; one tap, its alert, and the login.
     EXPECT_EQ(call("'User', 'login'"), "ok");
-    EXPECT_EQ(platform->loginRequests(), 1);
     EXPECT_EQ(events(), "");
-    platform->finishLogin(false, "", "");
-    EXPECT_EQ(events(), "User.login=login_fail");
-    platform->finishLogin(true, "u42", "tok");
-    EXPECT_EQ(events(), "User.login=login_success");
+    auto screen = std::dynamic_pointer_cast<account::FirstLogin>(platform->mWindow()->rootViewController());
+    ASSERT_NE(screen, nullptr);
+    screen->clickNewUserButton();
+    account::test::pollUntil([]() { return !account::Alert::visibleAlerts().empty(); });
+    ASSERT_EQ(account::Alert::visibleAlerts().size(), 1u);
+    account::Alert::visibleAlerts()[0]->clickButton(0);
+    pending.clear();
+    account::test::pollUntil([this]() { return !events().empty() || !pending.empty(); });
+    EXPECT_EQ(pending, "User.login=login_success");
     EXPECT_EQ(call("'User', 'isLogined'"), "1");
-    EXPECT_EQ(call("'User', 'getUin'"), "u42");
-    EXPECT_EQ(call("'User', 'getToken'"), "tok");
-    // Already logged in: success at once, no new login request.
+    EXPECT_EQ(call("'User', 'getUin'"), "9");
+    EXPECT_EQ(call("'User', 'getToken'"), "t");
+    account::MainLoop::main().advance(0.31);
+    EXPECT_EQ(platform->mWindow(), nullptr);
+    EXPECT_NE(platform->mFloatWindow(), nullptr);
+    // Already logged in: success at once, no new login window.
     EXPECT_EQ(call("'User', 'login'"), "ok");
     EXPECT_EQ(events(), "User.login=login_success");
-    EXPECT_EQ(platform->loginRequests(), 1);
+    EXPECT_EQ(platform->mWindow(), nullptr);
 
-    // One logout, one event.
+    // One logout, one event; the first login screen comes back.
     EXPECT_EQ(call("'User', 'logout'"), "ok");
     EXPECT_EQ(events(), "User.logout=logout_success");
     EXPECT_EQ(call("'User', 'isLogined'"), "0");
+    account::MainLoop::main().advance(0.31);
+    EXPECT_NE(std::dynamic_pointer_cast<account::FirstLogin>(platform->mWindow()->rootViewController()), nullptr);
 
     for (const char* method : {"showToolBar", "hideToolBar", "enterPlatform", "switchAccount"}) {
         EXPECT_EQ(call(std::string("'User', '") + method + "'"), "ok");
