@@ -129,7 +129,9 @@ using Bool = ValueWord<bool, luaval_to_boolean>;
 struct Vec2 {
     stage::Vec2 v{};
     bool read(lua_State* L, int lo);
-    const stage::Vec2& get() const { return v; }
+    // Not const, as the other value words: some engine functions take the value by plain
+    // reference.
+    stage::Vec2& get() { return v; }
 };
 using Vec3 = ValueWord<stage::Vec3, luaval_to_vec3>;
 using Vec4 = ValueWord<stage::Vec4, luaval_to_vec4>;
