@@ -142,6 +142,10 @@ void SBReader::beginReading(std::shared_ptr<stage::Data> data) {
 stage::Node* SBReader::readNodeGraphFromData(std::shared_ptr<stage::Data> data, stage::Ref* owner,
                                              const stage::Size& parentSize) {
     beginReading(std::move(data));
+    // A manager that already animates an earlier document stays with that document's root;
+    // this document gets a manager of its own (sharing one left it pointing at the first
+    // root, which could be gone when the second document ran its sequences).
+    if (_animationManager->getRootNode() != nullptr) init();
     STAGE_SAFE_RETAIN(owner);
     STAGE_SAFE_RELEASE(_owner);
     _owner = owner;

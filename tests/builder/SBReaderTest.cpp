@@ -267,6 +267,30 @@ TEST_F(SBReaderDocument, SequencesAndScriptCallbacks) {
     EXPECT_EQ(reader->getNodesWithAnimationManagers().size(), 1);
 }
 
+// One reader, two documents: each root gets its own manager, rooted at it, so the second
+// document's sequences run after the first document is gone.
+TEST_F(SBReaderDocument, EachDocumentReadByOneReaderHasItsOwnManager) {
+    W w;
+    w.sequences = {{1.0f, "intro", 3, -1, {}, {}}};
+    Node* first = read(w);
+    ASSERT_NE(first, nullptr);
+    first->retain();
+    Node* second = reader->readNodeGraphFromData(sbiData(w.build()), nullptr, Size(200, 100));
+    ASSERT_NE(second, nullptr);
+    second->retain();
+    auto* firstManager = static_cast<SBAnimationManager*>(first->getUserObject());
+    auto* secondManager = static_cast<SBAnimationManager*>(second->getUserObject());
+    ASSERT_NE(firstManager, nullptr);
+    ASSERT_NE(secondManager, nullptr);
+    EXPECT_NE(firstManager, secondManager);
+    EXPECT_EQ(firstManager->getRootNode(), first);
+    EXPECT_EQ(secondManager->getRootNode(), second);
+    EXPECT_EQ(secondManager->getSequences().size(), 1u);
+    first->release();
+    secondManager->runAnimationsForSequenceIdTweenDuration(3, 0.0f);
+    second->release();
+}
+
 TEST_F(SBReaderDocument, AnimatedPropertiesGetBaseValues) {
     W w;
     w.sequences = {{3.0f, "move", 0, -1, {}, {}}};
