@@ -20,11 +20,22 @@
 #include "stage/text/FontAtlasCache.h"
 #include "stage/text/LabelTextFormatter.h"
 
+#include <cmath>
+#include <limits>
 #include <new>
 
 namespace stage {
 
 namespace {
+
+// A creator's box side as the whole number of points the label keeps: nothing (0) for a
+// negative or not-a-number side, the largest whole number for one beyond it (a float
+// outside the range of unsigned int has no conversion).
+unsigned int boxSide(float side) {
+    if (!(side > 0)) return 0;
+    constexpr float kLargest = static_cast<float>(std::numeric_limits<unsigned int>::max());
+    return side >= kLargest ? std::numeric_limits<unsigned int>::max() : static_cast<unsigned int>(side);
+}
 
 // Page 0 of a label starts with room for this many letters.
 constexpr ssize_t kFirstPageCapacity = 30;
@@ -64,7 +75,7 @@ Label* Label::createWithSystemFont(const std::string& text, const std::string& f
     return finishCreate(new (std::nothrow) Label(nullptr, hAlignment, vAlignment), [&](Label* label) {
         label->setSystemFontName(font);
         label->setSystemFontSize(fontSize);
-        label->setDimensions(static_cast<unsigned int>(dimensions.width), static_cast<unsigned int>(dimensions.height));
+        label->setDimensions(boxSide(dimensions.width), boxSide(dimensions.height));
         label->setString(text);
         return true;
     });
@@ -76,7 +87,7 @@ Label* Label::createWithTTF(const std::string& text, const std::string& fontFile
         if (!FileUtils::getInstance()->isFileExist(fontFile)) return false;
         TTFConfig config(fontFile.c_str(), static_cast<int>(fontSize), GlyphCollection::DYNAMIC);
         if (!label->setTTFConfig(config)) return false;
-        label->setDimensions(static_cast<unsigned int>(dimensions.width), static_cast<unsigned int>(dimensions.height));
+        label->setDimensions(boxSide(dimensions.width), boxSide(dimensions.height));
         label->setString(text);
         return true;
     });

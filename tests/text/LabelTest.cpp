@@ -11,6 +11,7 @@
 #include "stage/text/FontAtlasCache.h"
 #include "stage/text/Label.h"
 
+#include <limits>
 #include <string>
 
 namespace stage {
@@ -64,6 +65,33 @@ TEST_F(LabelTest, CreatorsChooseTheKind) {
     EXPECT_EQ(bitmap->getLabelKind(), LabelKind::BITMAP_FONT);
     EXPECT_EQ(programName(bitmap), GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR);
     EXPECT_EQ(bitmap->getBMFontFilePath(), "fonts/layout.fnt");
+}
+
+// Box sides that no whole number of points can hold: nothing for negative or NaN, the
+// largest for the rest.
+TEST_F(LabelTest, CreatorBoxSidesOutsideTheWholeNumbersAreBounded) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        Size box;
+        float width, height;
+        bool systemFont;  // a system-font label draws its box: no giant ones
+    } cases[] = {
+        {Size(-5, nan), 0, 0, true},
+        {Size(40.7f, 12), 40, 12, true},
+        {Size(1e20f, -1e20f), static_cast<float>(std::numeric_limits<unsigned int>::max()), 0, false},
+    };
+    for (const Case& c : cases) {
+        if (c.systemFont) {
+            Label* system = Label::createWithSystemFont("Hi", "DejaVu Sans", 12, c.box);
+            ASSERT_NE(system, nullptr);
+            EXPECT_EQ(system->getDimensions().width, c.width);
+            EXPECT_EQ(system->getDimensions().height, c.height);
+        }
+        Label* ttf = Label::createWithTTF("Hi", test::dejaVuSans(), 12, c.box);
+        ASSERT_NE(ttf, nullptr);
+        EXPECT_EQ(ttf->getDimensions().width, c.width);
+        EXPECT_EQ(ttf->getDimensions().height, c.height);
+    }
 }
 
 TEST_F(LabelTest, CreatorsFailWithoutTheirFont) {
