@@ -1,6 +1,7 @@
 #include "stage/platform/linux/CurlLibrary.h"
 
 #include "stage/foundation/Log.h"
+#include "stage/platform/linux/LibrarySymbol.h"
 
 #include <dlfcn.h>
 
@@ -33,13 +34,6 @@ const Api kMissingCurl = {
     [](CURLMcode) { return "the transfer library cannot be opened"; },
 };
 
-template <typename F>
-bool lookupCurl(void* handle, const char* name, F& slot) {
-    slot = reinterpret_cast<F>(dlsym(handle, name));
-    if (slot == nullptr) log("curl: the transfer library has no %s", name);
-    return slot != nullptr;
-}
-
 const Api* openCurl() {
     // Kept open for the life of the process, as a linked library would be.
     void* handle = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
@@ -49,24 +43,24 @@ const Api* openCurl() {
     }
     static Api loaded;
     const bool complete = true
-        && lookupCurl(handle, "curl_global_init", loaded.global_init)
-        && lookupCurl(handle, "curl_easy_init", loaded.easy_init)
-        && lookupCurl(handle, "curl_easy_cleanup", loaded.easy_cleanup)
-        && lookupCurl(handle, "curl_easy_setopt", loaded.easy_setopt)
-        && lookupCurl(handle, "curl_easy_perform", loaded.easy_perform)
-        && lookupCurl(handle, "curl_easy_getinfo", loaded.easy_getinfo)
-        && lookupCurl(handle, "curl_easy_strerror", loaded.easy_strerror)
-        && lookupCurl(handle, "curl_slist_append", loaded.slist_append)
-        && lookupCurl(handle, "curl_slist_free_all", loaded.slist_free_all)
-        && lookupCurl(handle, "curl_multi_init", loaded.multi_init)
-        && lookupCurl(handle, "curl_multi_cleanup", loaded.multi_cleanup)
-        && lookupCurl(handle, "curl_multi_add_handle", loaded.multi_add_handle)
-        && lookupCurl(handle, "curl_multi_remove_handle", loaded.multi_remove_handle)
-        && lookupCurl(handle, "curl_multi_perform", loaded.multi_perform)
-        && lookupCurl(handle, "curl_multi_poll", loaded.multi_poll)
-        && lookupCurl(handle, "curl_multi_wakeup", loaded.multi_wakeup)
-        && lookupCurl(handle, "curl_multi_info_read", loaded.multi_info_read)
-        && lookupCurl(handle, "curl_multi_strerror", loaded.multi_strerror);
+        && lookupLibrarySymbol(handle, "curl", "curl_global_init", loaded.global_init)
+        && lookupLibrarySymbol(handle, "curl", "curl_easy_init", loaded.easy_init)
+        && lookupLibrarySymbol(handle, "curl", "curl_easy_cleanup", loaded.easy_cleanup)
+        && lookupLibrarySymbol(handle, "curl", "curl_easy_setopt", loaded.easy_setopt)
+        && lookupLibrarySymbol(handle, "curl", "curl_easy_perform", loaded.easy_perform)
+        && lookupLibrarySymbol(handle, "curl", "curl_easy_getinfo", loaded.easy_getinfo)
+        && lookupLibrarySymbol(handle, "curl", "curl_easy_strerror", loaded.easy_strerror)
+        && lookupLibrarySymbol(handle, "curl", "curl_slist_append", loaded.slist_append)
+        && lookupLibrarySymbol(handle, "curl", "curl_slist_free_all", loaded.slist_free_all)
+        && lookupLibrarySymbol(handle, "curl", "curl_multi_init", loaded.multi_init)
+        && lookupLibrarySymbol(handle, "curl", "curl_multi_cleanup", loaded.multi_cleanup)
+        && lookupLibrarySymbol(handle, "curl", "curl_multi_add_handle", loaded.multi_add_handle)
+        && lookupLibrarySymbol(handle, "curl", "curl_multi_remove_handle", loaded.multi_remove_handle)
+        && lookupLibrarySymbol(handle, "curl", "curl_multi_perform", loaded.multi_perform)
+        && lookupLibrarySymbol(handle, "curl", "curl_multi_poll", loaded.multi_poll)
+        && lookupLibrarySymbol(handle, "curl", "curl_multi_wakeup", loaded.multi_wakeup)
+        && lookupLibrarySymbol(handle, "curl", "curl_multi_info_read", loaded.multi_info_read)
+        && lookupLibrarySymbol(handle, "curl", "curl_multi_strerror", loaded.multi_strerror);
     return complete ? &loaded : nullptr;
 }
 

@@ -1,6 +1,7 @@
 #include "stage/platform/linux/SdlLibrary.h"
 
 #include "stage/foundation/Log.h"
+#include "stage/platform/linux/LibrarySymbol.h"
 
 #include <dlfcn.h>
 
@@ -10,13 +11,6 @@ namespace {
 
 Api s_sdlApi;
 enum class SdlState { Closed, Open, Missing } s_sdlState = SdlState::Closed;
-
-template <typename F>
-bool lookup(void* handle, const char* name, F& slot) {
-    slot = reinterpret_cast<F>(dlsym(handle, name));
-    if (slot == nullptr) log("SDL: the window library has no %s", name);
-    return slot != nullptr;
-}
 
 }  // namespace
 
@@ -31,27 +25,27 @@ bool open() {
     }
     Api api;
     const bool complete = true
-        && lookup(handle, "SDL_CreateWindow", api.CreateWindow)
-        && lookup(handle, "SDL_DestroyWindow", api.DestroyWindow)
-        && lookup(handle, "SDL_GL_CreateContext", api.GL_CreateContext)
-        && lookup(handle, "SDL_GL_DeleteContext", api.GL_DeleteContext)
-        && lookup(handle, "SDL_GL_GetCurrentContext", api.GL_GetCurrentContext)
-        && lookup(handle, "SDL_GL_GetDrawableSize", api.GL_GetDrawableSize)
-        && lookup(handle, "SDL_GL_MakeCurrent", api.GL_MakeCurrent)
-        && lookup(handle, "SDL_GL_SetAttribute", api.GL_SetAttribute)
-        && lookup(handle, "SDL_GL_SetSwapInterval", api.GL_SetSwapInterval)
-        && lookup(handle, "SDL_GL_SwapWindow", api.GL_SwapWindow)
-        && lookup(handle, "SDL_GetError", api.GetError)
-        && lookup(handle, "SDL_GetWindowID", api.GetWindowID)
-        && lookup(handle, "SDL_GetWindowSize", api.GetWindowSize)
-        && lookup(handle, "SDL_InitSubSystem", api.InitSubSystem)
-        && lookup(handle, "SDL_PollEvent", api.PollEvent)
-        && lookup(handle, "SDL_Quit", api.Quit)
-        && lookup(handle, "SDL_QuitSubSystem", api.QuitSubSystem)
-        && lookup(handle, "SDL_SetHint", api.SetHint)
-        && lookup(handle, "SDL_StartTextInput", api.StartTextInput)
-        && lookup(handle, "SDL_StopTextInput", api.StopTextInput)
-        && lookup(handle, "SDL_WasInit", api.WasInit);
+        && lookupLibrarySymbol(handle, "SDL", "SDL_CreateWindow", api.CreateWindow)
+        && lookupLibrarySymbol(handle, "SDL", "SDL_DestroyWindow", api.DestroyWindow)
+        && lookupLibrarySymbol(handle, "SDL", "SDL_GL_CreateContext", api.GL_CreateContext)
+        && lookupLibrarySymbol(handle, "SDL", "SDL_GL_DeleteContext", api.GL_DeleteContext)
+        && lookupLibrarySymbol(handle, "SDL", "SDL_GL_GetCurrentContext", api.GL_GetCurrentContext)
+        && lookupLibrarySymbol(handle, "SDL", "SDL_GL_GetDrawableSize", api.GL_GetDrawableSize)
+        && lookupLibrarySymbol(handle, "SDL", "SDL_GL_MakeCurrent", api.GL_MakeCurrent)
+        && lookupLibrarySymbol(handle, "SDL", "SDL_GL_SetAttribute", api.GL_SetAttribute)
+        && lookupLibrarySymbol(handle, "SDL", "SDL_GL_SetSwapInterval", api.GL_SetSwapInterval)
+        && lookupLibrarySymbol(handle, "SDL", "SDL_GL_SwapWindow", api.GL_SwapWindow)
+        && lookupLibrarySymbol(handle, "SDL", "SDL_GetError", api.GetError)
+        && lookupLibrarySymbol(handle, "SDL", "SDL_GetWindowID", api.GetWindowID)
+        && lookupLibrarySymbol(handle, "SDL", "SDL_GetWindowSize", api.GetWindowSize)
+        && lookupLibrarySymbol(handle, "SDL", "SDL_InitSubSystem", api.InitSubSystem)
+        && lookupLibrarySymbol(handle, "SDL", "SDL_PollEvent", api.PollEvent)
+        && lookupLibrarySymbol(handle, "SDL", "SDL_Quit", api.Quit)
+        && lookupLibrarySymbol(handle, "SDL", "SDL_QuitSubSystem", api.QuitSubSystem)
+        && lookupLibrarySymbol(handle, "SDL", "SDL_SetHint", api.SetHint)
+        && lookupLibrarySymbol(handle, "SDL", "SDL_StartTextInput", api.StartTextInput)
+        && lookupLibrarySymbol(handle, "SDL", "SDL_StopTextInput", api.StopTextInput)
+        && lookupLibrarySymbol(handle, "SDL", "SDL_WasInit", api.WasInit);
     if (!complete) return false;
     s_sdlApi = api;
     s_sdlState = SdlState::Open;
