@@ -36,6 +36,9 @@ public:
     // isPremultipliedAlpha (true). A null Data, with the outputs untouched, on failure.
     static Data getTextureDataForText(const char* text, const FontDefinition& textDefinition, TextAlign align,
                                       int& width, int& height, bool& isPremultipliedAlpha);
+    // The width and height in pixels of the image getTextureDataForText would give, found
+    // without drawing it; false where it would give a null Data.
+    static bool getTextSizeForText(const char* text, const FontDefinition& textDefinition, int& width, int& height);
 
 private:
     Device() = delete;

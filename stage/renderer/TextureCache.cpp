@@ -58,11 +58,13 @@ Texture2D* TextureCache::addImage(const std::string& path) {
     FileUtils* fileUtils = FileUtils::getInstance();
     const std::string fullpath = fileUtils->fullPathForFilename(path);
     if (fullpath.empty()) return nullptr;
+    // A texture made from the file already is the answer, without asking the file system
+    // again (screens ask for the same few images many times).
+    if (Texture2D* texture = findTexture(fullpath)) return texture;
     if (!fileUtils->isFileExist(fullpath)) {
         const std::string pkm = changeExtendToPKM(fullpath);
         return pkm.empty() ? nullptr : addImage(pkm);
     }
-    if (Texture2D* texture = findTexture(fullpath)) return texture;
 
     auto* image = new Image();
     if (!image->initWithImageFile(fullpath)) {

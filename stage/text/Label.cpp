@@ -10,6 +10,7 @@
 #include "stage/renderer/GLProgramState.h"
 #include "stage/renderer/GLStateCache.h"
 #include "stage/renderer/Renderer.h"
+#include "stage/renderer/TextTextureSize.h"
 #include "stage/renderer/Texture2D.h"
 #include "stage/renderer/TextureAtlas.h"
 #include "stage/scene/Director.h"
@@ -190,6 +191,7 @@ void Label::reset() {
 
     SpriteBatchNode::removeAllChildrenWithCleanup(true);
     _textSprite = nullptr;
+    _textSpritePending = false;
     _shadowNode = nullptr;
     STAGE_SAFE_RELEASE_NULL(_reusedLetter);
 
@@ -407,7 +409,7 @@ void Label::setLineHeight(float height) {
     _contentDirty = true;
 }
 
-float Label::getLineHeight() const { return _textSprite ? 0.0f : _commonLineHeight; }
+float Label::getLineHeight() const { return _textSprite || _textSpritePending ? 0.0f : _commonLineHeight; }
 
 void Label::setAdditionalKerning(float space) {
     if (space == _additionalKerning) return;
@@ -467,6 +469,7 @@ void Label::updateContent() {
     computeStringNumLines();
     if (_fontAtlas != nullptr) computeHorizontalKernings(_currentUTF16String);
 
+    _textSpritePending = false;
     if (_textSprite != nullptr) {
         Node::removeChild(_textSprite, true);
         _textSprite = nullptr;
@@ -496,7 +499,14 @@ void Label::updateContent() {
                 _fontDefinition.strokeEnabled = false;
             }
         }
-        createSpriteWithFontDefinition();
+        // Measured now, drawn when the label is drawn or its sprite is asked for: a label
+        // set up by several setters (each of which lays it out again) draws its text once.
+        _currentLabelType = LabelKind::SYSTEM_FONT;
+        std::string text;
+        StringUtils::UTF16ToUTF8(_currentUTF16String, text);
+        Size size;
+        _textSpritePending = textTextureContentSize(text.c_str(), _fontDefinition, size);
+        setContentSize(_textSpritePending ? size : Size::ZERO);
     }
     _contentDirty = false;
 }
@@ -603,11 +613,23 @@ void Label::createSpriteWithFontDefinition() {
     _textSprite->updateDisplayedOpacity(_displayedOpacity);
 }
 
+void Label::createPendingTextSprite() {
+    if (!_textSpritePending) return;
+    _textSpritePending = false;
+    createSpriteWithFontDefinition();
+}
+
+Sprite* Label::getTextSprite() const {
+    const_cast<Label*>(this)->createPendingTextSprite();
+    return _textSprite;
+}
+
 void Label::drawTextSprite(Renderer* renderer, uint32_t parentFlags) {
     if (_fontDefinition.fontFillColor != Color3B(_textColor.r, _textColor.g, _textColor.b)) {
         // A definition given as is takes the new text colour too.
         if (_compatibleMode) _fontDefinition.fontFillColor = Color3B(_textColor.r, _textColor.g, _textColor.b);
         updateContent();
+        createPendingTextSprite();
     }
     if (_textSprite == nullptr) return;
     if (_shadowEnabled && _shadowNode == nullptr) {
@@ -760,6 +782,7 @@ void Label::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t pare
     if (!_visible || _originalUTF8String.empty()) return;
     if (_fontDirty) updateFont();
     if (_contentDirty) updateContent();
+    createPendingTextSprite();
 
     const uint32_t flags = processParentFlags(parentTransform, parentFlags);
 

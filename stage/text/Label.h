@@ -162,8 +162,8 @@ public:
     float getFontScale() const { return _fontScale; }
     int getLetterCount() const { return _limitShowCount; }
     const std::vector<LetterInfo>& getLettersInfo() const { return _lettersInfo; }
-    // The system-font sprite and its shadow, or null.
-    Sprite* getTextSprite() const { return _textSprite; }
+    // The system-font sprite (its text drawn now if it waits to be) and its shadow, or null.
+    Sprite* getTextSprite() const;
     Sprite* getShadowNode() const { return _shadowNode; }
 
     // ---- Node overrides ----
@@ -203,6 +203,8 @@ protected:
     void recordLetterInfo(const Vec2& point, const FontLetterDefinition& definition, int spriteIndex);
     void recordPlaceholderInfo(int spriteIndex);
     void createSpriteWithFontDefinition();
+    // Draws the measured system-font text into its sprite, if it waits to be drawn.
+    void createPendingTextSprite();
     void drawTextSprite(Renderer* renderer, uint32_t parentFlags);
     void drawShadowWithoutBlur();
     void onDraw(const Mat4& transform, bool transformUpdated);
@@ -227,6 +229,8 @@ protected:
     std::vector<LetterInfo> _lettersInfo;
     TTFConfig _fontConfig;
     Sprite* _textSprite = nullptr;  // child
+    // The system-font text is measured (the content size is set) but not drawn yet.
+    bool _textSpritePending = false;
     FontDefinition _fontDefinition;
     bool _compatibleMode = false;
     Sprite* _reusedLetter = nullptr;  // retained, not a child

@@ -475,5 +475,71 @@ TEST_F(LabelTest, ClipMarginTrimsTheLineBox) {
     EXPECT_EQ(bitmap->getContentSize().height, 20);
 }
 
+// A system-font label answers its size from a layout alone and draws its text only when
+// its sprite is needed, at the size it measured.
+TEST_F(LabelTest, SystemFontLabelMeasuresBeforeItDraws) {
+    struct Case {
+        const char* name;
+        const char* text;
+        float fontSize;
+        unsigned int width;
+        unsigned int height;
+        TextVAlignment vertical;
+        int outline;
+    };
+    const Case cases[] = {
+        {"plain", "Score 42", 10, 0, 0, TextVAlignment::TOP, 0},
+        {"wrapped", "several words wrapped in a box", 12, 40, 0, TextVAlignment::TOP, 0},
+        {"taller box, centred", "ab", 14, 0, 60, TextVAlignment::CENTER, 0},
+        {"two lines", "one\ntwo", 12, 0, 0, TextVAlignment::BOTTOM, 0},
+        {"outlined", "Hi", 16, 0, 0, TextVAlignment::TOP, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Label* label = Label::createWithSystemFont("x", "DejaVu Sans", 8);
+        ASSERT_NE(label, nullptr);
+        // Each setter lays the text out again.
+        label->setString(c.text);
+        label->setSystemFontSize(c.fontSize);
+        label->setDimensions(c.width, c.height);
+        label->setVerticalAlignment(c.vertical);
+        if (c.outline > 0) label->enableOutline(Color4B::RED, c.outline);
+        const Size measured = label->getContentSize();
+        EXPECT_GT(measured.width, 0);
+        EXPECT_GT(measured.height, 0);
+        EXPECT_EQ(label->getChildrenCount(), 0) << "drawn before it was needed";
+        EXPECT_EQ(label->getLineHeight(), 0);
+
+        Sprite* sprite = label->getTextSprite();
+        ASSERT_NE(sprite, nullptr);
+        EXPECT_EQ(label->getChildrenCount(), 1);
+        EXPECT_TRUE(measured.equals(sprite->getContentSize()))
+            << measured.width << "x" << measured.height << " measured, " << sprite->getContentSize().width << "x"
+            << sprite->getContentSize().height << " drawn";
+        EXPECT_TRUE(measured.equals(label->getContentSize()));
+        // Asked again: the same sprite.
+        EXPECT_EQ(label->getTextSprite(), sprite);
+    }
+
+    // Nothing to draw: no size and no sprite.
+    Label* empty = Label::createWithSystemFont("", "DejaVu Sans", 12);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->getContentSize().equals(Size::ZERO));
+    EXPECT_EQ(empty->getTextSprite(), nullptr);
+}
+
+// Drawing makes the sprite of a label that was only measured.
+TEST_F(LabelTest, MeasuredSystemFontLabelDrawsWhenVisited) {
+    Label* label = Label::createWithSystemFont(kBlock, "DejaVu Sans", 12);
+    ASSERT_NE(label, nullptr);
+    label->setAnchorPoint(Vec2::ZERO);
+    label->setSystemFontSize(14);
+    const Size size = label->getContentSize();
+    EXPECT_EQ(label->getChildrenCount(), 0);
+    drawFrame(label);
+    EXPECT_EQ(label->getChildrenCount(), 1);
+    EXPECT_TRUE(isWhite(readPixel(static_cast<int>(size.width / 2), static_cast<int>(size.height / 2))));
+}
+
 }  // namespace
 }  // namespace stage

@@ -99,6 +99,9 @@ std::string matchFontconfigFamily(const std::string& family) {
 
 struct SystemFont::Face {
     FT_Face face = nullptr;
+    // Advances of the glyphs laid out so far: loading a hinted glyph runs its
+    // instructions, and labels lay their text out again at every change.
+    std::unordered_map<unsigned int, float> advances;
     ~Face() {
         if (face) FT_Done_Face(face);
     }
@@ -184,9 +187,14 @@ SystemFont::Layout SystemFont::layout(const char* utf8, float maxWidth) const {
         unsigned int index;
         float advance;
     };
-    auto advanceOf = [face](unsigned int index) {
-        if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0) return 0.0f;
-        return static_cast<float>(face->glyph->advance.x) / 64.0f;
+    auto& advances = _face->advances;
+    auto advanceOf = [face, &advances](unsigned int index) {
+        const auto known = advances.find(index);
+        if (known != advances.end()) return known->second;
+        const float advance =
+            FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0 ? 0.0f : static_cast<float>(face->glyph->advance.x) / 64.0f;
+        advances.emplace(index, advance);
+        return advance;
     };
     auto kerning = [face](unsigned int left, unsigned int right) {
         if (!FT_HAS_KERNING(face) || !left || !right) return 0.0f;

@@ -5,6 +5,7 @@
 #include "stage/foundation/__String.h"
 #include "stage/scripting/lua-bindings/manual/LuaBasicConversions.h"
 #include "stage/scripting/lua-bindings/manual/LuaBindingModules.h"
+#include "stage/scripting/lua-bindings/manual/LuaBlockPool.h"
 #include "stage/scripting/lua-bindings/manual/LuaExtensions.h"
 #include "stage/scripting/lua-bindings/manual/LuaLoader.h"
 #include "stage/scripting/lua-bindings/manual/ToluaFix.h"
@@ -15,6 +16,7 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -28,6 +30,13 @@ namespace {
 const char kStackKey = 0;
 
 const char* const kTraceback = "__G__TRACKBACK__";
+
+// An error outside any protected call: said before the interpreter ends the program.
+int unprotectedError(lua_State* L) {
+    const char* message = lua_tostring(L, -1);
+    std::fprintf(stderr, "PANIC: unprotected error in call to Lua API (%s)\n", message ? message : "?");
+    return 0;
+}
 
 // Compiles script text. Lua would take a chunk that starts with the first byte of its
 // precompiled signature (ESC "Lua") as bytecode, which it does not verify, so crafted
@@ -117,15 +126,24 @@ LuaStack* LuaStack::fromState(lua_State* L) {
 
 LuaStack::~LuaStack() {
     if (_state) {
+        void* pool = nullptr;
+        lua_getallocf(_state, &pool);
         lua_close(_state);
         _state = nullptr;
+        delete static_cast<LuaBlockPool*>(pool);
     }
     cleanupXXTEAKeyAndSign();
 }
 
 bool LuaStack::init() {
-    _state = luaL_newstate();
-    if (!_state) return false;
+    auto* pool = new (std::nothrow) LuaBlockPool();
+    if (!pool) return false;
+    _state = lua_newstate(LuaBlockPool::allocate, pool);
+    if (!_state) {
+        delete pool;
+        return false;
+    }
+    lua_atpanic(_state, unprotectedError);
     luaL_openlibs(_state);
 
     lua_pushlightuserdata(_state, const_cast<char*>(&kStackKey));
