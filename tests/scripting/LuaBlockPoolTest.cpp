@@ -32,20 +32,21 @@ bool poolHolds(const void* block, size_t size, unsigned char seed) {
 // Growing and shrinking keeps the bytes that fit, within a size class, across classes and
 // to and from the C heap.
 TEST(LuaBlockPoolTest, ResizingKeepsTheContent) {
+    enum class Where { Same, Moved, Either };
     struct Case {
         size_t from;
         size_t to;
-        bool sameBlock;
+        Where where;
     };
     const Case cases[] = {
-        {17, 32, true},    // one class
-        {32, 17, true},
-        {16, 17, false},   // the next class
-        {48, 8, false},
-        {100, 256, false},
-        {256, 257, false},  // pooled to the C heap
-        {300, 200, false},  // and back
-        {300, 5000, false},  // heap to heap
+        {17, 32, Where::Same},  // one class
+        {32, 17, Where::Same},
+        {16, 17, Where::Moved},  // the next class
+        {48, 8, Where::Moved},
+        {100, 256, Where::Moved},
+        {256, 257, Where::Moved},  // pooled to the C heap
+        {300, 200, Where::Moved},  // and back
+        {300, 5000, Where::Either},  // heap to heap: the C library may grow it in place
     };
     LuaBlockPool pool;
     for (const Case& c : cases) {
@@ -56,7 +57,7 @@ TEST(LuaBlockPoolTest, ResizingKeepsTheContent) {
         poolFill(block, c.from, 3);
         void* resized = LuaBlockPool::allocate(&pool, block, c.from, c.to);
         ASSERT_NE(resized, nullptr);
-        EXPECT_EQ(resized == block, c.sameBlock);
+        if (c.where != Where::Either) EXPECT_EQ(resized == block, c.where == Where::Same);
         EXPECT_TRUE(poolHolds(resized, c.from < c.to ? c.from : c.to, 3));
         poolFill(resized, c.to, 5);  // the whole new size is usable
         EXPECT_EQ(LuaBlockPool::allocate(&pool, resized, c.to, 0), nullptr);
