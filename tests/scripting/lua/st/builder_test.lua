@@ -16,7 +16,12 @@ local function same(list, expected)
 end
 
 -- Managers: the defaults of a new one.
-local manager = st.SBAnimationManager:new()
+-- Objects used across frames are retained: new and create autorelease them.
+local function kept(object)
+    object:retain()
+    return object
+end
+local manager = kept(st.SBAnimationManager:new())
 check(tolua.type(manager) == "st.SBAnimationManager", "a manager by new")
 check(manager:getAutoPlaySequenceId() == 0, "autoplay id 0")
 check(#manager:getSequences() == 0, "no sequences")
@@ -42,7 +47,7 @@ check(same(manager:getDocumentCallbackNames(), { "onA", "onB" }), "callback name
 check(same(manager:getDocumentOutletNames(), { "out1" }), "outlet names")
 check(same(manager:getDocumentCallbackControlEvents(), { 32, 1 }), "control events as numbers in order")
 check(#manager:getKeyframeCallbacks() == 0, "no keyframe callbacks")
-local a, b = st.Node:create(), st.Node:create()
+local a, b = kept(st.Node:create()), kept(st.Node:create())
 manager:addDocumentOutletNode(a)
 manager:addDocumentCallbackNode(b)
 manager:addDocumentOutletNode(nil)
@@ -54,7 +59,7 @@ check(same(manager:getDocumentOutletNodes(), { a }) and same(manager:getDocument
 manager:setRootContainerSize({ width = 320, height = 240 })
 local root = manager:getRootContainerSize()
 check(root.width == 320 and root.height == 240, "root container size")
-local sized = st.Node:create()
+local sized = kept(st.Node:create())
 sized:setContentSize({ width = 50, height = 40 })
 local container = manager:getContainerSize(sized)
 check(container.width == 50 and container.height == 40, "a node's size")
@@ -100,7 +105,7 @@ check(manager:getRunningSequenceName() == nil and manager:getLastCompletedSequen
 manager:debug()
 
 -- Readers: every form of new.
-local reader = st.SBReader:new()
+local reader = kept(st.SBReader:new())
 check(tolua.type(reader) == "st.SBReader", "a reader by new")
 check(tolua.type(reader:getActionManager()) == "st.SBAnimationManager", "a reader has its own manager")
 check(reader:getSBRootPath() == "", "no root path")
@@ -158,5 +163,6 @@ check(count(st.SBReader:setResolutionScale(2)) == 0, "setResolutionScale")
 check(count(st.SBReader:setResolutionScale()) == 0, "no number: nothing")
 st.SBReader:setResolutionScale(1)
 
+for _, object in ipairs({ reader, manager, a, b, sized }) do object:release() end
 director:mainLoop()
 io.write("builder classes: ok\n")
