@@ -1,7 +1,6 @@
 #include "stage/builder/SBAnimationManager.h"
 
 #include "stage/actions/CallFunc.h"
-#include "stage/foundation/Macros.h"
 #include "stage/actions/DelayTime.h"
 #include "stage/actions/EaseBack.h"
 #include "stage/actions/EaseBounce.h"
@@ -20,6 +19,7 @@
 #include "stage/builder/SBSetSpriteFrame.h"
 #include "stage/builder/SBSoundEffect.h"
 #include "stage/foundation/Log.h"
+#include "stage/foundation/Macros.h"
 #include "stage/scene/Node.h"
 #include "stage/scene/Sprite.h"
 #include "stage/scene/SpriteFrame.h"
