@@ -19,6 +19,7 @@
 #include "stage/builder/SBSetSpriteFrame.h"
 #include "stage/builder/SBSoundEffect.h"
 #include "stage/foundation/Log.h"
+#include "stage/foundation/Macros.h"
 #include "stage/scene/Node.h"
 #include "stage/scene/Sprite.h"
 #include "stage/scene/SpriteFrame.h"
@@ -71,6 +72,14 @@ SBAnimationManager::~SBAnimationManager() {
     if (_rootNode) _rootNode->stopAllActions();
     setDelegate(nullptr);
     for (auto& entry : _nodes) releaseAll(entry.second);
+    STAGE_SAFE_RELEASE(_heldRoot);
+}
+
+void SBAnimationManager::holdRootNode(stage::Node* node) {
+    STAGE_SAFE_RETAIN(node);
+    STAGE_SAFE_RELEASE(_heldRoot);
+    _heldRoot = node;
+    _rootNode = node;
 }
 
 void SBAnimationManager::releaseAll(NodeAnimations& animations) {
@@ -377,6 +386,8 @@ const SBAnimationManager::NodeSequences* SBAnimationManager::getNodeSequences(st
 
 void SBAnimationManager::setBaseValue(const stage::Value& value, stage::Node* node,
                                       const std::string& propName) {
+    // Running a sequence visits every node that has base values.
+    if (!node) return;
     _nodes[node].baseValues[propName] = value;
 }
 
@@ -389,7 +400,7 @@ const stage::Value& SBAnimationManager::getBaseValue(stage::Node* node, const st
 }
 
 void SBAnimationManager::setObject(stage::Ref* object, stage::Node* node, const std::string& propName) {
-    if (!object) return;
+    if (!object || !node) return;
     object->retain();
     stage::Ref*& slot = _nodes[node].objects[propName];
     if (slot) slot->release();

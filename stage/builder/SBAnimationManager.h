@@ -85,6 +85,9 @@ public:
 
     stage::Node* getRootNode() const { return _rootNode; }
     void setRootNode(stage::Node* node) { _rootNode = node; }
+    // A root set by a script, held until it is replaced or the manager goes: unlike a
+    // document root (which holds its manager), nothing else keeps it alive.
+    void holdRootNode(stage::Node* node);
     const stage::Size& getRootContainerSize() const { return _rootContainerSize; }
     void setRootContainerSize(const stage::Size& size) { _rootContainerSize = size; }
     // The parent's content size, or the root container size for a document root.
@@ -146,6 +149,7 @@ private:
     stage::Map<std::string, stage::CallFunc*> _keyframeCallFuncs;
     std::string _lastCompletedSequenceName;
     stage::Node* _rootNode = nullptr;
+    stage::Node* _heldRoot = nullptr;
     stage::Size _rootContainerSize;
     stage::Ref* _owner = nullptr;
     bool _jsControlled = false;

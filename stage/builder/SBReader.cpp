@@ -50,16 +50,18 @@ SBReader::SBReader(NodeLoaderLibrary* library, SBMemberVariableAssigner* assigne
     init();
 }
 
-SBReader::SBReader(SBReader* parent)
-    : _loadedSpriteSheets(parent->_loadedSpriteSheets),
-      _nodeLoaderLibrary(parent->_nodeLoaderLibrary),
-      _nodeLoaderListener(parent->_nodeLoaderListener),
-      _memberVariableAssigner(parent->_memberVariableAssigner),
-      _selectorResolver(parent->_selectorResolver),
-      _sbRootPath(parent->_sbRootPath),
-      _documentChain(parent->_documentChain) {
-    STAGE_SAFE_RETAIN(_nodeLoaderLibrary);
+SBReader::SBReader(SBReader* parent) {
     init();
+    // A null parent (a script's nil) leaves a plain reader.
+    if (!parent) return;
+    _loadedSpriteSheets = parent->_loadedSpriteSheets;
+    _nodeLoaderLibrary = parent->_nodeLoaderLibrary;
+    _nodeLoaderListener = parent->_nodeLoaderListener;
+    _memberVariableAssigner = parent->_memberVariableAssigner;
+    _selectorResolver = parent->_selectorResolver;
+    _sbRootPath = parent->_sbRootPath;
+    _documentChain = parent->_documentChain;
+    STAGE_SAFE_RETAIN(_nodeLoaderLibrary);
 }
 
 SBReader::SBReader() { init(); }

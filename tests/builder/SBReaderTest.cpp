@@ -140,6 +140,50 @@ TEST_F(SBReaderDocument, TheTaggedNodeExampleDecodes) {
     EXPECT_FALSE(reader->isJSControlled());
 }
 
+// What a script can make: a copy of no reader, a reader without a library, and reads
+// without document bytes.
+TEST(SBReaderNulls, NullParentNullLibraryAndNoBytes) {
+    SBReader* plain = new SBReader(static_cast<SBReader*>(nullptr));
+    EXPECT_NE(plain->getAnimationManager(), nullptr);
+    EXPECT_EQ(plain->getNodeLoaderLibrary(), nullptr);
+    EXPECT_EQ(plain->getSBRootPath(), "");
+    EXPECT_EQ(plain->readUTF8(), "");
+    EXPECT_FALSE(plain->readSoundKeyframesForSeq(nullptr));
+    EXPECT_FALSE(plain->readCallbackKeyframesForSeq(nullptr));
+    auto* sequence = new builder::SBSequence();
+    EXPECT_FALSE(plain->readCallbackKeyframesForSeq(sequence));
+    EXPECT_EQ(sequence->getCallbackChannel(), nullptr);
+    sequence->release();
+    plain->release();
+
+    SBReader* bare = new SBReader(static_cast<builder::NodeLoaderLibrary*>(nullptr), nullptr, nullptr, nullptr);
+    EXPECT_EQ(bare->getNodeLoaderLibrary(), nullptr);
+    SbiLogCapture log;
+    EXPECT_EQ(bare->readNodeGraphFromData(sbiData(kTaggedNode), nullptr, Size(10, 10)), nullptr);
+    bare->release();
+}
+
+TEST(SBAnimationManagerNulls, NullNodesAreRefusedAndAScriptRootIsHeld) {
+    auto* manager = new SBAnimationManager();
+    manager->setBaseValue(stage::Value(1), nullptr, "opacity");
+    Node* node = Node::create();
+    manager->setObject(node, nullptr, "displayFrame");
+    EXPECT_EQ(manager->getNodeSequences(nullptr), nullptr);
+    EXPECT_EQ(manager->getObject(nullptr, "displayFrame"), nullptr);
+    EXPECT_EQ(manager->actionForSoundChannel(nullptr), nullptr);
+    EXPECT_EQ(manager->actionForCallbackChannel(nullptr), nullptr);
+
+    unsigned before = node->getReferenceCount();
+    manager->holdRootNode(node);
+    EXPECT_EQ(manager->getRootNode(), node);
+    EXPECT_EQ(node->getReferenceCount(), before + 1);
+    manager->holdRootNode(nullptr);
+    EXPECT_EQ(node->getReferenceCount(), before);
+    manager->holdRootNode(node);
+    manager->release();
+    EXPECT_EQ(node->getReferenceCount(), before);
+}
+
 TEST_F(SBReaderDocument, HeaderVersionAndMagic) {
     std::vector<unsigned char> old = kTaggedNode;
     old[4] = 0x14;

@@ -74,7 +74,8 @@ local values = pack(nil, true, false, 0, -1, 1e10, 0 / 0, 2, "12", "x", "",
                     { x = 1e9, y = -1e9, width = -5, height = 0 / 0 }, st.Node,
                     node, io.stdout, function() end, goneScroll, goneSprite, goneTouch, goneCell,
                     frame, batch, touch, sprite9, objects["ScrollView"][1], objects["ScrollView"][3],
-                    objects["TableView"][2], objects["TableViewCell"][1], objects["EditBox"][1], false)
+                    objects["TableView"][2], objects["TableViewCell"][1], objects["EditBox"][1],
+                    objects["SBAnimationManager"][1], objects["SBReader"][1], false)
 -- What the updater's functions get: no numbers, and every string a URL of the closed port.
 local updaterValues = pack(nil, true, false, closed .. "a.zip", closed .. "version", "", {}, { 1, 2 },
                            node, io.stdout, function() end, goneScroll, objects["AssetsManager"][1], false)

@@ -1,7 +1,6 @@
 -- The extension classes of module "st": nine-slice sprites, scroll and table views, edit
--- boxes, the asset updater, and the builder reader's classes, registered without functions
--- until their engine classes are built. Null and unretained objects a script hands over
--- are refused, never a crash. Run in a headless view over tests/fixtures/scripting/st.
+-- boxes and the asset updater (the builder reader's classes: builder_test.lua). Null and
+-- unretained objects a script hands over are refused, never a crash. Run in a headless view over tests/fixtures/scripting/st.
 
 local check = require("checks").check
 local typechecks = require("typechecks")
@@ -34,7 +33,16 @@ typechecks.checkTypes({
         setConnectionTimeout setVersionFileUrl getPackageUrl getConnectionTimeout getVersion
         getVersionFileUrl deleteVersion create]] },
     { "ControlColourPicker", "Control" },
-    { "SBAnimationManager", "Ref", "" },
+    { "SBAnimationManager", "Ref", [[new moveAnimationsFromNode setParentManagerName setAutoPlaySequenceId
+        getDocumentCallbackNames actionForSoundChannel setBaseValue getDocumentOutletNodes
+        getLastCompletedSequenceName setRootNode getSelfName runAnimationsForSequenceNamedTweenDuration
+        addDocumentOutletName getSequences getRootContainerSize setDocumentControllerName setObject
+        getContainerSize actionForCallbackChannel getDocumentOutletNames addDocumentCallbackControlEvents
+        setSelfName init getKeyframeCallbacks getDocumentCallbackControlEvents setRootContainerSize
+        runAnimationsForSequenceIdTweenDuration getRunningSequenceName getAutoPlaySequenceId
+        addDocumentCallbackName getRootNode addDocumentOutletNode getSequenceDuration addDocumentCallbackNode
+        runAnimationsForSequenceNamed getSequenceId getMemberNameOfParent setMemberNameOfParent
+        getDocumentCallbackNodes setSequences debug getParentManagerName getDocumentControllerName]] },
     { "ControlButton", "Control" },
     { "ControlSlider", "Control" },
     { "ControlSaturationBrightnessPicker", "Control" },
@@ -53,7 +61,11 @@ typechecks.checkTypes({
         setPlaceholderFontSize setInputMode setPlaceholderFontColor setFontColor setPlaceholderFont
         setFontSize initWithSizeAndBackgroundSprite setPlaceHolder setReturnType setInputFlag getMaxLength
         setText setMaxLength setFont create]] },
-    { "SBReader", "Ref", "" },
+    { "SBReader", "Ref", [[new addOwnerOutletName getOwnerCallbackNames addDocumentCallbackControlEvents
+        setSBRootPath addOwnerOutletNode getOwnerCallbackNodes readSoundKeyframesForSeq getSBRootPath
+        getOwnerCallbackControlEvents getOwnerOutletNodes readUTF8 addOwnerCallbackControlEvents
+        getOwnerOutletNames setActionManager readCallbackKeyframesForSeq getAnimationManagersForNodes
+        getNodesWithAnimationManagers getActionManager setResolutionScale]] },
     { "ControlSwitch", "Control" },
 })
 
@@ -309,8 +321,5 @@ check(created:checkUpdate() == false, "no version file: false")
 created:update()
 created = nil
 for _ = 1, 5 do director:mainLoop() end
-
--- Builder classes: registered, no functions yet.
-check(rawget(st.SBReader, "new") == nil and rawget(st.SBAnimationManager, "new") == nil, "no builder functions yet")
 
 io.write("extension classes: ok\n")
