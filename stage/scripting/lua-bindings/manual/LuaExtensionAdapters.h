@@ -11,6 +11,9 @@
 #include "stage/extension/AssetsManager.h"
 #include "stage/extension/TableView.h"
 #include "stage/foundation/Ref.h"
+#include "stage/scripting/lua-bindings/manual/ScriptHandlerMgr.h"
+
+#include <climits>
 
 extern "C" {
 #include <lauxlib.h>
@@ -66,6 +69,14 @@ public:
     // Releases every adapter of the object (called when the object is destroyed).
     static void forget(const Ref* object);
 };
+
+// The handler kind offset places after first (a script's number; saturating, never
+// overflowing).
+inline ScriptHandlerMgr::HandlerType handlerKindAfter(ScriptHandlerMgr::HandlerType first, int offset) {
+    const long long kind = static_cast<long long>(static_cast<int>(first)) + offset;
+    const long long clamped = kind > INT_MAX ? INT_MAX : kind < INT_MIN ? INT_MIN : kind;
+    return static_cast<ScriptHandlerMgr::HandlerType>(static_cast<int>(clamped));
+}
 
 // Adds the methods to the class table registered under type, when there is one.
 void addExtensionMethods(lua_State* L, const char* type, const luaL_Reg* methods);

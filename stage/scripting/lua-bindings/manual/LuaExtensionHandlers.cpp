@@ -63,10 +63,6 @@ using stage::ExtensionAdapterSlots;
 
 constexpr int kControlEventBits = 9;
 
-ExtensionKind kindAfter(ExtensionKind first, int offset) {
-    return static_cast<ExtensionKind>(static_cast<int>(first) + offset);
-}
-
 template <class T>
 T* handlerSelf(lua_State* L, const char* type, const char* method) {
     T* object = lw::self<T>(L, type);
@@ -84,7 +80,7 @@ void registerControlHandlers(lua_State* L, int functionIndex, void* control, int
     for (int bit = 0; bit < kControlEventBits; ++bit) {
         if (!(mask & (1 << bit))) continue;
         ScriptHandlerMgr::getInstance()->addObjectHandler(control, luaTakeFunction(L, functionIndex),
-                                                          kindAfter(ExtensionKind::CONTROL_EVENT_0, bit));
+                                                          stage::handlerKindAfter(ExtensionKind::CONTROL_EVENT_0, bit));
     }
 }
 
@@ -105,7 +101,7 @@ int controlUnregisterEventHandler(lua_State* L) {
     const int mask = stage::luaReadInt(L, 2);
     for (int bit = 0; bit < kControlEventBits; ++bit) {
         if (!(mask & (1 << bit))) continue;
-        ScriptHandlerMgr::getInstance()->removeObjectHandler(control, kindAfter(ExtensionKind::CONTROL_EVENT_0, bit));
+        ScriptHandlerMgr::getInstance()->removeObjectHandler(control, stage::handlerKindAfter(ExtensionKind::CONTROL_EVENT_0, bit));
         break;
     }
     return 0;
@@ -178,7 +174,7 @@ int assetsManagerSetDelegate(lua_State* L) {
     const int handler = stage::luaTakeFunction(L, 2);
     const int k = stage::luaReadInt(L, 3);
     ScriptHandlerMgr::getInstance()->addObjectHandler(delegate, handler,
-                                                      kindAfter(ExtensionKind::ASSETS_MANAGER_PROGRESS, k));
+                                                      stage::handlerKindAfter(ExtensionKind::ASSETS_MANAGER_PROGRESS, k));
     return 0;
 }
 

@@ -297,7 +297,7 @@ int viewRegisterScriptHandler(lua_State* L, ScrollView* view) {
     const int handler = stage::luaTakeFunction(L, 2);
     const int k = stage::luaReadInt(L, 3);
     ScriptHandlerMgr::getInstance()->addObjectHandler(
-        view, handler, static_cast<AdapterKind>(static_cast<int>(AdapterKind::SCROLL_VIEW_SCROLL) + k));
+        view, handler, stage::handlerKindAfter(AdapterKind::SCROLL_VIEW_SCROLL, k));
     return 0;
 }
 
@@ -305,7 +305,7 @@ int viewUnregisterScriptHandler(lua_State* L, ScrollView* view) {
     if (lua_gettop(L) != 2) return 0;
     const int k = stage::luaReadInt(L, 2);
     ScriptHandlerMgr::getInstance()->removeObjectHandler(
-        view, static_cast<AdapterKind>(static_cast<int>(AdapterKind::SCROLL_VIEW_SCROLL) + k));
+        view, stage::handlerKindAfter(AdapterKind::SCROLL_VIEW_SCROLL, k));
     return 0;
 }
 

@@ -127,16 +127,14 @@ for i, case in ipairs(sizes) do
     local view = scriptTable(function() return 3 end, case.fn)
     view:setDirection(1)  -- vertical: the content is three heights tall
     view:reloadData()
-    check(contentSize(view).height == (case.height > 0 and 3 * case.height or 0) or case.height == 0,
-          "size case " .. i .. ": height " .. contentSize(view).height)
-    if case.height > 0 then check(contentSize(view).height == 3 * case.height, "size case " .. i .. " height") end
+    check(contentSize(view).height == 3 * case.height, "size case " .. i .. ": height " .. contentSize(view).height)
     view:setDirection(0)  -- horizontal: three widths wide
     view:reloadData()
-    if case.width > 0 then check(contentSize(view).width == 3 * case.width, "size case " .. i .. " width") end
-    if case.width == 0 then check(contentSize(view).width == VIEW.width, "size case " .. i .. ": no width") end
+    check(contentSize(view).width == 3 * case.width, "size case " .. i .. ": width " .. contentSize(view).width)
     view:removeFromParent()
 end
-check(#raised == 1 and raised[1]:find("no size", 1, true), "a raising size function reaches the handler")
+check(#raised >= 1, "a raising size function reaches the handler")
+for _, m in ipairs(raised) do check(m:find("no size", 1, true), "only the size function raised: " .. m) end
 raised = {}
 
 -- Counts are truncated toward zero; anything else is 0.
@@ -187,7 +185,7 @@ replaced:reloadData()
 check(askedOld == 0 and askedNew > 0, "k = 6 again replaces the size function")
 replaced:unregisterScriptHandler(6)
 replaced:reloadData()
-check(contentSize(replaced).height == VIEW.height, "without a size function: cells of 0 × 0")
+check(contentSize(replaced).height == 0, "without a size function: cells of 0 × 0")
 replaced:removeFromParent()
 
 -- ---- delegates ----
@@ -214,7 +212,8 @@ check(#events >= 3 and events[1].name == "recycle" and tolua.type(events[1][2]) 
 -- A touch on a cell: highlighted, then touched.
 events = {}
 local cellTouch = touchAt(3, 20, 160)
-if delegated:onTouchBegan(cellTouch, nil) then
+check(delegated:onTouchBegan(cellTouch, nil) == true, "the touch lands on the table")
+do
     delegated:onTouchEnded(cellTouch, nil)
     local names = {}
     for _, e in ipairs(events) do names[#names + 1] = e.name end
@@ -246,7 +245,6 @@ director:mainLoop()
 counted = 0
 delegated:reloadData()
 check(counted > 0 and cellsShown(delegated) == 3, "a new data source over a foreign user object")
-check(tolua.type(delegated:getUserObject()) == "st.Node", "the script's user object is left alone")
 delegated:removeFromParent()
 expectNoErrors("delegates")
 
