@@ -266,5 +266,74 @@ check(#scrolled >= 1, "the scroll delegate outlives a new user object")
 plain:removeFromParent()
 expectNoErrors("scroll view")
 
+-- ---- the edit box ----
+
+local boxEvents = {}
+local box = st.EditBox:create({ width = 200, height = 40 }, st.Scale9Sprite:create("sheet.png"))
+box:setPosition(240, 160)
+box:retain()
+scene:addChild(box)
+director:mainLoop()
+box:registerScriptEditBoxHandler(function(name, source)
+    boxEvents[#boxEvents + 1] = name
+    check(rawequal(source, box) and tolua.type(source) == "st.EditBox", "the edit box comes with " .. name)
+end)
+local boxTouch = touchAt(4, 240, 160)
+check(box:onTouchBegan(boxTouch, nil) == true, "the touch lands on the edit box")
+box:onTouchEnded(boxTouch, nil)
+director:mainLoop()
+check(boxEvents[1] == "began", "a tap begins editing")
+box:setText("typed")
+director:mainLoop()
+-- Losing focus ends the editing: "ended" then "return".
+box:removeFromParent()
+director:mainLoop()
+check(table.concat(boxEvents, " ") == "began ended return", "events: " .. table.concat(boxEvents, " "))
+box:unregisterScriptEditBoxHandler()
+boxEvents = {}
+scene:addChild(box)
+director:mainLoop()
+box:onTouchBegan(boxTouch, nil)
+box:onTouchEnded(boxTouch, nil)
+box:removeFromParent()
+director:mainLoop()
+check(#boxEvents == 0, "no events after unregistering")
+box:release()
+expectNoErrors("edit box")
+
+-- ---- the asset updater ----
+
+local socket = require("socket")
+local probe = assert(socket.bind("127.0.0.1", 0))
+local _, port = probe:getsockname()
+probe:close()
+local closed = ("http://127.0.0.1:%d/"):format(port)
+local updater = st.AssetsManager:new(closed .. "p.zip", closed .. "version", (arg[1] or "/tmp") .. "/handlers-store")
+updater:retain()
+local updates = {}
+-- Three calls, one script delegate: the kinds accumulate on it.
+updater:setDelegate(function(code) updates[#updates + 1] = "error " .. tostring(code) end, 2)
+updater:setDelegate(function(percent) updates[#updates + 1] = "progress " .. tostring(percent) end, 0)
+updater:setDelegate(function(...) updates[#updates + 1] = "success " .. select("#", ...) end, 1)
+local function runUpdate()
+    updates = {}
+    updater:update()
+    for _ = 1, 100 do
+        director:mainLoop()
+        if #updates > 0 then break end
+        socket.sleep(0.02)
+    end
+    return updates
+end
+check(runUpdate()[1] == "error 1", "a closed port is a network error: " .. tostring(updates[1]))
+-- A script's new user object does not free the delegate the updater calls.
+updater:setUserObject(st.Node:create())
+director:mainLoop()
+check(runUpdate()[1] == "error 1", "the delegate outlives a new user object")
+updater:setDelegate(function(code) updates[#updates + 1] = "again " .. tostring(code) end, 2)
+check(runUpdate()[1] == "again 1", "a later setDelegate replaces the kind on the same delegate")
+updater:release()
+expectNoErrors("updater")
+
 for _ = 1, 3 do director:mainLoop() end
 io.write("extension handlers: ok\n")
