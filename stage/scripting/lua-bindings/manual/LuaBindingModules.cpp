@@ -15,6 +15,7 @@
 #include "stage/scripting/lua-bindings/manual/LuaOpenGL.h"
 #include "stage/scripting/lua-bindings/manual/LuaWebSocket.h"
 #include "stage/scripting/lua-bindings/manual/LuaXmlHttpRequest.h"
+#include "stage/scripting/lua-bindings/manual/SBProxy.h"
 #include "stage/scripting/lua-bindings/manual/ScriptHandlerMgr.h"
 
 namespace stage {
@@ -31,7 +32,7 @@ struct BindingModule {
 const BindingModule kBindingModules[] = {
     {"register_all_stage", register_all_stage},                 // module "st"
     {"register_all_stage_extension", register_all_stage_extension},  // extension classes
-    {"register_stage_extension_SBProxy", nullptr},              // builder reader proxy
+    {"register_stage_extension_SBProxy", register_stage_extension_SBProxy},  // builder reader proxy
     {"tolua_opengl_open", tolua_opengl_open},                   // module "gl"
     {"register_all_stage_ui", register_all_stage_ui},           // module "stui"
     {"register_all_stage_editor", nullptr},                     // module "sted"
