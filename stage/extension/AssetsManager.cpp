@@ -189,7 +189,7 @@ AssetsManager::AssetsManager(const char* packageUrl, const char* versionFileUrl,
 
 AssetsManager::~AssetsManager() {
     if (_curl) curl::api().easy_cleanup(_curl);
-    if (_shouldDeleteDelegateWhenExit) delete _delegate;
+    if (_shouldDeleteDelegateWhenExit) delete _ownedDelegate;
 }
 
 AssetsManager* AssetsManager::create(const char* packageUrl, const char* versionFileUrl, const char* storagePath,
@@ -198,6 +198,7 @@ AssetsManager* AssetsManager::create(const char* packageUrl, const char* version
     auto* manager = new AssetsManager(packageUrl, versionFileUrl, storagePath);
     manager->setDelegate(new DelegateWithFunctions(errorCallback, progressCallback, successCallback));
     manager->_shouldDeleteDelegateWhenExit = true;
+    manager->_ownedDelegate = manager->_delegate;
     manager->autorelease();
     return manager;
 }

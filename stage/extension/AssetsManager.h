@@ -90,6 +90,8 @@ private:
     AssetsManagerDelegateProtocol* _delegate = nullptr;
     std::atomic<bool> _isDownloading{false};
     bool _shouldDeleteDelegateWhenExit = false;
+    // The delegate create made, owned until the updater goes even when another replaces it.
+    AssetsManagerDelegateProtocol* _ownedDelegate = nullptr;
     stage::Scheduler* _scheduler = nullptr;
 };
 

@@ -73,6 +73,10 @@ bool TableView::indexInRange(ssize_t idx) {
 }
 
 void TableView::reloadData() {
+    // A data source or delegate that reloads from inside a layout would pull the cells
+    // out from under it: ignored until the layout is done.
+    if (_layingOut) return;
+    LayoutScope scope(_layingOut);
     _oldDirection = Direction::NONE;
     _nullCellLogged = false;
     for (TableViewCell* cell : _cellsUsed) {
@@ -251,6 +255,9 @@ void TableView::_updateCellPositions() {
 }
 
 void TableView::scrollViewDidScroll(ScrollView*) {
+    if (_layingOut && _inVisibilityPass) return;
+    LayoutScope scope(_layingOut);
+    LayoutScope pass(_inVisibilityPass);
     const ssize_t countOfItems = cellCount();
     if (countOfItems == 0) return;
     if (_isUsedCellsDirty) {

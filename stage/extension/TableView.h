@@ -113,6 +113,19 @@ protected:
     Direction _oldDirection = Direction::NONE;
     bool _isUsedCellsDirty = false;
     bool _nullCellLogged = false;
+    // Set while reloadData or the visibility pass runs.
+    bool _layingOut = false;
+    bool _inVisibilityPass = false;
+
+    // Sets a flag for its lifetime, restoring the earlier value.
+    struct LayoutScope {
+        explicit LayoutScope(bool& flag) : _flag(flag), _was(flag) { _flag = true; }
+        ~LayoutScope() { _flag = _was; }
+        LayoutScope(const LayoutScope&) = delete;
+        LayoutScope& operator=(const LayoutScope&) = delete;
+        bool& _flag;
+        bool _was;
+    };
 };
 
 }  // namespace stage::extension

@@ -10,11 +10,13 @@
 #include "stage/scripting/lua-bindings/generated/ui/register.h"
 
 #include "stage/scripting/lua-bindings/manual/LuaDeprecated.h"
+#include "stage/scripting/lua-bindings/manual/LuaExtensionHandlers.h"
 #include "stage/scripting/lua-bindings/manual/LuaManualBindings.h"
 #include "stage/scripting/lua-bindings/manual/LuaObjcBridge.h"
 #include "stage/scripting/lua-bindings/manual/LuaOpenGL.h"
 #include "stage/scripting/lua-bindings/manual/LuaWebSocket.h"
 #include "stage/scripting/lua-bindings/manual/LuaXmlHttpRequest.h"
+#include "stage/scripting/lua-bindings/manual/SBProxy.h"
 #include "stage/scripting/lua-bindings/manual/ScriptHandlerMgr.h"
 
 namespace stage {
@@ -31,13 +33,13 @@ struct BindingModule {
 const BindingModule kBindingModules[] = {
     {"register_all_stage", register_all_stage},                 // module "st"
     {"register_all_stage_extension", register_all_stage_extension},  // extension classes
-    {"register_stage_extension_SBProxy", nullptr},              // builder reader proxy
+    {"register_stage_extension_SBProxy", register_stage_extension_SBProxy},  // builder reader proxy
     {"tolua_opengl_open", tolua_opengl_open},                   // module "gl"
     {"register_all_stage_ui", register_all_stage_ui},           // module "stui"
     {"register_all_stage_editor", register_all_stage_editor},   // module "sted"
     {"register_all_stage_manual", register_all_stage_manual},  // hand-written core overrides
     {"register_all_stage_module_manual", register_all_stage_module_manual},  // hand-written core module functions
-    {"register_all_stage_extension_manual", nullptr},           // hand-written extension overrides
+    {"register_all_stage_extension_manual", register_all_stage_extension_manual}, // hand-written extension overrides
     {"register_all_stage_editor_manual", nullptr},              // hand-written editor-reader overrides
     {"register_all_stage_ui_manual", nullptr},                  // hand-written widget overrides
     {"register_all_stage_spine", register_all_stage_spine},     // module "sp"

@@ -1,6 +1,7 @@
 #include "stage/scripting/lua-bindings/manual/LuaEngine.h"
 
 #include "stage/scripting/lua-bindings/manual/LayerScriptSettings.h"
+#include "stage/scripting/lua-bindings/manual/LuaExtensionAdapters.h"
 
 #include "stage/foundation/Acceleration.h"
 #include "stage/foundation/DirectorHooks.h"
@@ -85,6 +86,7 @@ void LuaEngine::removeScriptObjectByObject(Ref* object) {
     _stack->removeScriptObjectByObject(object);
     ScriptHandlerMgr::getInstance()->removeObjectAllHandlers(object);
     LayerScriptSettings::forget(object);
+    ExtensionAdapterSlots::forget(object);
 }
 
 void LuaEngine::removeScriptHandler(int handler) {

@@ -26,9 +26,10 @@ sheetless:colourSliderValueChanged(sheetless, 256)
 sheetless:setEnabled(false)
 scene:addChild(sheetless)
 
--- Each class has exactly its functions; the base and the button have no new.
+-- Each class has exactly its functions (the base's with its two handler functions); the
+-- base and the button have no new.
 local expected = {
-    Control = 17, ControlButton = 40, ControlSlider = 25, ControlPotentiometer = 20, ControlStepper = 23,
+    Control = 19, ControlButton = 40, ControlSlider = 25, ControlPotentiometer = 20, ControlStepper = 23,
     ControlSwitch = 8, ControlColourPicker = 13, ControlHuePicker = 13, ControlSaturationBrightnessPicker = 11,
 }
 for name, n in pairs(expected) do

@@ -29,7 +29,7 @@ typechecks.checkTypes({
         updateWithBatchNode getInsetRight getOriginalSize initWithFile getInsetTop setInsetLeft
         initWithSpriteFrame getPreferredSize setCapInsets getInsetLeft setInsetRight create
         createWithSpriteFrameName createWithSpriteFrame]] },
-    { "AssetsManager", "Node", [[new setStoragePath setPackageUrl checkUpdate getStoragePath update
+    { "AssetsManager", "Node", [[new setDelegate setStoragePath setPackageUrl checkUpdate getStoragePath update
         setConnectionTimeout setVersionFileUrl getPackageUrl getConnectionTimeout getVersion
         getVersionFileUrl deleteVersion create]] },
     { "ControlColourPicker", "Control" },
@@ -42,11 +42,12 @@ typechecks.checkTypes({
         runAnimationsForSequenceIdTweenDuration getRunningSequenceName getAutoPlaySequenceId
         addDocumentCallbackName getRootNode addDocumentOutletNode getSequenceDuration addDocumentCallbackNode
         runAnimationsForSequenceNamed getSequenceId getMemberNameOfParent setMemberNameOfParent
-        getDocumentCallbackNodes setSequences debug getParentManagerName getDocumentControllerName]] },
+        getDocumentCallbackNodes setSequences debug getParentManagerName getDocumentControllerName
+        setCallFuncForLuaCallbackNamed]] },
     { "ControlButton", "Control" },
     { "ControlSlider", "Control" },
     { "ControlSaturationBrightnessPicker", "Control" },
-    { "ScrollView", "Layer", [[new isClippingToBounds setContainer onTouchEnded setContentOffsetInDuration
+    { "ScrollView", "Layer", [[new setDelegate registerScriptHandler unregisterScriptHandler isClippingToBounds setContainer onTouchEnded setContentOffsetInDuration
         setZoomScaleInDuration setBounceable getDirection getContainer updateTweenAction getZoomScale
         updateInset initWithViewSize pause setDirection init setContentOffset isDragging isTouchEnabled
         isBounceable setTouchEnabled onTouchMoved getContentOffset resume setClippingToBounds setViewSize
@@ -54,10 +55,11 @@ typechecks.checkTypes({
         minContainerOffset setZoomScale create]] },
     { "ControlPotentiometer", "Control" },
     { "ControlStepper", "Control" },
-    { "TableView", "ScrollView", [[new updateCellAtIndex setVerticalFillOrder _updateContentSize
+    { "TableView", "ScrollView", [[new create setDelegate setDataSource registerScriptHandler
+        unregisterScriptHandler updateCellAtIndex setVerticalFillOrder _updateContentSize
         getVerticalFillOrder removeCellAtIndex initWithViewSize scrollViewDidScroll reloadData
         scrollViewDidZoom insertCellAtIndex cellAtIndex dequeueCell]] },
-    { "EditBox", "ControlButton", [[new getText setPlaceholderFontName getPlaceHolder setFontName
+    { "EditBox", "ControlButton", [[new registerScriptEditBoxHandler unregisterScriptEditBoxHandler getText setPlaceholderFontName getPlaceHolder setFontName
         setPlaceholderFontSize setInputMode setPlaceholderFontColor setFontColor setPlaceholderFont
         setFontSize initWithSizeAndBackgroundSprite setPlaceHolder setReturnType setInputFlag getMaxLength
         setText setMaxLength setFont create]] },
@@ -65,7 +67,7 @@ typechecks.checkTypes({
         setSBRootPath addOwnerOutletNode getOwnerCallbackNodes readSoundKeyframesForSeq getSBRootPath
         getOwnerCallbackControlEvents getOwnerOutletNodes readUTF8 addOwnerCallbackControlEvents
         getOwnerOutletNames setActionManager readCallbackKeyframesForSeq getAnimationManagersForNodes
-        getNodesWithAnimationManagers getActionManager setResolutionScale]] },
+        getNodesWithAnimationManagers getActionManager setResolutionScale load]] },
     { "ControlSwitch", "Control" },
 })
 
@@ -235,7 +237,7 @@ check(cell:getIdx() == 7, "the index reads back")
 cell:reset()
 check(cell:getIdx() == -1, "reset forgets the index")
 check(tolua.type(st.TableViewCell:create()) == "st.TableViewCell", "create")
-check(rawget(st.TableView, "create") == nil, "the table view has no create")
+check(rawget(st.TableView, "create") ~= nil, "the table view's create is the hand-written one")
 local tview = st.TableView:new()
 check(tolua.type(tview) == "st.TableView", "a new table view")
 -- No data source: nothing to place, no null cell placed.
