@@ -79,7 +79,7 @@ check(events("self") == "0" and events("replacement") == "2", "replaced from ins
 
 -- Check box and slider by touch.
 seen = {}
-local box = stui.CheckBox:create("button.png", "button.png")
+local box = stui.CheckBox:create("button.png", "button.png", "button.png", "button.png", "button.png")
 box:setPosition({ x = 200, y = 100 })
 scene:addChild(box)
 box:addEventListener(record("box"))
@@ -88,6 +88,8 @@ tap(200, 100)
 check(events("box") == "0,1", "check box selected then unselected: " .. events("box"))
 local slider = stui.Slider:create()
 slider:loadBarTexture("button.png")
+slider:loadSlidBallTextureNormal("button.png")
+slider:setPercent(50)  -- the ball in the bar's middle
 slider:setPosition({ x = 300, y = 100 })
 scene:addChild(slider)
 slider:addEventListener(record("slider"))
@@ -123,8 +125,14 @@ scroll:setInnerContainerSize({ width = 100, height = 300 })
 scroll:setPosition({ x = 300, y = 150 })
 scene:addChild(scroll)
 scroll:addEventListener(record("scroll"))
-scroll:jumpToBottom()
-check(events("scroll"):find("1", 1, true), "scroll view reached the bottom: " .. events("scroll"))
+local function drag(x, y, dy)
+    touch("began", x, y)
+    touch("moved", x, y + dy / 2)
+    touch("moved", x, y + dy)
+    touch("ended", x, y + dy)
+end
+drag(350, 200, 30)
+check(events("scroll"):find("4", 1, true), "scroll view scrolling: " .. events("scroll"))
 
 local list = stui.ListView:create()
 list:setContentSize({ width = 100, height = 100 })
@@ -142,8 +150,8 @@ tap(40, 260)
 check(events("items") == "0,1" and events("listScroll") == "", "an item touched: the list's events only: "
       .. events("items") .. " / " .. events("listScroll"))
 seen = {}
-list:jumpToBottom()
-check(events("items") == "" and events("listScroll"):find("1", 1, true), "scrolling: the scroll function only: "
+drag(60, 200, 30)
+check(events("items") == "" and events("listScroll"):find("4", 1, true), "scrolling: the scroll function only: "
       .. events("items") .. " / " .. events("listScroll"))
 
 -- The video player's events.
