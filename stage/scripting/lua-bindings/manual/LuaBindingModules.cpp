@@ -12,6 +12,7 @@
 #include "stage/scripting/lua-bindings/manual/LuaManualBindings.h"
 #include "stage/scripting/lua-bindings/manual/LuaObjcBridge.h"
 #include "stage/scripting/lua-bindings/manual/LuaOpenGL.h"
+#include "stage/scripting/lua-bindings/manual/LuaPhysicsExtras.h"
 #include "stage/scripting/lua-bindings/manual/LuaSpineExtras.h"
 #include "stage/scripting/lua-bindings/manual/LuaUiListeners.h"
 #include "stage/scripting/lua-bindings/manual/LuaWebSocket.h"
@@ -45,7 +46,7 @@ const BindingModule kBindingModules[] = {
     {"register_all_stage_spine_manual", register_all_stage_spine_manual},               // hand-written skeleton overrides
     {"register_glnode_manual", register_glnode_manual},         // the script-drawn node
     {"register_all_stage_physics", register_all_stage_physics},  // physics classes
-    {"register_all_stage_physics_manual", nullptr},             // hand-written physics overrides
+    {"register_all_stage_physics_manual", register_all_stage_physics_manual},             // hand-written physics overrides
     {"LuaObjcBridge::luaopen_luaoc", LuaObjcBridge::luaopen_luaoc},  // global table "LuaObjcBridge"
     {"register_all_stage_experimental", register_all_stage_experimental},  // module "stexp"
     {"register_all_stage_experimental_manual", register_all_stage_experimental_manual},        // its hand-written overrides
