@@ -11,11 +11,7 @@ local count = typechecks.count
 local director = typechecks.startScene()
 local function v2(x, y) return { x = x, y = y } end
 local function near(a, b) return math.abs(a - b) < 1e-4 end
-local function functionIds()
-    local n = 0
-    for _ in pairs(debug.getregistry()["toluafix_refid_function_mapping"]) do n = n + 1 end
-    return n
-end
+local functionIds = checks.functionIds
 local startIds = functionIds()
 local square = { v2(0, 0), v2(2, 0), v2(2, 2), v2(0, 2) }
 local material = { density = 2, restitution = 0.25, friction = 0.75 }

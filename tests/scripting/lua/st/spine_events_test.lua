@@ -10,11 +10,7 @@ local count = typechecks.count
 local director, scene = typechecks.startScene()
 local base = assert(arg[1], "usage: spine_events_test.lua TMPDIR")
 
-local function functionIds()
-    local n = 0
-    for _ in pairs(debug.getregistry()["toluafix_refid_function_mapping"]) do n = n + 1 end
-    return n
-end
+local functionIds = checks.functionIds
 local startIds = functionIds()
 
 -- The fixture: a one-bone skeleton whose "walk" keys the event "step" at half time.

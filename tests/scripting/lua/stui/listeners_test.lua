@@ -8,11 +8,7 @@ local count = uichecks.count
 
 local director, scene = uichecks.runScene()
 
-local function functionIds()
-    local n = 0
-    for _ in pairs(debug.getregistry()["toluafix_refid_function_mapping"]) do n = n + 1 end
-    return n
-end
+local functionIds = uichecks.functionIds
 local startIds = functionIds()
 
 -- The view is 480 x 320 pixels with y downwards; the scene's y goes up.
