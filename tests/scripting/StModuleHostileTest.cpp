@@ -11,6 +11,8 @@
 #include "stage/platform/linux/STEAGLLayer.h"
 #include "stage/scripting/lua-bindings/manual/LuaEngine.h"
 
+#include <gtest/gtest.h>
+
 namespace stage::test {
 namespace {
 
