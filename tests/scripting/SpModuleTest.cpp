@@ -95,8 +95,8 @@ TEST_F(SpModule, TheTwoClassesMapToTheirEngineClassesAndBases) {
     // Bases: the skeleton's and the node's functions answer on the animation.
     EXPECT_EQ(eval("type(animated.setSkin), type(animated.setPosition), type(plain.setMix)"), "function function nil");
     EXPECT_EQ(eval("rawget(sp.Skeleton, 'new'), rawget(sp.Skeleton, 'create'), "
-                   "rawget(sp.SkeletonAnimation, 'new'), rawget(sp.SkeletonAnimation, 'create')"),
-              "nil nil nil nil");
+                   "rawget(sp.SkeletonAnimation, 'new'), type(rawget(sp.SkeletonAnimation, 'create'))"),
+              "nil nil nil function");
 }
 
 TEST_F(SpModule, SetSkinAnswersWhetherTheSkinExists) {
@@ -361,7 +361,7 @@ TEST_F(SpModule, EveryFunctionSurvivesHostileArguments) {
     lua_getglobal(L(), "bare");
     PoolManager::getInstance()->getCurrentPool()->clear();  // gone is destroyed: its userdata is emptied
     ASSERT_EQ(lua_pcall(L(), 5, 0, 0), 0) << lua_tostring(L(), -1);
-    EXPECT_EQ(eval("spFunctions"), "10");
+    EXPECT_EQ(eval("spFunctions"), "20");  // ten generated, ten hand-written
     EXPECT_GT(std::stod(eval("spCalls")), 10000);
 
     // The nodes take part in frames afterwards.

@@ -1,5 +1,5 @@
 -- Module "sp" as a script sees it: two classes with exactly their functions, their bases,
--- no way to make a node, and every function silent on selves that are no skeleton
+-- create only for the animation, and the generated functions silent on selves that are no skeleton
 -- (skeletons handed in from the engine are tested in the binding tests).
 
 local function check(condition, message)
@@ -23,10 +23,11 @@ check(type(sp) == "table" and type(sp.Skeleton) == "table" and type(sp.SkeletonA
       "module sp has its two classes")
 check(own(sp.Skeleton) == "getBlendFunc onDraw setBlendFunc setBonesToSetupPose setSkin setSlotsToSetupPose setToSetupPose",
       "sp.Skeleton: " .. own(sp.Skeleton))
-check(own(sp.SkeletonAnimation) == "clearTrack clearTracks setMix", "sp.SkeletonAnimation: " .. own(sp.SkeletonAnimation))
-for _, class in ipairs({ sp.Skeleton, sp.SkeletonAnimation }) do
-    check(rawget(class, "new") == nil and rawget(class, "create") == nil, "no new and no create")
-end
+check(own(sp.SkeletonAnimation) == "addAnimation clearTrack clearTracks create registerSpineEventHandler setAnimation "
+      .. "setBlendFunc setDebugBones setDebugSlots setMix setPremultipliedAlpha setTimeScale unregisterSpineEventHandler",
+      "sp.SkeletonAnimation: " .. own(sp.SkeletonAnimation))
+check(rawget(sp.Skeleton, "new") == nil and rawget(sp.Skeleton, "create") == nil, "no new and no create for sp.Skeleton")
+check(rawget(sp.SkeletonAnimation, "new") == nil, "an animation is made by create alone")
 -- Bases: the animation reaches the skeleton's functions, the skeleton the node's.
 check(sp.SkeletonAnimation.setSkin == sp.Skeleton.setSkin, "an animation has the skeleton's functions")
 check(sp.Skeleton.setPosition == st.Node.setPosition, "a skeleton has the node's functions")

@@ -14,6 +14,9 @@
 #include "stage/scripting/lua-bindings/manual/LuaManualBindings.h"
 #include "stage/scripting/lua-bindings/manual/LuaObjcBridge.h"
 #include "stage/scripting/lua-bindings/manual/LuaOpenGL.h"
+#include "stage/scripting/lua-bindings/manual/LuaPhysicsExtras.h"
+#include "stage/scripting/lua-bindings/manual/LuaSpineExtras.h"
+#include "stage/scripting/lua-bindings/manual/LuaUiListeners.h"
 #include "stage/scripting/lua-bindings/manual/LuaWebSocket.h"
 #include "stage/scripting/lua-bindings/manual/LuaXmlHttpRequest.h"
 #include "stage/scripting/lua-bindings/manual/SBProxy.h"
@@ -41,17 +44,17 @@ const BindingModule kBindingModules[] = {
     {"register_all_stage_module_manual", register_all_stage_module_manual},  // hand-written core module functions
     {"register_all_stage_extension_manual", register_all_stage_extension_manual}, // hand-written extension overrides
     {"register_all_stage_editor_manual", nullptr},              // hand-written editor-reader overrides
-    {"register_all_stage_ui_manual", nullptr},                  // hand-written widget overrides
+    {"register_all_stage_ui_manual", register_all_stage_ui_manual},                  // hand-written widget overrides
     {"register_all_stage_spine", register_all_stage_spine},     // module "sp"
-    {"register_all_stage_spine_manual", nullptr},               // hand-written skeleton overrides
+    {"register_all_stage_spine_manual", register_all_stage_spine_manual},               // hand-written skeleton overrides
     {"register_glnode_manual", register_glnode_manual},         // the script-drawn node
     {"register_all_stage_physics", register_all_stage_physics},  // physics classes
-    {"register_all_stage_physics_manual", nullptr},             // hand-written physics overrides
+    {"register_all_stage_physics_manual", register_all_stage_physics_manual},             // hand-written physics overrides
     {"LuaObjcBridge::luaopen_luaoc", LuaObjcBridge::luaopen_luaoc},  // global table "LuaObjcBridge"
     {"register_all_stage_experimental", register_all_stage_experimental},  // module "stexp"
-    {"register_all_stage_experimental_manual", nullptr},        // its hand-written overrides
+    {"register_all_stage_experimental_manual", register_all_stage_experimental_manual},        // its hand-written overrides
     {"register_all_stage_experimental_video", register_all_stage_experimental_video},  // video player class
-    {"register_all_stage_experimental_video_manual", nullptr},  // its hand-written overrides
+    {"register_all_stage_experimental_video_manual", register_all_stage_experimental_video_manual},  // its hand-written overrides
     {"tolua_web_socket_open", tolua_web_socket_open},           // WebSocket class
     {"register_web_socket_manual", register_web_socket_manual},  // its hand-written overrides
     {"register_xml_http_request", register_xml_http_request},   // XMLHttpRequest class

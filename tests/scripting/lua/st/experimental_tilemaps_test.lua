@@ -178,7 +178,12 @@ for name in pairs(own) do
             for _, self in ipairs(selves) do
                 if not typechecks.isA(self, class) then
                     local ok, n = pcall(function() return select("#", f(self, v2(0, 0))) end)
-                    check(ok and n == 0, "stexp." .. name .. "." .. fn .. " with a foreign self")
+                    if extras[name] and extras[name][fn] then
+                        -- The hand-written extras refuse a foreign self with an error naming them.
+                        check(not ok and tostring(n):find(fn, 1, true), "stexp." .. name .. "." .. fn .. " refuses a foreign self")
+                    else
+                        check(ok and n == 0, "stexp." .. name .. "." .. fn .. " with a foreign self")
+                    end
                 end
             end
         end

@@ -20,15 +20,16 @@ typechecks.checkTypes({
     { "PhysicsShape", "Ref", "getFriction setGroup setDensity getMass getMaterial getCollisionBitmask getArea "
         .. "setCategoryBitmask getGroup setMoment containsPoint getCategoryBitmask getType getContactTestBitmask "
         .. "getCenter getDensity setMass getTag calculateDefaultMoment setCollisionBitmask getMoment getOffset "
-        .. "getRestitution setFriction setMaterial setTag setContactTestBitmask setRestitution getBody" },
-    { "PhysicsShapePolygon", "PhysicsShape", "getPointsCount getPoint" },
-    { "PhysicsShapeBox", "PhysicsShapePolygon", "getSize create" },
+        .. "getRestitution setFriction setMaterial setTag setContactTestBitmask setRestitution getBody "
+        .. "recenterPoints getPolyonCenter" },
+    { "PhysicsShapePolygon", "PhysicsShape", "getPointsCount getPoint getPoints create calculateArea calculateMoment" },
+    { "PhysicsShapeBox", "PhysicsShapePolygon", "getSize create getPoints" },
     { "PhysicsShapeCircle", "PhysicsShape", "getRadius create calculateArea calculateMoment" },
-    { "PhysicsShapeEdgePolygon", "PhysicsShape", "getPointsCount" },
-    { "PhysicsShapeEdgeChain", "PhysicsShape", "getPointsCount" },
+    { "PhysicsShapeEdgePolygon", "PhysicsShape", "getPointsCount getPoints create" },
+    { "PhysicsShapeEdgeChain", "PhysicsShape", "getPointsCount getPoints create" },
     { "PhysicsShapeEdgeSegment", "PhysicsShape", "getPointB getPointA create" },
-    { "PhysicsShapeEdgeBox", "PhysicsShapeEdgePolygon", "create" },
-    { "EventListenerPhysicsContact", "EventListenerCustom", "create" },
+    { "PhysicsShapeEdgeBox", "PhysicsShapeEdgePolygon", "create getPoints" },
+    { "EventListenerPhysicsContact", "EventListenerCustom", "create registerScriptHandler" },
     { "EventListenerPhysicsContactWithGroup", "EventListenerPhysicsContact", "hitTest create" },
     { "EventListenerPhysicsContactWithBodies", "EventListenerPhysicsContact", "hitTest create" },
     { "EventListenerPhysicsContactWithShapes", "EventListenerPhysicsContact", "hitTest create" },
@@ -43,7 +44,7 @@ local bodyFunctions = "isGravityEnabled resetForces getVelocityLimit setGroup ge
     .. "removeShape setMass addMoment setVelocity setLinearDamping setCollisionBitmask setPositionOffset "
     .. "setRotationEnable isRotationEnabled getAngularDamping getVelocityAtLocalPoint isResting addMass getShape "
     .. "setTag getVelocityAtWorldPoint setContactTestBitmask removeFromWorld isDynamic getNode createBox "
-    .. "createEdgeSegment create createEdgeBox createCircle"
+    .. "createEdgeSegment create createEdgeBox createCircle getJoints createPolygon createEdgeChain createEdgePolygon"
 typechecks.checkTypes({ { "PhysicsBody", "Ref", bodyFunctions } })
 -- The solve views and the debug-draw class are plain types: no base, nothing of st.Ref.
 for _, name in ipairs({ "PhysicsContactPreSolve", "PhysicsContactPostSolve", "PhysicsDebugDraw", "PhysicsWorld",

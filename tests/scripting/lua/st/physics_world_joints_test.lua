@@ -29,7 +29,7 @@ local function checkPlain(name, base, functions)
 end
 checkPlain("PhysicsWorld", nil, "getGravity getAllBodies setGravity getSpeed removeBody removeJoint getUpdateRate "
     .. "setSpeed getShapes removeAllJoints getShape removeAllBodies getDebugDrawMask setDebugDrawMask getBody "
-    .. "setUpdateRate addJoint")
+    .. "setUpdateRate addJoint getScene queryPoint queryRect rayCast")
 checkPlain("PhysicsJoint", nil, "getBodyA getBodyB getMaxForce setMaxForce isEnabled setEnable setCollisionEnable "
     .. "getWorld setTag removeFormWorld isCollisionEnabled getTag destroy")
 local kinds = {

@@ -12,8 +12,8 @@ local classes = {
     { "LoadingBar", "stui.Widget", 12 }, { "TextField", "stui.Widget", 38 },
     { "VBox", "stui.Layout", 2 }, { "RichElement", "st.Ref", 2 },
     { "RichElementCustomNode", "stui.RichElement", 3 }, { "Slider", "stui.Widget", 19 },
-    { "ScrollView", "stui.Layout", 35 }, { "ListView", "stui.ScrollView", 22 },
-    { "Button", "stui.Widget", 25 }, { "LayoutParameter", "st.Ref", 6 },
+    { "ScrollView", "stui.Layout", 35 }, { "ListView", "stui.ScrollView", 23 },
+    { "Button", "stui.Widget", 25 }, { "LayoutParameter", "st.Ref", 8 },
     { "LinearLayoutParameter", "stui.LayoutParameter", 4 }, { "ImageView", "stui.Widget", 9 },
     { "HBox", "stui.Layout", 2 }, { "RichElementText", "stui.RichElement", 3 },
     { "PageView", "stui.Layout", 14 }, { "Helper", nil, 3 }, { "Text", "stui.Widget", 23 },
@@ -40,8 +40,8 @@ for _, c in ipairs(classes) do
     check(own == c[3], ("stui.%s has %d functions, not %d"):format(c[1], c[3], own))
     total = total + own
 end
-check(total == 361, "361 functions in stui")
-check(ownFunctions(stexp.VideoPlayer) == 16, "the video player's 16 functions")
+check(total == 364, "364 functions in stui (with the listener and margin extras)")
+check(ownFunctions(stexp.VideoPlayer) == 17, "the video player's 16 functions and its listener")
 check(typeName(getmetatable(stexp.VideoPlayer)) == "stui.Widget", "the video player is a widget")
 check(rawget(stexp.VideoPlayer, "new") == nil, "the video player has no new of its own")
 check(rawget(stui.Helper, "new") == nil and rawget(stui.Widget, "new") ~= nil, "new on every class but Helper")
