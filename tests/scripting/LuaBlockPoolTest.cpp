@@ -57,7 +57,9 @@ TEST(LuaBlockPoolTest, ResizingKeepsTheContent) {
         poolFill(block, c.from, 3);
         void* resized = LuaBlockPool::allocate(&pool, block, c.from, c.to);
         ASSERT_NE(resized, nullptr);
-        if (c.where != Where::Either) EXPECT_EQ(resized == block, c.where == Where::Same);
+        if (c.where != Where::Either) {
+            EXPECT_EQ(resized == block, c.where == Where::Same);
+        }
         EXPECT_TRUE(poolHolds(resized, c.from < c.to ? c.from : c.to, 3));
         poolFill(resized, c.to, 5);  // the whole new size is usable
         EXPECT_EQ(LuaBlockPool::allocate(&pool, resized, c.to, 0), nullptr);

@@ -7,6 +7,7 @@
 #include "spine/SpineTestSupport.h"
 
 #include "stage/foundation/ScriptEngine.h"
+#include "stage/renderer/GLProgram.h"
 #include "stage/renderer/GLProgramCache.h"
 #include "stage/scripting/lua-bindings/manual/LuaEngine.h"
 #include "stage/scripting/lua-bindings/manual/LuaObjectConversions.h"
