@@ -35,40 +35,53 @@ void routeArmatureEvent(LuaArmatureWrapper* wrapper, int eventType, void* eventD
     wrapper->release();
 }
 
-// The function at 2 as a new wrapper, kept by the vector the callable copies.
-stage::Vector<LuaArmatureWrapper*> wrapperOfFunction(lua_State* L, int* handler) {
-    *handler = stage::luaTakeFunction(L, 2);
+// The function at 2 held by a new wrapper, in the vector the callable copies; empty when
+// argument 2 is no function.
+stage::Vector<LuaArmatureWrapper*> wrapperOfFunction(lua_State* L) {
     stage::Vector<LuaArmatureWrapper*> held;
-    if (LuaArmatureWrapper* wrapper = LuaArmatureWrapper::createWithHandler(*handler)) held.pushBack(wrapper);
+    const int handler = stage::luaTakeFunction(L, 2);
+    if (!handler) return held;
+    if (LuaArmatureWrapper* wrapper = LuaArmatureWrapper::createWithHandler(handler))
+        held.pushBack(wrapper);
+    else
+        toluafix_remove_function_by_refid(L, handler);
     return held;
 }
 
-int animationSetMovementEventCallFunc(lua_State* L) {
-    auto* self = stage::luaMethodSelf<editor::ArmatureAnimation>(L, kArmatureAnimationType, "setMovementEventCallFunc");
+// Hands the function at 2 to the animation through set, wrapped by make; no function
+// hands no callable, so the animation does not even queue its events.
+template <class Listener, class Make>
+int setAnimationListener(lua_State* L, const char* method, void (editor::ArmatureAnimation::*set)(Listener),
+                         Make make) {
+    auto* self = stage::luaMethodSelf<editor::ArmatureAnimation>(L, kArmatureAnimationType, method);
     if (lua_gettop(L) != 2) return 0;
-    int handler = 0;
-    stage::Vector<LuaArmatureWrapper*> held = wrapperOfFunction(L, &handler);
-    self->setMovementEventCallFunc(
-        [handler, held](editor::Armature* armature, editor::MovementEventType type, const std::string& movementID) {
-            if (!handler || held.empty()) return;
-            stage::ArmatureMovementEventData movement{armature, static_cast<int>(type), movementID};
-            routeArmatureEvent(held.at(0), stage::ArmatureEventData::MOVEMENT_EVENT, &movement);
-        });
+    stage::Vector<LuaArmatureWrapper*> held = wrapperOfFunction(L);
+    (self->*set)(held.empty() ? Listener() : Listener(make(held)));
     return 0;
 }
 
+int animationSetMovementEventCallFunc(lua_State* L) {
+    using Listener = editor::ArmatureAnimation::MovementListener;
+    return setAnimationListener<Listener>(
+        L, "setMovementEventCallFunc", &editor::ArmatureAnimation::setMovementEventCallFunc,
+        [](const stage::Vector<LuaArmatureWrapper*>& held) {
+            return [held](editor::Armature* armature, editor::MovementEventType type, const std::string& movementID) {
+                stage::ArmatureMovementEventData movement{armature, static_cast<int>(type), movementID};
+                routeArmatureEvent(held.at(0), stage::ArmatureEventData::MOVEMENT_EVENT, &movement);
+            };
+        });
+}
+
 int animationSetFrameEventCallFunc(lua_State* L) {
-    auto* self = stage::luaMethodSelf<editor::ArmatureAnimation>(L, kArmatureAnimationType, "setFrameEventCallFunc");
-    if (lua_gettop(L) != 2) return 0;
-    int handler = 0;
-    stage::Vector<LuaArmatureWrapper*> held = wrapperOfFunction(L, &handler);
-    self->setFrameEventCallFunc([handler, held](editor::Bone* bone, const std::string& name, int originFrameIndex,
-                                                int currentFrameIndex) {
-        if (!handler || held.empty()) return;
-        stage::ArmatureFrameEventData frame{bone, name, originFrameIndex, currentFrameIndex};
-        routeArmatureEvent(held.at(0), stage::ArmatureEventData::FRAME_EVENT, &frame);
-    });
-    return 0;
+    using Listener = editor::ArmatureAnimation::FrameListener;
+    return setAnimationListener<Listener>(
+        L, "setFrameEventCallFunc", &editor::ArmatureAnimation::setFrameEventCallFunc,
+        [](const stage::Vector<LuaArmatureWrapper*>& held) {
+            return [held](editor::Bone* bone, const std::string& name, int originFrameIndex, int currentFrameIndex) {
+                stage::ArmatureFrameEventData frame{bone, name, originFrameIndex, currentFrameIndex};
+                routeArmatureEvent(held.at(0), stage::ArmatureEventData::FRAME_EVENT, &frame);
+            };
+        });
 }
 
 // A path argument: a text or a number as its text, anything else an empty path.
