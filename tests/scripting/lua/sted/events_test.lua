@@ -35,8 +35,10 @@ director:mainLoop()
 director:mainLoop()
 
 -- ---- movement events ----
+-- Kept out of the scene and stepped here, by frames of a fixed length: what the
+-- animation sees does not hang on the machine's pace.
 local herald = sted.Armature:create("herald")
-scene:addChild(herald)
+herald:retain()
 local animation = herald:getAnimation()
 local moves = {}
 local function onMovement(armature, kind, id)
@@ -45,7 +47,7 @@ end
 animation:setMovementEventCallFunc(onMovement)
 local function run(frames, stop)
     for _ = 1, frames do
-        director:mainLoop()
+        herald:update(1 / 60)
         if stop and stop() then return end
     end
 end
@@ -156,7 +158,7 @@ for _ = 1, 5 do manager:addArmatureFileInfoAsync("herald.json", onProgress) end
 director:mainLoop()  -- the pool drops doomed and the loader's wrappers
 animation:setMovementEventCallFunc(nil)
 animation:setFrameEventCallFunc(nil)
-herald:removeFromParent()
+herald:release()
 director:mainLoop()
 director:mainLoop()
 -- A manager value kept across destroyInstance is no longer the singleton: nothing.
