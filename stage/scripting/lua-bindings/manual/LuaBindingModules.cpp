@@ -10,6 +10,7 @@
 #include "stage/scripting/lua-bindings/generated/ui/register.h"
 
 #include "stage/scripting/lua-bindings/manual/LuaDeprecated.h"
+#include "stage/scripting/lua-bindings/manual/LuaEditorExtras.h"
 #include "stage/scripting/lua-bindings/manual/LuaExtensionHandlers.h"
 #include "stage/scripting/lua-bindings/manual/LuaManualBindings.h"
 #include "stage/scripting/lua-bindings/manual/LuaObjcBridge.h"
@@ -43,7 +44,7 @@ const BindingModule kBindingModules[] = {
     {"register_all_stage_manual", register_all_stage_manual},  // hand-written core overrides
     {"register_all_stage_module_manual", register_all_stage_module_manual},  // hand-written core module functions
     {"register_all_stage_extension_manual", register_all_stage_extension_manual}, // hand-written extension overrides
-    {"register_all_stage_editor_manual", nullptr},              // hand-written editor-reader overrides
+    {"register_all_stage_editor_manual", register_all_stage_editor_manual},  // hand-written editor-reader overrides
     {"register_all_stage_ui_manual", register_all_stage_ui_manual},                  // hand-written widget overrides
     {"register_all_stage_spine", register_all_stage_spine},     // module "sp"
     {"register_all_stage_spine_manual", register_all_stage_spine_manual},               // hand-written skeleton overrides

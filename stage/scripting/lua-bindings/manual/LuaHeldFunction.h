@@ -44,6 +44,15 @@ T* luaMethodSelf(lua_State* L, const char* type, const char* method) {
     return self;
 }
 
+// For the class functions: argument 1 must be the class table registered under type;
+// raises a script error naming the method otherwise (does not return).
+inline void luaClassSelf(lua_State* L, const char* type, const char* method) {
+    luaL_getmetatable(L, type);
+    const bool classTable = lua_istable(L, -1) && lua_rawequal(L, 1, -1);
+    lua_pop(L, 1);
+    if (!classTable) luaInvalidSelfError(L, method);
+}
+
 // Adds the functions to the class table registered under type; a missing table is skipped.
 inline void luaAddMethods(lua_State* L, const char* type, const luaL_Reg* methods) {
     luaL_getmetatable(L, type);

@@ -276,9 +276,14 @@ int worldQueryPoint(lua_State* L) {
     Vec2 point;
     if (!luaval_to_vec2(L, 3, &point)) return 0;
     std::shared_ptr<LuaHeldFunction> held = LuaHeldFunction::take(L, 2);
-    self->queryPoint([held](stage::PhysicsWorld& world, stage::PhysicsShape& shape,
-                            void*) { return shapeAnswer(*held, world, shape); },
-                     point, nullptr);
+    // The script's answer never stops a point query: every shape at the point is seen,
+    // whatever the function returns, so the engine is always told to go on.
+    self->queryPoint(
+        [held](stage::PhysicsWorld& world, stage::PhysicsShape& shape, void*) {
+            shapeAnswer(*held, world, shape);
+            return true;
+        },
+        point, nullptr);
     return 0;
 }
 

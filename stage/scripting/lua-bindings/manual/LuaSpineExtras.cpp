@@ -89,10 +89,7 @@ spine::SkeletonAnimation* skeletonSelf(lua_State* L, const char* method) {
 }
 
 int spineCreate(lua_State* L) {
-    luaL_getmetatable(L, kSkeletonType);
-    const bool classTable = lua_rawequal(L, 1, -1) != 0;
-    lua_pop(L, 1);
-    if (!classTable) stage::luaInvalidSelfError(L, "create");
+    stage::luaClassSelf(L, kSkeletonType, "create");
     const int count = lua_gettop(L);
     if (count != 3 && count != 4) return 0;
     const char* skeletonFile = lua_tostring(L, 2);

@@ -131,6 +131,16 @@ check(calls == 1, "queryRect stops at the first false: " .. calls)
 calls = 0
 world:queryPoint(yes, v2(140, 100))
 check(calls == 2, "queryPoint finds both shapes at the point: " .. calls)
+-- A point query's answers do not stop it: false, nothing and errors alike.
+local defaultTraceback, raised = __G__TRACKBACK__, 0
+__G__TRACKBACK__ = function(message) raised = raised + 1 return message end
+for _, answer in ipairs({ no, function() calls = calls + 1 end, function() calls = calls + 1 error("raised") end }) do
+    calls = 0
+    world:queryPoint(answer, v2(140, 100))
+    check(calls == 2, "queryPoint goes on whatever the function answers: " .. calls)
+end
+__G__TRACKBACK__ = defaultTraceback
+check(raised == 2, "each raised error reaches the traceback handler: " .. raised)
 local hits = 0
 world:rayCast(function(w, info)
     hits = hits + 1
