@@ -186,7 +186,6 @@ stage::Component* SceneReader::createComponent(const std::string& editorClass) {
 }
 
 stage::Node* SceneReader::createNodeWithSceneFile(const std::string& fileName, AttachComponentType attachComponent) {
-    _attachType = attachComponent;
     const std::string extension = upperExtension(fileName);
     const bool json = extension == ".JSON";
     if (!json && extension != ".CSB") {

@@ -75,14 +75,18 @@ end
 check(count(sceneReader:setTarget(nil)) == 0 and count(sceneReader:setTarget()) == 0, "nil and no argument")
 check(count(sceneReader:setTarget(1, 2)) == 0, "two arguments: no form")
 local loaded = sceneReader:createNodeWithSceneFile("scene.json")
-check(loaded ~= nil and loaded:getTag() == 1 and sceneReader:getAttachComponentType() == 0, "attach type 0 omitted")
+check(loaded ~= nil and loaded:getTag() == 1 and sceneReader:getAttachComponentType() == 0, "the scene's root")
 local object = sceneReader:getNodeByTag(5)
 check(object ~= nil and object:getPositionX() == 3, "the object of tag 5")
 check(sceneReader:getNodeByTag(99) == nil, "nil for a tag the scene lacks")
 local stats = object:getComponent("stats")
 check(tolua.type(stats) == "sted.ComAttribute" and stats:getInt("hp") == 5, "its attributes, typed")
-check(sceneReader:createNodeWithSceneFile("scene.json", 1) ~= nil and sceneReader:getAttachComponentType() == 1,
-      "attach type 1")
+-- Attach type 0: the sprite object is a node carrying the render component; 1: the sprite.
+local drawn = sceneReader:getNodeByTag(6)
+check(tolua.type(drawn) == "st.Node" and tolua.type(drawn:getComponent("look")) == "sted.ComRender",
+      "attach type 0 omitted: a node with the render component")
+check(sceneReader:createNodeWithSceneFile("scene.json", 1) ~= nil, "attach type 1")
+check(tolua.type(sceneReader:getNodeByTag(6)) == "st.Sprite", "attach type 1: the sprite itself")
 
 -- A value kept across destroyInstance reads as no reader; the new one is the live one.
 sted.SceneReader:destroyInstance()
