@@ -41,14 +41,8 @@ layout = sted.GUIReader:getInstance():widgetFromJsonFile("layout.json")
 scene:addChild(layout)
 
 local kept = {}
-local function keep(object)
-    if type(object) == "userdata" and object.retain and tolua.type(object) ~= "sted.ActionManagerEx" and
-       tolua.type(object) ~= "sted.GUIReader" then
-        object:retain()
-        kept[#kept + 1] = object
-    end
-    return object
-end
+-- The singletons are left out: destroyInstance is theirs.
+local keep = stedchecks.keeper(kept, { ["sted.ActionManagerEx"] = true, ["sted.GUIReader"] = true })
 local objects = stedchecks.ownObjects(classes, keep)
 local nodeReader = sted.NodeReader:new()
 nodeReader:init()
