@@ -62,12 +62,10 @@ ActionInterval* ActionFrame::getAction(float duration, ActionFrame*) { return ge
 ActionInterval* ActionFrame::getEasingAction(ActionInterval* action) {
     if (action == nullptr) return nullptr;
     if (_easingType == -1) {
-        // A curve needs four control values; with fewer the action stays linear.
-        if (_easingParameters.size() < 4) return action;
+        // A curve reads four control values; those the parameters lack read as 0.
         stage::EaseBezierAction* bezier = stage::EaseBezierAction::create(action);
         if (bezier == nullptr) return action;
-        bezier->setBezierParamer(_easingParameters[0], _easingParameters[1], _easingParameters[2],
-                                 _easingParameters[3]);
+        bezier->setBezierParamer(easingParameter(0), easingParameter(1), easingParameter(2), easingParameter(3));
         return bezier;
     }
     const int count = int(sizeof(kFrameEasings) / sizeof(kFrameEasings[0]));

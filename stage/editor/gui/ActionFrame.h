@@ -39,6 +39,11 @@ public:
     int getEasingType() const { return _easingType; }
 
 protected:
+    // The easing parameter at index, 0 past the end of the parameters.
+    float easingParameter(size_t index) const {
+        return index < _easingParameters.size() ? _easingParameters[index] : 0.0f;
+    }
+
     int _frameType = 0;
     int _frameIndex = 0;
     float _frameTime = 0;

@@ -24,10 +24,14 @@ ActionManagerEx* ActionManagerEx::getInstance() {
 
 void ActionManagerEx::destroyInstance() {
     if (actionManagerExInstance == nullptr) return;
-    actionManagerExInstance->releaseActions();
-    delete actionManagerExInstance;
+    // Released, not deleted: a script or the autorelease pool may still hold a reference.
+    ActionManagerEx* manager = actionManagerExInstance;
     actionManagerExInstance = nullptr;
+    manager->releaseActions();
+    manager->release();
 }
+
+ActionManagerEx* ActionManagerEx::existingInstance() { return actionManagerExInstance; }
 
 ActionManagerEx::~ActionManagerEx() { _actionDic.clear(); }
 

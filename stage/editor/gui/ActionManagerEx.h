@@ -18,6 +18,8 @@ class ActionManagerEx : public stage::Ref {
 public:
     static ActionManagerEx* getInstance();
     static void destroyInstance();
+    // The singleton, or null when none is made (getInstance would make one).
+    static ActionManagerEx* existingInstance();
 
     // The "actionlist" of a JSON UI file; a file name read before keeps its animations.
     void initWithDictionary(const char* fileName, const rapidjson::Value& json, stage::Ref* root);

@@ -95,6 +95,7 @@ void ActionObject::play() {
     _currentTime = 0;
     for (ActionNode* node : _actionNodeList) node->updateActionToTimeLine(0);
     for (ActionNode* node : _actionNodeList) node->playAction();
+    _playing = true;
     if (_scheduler != nullptr) {
         _scheduler->schedule(STAGE_SCHEDULE_SELECTOR(ActionObject::simulationActionUpdate), this, 0, false);
     }
@@ -116,6 +117,7 @@ void ActionObject::stop() {
         _scheduler->unschedule(STAGE_SCHEDULE_SELECTOR(ActionObject::simulationActionUpdate), this);
     }
     _paused = false;
+    _playing = false;
 }
 
 void ActionObject::updateToFrameByTime(float time) {
@@ -132,8 +134,10 @@ void ActionObject::simulationActionUpdate(float) {
     if (_callback != nullptr) _callback->execute();
     if (_loop) {
         play();
-    } else if (_scheduler != nullptr) {
-        _scheduler->unschedule(STAGE_SCHEDULE_SELECTOR(ActionObject::simulationActionUpdate), this);
+    } else {
+        _playing = false;
+        if (_scheduler != nullptr)
+            _scheduler->unschedule(STAGE_SCHEDULE_SELECTOR(ActionObject::simulationActionUpdate), this);
     }
     release();
 }

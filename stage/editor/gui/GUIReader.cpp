@@ -73,9 +73,13 @@ GUIReader* GUIReader::getInstance() {
     return guiReaderInstance;
 }
 
+GUIReader* GUIReader::existingInstance() { return guiReaderInstance; }
+
 void GUIReader::destroyInstance() {
-    delete guiReaderInstance;
+    // Released, not deleted: a script or the autorelease pool may still hold a reference.
+    GUIReader* reader = guiReaderInstance;
     guiReaderInstance = nullptr;
+    if (reader != nullptr) reader->release();
 }
 
 GUIReader::GUIReader() {

@@ -27,6 +27,8 @@ class GUIReader : public stage::Ref {
 public:
     static GUIReader* getInstance();
     static void destroyInstance();
+    // The singleton, or null when none is made (getInstance would make one).
+    static GUIReader* existingInstance();
 
     // An autoreleased root widget, or null (with a log line) when the file gives none.
     stage::ui::Widget* widgetFromJsonFile(const char* fileName);

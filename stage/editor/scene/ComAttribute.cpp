@@ -81,7 +81,10 @@ std::string ComAttribute::getString(const std::string& key, const std::string& d
 bool ComAttribute::parse(const std::string& jsonFile) {
     const std::string text = sceneFileText(jsonFile);
     _doc.Parse<rapidjson::kParseIterativeFlag>(text.c_str());
-    return !_doc.HasParseError();
+    if (!_doc.HasParseError() && _doc.IsObject()) return true;
+    // Not a JSON object (no file, not JSON, cut short, another shape): no values from it.
+    _doc.SetObject();
+    return false;
 }
 
 }  // namespace editor

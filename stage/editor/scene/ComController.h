@@ -13,6 +13,8 @@ public:
     static ComController* create();
     static stage::Ref* createInstance();
     static stage::ObjectFactory::TInfo __Type;
+    // Without init, as scripts' "new" makes one.
+    ComController();
     ~ComController() override;
 
     bool init() override;
@@ -21,9 +23,6 @@ public:
     void update(float delta) override;
     bool isEnabled() const override;
     void setEnabled(bool enabled) override;
-
-protected:
-    ComController();
 };
 
 }  // namespace editor

@@ -155,6 +155,10 @@ SceneReader* SceneReader::getInstance() {
     return s_sharedReader;
 }
 
+SceneReader* SceneReader::fromLiveAddress(const void* address) {
+    return address != nullptr && address == s_sharedReader ? s_sharedReader : nullptr;
+}
+
 void SceneReader::destroyInstance() {
     DictionaryHelper::destroyInstance();
     TriggerMng::destroyInstance();

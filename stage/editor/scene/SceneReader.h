@@ -33,6 +33,9 @@ public:
 
     static SceneReader* getInstance();
     static void destroyInstance();
+    // The live singleton when address is its address, else null: script values of the
+    // reader are plain userdata that nothing clears when destroyInstance deletes it.
+    static SceneReader* fromLiveAddress(const void* address);
     static const char* sceneReaderVersion() { return "1.0.0.0"; }
     virtual ~SceneReader() = default;
 

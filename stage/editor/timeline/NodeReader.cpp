@@ -12,11 +12,19 @@
 #include "stage/scene/SpriteFrameCache.h"
 #include "stage/ui/Widget.h"
 
+#include <unordered_set>
+
 namespace editor::timeline {
 
 namespace {
 
 NodeReader* nodeReaderInstance = nullptr;
+
+// Every reader that exists: the singleton and those that scripts made.
+std::unordered_set<const NodeReader*>& liveNodeReaders() {
+    static std::unordered_set<const NodeReader*> readers;
+    return readers;
+}
 
 // Deeper trees (also through nested files) are cut there rather than overflow the stack.
 constexpr int kNodeFileMaxDepth = 128;
@@ -28,6 +36,16 @@ stage::Node* withExtraReference(stage::Node* node) {
 }
 
 }  // namespace
+
+NodeReader::NodeReader() { liveNodeReaders().insert(this); }
+
+NodeReader::~NodeReader() { liveNodeReaders().erase(this); }
+
+NodeReader* NodeReader::fromLiveAddress(const void* address) {
+    auto& readers = liveNodeReaders();
+    auto found = readers.find(static_cast<const NodeReader*>(address));
+    return found != readers.end() ? const_cast<NodeReader*>(*found) : nullptr;
+}
 
 NodeReader* NodeReader::getInstance() {
     if (nodeReaderInstance == nullptr) {

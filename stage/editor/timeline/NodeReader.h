@@ -21,6 +21,15 @@ class NodeReader {
 public:
     static NodeReader* getInstance();
     static void destroyInstance();
+    // The reader at address while it exists, else null: scripts hold readers as plain
+    // userdata that nothing clears when a reader is deleted.
+    static NodeReader* fromLiveAddress(const void* address);
+
+    // A reader of its own, apart from the singleton; init() gives it the node loaders.
+    NodeReader();
+    ~NodeReader();
+    NodeReader(const NodeReader&) = delete;
+    NodeReader& operator=(const NodeReader&) = delete;
     void purge() {}
 
     void init();
@@ -42,7 +51,6 @@ public:
     bool isRecordJsonPath() const { return _recordJsonPath; }
 
 private:
-    NodeReader() = default;
 
     void initNode(stage::Node* node, const rapidjson::Value& options);
     stage::Node* loadSimpleNode(const rapidjson::Value& options);

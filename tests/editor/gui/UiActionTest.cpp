@@ -64,7 +64,8 @@ TEST(UiActionFrameTest, EasingTable) {
         const char* kind;  // "same" when the action comes back unwrapped
     } cases[] = {
         {10, {}, "quartIn"}, {11, {}, "quartOut"}, {12, {}, "quartInOut"}, {0, {}, "same"}, {31, {}, "same"},
-        {-2, {}, "same"},    {-1, {0.1f, 0.2f}, "same"}, {-1, {0, 0.3f, 0.6f, 1}, "bezier"},
+        // A curve with fewer than its four values reads the missing ones as 0.
+        {-2, {}, "same"},    {-1, {0.1f, 0.2f}, "bezier"}, {-1, {}, "bezier"}, {-1, {0, 0.3f, 0.6f, 1}, "bezier"},
     };
     for (const Case& c : cases) {
         editor::ActionMoveFrame frame;
