@@ -15,9 +15,6 @@ void FindPassword::build() {
     addOkButton(30, action(&FindPassword::clickconfirmButton));
 }
 
-bool FindPassword::changeAllowed(TextField& field, TextRange range, const std::string& replacement) {
-    return fitsUnits(field, range, replacement, kPhoneLimit);
-}
 
 void FindPassword::clickconfirmButton() { sendPhoneNumber(kRecoveryCodeType); }
 

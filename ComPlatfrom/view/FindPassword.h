@@ -35,7 +35,6 @@ protected:
     void replySucceeded(int64_t type, const BridgeValue& reply) override;
     bool reportBack() override;
     void passUp(const ViewPtr& view) override;
-    bool changeAllowed(TextField& field, TextRange range, const std::string& replacement) override;
 
 private:
     explicit FindPassword(const Rect& frame) : FormScreen(frame) {}

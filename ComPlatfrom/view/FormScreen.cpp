@@ -103,6 +103,8 @@ void FormScreen::addPasswordBox(double y, const std::string& upperPlaceholder, c
     lowerField_ = makeField(Rect(0, 45, 320, 45), lowerPlaceholder, ReturnKeyType::Done, true, false);
     passwordBox_->addSubview(upperField_);
     passwordBox_->addSubview(lowerField_);
+    setUnitLimit(*upperField_, kPasswordLimit);
+    setUnitLimit(*lowerField_, kPasswordLimit);
 }
 
 std::shared_ptr<Button> FormScreen::addOkButton(double bottomGap, Button::Action onClick) {
@@ -120,6 +122,7 @@ std::shared_ptr<TextField> FormScreen::addPhoneField() {
     std::shared_ptr<TextField> field = addFirstField("请输入您的手机号", ReturnKeyType::Done, false);
     field->setKeyboardType(KeyboardType::NumberPad);
     field->setTag(kSingleFieldTag);
+    setUnitLimit(*field, kPhoneLimit);
     return field;
 }
 
@@ -240,7 +243,10 @@ bool FormScreen::shouldChangeCharactersInRange(TextField& field, TextRange range
     return changeAllowed(field, range, replacement);
 }
 
-bool FormScreen::changeAllowed(TextField&, TextRange, const std::string&) { return true; }
+bool FormScreen::changeAllowed(TextField& field, TextRange range, const std::string& replacement) {
+    const auto limit = unitLimits_.find(&field);
+    return limit == unitLimits_.end() || fitsUnits(field, range, replacement, limit->second);
+}
 
 bool FormScreen::fitsUnits(const TextField& field, TextRange range, const std::string& replacement, uint64_t limit) {
     return utf16Length(TextField::changedText(field.text(), range, replacement)) <= limit;

@@ -9,6 +9,7 @@
 #include "ComPlatfrom/load/LoadData.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -146,8 +147,9 @@ protected:
     virtual void replySucceeded(int64_t type, const BridgeValue& reply) = 0;
     // The delegate's value for going back; false when no delegate is set.
     virtual bool reportBack() = 0;
-    // Per-field limit; the default allows anything.
+    // The default holds a field to the UTF-16 length given by setUnitLimit, if any.
     virtual bool changeAllowed(TextField& field, TextRange range, const std::string& replacement);
+    void setUnitLimit(const TextField& field, uint64_t units) { unitLimits_[&field] = units; }
 
     std::shared_ptr<View> mainView_;
     std::shared_ptr<ScrollView> scroll_;
@@ -162,6 +164,7 @@ protected:
     bool finished_ = false;
 
 private:
+    std::map<const TextField*, uint64_t> unitLimits_;
     double bottomOf(const View& view) const;
     double bottomOfField(const TextField& field) const;
     double keyboardTop(double keyboardHeight) const;

@@ -59,9 +59,6 @@ void NormalRegister::build() {
     addOkButton(30, action(&NormalRegister::clickconfirmButton));
 }
 
-bool NormalRegister::changeAllowed(TextField& field, TextRange range, const std::string& replacement) {
-    return fitsUnits(field, range, replacement, kPhoneLimit);
-}
 
 void NormalRegister::clickconfirmButton() { sendPhoneNumber(kCodeType); }
 

@@ -28,7 +28,7 @@ void RegisterAccount::build() {
 bool RegisterAccount::changeAllowed(TextField& field, TextRange range, const std::string& replacement) {
     mShouldEidt = true;
     if (&field == firstField_.get()) return fitsNicknameWidth(field, range, replacement);
-    return fitsUnits(field, range, replacement, kPasswordLimit);
+    return FormScreen::changeAllowed(field, range, replacement);
 }
 
 void RegisterAccount::textFieldDidChange(TextField& field) { limitNickname(field, mShouldEidt); }

@@ -20,9 +20,6 @@ void ResetPassword::build() {
     addOkButton(25, action(&ResetPassword::clickConfirmButton));
 }
 
-bool ResetPassword::changeAllowed(TextField& field, TextRange range, const std::string& replacement) {
-    return fitsUnits(field, range, replacement, kPasswordLimit);
-}
 
 void ResetPassword::clickConfirmButton() {
     endEditing();

@@ -36,7 +36,6 @@ protected:
     std::string failureText(int64_t) const override { return "找回密码失败"; }
     void replySucceeded(int64_t type, const BridgeValue& reply) override;
     bool reportBack() override;
-    bool changeAllowed(TextField& field, TextRange range, const std::string& replacement) override;
 
 private:
     ResetPassword(const Rect& frame, std::string account, std::string code)

@@ -14,14 +14,11 @@ std::shared_ptr<SetNewPwd> SetNewPwd::create() {
 
 void SetNewPwd::build() {
     buildFrame(310, "修改密码");
-    addFirstField("旧密码", ReturnKeyType::Next, true);
+    setUnitLimit(*addFirstField("旧密码", ReturnKeyType::Next, true), kPasswordLimit);
     addPasswordBox(119, "新密码", "确认密码");
     addOkButton(25, action(&SetNewPwd::clickConfirmButton));
 }
 
-bool SetNewPwd::changeAllowed(TextField& field, TextRange range, const std::string& replacement) {
-    return fitsUnits(field, range, replacement, kPasswordLimit);
-}
 
 void SetNewPwd::clickConfirmButton() {
     endEditing();

@@ -34,7 +34,6 @@ protected:
     std::string failureText(int64_t) const override { return "修改密码失败"; }
     void replySucceeded(int64_t type, const BridgeValue& reply) override;
     bool reportBack() override;
-    bool changeAllowed(TextField& field, TextRange range, const std::string& replacement) override;
 
 private:
     explicit SetNewPwd(const Rect& frame) : FormScreen(frame) {}

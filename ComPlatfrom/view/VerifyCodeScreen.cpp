@@ -28,6 +28,7 @@ void VerifyCodeScreen::start(const std::string& title) {
                             ReturnKeyType::Done, false, true);
     firstField_->setKeyboardType(KeyboardType::NumberPad);
     firstField_->setTag(kSingleFieldTag);
+    setUnitLimit(*firstField_, kCodeLimit);
     mainView_->addSubview(firstField_);
 
     resendButton_ = Button::create();
@@ -105,9 +106,6 @@ void VerifyCodeScreen::clickConfirmButton() {
     sendRequest(kCheckType, "acc=" + account_ + "&code=" + code, std::nullopt);
 }
 
-bool VerifyCodeScreen::changeAllowed(TextField& field, TextRange range, const std::string& replacement) {
-    return fitsUnits(field, range, replacement, kCodeLimit);
-}
 
 void VerifyCodeScreen::replySucceeded(int64_t type, const BridgeValue&) {
     if (type != kCheckType) {

@@ -43,7 +43,6 @@ protected:
     bool answersType(int64_t type) const override { return type == kCheckType || type == resendType(); }
     std::string failureText(int64_t) const override { return "联网失败"; }
     void replySucceeded(int64_t type, const BridgeValue& reply) override;
-    bool changeAllowed(TextField& field, TextRange range, const std::string& replacement) override;
 
 private:
     void checkCountDown(Timer& timer);
