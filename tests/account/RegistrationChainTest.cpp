@@ -10,6 +10,7 @@
 #include "ComPlatfrom/view/RegisterAccount.h"
 #include "FormScreenFixture.h"
 #include "support/LogCapture.h"
+#include "support/TempDir.h"
 
 namespace stage::account::test {
 namespace {
@@ -117,6 +118,29 @@ TEST_F(RegistrationChainTest, PrivacyPageShowsTheSettingAndFollowsRotation) {
     EXPECT_EQ(Rect(331, 5, 44, 44), close->frame());
     std::dynamic_pointer_cast<Button>(close)->sendActions();
     EXPECT_EQ(nullptr, reg->viewWithTag(NormalRegister::kPrivacyPageTag));
+}
+
+// The address comes from the game's Info.plist when the platform starts; one that is
+// not https (or http to this machine) keeps the old one.
+TEST_F(RegistrationChainTest, PrivacyPageAddressIsReadWhenThePlatformStarts) {
+    stage::test::TempDir game;
+    FileUtils::getInstance()->addSearchPath(game.path() + "/", true);
+    const auto writeInfo = [&game](const std::string& url) {
+        FileUtils::getInstance()->purgeCachedEntries();
+        return stage::test::writeFile(game.file("Info.plist"),
+                                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                                      "<key>PrivacyPageURL</key><string>" + url + "</string></dict></plist>\n");
+    };
+    YJInitConfigure config;
+    config.setAppId("1001");
+    config.setAppKey("Key9");
+    ASSERT_TRUE(writeInfo("https://promo.example/tuiguang/html/page_88.html"));
+    VADedAdedivuz::sharedVADedAdedivuz()->initPlatform(config);
+    EXPECT_EQ("https://promo.example/tuiguang/html/page_88.html", NormalRegister::privacyPageUrl());
+    ASSERT_TRUE(writeInfo("http://promo.example/elsewhere.html"));
+    VADedAdedivuz::sharedVADedAdedivuz()->initPlatform(config);
+    EXPECT_EQ("https://promo.example/tuiguang/html/page_88.html", NormalRegister::privacyPageUrl());
+    VADedAdedivuz::sharedVADedAdedivuz()->reset();
 }
 
 // The countdown as the player sees it: built at 0, first tick at 0.3 s, one a second.
