@@ -76,11 +76,11 @@ std::shared_ptr<FormScreen> makeForm(const std::string& name, const std::shared_
 }
 
 // The first (or only) editable field of a screen's panel, depth first.
-std::vector<std::shared_ptr<TextField>> fieldsOf(View& view) {
+std::vector<std::shared_ptr<TextField>> formFieldsOf(View& view) {
     std::vector<std::shared_ptr<TextField>> found;
     for (const auto& sub : view.subviews()) {
         if (auto field = std::dynamic_pointer_cast<TextField>(sub)) found.push_back(field);
-        for (const auto& inner : fieldsOf(*sub)) found.push_back(inner);
+        for (const auto& inner : formFieldsOf(*sub)) found.push_back(inner);
     }
     return found;
 }
@@ -202,14 +202,14 @@ TEST_F(FormScreenFrameTest, KeyboardOverThePasswordBoxFollowsTheFocusDownOnly) {
     EXPECT_EQ(81.5, reg->scrollView()->contentOffset().y);
 }
 
-struct KeyboardSizeCase {
+struct FormKeyboardCase {
     double height;
     double content;  // the scroll view's content height afterwards
     double offset;
 };
 
 TEST_F(FormScreenFrameTest, KeyboardsOfAnySize) {
-    const std::vector<KeyboardSizeCase> cases = {
+    const std::vector<FormKeyboardCase> cases = {
         {0, 667, 0},  // covers nothing
         {100, 667, 0},
         {213.5, 667, 0},  // exactly up to the field's bottom
@@ -219,7 +219,7 @@ TEST_F(FormScreenFrameTest, KeyboardsOfAnySize) {
         {-50, 667, 0},
         {INFINITY, 667, 0},
     };
-    for (const KeyboardSizeCase& c : cases) {
+    for (const FormKeyboardCase& c : cases) {
         auto screen = FindPassword::create();
         screen->keyboardDidShow(c.height);
         EXPECT_EQ(c.content, screen->scrollView()->contentSize().height) << c.height;
@@ -251,14 +251,14 @@ TEST_F(FormScreenFrameTest, RotationResetsTheOffsetAndCarriesTheChild) {
     EXPECT_EQ(Size(350, 667), verify->scrollView()->bounds().size);
 }
 
-struct ReplyCase {
+struct FormReplyCase {
     const char* screen;
     int64_t type;
     const char* failure;
 };
 
 TEST_F(FormScreenFrameTest, RepliesAreClassifiedAlike) {
-    const std::vector<ReplyCase> cases = {
+    const std::vector<FormReplyCase> cases = {
         {"NormalRegister", 1, "联网失败"},   {"AccountVerify", 2, "联网失败"}, {"PasswordVerify", 2, "联网失败"},
         {"RegisterAccount", 3, "注册失败"},  {"RegisterAccount", 10, "绑定失败"}, {"FindPassword", 5, "联网失败"},
         {"ResetPassword", 6, "找回密码失败"}, {"SetNewPwd", 9, "修改密码失败"},   {"SetNick", 11, "修改昵称失败"},
@@ -269,7 +269,7 @@ TEST_F(FormScreenFrameTest, RepliesAreClassifiedAlike) {
     const BridgeValue refusedText = passportReply({{"isok", BridgeValue::ofString("113")}});
     const BridgeValue unknown = passportReply({{"isok", BridgeValue::ofInt(999)}});
     const BridgeValue success = passportReply({{"isok", BridgeValue::ofInt(0)}});
-    for (const ReplyCase& c : cases) {
+    for (const FormReplyCase& c : cases) {
         SCOPED_TRACE(std::string(c.screen) + " " + std::to_string(c.type));
         std::shared_ptr<FormScreen> screen = makeForm(c.screen, recorder);
         View& panel = *screen->mMainView();
@@ -293,24 +293,24 @@ TEST_F(FormScreenFrameTest, RepliesAreClassifiedAlike) {
     }
 }
 
-struct BackCase {
+struct FormBackCase {
     const char* screen;
     const char* report;
     bool flag;  // for the two settings screens
 };
 
 TEST_F(FormScreenFrameTest, BackResignsAndHandsBackOnlyWithADelegate) {
-    const std::vector<BackCase> cases = {
+    const std::vector<FormBackCase> cases = {
         {"NormalRegister", "cancleNormalRegister", false}, {"AccountVerify", "cancleAccountVerify", false},
         {"PasswordVerify", "canclePasswordVerify", false}, {"RegisterAccount", "cancleRegisterAccount", false},
         {"FindPassword", "cancleFindPassword", false},     {"ResetPassword", "cancleResetPassword", false},
         {"SetNewPwd", "cancleSetNewPwd", true},            {"SetNick", "cancleSetNick", true},
     };
-    for (const BackCase& c : cases) {
+    for (const FormBackCase& c : cases) {
         SCOPED_TRACE(c.screen);
         recorder = std::make_shared<FormRecorder>();
         std::shared_ptr<FormScreen> screen = makeForm(c.screen, recorder);
-        std::vector<std::shared_ptr<TextField>> fields = fieldsOf(*screen->mMainView());
+        std::vector<std::shared_ptr<TextField>> fields = formFieldsOf(*screen->mMainView());
         ASSERT_FALSE(fields.empty());
         fields.back()->becomeFirstResponder();
         // Without a delegate nothing but the resign happens.
@@ -324,7 +324,7 @@ TEST_F(FormScreenFrameTest, BackResignsAndHandsBackOnlyWithADelegate) {
 
         recorder = std::make_shared<FormRecorder>();
         screen = makeForm(c.screen, recorder);
-        fields = fieldsOf(*screen->mMainView());
+        fields = formFieldsOf(*screen->mMainView());
         fields.front()->becomeFirstResponder();
         const size_t before = keyboardObservers();
         screen->clickBack();
@@ -368,7 +368,7 @@ TEST_F(FormScreenFrameTest, ReturnKeysWalkDownTheFieldsAndTapsResign) {
     EXPECT_FALSE(singleField(nick->mMainView())->isEditing());
 }
 
-struct LimitCase {
+struct FormLimitCase {
     const char* screen;
     int field;  // index among the panel's fields
     const char* before;
@@ -379,7 +379,7 @@ struct LimitCase {
 // Limits count UTF-16 units (or display width for nicknames) of the text after the change;
 // a longer paste is refused whole and a surrogate pair is never split.
 TEST_F(FormScreenFrameTest, FieldLimits) {
-    const std::vector<LimitCase> cases = {
+    const std::vector<FormLimitCase> cases = {
         {"NormalRegister", 0, "1380000000", "0", true},
         {"NormalRegister", 0, "13800000000", "1", false},
         {"FindPassword", 0, "", "138000000001", false},
@@ -405,9 +405,9 @@ TEST_F(FormScreenFrameTest, FieldLimits) {
         {"SetNick", 0, "一二三四五六七", "abc", false},
         {"SetNick", 0, "", "é", true},
     };
-    for (const LimitCase& c : cases) {
+    for (const FormLimitCase& c : cases) {
         std::shared_ptr<FormScreen> screen = makeForm(c.screen, recorder);
-        std::shared_ptr<TextField> field = fieldsOf(*screen->mMainView()).at(static_cast<size_t>(c.field));
+        std::shared_ptr<TextField> field = formFieldsOf(*screen->mMainView()).at(static_cast<size_t>(c.field));
         field->setText(c.before);
         EXPECT_EQ(c.allowed, field->insertText(c.typed)) << c.screen << " " << c.before << " + " << c.typed;
         EXPECT_EQ(c.allowed ? std::string(c.before) + c.typed : std::string(c.before), field->text()) << c.screen;
@@ -420,7 +420,7 @@ TEST_F(FormScreenFrameTest, NicknameWidthHoldsForInputMethodCommits) {
     for (const char* name : {"RegisterAccount", "SetNick"}) {
         SCOPED_TRACE(name);
         std::shared_ptr<FormScreen> screen = makeForm(name, recorder);
-        std::shared_ptr<TextField> field = fieldsOf(*screen->mMainView()).at(0);
+        std::shared_ptr<TextField> field = formFieldsOf(*screen->mMainView()).at(0);
         field->setText("");
         field->commitText("一二三四五六七八九十");
         EXPECT_EQ("一二三四五六七八", field->text());

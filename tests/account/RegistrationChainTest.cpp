@@ -15,19 +15,19 @@
 namespace stage::account::test {
 namespace {
 
-const char* const kPhone = "13800000000";
-const char* const kSecret = "abc123";
-const char* const kSecretDigest = "E99A18C428CB38D5F260853678922E03";  // of "abc123"
+const char* const kRegistrationPhone = "13800000000";
+const char* const kRegistrationSecret = "abc123";
+const char* const kRegistrationSecretDigest = "E99A18C428CB38D5F260853678922E03";  // of "abc123"
 
 class RegistrationChainTest : public FormScreenTest {
 protected:
     std::shared_ptr<AccountVerify> openCodeScreen() {
-        auto verify = AccountVerify::create(kPhone);
+        auto verify = AccountVerify::create(kRegistrationPhone);
         verify->setDelegate(recorder);
         return verify;
     }
     std::shared_ptr<RegisterAccount> openDetails() {
-        auto details = RegisterAccount::create(kPhone, "654321");
+        auto details = RegisterAccount::create(kRegistrationPhone, "654321");
         details->setDelegate(recorder);
         return details;
     }
@@ -65,14 +65,14 @@ TEST_F(RegistrationChainTest, NumberIsCheckedBeforeAnythingIsSent) {
 TEST_F(RegistrationChainTest, NumberScreenSendsRegcodeAndOpensTheCodeScreen) {
     auto reg = NormalRegister::create();
     reg->setDelegate(recorder);
-    singleField(reg->mMainView())->setText(kPhone);
+    singleField(reg->mMainView())->setText(kRegistrationPhone);
     reg->clickconfirmButton();
     EXPECT_EQ(std::optional<std::string>(""), overlayTitle(*reg));
     EXPECT_EQ("REQ GET /json/regcode/?acc=13800000000&appid=1001", nextRequest());
     pollUntil([&]() { return reg->viewWithTag(NormalRegister::kAccountVerifyTag) != nullptr; });
     auto verify = std::dynamic_pointer_cast<AccountVerify>(reg->viewWithTag(NormalRegister::kAccountVerifyTag));
     ASSERT_NE(nullptr, verify);
-    EXPECT_EQ(kPhone, verify->mAccount());
+    EXPECT_EQ(kRegistrationPhone, verify->mAccount());
     EXPECT_EQ("验证码已发送至 : 13800000000", verify->sentToLabel()->text());
     EXPECT_EQ("账号验证", formTitle(verify->mMainView()));
     // Only the top screen follows the keyboard.
@@ -82,7 +82,7 @@ TEST_F(RegistrationChainTest, NumberScreenSendsRegcodeAndOpensTheCodeScreen) {
     EXPECT_EQ(1u, keyboardObservers());
     MainLoop::main().advance(0.3);
     EXPECT_EQ(nullptr, reg->viewWithTag(NormalRegister::kAccountVerifyTag));
-    EXPECT_EQ(kPhone, singleField(reg->mMainView())->text());
+    EXPECT_EQ(kRegistrationPhone, singleField(reg->mMainView())->text());
     EXPECT_EQ(0u, recorder->reports());
 
     // A finished flow's panel goes up unchanged.
@@ -207,7 +207,7 @@ TEST_F(RegistrationChainTest, ResendRepliesAreClassified) {
         {"sent", passportReply({{"isok", BridgeValue::ofInt(0)}}), "验证码发送成功"},
     };
     auto verify = openCodeScreen();
-    auto recovery = PasswordVerify::create(kPhone);
+    auto recovery = PasswordVerify::create(kRegistrationPhone);
     for (const ResendReplyCase& c : cases) {
         const BridgeValue* reply = c.reply ? &*c.reply : nullptr;
         verify->finishLoadDataWithType(AccountVerify::kResendType, reply);
@@ -244,7 +244,7 @@ TEST_F(RegistrationChainTest, CodeCheckSendsRegcodechkAndOpensTheDetails) {
     pollUntil([&]() { return verify->viewWithTag(AccountVerify::kRegisterAccountTag) != nullptr; });
     auto details = std::dynamic_pointer_cast<RegisterAccount>(verify->viewWithTag(AccountVerify::kRegisterAccountTag));
     ASSERT_NE(nullptr, details);
-    EXPECT_EQ(kPhone, details->mAccount());
+    EXPECT_EQ(kRegistrationPhone, details->mAccount());
     // The accepted code ends the running countdown at its next tick.
     MainLoop::main().advance(1);
     EXPECT_EQ(0, verify->mTimerCount());
@@ -286,13 +286,13 @@ TEST_F(RegistrationChainTest, DetailsAreCheckedInOrder) {
 }
 
 TEST_F(RegistrationChainTest, RegistrationSendsRegUnderItsTitleAndSavesTheAccountFirst) {
-    save({formAccount("YJ1"), formAccount(kPhone), formAccount("YJ3")});
+    save({formAccount("YJ1"), formAccount(kRegistrationPhone), formAccount("YJ3")});
     auto details = openDetails();
     // A one-character nickname passes the screen's checks: the server judges it.
-    fill(details, "P", kSecret, kSecret);
+    fill(details, "P", kRegistrationSecret, kRegistrationSecret);
     details->clickConfirmButton();
     EXPECT_EQ(std::optional<std::string>("注册"), overlayTitle(*details));
-    EXPECT_EQ(std::string("REQ GET /json/reg/?acc=13800000000&nick=P&pwd=") + kSecretDigest +
+    EXPECT_EQ(std::string("REQ GET /json/reg/?acc=13800000000&nick=P&pwd=") + kRegistrationSecretDigest +
                   "&code=654321&appid=1001&sc=c7&pl=&imei=&imsi=",
               nextRequest());
     pollUntil([&]() { return recorder->reports() > 0; });
@@ -302,10 +302,10 @@ TEST_F(RegistrationChainTest, RegistrationSendsRegUnderItsTitleAndSavesTheAccoun
     EXPECT_EQ(0u, keyboardObservers());
     // The new record heads the list; nothing else is touched.
     const auto accounts = SaveData::shareInstance()->getUserArray();
-    EXPECT_EQ((std::vector<std::string>{kPhone, "YJ1", kPhone, "YJ3"}), savedAccountNames());
+    EXPECT_EQ((std::vector<std::string>{kRegistrationPhone, "YJ1", kRegistrationPhone, "YJ3"}), savedAccountNames());
     EXPECT_EQ(2, accounts[0]->mType());
     EXPECT_EQ("P", accounts[0]->mName());
-    EXPECT_EQ(kSecretDigest, accounts[0]->mPwd());
+    EXPECT_EQ(kRegistrationSecretDigest, accounts[0]->mPwd());
     EXPECT_FALSE(SaveLoginInfo::shareInstance()->mIsLogined());
 }
 
@@ -313,23 +313,23 @@ TEST_F(RegistrationChainTest, BindingSendsBindtelWithoutTitleAndReplacesTheHead)
     logIn();
     save({formAccount("YJ1"), formAccount("YJ2"), formAccount("YJ3")});
     auto details = openDetails();
-    fill(details, "Player1", kSecret, kSecret);
+    fill(details, "Player1", kRegistrationSecret, kRegistrationSecret);
     details->clickConfirmButton();
     EXPECT_EQ(std::optional<std::string>(""), overlayTitle(*details));
-    EXPECT_EQ(std::string("REQ GET /json/bindtel/?uid=9&acc=13800000000&nick=Player1&pwd=") + kSecretDigest +
+    EXPECT_EQ(std::string("REQ GET /json/bindtel/?uid=9&acc=13800000000&nick=Player1&pwd=") + kRegistrationSecretDigest +
                   "&appid=1001&token=t",
               nextRequest());
     pollUntil([&]() { return recorder->reports() > 0; });
     ASSERT_EQ(1u, recorder->views.size());
     EXPECT_EQ(details->mMainView(), recorder->views[0].second);
-    EXPECT_EQ((std::vector<std::string>{kPhone, "YJ2", "YJ3"}), savedAccountNames());
+    EXPECT_EQ((std::vector<std::string>{kRegistrationPhone, "YJ2", "YJ3"}), savedAccountNames());
     EXPECT_EQ("9", SaveLoginInfo::shareInstance()->mUid());
     EXPECT_TRUE(SaveLoginInfo::shareInstance()->mIsLogined());
 
     // The record's type is the reply's "itype"; an empty list has nothing to replace.
     save({});
     auto again = openDetails();
-    fill(again, "Player2", kSecret, kSecret);
+    fill(again, "Player2", kRegistrationSecret, kRegistrationSecret);
     const BridgeValue bound = passportReply({{"isok", BridgeValue::ofInt(0)}, {"itype", BridgeValue::ofString("1")}});
     again->finishLoadDataWithType(RegisterAccount::kBindType, &bound);
     const auto accounts = SaveData::shareInstance()->getUserArray();
@@ -343,16 +343,16 @@ TEST_F(RegistrationChainTest, BindingSendsBindtelWithoutTitleAndReplacesTheHead)
 TEST_F(RegistrationChainTest, LateSuccessIsStoredOnceAndReportedOnlyToALiveOpener) {
     save({formAccount("YJ1")});
     auto details = openDetails();
-    fill(details, "Late", kSecret, kSecret);
+    fill(details, "Late", kRegistrationSecret, kRegistrationSecret);
     recorder.reset();
     const BridgeValue ok = passportReply({{"isok", BridgeValue::ofInt(0)}});
     details->finishLoadDataWithType(RegisterAccount::kRegisterType, &ok);
     details->finishLoadDataWithType(RegisterAccount::kRegisterType, &ok);
-    EXPECT_EQ((std::vector<std::string>{kPhone, "YJ1"}), savedAccountNames());
+    EXPECT_EQ((std::vector<std::string>{kRegistrationPhone, "YJ1"}), savedAccountNames());
 
     recorder = std::make_shared<FormRecorder>();
     auto twice = openDetails();
-    fill(twice, "Twice", kSecret, kSecret);
+    fill(twice, "Twice", kRegistrationSecret, kRegistrationSecret);
     twice->finishLoadDataWithType(RegisterAccount::kRegisterType, &ok);
     twice->finishLoadDataWithType(RegisterAccount::kRegisterType, &ok);
     EXPECT_EQ(1u, recorder->reports());
@@ -370,7 +370,7 @@ TEST_F(RegistrationChainTest, NoSecretReachesTheLog) {
     pollUntil([&]() { return verify->viewWithTag(AccountVerify::kRegisterAccountTag) != nullptr; });
     auto details = std::dynamic_pointer_cast<RegisterAccount>(verify->viewWithTag(AccountVerify::kRegisterAccountTag));
     ASSERT_NE(nullptr, details);
-    fill(details, "Player1", kSecret, kSecret);
+    fill(details, "Player1", kRegistrationSecret, kRegistrationSecret);
     details->clickConfirmButton();
     ASSERT_FALSE(nextRequest().empty());
     pollUntil([&]() { return recorder->reports() > 0; });
@@ -378,7 +378,7 @@ TEST_F(RegistrationChainTest, NoSecretReachesTheLog) {
     details->finishLoadDataWithType(RegisterAccount::kRegisterType, &refused);
     VADedAdedivuz::sharedVADedAdedivuz()->setGameDebugMode(false);
     const std::string text = stage::test::LogCapture::all();
-    for (const char* secret : {"654321", kSecret, kSecretDigest, "e99a18c428cb38d5f260853678922e03"})
+    for (const char* secret : {"654321", kRegistrationSecret, kRegistrationSecretDigest, "e99a18c428cb38d5f260853678922e03"})
         EXPECT_EQ(std::string::npos, text.find(secret)) << secret << " in: " << text;
 }
 
@@ -400,7 +400,7 @@ TEST_F(ScriptedRegistrationTest, FromTheFirstLoginScreenToALogin) {
     ASSERT_NE(nullptr, reg);
     EXPECT_EQ(1u, keyboardObservers());
     MainLoop::main().advance(0.5);
-    singleField(reg->mMainView())->insertText(kPhone);
+    singleField(reg->mMainView())->insertText(kRegistrationPhone);
     reg->clickconfirmButton();
     pollUntil([&]() { return reg->viewWithTag(NormalRegister::kAccountVerifyTag) != nullptr; });
     auto verify = std::dynamic_pointer_cast<AccountVerify>(reg->viewWithTag(NormalRegister::kAccountVerifyTag));
@@ -411,8 +411,8 @@ TEST_F(ScriptedRegistrationTest, FromTheFirstLoginScreenToALogin) {
     auto details = std::dynamic_pointer_cast<RegisterAccount>(verify->viewWithTag(AccountVerify::kRegisterAccountTag));
     ASSERT_NE(nullptr, details);
     details->mUserame()->insertText("Player1");
-    details->mPassword()->insertText(kSecret);
-    details->mConfirmPassword()->insertText(kSecret);
+    details->mPassword()->insertText(kRegistrationSecret);
+    details->mConfirmPassword()->insertText(kRegistrationSecret);
     details->clickConfirmButton();
     pollUntil([&]() { return !notices.empty(); });
 
@@ -421,12 +421,12 @@ TEST_F(ScriptedRegistrationTest, FromTheFirstLoginScreenToALogin) {
         const std::string line = nextRequest();
         const size_t start = line.find("/quick/") + 7;
         words.push_back(line.substr(start, line.find('/', start) - start));
-        if (i == 3) EXPECT_NE(std::string::npos, line.find(std::string("acc=13800000000&pwd=") + kSecretDigest)) << line;
+        if (i == 3) EXPECT_NE(std::string::npos, line.find(std::string("acc=13800000000&pwd=") + kRegistrationSecretDigest)) << line;
     }
     EXPECT_EQ((std::vector<std::string>{"regcode", "regcodechk", "reg", "login"}), words);
     ASSERT_EQ(1u, notices.size());
     EXPECT_TRUE(notices[0].get("result")->boolean);
-    EXPECT_EQ(kPhone, savedAccountNames().at(0));
+    EXPECT_EQ(kRegistrationPhone, savedAccountNames().at(0));
     MainLoop::main().advance(2);
     EXPECT_EQ(nullptr, first->view()->viewWithTag(FirstLogin::kNormalLoginTag));
     EXPECT_EQ(1u, notices.size());
