@@ -8,6 +8,7 @@
 #include "ComPlatfrom/kit/MainLoop.h"
 #include "ComPlatfrom/kit/Window.h"
 #include "ComPlatfrom/load/LoadData.h"
+#include "ComPlatfrom/view/NormalRegister.h"
 #include "stage/foundation/Log.h"
 
 #include <mutex>
@@ -60,6 +61,7 @@ void VADedAdedivuz::initPlatform(const YJInitConfigure& config) {
     isInitSucc_ = false;
     // The deployment's passport settings are read at every start of the platform.
     account::LoadData::readSettings();
+    account::NormalRegister::readSettings();
     if (config.appId) {
         session().setAppId(*config.appId);
         if (config.appKey) {

@@ -4,10 +4,18 @@
 #include "ComPlatfrom/kit/Window.h"
 #include "ComPlatfrom/kit/WindowServer.h"
 
+#include <algorithm>
+
 namespace stage::account {
 
 std::shared_ptr<TextField> TextField::create(const Rect& frame) {
     return std::shared_ptr<TextField>(new TextField(frame));
+}
+
+std::string TextField::changedText(const std::string& text, TextRange range, const std::string& replacement) {
+    const size_t start = byteOffsetOfUnit(text, range.location);
+    const size_t end = byteOffsetOfUnit(text, range.location + range.length);
+    return text.substr(0, start) + replacement + text.substr(std::max(start, end));
 }
 
 void TextField::setText(const std::string& text) {

@@ -34,6 +34,9 @@ class TextField : public View {
 public:
     using Action = std::function<void(TextField&)>;
     static std::shared_ptr<TextField> create(const Rect& frame);
+    // `text` with the UTF-16 range replaced; a range past the end stops at the end and
+    // never splits a character.
+    static std::string changedText(const std::string& text, TextRange range, const std::string& replacement);
 
     const std::string& text() const { return text_; }
     // Sets the text as it stands (no delegate, no targets).

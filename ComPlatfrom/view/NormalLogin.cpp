@@ -192,9 +192,34 @@ void NormalLogin::clickLoginButton() {
     request->startLoad(this, std::string("登录"));
 }
 
-// The screens that these open come later; until then they only end editing.
-void NormalLogin::clickForgotPassword() { endEditing(); }
-void NormalLogin::clickRegisterButton() { endEditing(); }
+void NormalLogin::clickForgotPassword() {
+    closeKeyboardNotification();
+    endEditing();
+    std::shared_ptr<FindPassword> find = FindPassword::create();
+    find->setDelegate(self());
+    FormScreen::presentChild(*this, *mainView_, find, kFindPasswordTag);
+}
+
+void NormalLogin::clickRegisterButton() {
+    endEditing();
+    closeKeyboardNotification();
+    std::shared_ptr<NormalRegister> reg = NormalRegister::create();
+    reg->setDelegate(self());
+    FormScreen::presentChild(*this, *mainView_, reg, kNormalRegisterTag);
+}
+
+void NormalLogin::cancleNormalRegister(const ViewPtr& view) { childReturned(view, kNormalRegisterTag); }
+void NormalLogin::cancleFindPassword(const ViewPtr& view) { childReturned(view, kFindPasswordTag); }
+
+// None: back from the child; a view: a flow finished inside it and goes up unchanged.
+void NormalLogin::childReturned(const ViewPtr& view, int tag) {
+    if (view) {
+        if (std::shared_ptr<NormalLoginDelegate> delegate = delegate_.lock()) delegate->cancleNormalLogin(view);
+        return;
+    }
+    initKeyboardNotification();
+    FormScreen::dismissChild(*this, *mainView_, tag);
+}
 
 void NormalLogin::tapShadeView() { endEditing(); }
 
@@ -216,11 +241,8 @@ bool NormalLogin::shouldChangeCharactersInRange(TextField& field, TextRange rang
     // Account names are phone numbers or generated names: letters and digits only, so
     // nothing typed can change the request's query.
     if (isAccount && !isAsciiAlphanumeric(replacement)) return false;
-    const std::string& text = field.text();
-    const size_t start = byteOffsetOfUnit(text, range.location);
-    const size_t end = byteOffsetOfUnit(text, range.location + range.length);
-    const std::string changed = text.substr(0, start) + replacement + text.substr(std::max(start, end));
-    return utf16Length(changed) <= (isAccount ? kAccountLimit : kPasswordLimit);
+    return utf16Length(TextField::changedText(field.text(), range, replacement)) <=
+           (isAccount ? kAccountLimit : kPasswordLimit);
 }
 
 void NormalLogin::finishLoadDataWithType(int64_t type, const BridgeValue* receiveDic) {
@@ -256,10 +278,11 @@ void NormalLogin::runEndAnimation() {
                   });
 }
 
-void NormalLogin::runOrientation(int64_t, Size size) {
+void NormalLogin::runOrientation(int64_t orientation, Size size) {
     setFrame(Rect(0, 0, size.width, size.height));
     scroll_->setContentOffset(Point(0, 0), true);
     scroll_->setCenter(Point(size.width / 2, size.height / 2));
+    for (int tag : {kFindPasswordTag, kNormalRegisterTag}) FormScreen::rotateChild(*this, tag, orientation, size);
 }
 
 // The keyboard's top edge in panel coordinates decides how far the fields must scroll.

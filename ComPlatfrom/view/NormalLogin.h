@@ -6,13 +6,14 @@
 #include "ComPlatfrom/kit/TextField.h"
 #include "ComPlatfrom/kit/View.h"
 #include "ComPlatfrom/load/LoadData.h"
+#include "ComPlatfrom/view/FindPassword.h"
+#include "ComPlatfrom/view/NormalRegister.h"
 
 #include <memory>
 
 namespace stage::account {
 
 class ScrollView;
-using ViewPtr = std::shared_ptr<View>;
 
 class NormalLoginDelegate {
 public:
@@ -21,7 +22,11 @@ public:
     virtual void cancleNormalLogin(const ViewPtr& view) = 0;
 };
 
-class NormalLogin : public View, public TextFieldDelegate, public LoadDataDelegate {
+class NormalLogin : public View,
+                    public TextFieldDelegate,
+                    public LoadDataDelegate,
+                    public NormalRegisterDelegate,
+                    public FindPasswordDelegate {
 public:
     static constexpr int kFindPasswordTag = 5070;
     static constexpr int kNormalRegisterTag = 5073;
@@ -48,6 +53,8 @@ public:
     void finishLoadDataWithType(int64_t type, const BridgeValue* receiveDic) override;
     void runOrientation(int64_t orientation, Size size);
     void runEndAnimation();
+    void cancleNormalRegister(const ViewPtr& view) override;
+    void cancleFindPassword(const ViewPtr& view) override;
 
     bool textFieldShouldBeginEditing(TextField& field) override;
     bool shouldChangeCharactersInRange(TextField& field, TextRange range, const std::string& replacement) override;
@@ -66,6 +73,7 @@ private:
     void keyboardDidShow(const BridgeValue& info);
     void keyboardWillHide();
     void endEditing();
+    void childReturned(const ViewPtr& view, int tag);
 
     std::weak_ptr<NormalLoginDelegate> delegate_;
     std::shared_ptr<View> mainView_;

@@ -10,6 +10,7 @@
 #include "ComPlatfrom/load/LoadData.h"
 #include "ComPlatfrom/view/NormalLogin.h"
 #include "FakePassport.h"
+#include "FormScreenFixture.h"
 
 namespace stage::account::test {
 namespace {
@@ -20,20 +21,6 @@ struct RecordingNormalLoginDelegate : NormalLoginDelegate {
     std::vector<ViewPtr> calls;
     void cancleNormalLogin(const ViewPtr& view) override { calls.push_back(view); }
 };
-
-// The text of the tips popup shown in `view`, "" when none is.
-std::string tipsIn(View& view) {
-    std::shared_ptr<View> tips = view.viewWithTag(CommonFunc::kTipsViewTag);
-    if (!tips) return "";
-    std::vector<std::shared_ptr<View>> pending{tips};
-    while (!pending.empty()) {
-        std::shared_ptr<View> next = pending.back();
-        pending.pop_back();
-        if (auto label = std::dynamic_pointer_cast<Label>(next)) return label->text();
-        for (const auto& sub : next->subviews()) pending.push_back(sub);
-    }
-    return "";
-}
 
 class NormalLoginTest : public PassportScreenTest {
 protected:
