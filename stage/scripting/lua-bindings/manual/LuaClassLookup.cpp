@@ -2,6 +2,8 @@
 
 #include <tolua++.h>
 
+#include <initializer_list>
+
 extern "C" {
 #include <lauxlib.h>
 }
