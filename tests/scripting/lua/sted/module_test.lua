@@ -8,24 +8,24 @@ local check, count = stedchecks.check, stedchecks.count
 -- name, base, own functions (0 for the classes whose functions come later)
 local classes = {
     { "ActionFrame", "st.Ref", 0 }, { "ActionRotationFrame", "sted.ActionFrame", 0 }, { "NodeReader", nil, 0 },
-    { "Frame", "st.Ref", 0 }, { "ScaleFrame", "sted.Frame", 0 }, { "Tween", "sted.ProcessBase", 8 },
-    { "ContourData", "st.Ref", 4 }, { "ComAudio", "st.Component", 0 }, { "ActionTimeline", "st.Action", 0 },
-    { "InnerActionFrame", "sted.Frame", 0 }, { "ActionTimelineData", "st.Ref", 0 }, { "DisplayData", "st.Ref", 4 },
+    { "Frame", "st.Ref", 10 }, { "ScaleFrame", "sted.Frame", 7 }, { "Tween", "sted.ProcessBase", 8 },
+    { "ContourData", "st.Ref", 4 }, { "ComAudio", "st.Component", 0 }, { "ActionTimeline", "st.Action", 21 },
+    { "InnerActionFrame", "sted.Frame", 6 }, { "ActionTimelineData", "st.Ref", 3 }, { "DisplayData", "st.Ref", 4 },
     { "ArmatureDisplayData", "sted.DisplayData", 2 }, { "MovementData", "st.Ref", 4 },
-    { "ArmatureDataManager", "st.Ref", 19 }, { "ColorFrame", "sted.Frame", 0 }, { "BatchNode", "st.Node", 2 },
-    { "BaseData", "st.Ref", 4 }, { "FrameData", "sted.BaseData", 3 }, { "Timeline", "st.Ref", 0 },
+    { "ArmatureDataManager", "st.Ref", 19 }, { "ColorFrame", "sted.Frame", 6 }, { "BatchNode", "st.Node", 2 },
+    { "BaseData", "st.Ref", 4 }, { "FrameData", "sted.BaseData", 3 }, { "Timeline", "st.Ref", 15 },
     { "ComController", "st.Component", 0 }, { "BoneData", "sted.BaseData", 5 }, { "ComRender", "st.Component", 0 },
-    { "SkewFrame", "sted.Frame", 0 }, { "RotationSkewFrame", "sted.SkewFrame", 0 },
+    { "SkewFrame", "sted.Frame", 6 }, { "RotationSkewFrame", "sted.SkewFrame", 2 },
     { "ParticleDisplayData", "sted.DisplayData", 2 }, { "ActionFadeFrame", "sted.ActionFrame", 0 },
-    { "VisibleFrame", "sted.Frame", 0 }, { "PositionFrame", "sted.Frame", 0 }, { "RotationFrame", "sted.Frame", 0 },
+    { "VisibleFrame", "sted.Frame", 4 }, { "PositionFrame", "sted.Frame", 8 }, { "RotationFrame", "sted.Frame", 4 },
     { "ArmatureData", "st.Ref", 5 }, { "ActionObject", "st.Ref", 0 }, { "Skin", "st.Sprite", 10 },
-    { "MovementBoneData", "st.Ref", 5 }, { "EventFrame", "sted.Frame", 0 }, { "DisplayManager", "st.Ref", 20 },
+    { "MovementBoneData", "st.Ref", 5 }, { "EventFrame", "sted.Frame", 4 }, { "DisplayManager", "st.Ref", 20 },
     { "GUIReader", "st.Ref", 0 }, { "ArmatureAnimation", "sted.ProcessBase", 19 }, { "Armature", "st.Node", 22 },
     { "SpriteDisplayData", "sted.DisplayData", 3 }, { "ActionManagerEx", "st.Ref", 0 }, { "Bone", "st.Node", 33 },
-    { "ZOrderFrame", "sted.Frame", 0 }, { "ActionTintFrame", "sted.ActionFrame", 0 }, { "TextureData", "st.Ref", 5 },
-    { "ActionMoveFrame", "sted.ActionFrame", 0 }, { "SceneReader", nil, 0 }, { "ActionTimelineCache", nil, 0 },
-    { "AnimationData", "st.Ref", 5 }, { "AnchorPointFrame", "sted.Frame", 0 }, { "ActionScaleFrame", "sted.ActionFrame", 0 },
-    { "TextureFrame", "sted.Frame", 0 }, { "ComAttribute", "st.Component", 0 },
+    { "ZOrderFrame", "sted.Frame", 4 }, { "ActionTintFrame", "sted.ActionFrame", 0 }, { "TextureData", "st.Ref", 5 },
+    { "ActionMoveFrame", "sted.ActionFrame", 0 }, { "SceneReader", nil, 0 }, { "ActionTimelineCache", nil, 7 },
+    { "AnimationData", "st.Ref", 5 }, { "AnchorPointFrame", "sted.Frame", 4 }, { "ActionScaleFrame", "sted.ActionFrame", 0 },
+    { "TextureFrame", "sted.Frame", 5 }, { "ComAttribute", "st.Component", 0 },
 }
 
 local ownFunctions, typeName = stedchecks.ownFunctions, stedchecks.typeName
@@ -56,7 +56,7 @@ for _, c in ipairs(classes) do
     check(own == c[3], ("sted.%s has %d functions, not %d"):format(c[1], c[3], own))
     total = total + own
 end
-check(total == 184, "184 functions of the armature classes, not " .. total)
+check(total == 300, "300 functions of the armature and timeline classes, not " .. total)
 
 -- The processors answer their own functions only.
 local tween, animation = sted.Tween:new(), sted.ArmatureAnimation:new()
