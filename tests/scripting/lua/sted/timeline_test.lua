@@ -8,6 +8,24 @@ local stedchecks = require("stedchecks")
 local check, count = stedchecks.check, stedchecks.count
 local director, scene = stedchecks.runScene()
 
+-- Inherited methods (all of the abstract keyframe's): once objects of a kind have looked
+-- names up, the kind and its bases let the interpreter walk their tables. A base whose
+-- own object then gets a field goes back to reading fields first; the kinds below it
+-- still find its methods.
+local skews = { sted.RotationSkewFrame:create(), sted.RotationSkewFrame:create() }
+for _ = 1, 3 do
+    for _, s in ipairs(skews) do s:setSkewX(4) end
+end
+check(rawget(sted.RotationSkewFrame, "__index") == sted.RotationSkewFrame and
+      rawget(sted.SkewFrame, "__index") == sted.SkewFrame and rawget(sted.Frame, "__index") == sted.Frame,
+      "the kind and its bases are their own __index")
+local plainSkew = sted.SkewFrame:create()
+plainSkew.getSkewX = function() return "own" end
+check(plainSkew:getSkewX() == "own" and skews[1]:getSkewX() == 4, "a base object's own field, the kind's method")
+check(rawget(sted.SkewFrame, "__index") ~= sted.SkewFrame, "that base reads fields first again")
+tolua.setpeer(skews[2], { getSkewX = function() return "peer" end })
+check(skews[2]:getSkewX() == "peer" and skews[1]:getSkewX() == 4 and skews[1]:getFrameIndex() == 0, "a peer first")
+
 -- The abstract keyframe has neither new nor create; every kind has both.
 check(rawget(sted.Frame, "new") == nil and rawget(sted.Frame, "create") == nil, "sted.Frame is abstract")
 local kinds = { "VisibleFrame", "TextureFrame", "RotationFrame", "SkewFrame", "RotationSkewFrame", "PositionFrame",
