@@ -20,8 +20,8 @@
 --   stagelua --view 960x640 --root bench/lua-bunnymark bunnymark.lua timelines N [FRAMES [WARMUP]]
 --     one action timeline (module "sted") of N timelines of 20 keyframes each (position,
 --     rotation, scale and colour in turn), built through the bindings, run on N tagged
---     sprites; prints the build time, the frames per second with the action playing and
---     paused, and the action's share of a frame (one minus their ratio).
+--     sprites, which the script steps once a frame; prints the build time, then the
+--     figures of the sprites mode (the script's share being the action's).
 --   stagelua --view 960x640 --root bench/lua-bunnymark bunnymark.lua calls [ITERATIONS]
 --     the cost of one script-to-engine call (a getter, setPosition, st.Director's
 --     getInstance, a node's and a physics body's getPosition, a node's getAnchorPoint),
@@ -276,22 +276,14 @@ local function timelines(n, frames, warmup)
         root:addChild(sprite)
     end
     scene:addChild(root)
-    root:runAction(action)
+    -- The script steps the action itself, so the script's share of a frame is the action's.
+    action:retain()
+    action:startWithTarget(root)
     action:gotoFrameAndPlay(0, true)
     if action:getTimelines()[1]:getNode() == nil then fail("the timelines found no sprites") end
-    local function timeFrames()
-        local director = st.Director:getInstance()
-        for _ = 1, warmup do director:mainLoop() end
-        local t0 = gettime()
-        for _ = 1, frames do director:mainLoop() end
-        return gettime() - t0
-    end
-    local playing = timeFrames()
-    action:pause()
-    local paused = timeFrames()
-    report(string.format("bunnymark mode=timelines sprites=%d frames=%d fps_playing=%.1f fps_paused=%.1f timeline_share=%.1f%%",
-                         n, frames, frames / playing, frames / paused, 100 * (1 - paused / playing)))
-    root:stopAllActions()
+    driveFrames("mode=timelines ", n, frames, warmup, function() action:step(1 / 60) end)
+    if action:getCurrentFrame() < 0 or action:getCurrentFrame() > action:getDuration() then fail("frame outside") end
+    action:release()
 end
 
 local function calls(iterations)
