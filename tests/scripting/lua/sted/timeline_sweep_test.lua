@@ -53,13 +53,7 @@ for _, name in ipairs(names) do classes[#classes + 1] = { "sted." .. name, sted[
 stedchecks.check(#classes == 17, "the 17 timeline classes, not " .. #classes)
 
 local kept = {}
-local function keep(object)
-    if type(object) == "userdata" and object.retain then
-        object:retain()
-        kept[#kept + 1] = object
-    end
-    return object
-end
+local keep = stedchecks.keeper(kept)
 local objects = stedchecks.ownObjects(classes, keep)
 local heldTimeline = keep(running:getTimelines()[1])
 local heldFrame = keep(heldTimeline:getFrames()[2])
