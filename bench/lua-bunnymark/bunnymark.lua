@@ -17,12 +17,18 @@
 --     N armatures built by name from one loaded armature file (module "sted"), each playing
 --     its looped movement; each frame the script reads one bone of every armature
 --     (getBone) and then runs one pass of the director's main loop. The same figures.
+--   stagelua --view 960x640 --root bench/lua-bunnymark bunnymark.lua timelines N [FRAMES [WARMUP]]
+--     one action timeline (module "sted") of N timelines of 20 keyframes each (position,
+--     rotation, scale and colour in turn), built through the bindings, run on N tagged
+--     sprites, which the script steps once a frame; prints the build time, then the
+--     figures of the sprites mode (the script's share being the action's).
 --   stagelua --view 960x640 --root bench/lua-bunnymark bunnymark.lua calls [ITERATIONS]
 --     the cost of one script-to-engine call (a getter, setPosition, st.Director's
 --     getInstance, a node's and a physics body's getPosition, a node's getAnchorPoint),
 --     net of an empty loop of the same length, and the body's getPosition against the
 --     node's (which gives two numbers) and against getAnchorPoint (a point table, as the
---     body's gives), and an armature's getBone against a node's getChildByName.
+--     body's gives), an armature's getBone against a node's getChildByName, and a
+--     keyframe's getFrameIndex against a node's getTag.
 --
 -- Times are wall-clock (LuaSocket's gettime): the renderer's threads would inflate CPU time.
 
@@ -222,6 +228,64 @@ local function armatures(n, frames, warmup)
     if figures[1]:getAnimation():getCurrentMovementID() ~= "walk" then fail("the movement stopped") end
 end
 
+-- Keyframe kinds of the timelines mode, in turn, with the value each sets at keyframe k.
+local timelineKinds = {
+    { "PositionFrame", function(frame, k) frame:setPosition({ x = (k * 37) % WIDTH, y = (k * 53) % HEIGHT }) end },
+    { "RotationFrame", function(frame, k) frame:setRotation(k * 18) end },
+    { "ScaleFrame", function(frame, k) frame:setScale(0.5 + (k % 4) * 0.25) end },
+    { "ColorFrame", function(frame, k) frame:setColor({ r = (k * 40) % 256, g = 255, b = (k * 90) % 256 }) end },
+}
+
+-- The action timeline with n timelines of 20 keyframes, 6 frames apart, for tags 1 to n.
+local function buildTimelineAction(n)
+    local action = sted.ActionTimeline:create()
+    action:setDuration(19 * 6)
+    for tag = 1, n do
+        local kind = timelineKinds[(tag - 1) % #timelineKinds + 1]
+        local timeline = sted.Timeline:create()
+        timeline:setActionTag(tag)
+        for k = 0, 19 do
+            local frame = sted[kind[1]]:create()
+            frame:setFrameIndex(k * 6)
+            kind[2](frame, k)
+            timeline:addFrame(frame)
+        end
+        action:addTimeline(timeline)
+    end
+    return action
+end
+
+-- The timeline action built (best of three builds), then run on n tagged sprites.
+local function timelines(n, frames, warmup)
+    if type(sted) ~= "table" then fail('module "sted" is not registered') end
+    local best = math.huge
+    local action
+    for _ = 1, 3 do
+        local t0 = gettime()
+        action = buildTimelineAction(n)
+        best = math.min(best, gettime() - t0)
+    end
+    if #action:getTimelines() ~= n or #action:getTimelines()[n]:getFrames() ~= 20 then fail("timelines went missing") end
+    report(string.format("bunnymark mode=timelines timelines=%d keyframes=%d build_ms=%.3f", n, n * 20, best * 1e3))
+    local scene = runScene(st.Scene:create())
+    local root = st.Node:create()
+    local texture = st.Sprite:create("bunny.png"):getTexture()
+    for tag = 1, n do
+        local sprite = st.Sprite:createWithTexture(texture)
+        sprite:setUserObject(sted.ActionTimelineData:create(tag))
+        root:addChild(sprite)
+    end
+    scene:addChild(root)
+    -- The script steps the action itself, so the script's share of a frame is the action's.
+    action:retain()
+    action:startWithTarget(root)
+    action:gotoFrameAndPlay(0, true)
+    if action:getTimelines()[1]:getNode() == nil then fail("the timelines found no sprites") end
+    driveFrames("mode=timelines ", n, frames, warmup, function() action:step(1 / 60) end)
+    if action:getCurrentFrame() < 0 or action:getCurrentFrame() > action:getDuration() then fail("frame outside") end
+    action:release()
+end
+
 local function calls(iterations)
     local node = st.Node:create()
     if not node then fail("st.Node:create gave nothing") end
@@ -252,6 +316,10 @@ local function calls(iterations)
         parent:addChild(child)
     end
     parent:retain()
+    -- A keyframe's frame index against a node's tag: one integer each.
+    local keyframe = sted.PositionFrame:create()
+    keyframe:setFrameIndex(12)
+    keyframe:retain()
 
     local empty = timeLoop(iterations, function(count)
         for _ = 1, count do end
@@ -302,6 +370,12 @@ local function calls(iterations)
         { "node:getChildByName", function(count)
             for _ = 1, count do parent:getChildByName("armL") end
         end },
+        { "frame:getFrameIndex", function(count)
+            for _ = 1, count do keyframe:getFrameIndex() end
+        end },
+        { "node:getTag", function(count)
+            for _ = 1, count do node:getTag() end
+        end },
     }
     report(string.format("bunnymark call=empty-loop iterations=%d ns_per_iteration=%.1f", iterations, empty * 1e9))
     -- A control with no handler: one integer in, the event bits walked.
@@ -325,6 +399,9 @@ local function calls(iterations)
     end
     report(string.format("bunnymark ratio=armature:getBone/node:getChildByName %.3f",
                          cost["armature:getBone"] / cost["node:getChildByName"]))
+    report(string.format("bunnymark ratio=frame:getFrameIndex/node:getTag %.3f",
+                         cost["frame:getFrameIndex"] / cost["node:getTag"]))
+    keyframe:release()
     figure:release()
     parent:release()
     body:release()
@@ -345,8 +422,10 @@ elseif mode == "physics" then
     physics(tonumber(arg[2]) or 200, tonumber(arg[3]) or 300, tonumber(arg[4]) or 60)
 elseif mode == "armatures" then
     armatures(tonumber(arg[2]) or 100, tonumber(arg[3]) or 300, tonumber(arg[4]) or 60)
+elseif mode == "timelines" then
+    timelines(tonumber(arg[2]) or 50, tonumber(arg[3]) or 300, tonumber(arg[4]) or 60)
 elseif mode == "calls" then
     calls(tonumber(arg[2]) or 2000000)
 else
-    fail("unknown mode " .. tostring(mode) .. " (sprites, scheduled, physics, armatures or calls)")
+    fail("unknown mode " .. tostring(mode) .. " (sprites, scheduled, physics, armatures, timelines or calls)")
 end

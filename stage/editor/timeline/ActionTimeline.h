@@ -17,6 +17,8 @@ namespace editor::timeline {
 class ActionTimeline : public stage::Action {
 public:
     static ActionTimeline* create();
+    // Public so that scripts can make one with new; init has nothing to set up.
+    ActionTimeline() = default;
     ~ActionTimeline() override;
 
     virtual bool init() { return true; }
@@ -64,7 +66,6 @@ public:
     virtual void stepToFrame(int frameIndex);
 
 protected:
-    ActionTimeline() = default;
     // Moves every timeline of the list, in order, to the frame.
     void forEachTimeline(void (Timeline::*move)(int), int frameIndex);
 

@@ -32,6 +32,12 @@ ActionTimelineCache* ActionTimelineCache::getInstance() {
     return timelineCacheInstance;
 }
 
+ActionTimelineCache* ActionTimelineCache::existingInstance() { return timelineCacheInstance; }
+
+ActionTimelineCache* ActionTimelineCache::fromLiveAddress(const void* address) {
+    return address != nullptr && address == timelineCacheInstance ? timelineCacheInstance : nullptr;
+}
+
 void ActionTimelineCache::destroyInstance() {
     delete timelineCacheInstance;
     timelineCacheInstance = nullptr;

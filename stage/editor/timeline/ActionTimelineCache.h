@@ -17,6 +17,10 @@ class ActionTimelineCache {
 public:
     static ActionTimelineCache* getInstance();
     static void destroyInstance();
+    // The singleton when it exists; never makes one.
+    static ActionTimelineCache* existingInstance();
+    // The singleton when address is its (a script's value of it may outlive it); else null.
+    static ActionTimelineCache* fromLiveAddress(const void* address);
 
     void init();
     void purge();

@@ -36,6 +36,16 @@ uint8_t colorChannelAt(int from, int between, float percent) {
 
 }  // namespace
 
+Frame::~Frame() {
+    if (_node != nullptr) _node->release();
+}
+
+void Frame::setNode(stage::Node* node) {
+    if (node != nullptr) node->retain();
+    if (_node != nullptr) _node->release();
+    _node = node;
+}
+
 void Frame::emitEvent() {
     if (_timeline == nullptr) return;
     if (ActionTimeline* action = _timeline->getActionTimeline()) action->emitFrameEvent(this);

@@ -20,13 +20,14 @@ class Timeline;
 // share of the difference. Every kind does nothing while it has no node.
 class Frame : public stage::Ref {
 public:
-    ~Frame() override = default;
+    ~Frame() override;
 
     virtual void setFrameIndex(unsigned int frameIndex) { _frameIndex = frameIndex; }
     virtual unsigned int getFrameIndex() const { return _frameIndex; }
     virtual void setTimeline(Timeline* timeline) { _timeline = timeline; }
     virtual Timeline* getTimeline() const { return _timeline; }
-    virtual void setNode(stage::Node* node) { _node = node; }
+    // The node is held: a keyframe kept by a script may outlive the node's tree.
+    virtual void setNode(stage::Node* node);
     virtual stage::Node* getNode() const { return _node; }
     virtual void setTween(bool tween) { _tween = tween; }
     virtual bool isTween() const { return _tween; }
@@ -47,7 +48,7 @@ protected:
     unsigned int _frameIndex = 0;
     bool _tween = true;
     Timeline* _timeline = nullptr;  // not retained
-    stage::Node* _node = nullptr;   // not retained
+    stage::Node* _node = nullptr;   // retained
 };
 
 class VisibleFrame : public Frame {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "stage/scene/Node.h"
+
 namespace editor::timeline {
 
 Timeline* Timeline::create() {
@@ -12,6 +14,7 @@ Timeline* Timeline::create() {
 
 Timeline::~Timeline() {
     for (Frame* frame : _frames) frame->setTimeline(nullptr);
+    if (_node != nullptr) _node->release();
 }
 
 void Timeline::addFrame(Frame* frame) {
@@ -40,6 +43,8 @@ void Timeline::sortFrames() {
 }
 
 void Timeline::setNode(stage::Node* node) {
+    if (node != nullptr) node->retain();
+    if (_node != nullptr) _node->release();
     _node = node;
     for (Frame* frame : _frames) frame->setNode(node);
 }

@@ -16,6 +16,8 @@ class ActionTimeline;
 class Timeline : public stage::Ref {
 public:
     static Timeline* create();
+    // Public so that scripts can make one with new (autoreleased, as create).
+    Timeline() = default;
     ~Timeline() override;
 
     // A jump: enters the keyframe of the frame only when it changes.
@@ -34,7 +36,7 @@ public:
 
     virtual void setActionTag(int tag) { _actionTag = tag; }
     virtual int getActionTag() const { return _actionTag; }
-    // Gives the node to every keyframe.
+    // Gives the node to every keyframe. Held, as the keyframes hold it.
     virtual void setNode(stage::Node* node);
     virtual stage::Node* getNode() const { return _node; }
     virtual void setActionTimeline(ActionTimeline* action) { _actionTimeline = action; }
@@ -46,8 +48,6 @@ public:
     Frame* getCurrentKeyFrame() const { return _currentKeyFrame; }
 
 protected:
-    Timeline() = default;
-
     virtual void apply(int frameIndex);
     virtual void binarySearchKeyFrame(int frameIndex);
     virtual void updateCurrentKeyFrame(int frameIndex);
@@ -65,7 +65,7 @@ protected:
     int64_t _betweenDuration = 0;
     int _actionTag = 0;
     ActionTimeline* _actionTimeline = nullptr;  // not retained
-    stage::Node* _node = nullptr;               // not retained
+    stage::Node* _node = nullptr;               // retained
 };
 
 }  // namespace editor::timeline

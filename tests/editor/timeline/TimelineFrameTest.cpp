@@ -210,5 +210,27 @@ TEST_F(TimelineFrameTest, EventFramesReachTheActionsCallback) {
     EXPECT_EQ(heard, std::vector<std::string>{"boom"});
 }
 
+TEST_F(TimelineFrameTest, KeyframesAndTimelinesHoldTheirNode) {
+    Node* node = Node::create();
+    Timeline* timeline = Timeline::create();
+    RotationFrame* frame = RotationFrame::create();
+    timeline->addFrame(frame);
+    timeline->setNode(node);
+    EXPECT_EQ(node->getReferenceCount(), 3u);  // the pool, the timeline and the keyframe
+    Node* other = Node::create();
+    timeline->setNode(other);
+    EXPECT_EQ(node->getReferenceCount(), 1u);
+    timeline->retain();
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    // Only the timeline and its keyframe hold the node now; entering still reaches it.
+    frame->setRotation(15);
+    timeline->gotoFrame(0);
+    EXPECT_FLOAT_EQ(timeline->getNode()->getRotation(), 15);
+    other->retain();
+    timeline->release();
+    EXPECT_EQ(other->getReferenceCount(), 1u);
+    other->release();
+}
+
 }  // namespace
 }  // namespace stage::test

@@ -112,6 +112,29 @@ void useNativeLookup(lua_State* L, int index) {
     lua_pushliteral(L, "__index");
     lua_pushvalue(L, index);
     lua_rawset(L, index);
+    // The bases too, up to the first that must keep its lookup: else the interpreter's
+    // walk stops at a base's C lookup, and an inherited method (every method of an
+    // abstract base) costs a C call more than an own one. A base is a candidate on the
+    // same terms: none of its own objects has a peer yet, and it leaves the walk when one
+    // gets one (objectMayHavePeer), as the class itself does.
+    pushNativeCandidates(L);
+    const int candidates = lua_gettop(L);
+    lua_pushvalue(L, index);
+    for (int depth = 0; depth < kMaxClassDepth && lua_getmetatable(L, -1); ++depth) {
+        lua_remove(L, -2);
+        const int base = lua_gettop(L);
+        lua_pushvalue(L, base);
+        lua_rawget(L, candidates);  // the base's lookup function, or nil
+        if (!lua_isfunction(L, -1)) break;
+        lua_getupvalue(L, -1, 4);
+        const bool mayUseNative = lua_toboolean(L, -1);
+        lua_pop(L, 2);
+        if (!mayUseNative) break;
+        lua_pushliteral(L, "__index");
+        lua_pushvalue(L, base);
+        lua_rawset(L, base);
+    }
+    lua_settop(L, candidates - 1);
 }
 
 // __index of a class table. Upvalues: the runtime's own lookup, the class's places, the

@@ -5,28 +5,27 @@
 local stedchecks = require("stedchecks")
 local check, count = stedchecks.check, stedchecks.count
 
--- name, base, own functions (0 for the classes whose functions come later; the timeline
--- classes hold only their hand-written extras so far)
+-- name, base, own functions (0 for the classes whose functions come later)
 local classes = {
     { "ActionFrame", "st.Ref", 11 }, { "ActionRotationFrame", "sted.ActionFrame", 4 }, { "NodeReader", nil, 12 },
-    { "Frame", "st.Ref", 0 }, { "ScaleFrame", "sted.Frame", 0 }, { "Tween", "sted.ProcessBase", 8 },
-    { "ContourData", "st.Ref", 4 }, { "ComAudio", "st.Component", 28 }, { "ActionTimeline", "st.Action", 1 },
-    { "InnerActionFrame", "sted.Frame", 0 }, { "ActionTimelineData", "st.Ref", 0 }, { "DisplayData", "st.Ref", 4 },
+    { "Frame", "st.Ref", 10 }, { "ScaleFrame", "sted.Frame", 7 }, { "Tween", "sted.ProcessBase", 8 },
+    { "ContourData", "st.Ref", 4 }, { "ComAudio", "st.Component", 28 }, { "ActionTimeline", "st.Action", 22 },
+    { "InnerActionFrame", "sted.Frame", 6 }, { "ActionTimelineData", "st.Ref", 3 }, { "DisplayData", "st.Ref", 4 },
     { "ArmatureDisplayData", "sted.DisplayData", 2 }, { "MovementData", "st.Ref", 4 },
-    { "ArmatureDataManager", "st.Ref", 20 }, { "ColorFrame", "sted.Frame", 0 }, { "BatchNode", "st.Node", 2 },
-    { "BaseData", "st.Ref", 4 }, { "FrameData", "sted.BaseData", 3 }, { "Timeline", "st.Ref", 0 },
+    { "ArmatureDataManager", "st.Ref", 20 }, { "ColorFrame", "sted.Frame", 6 }, { "BatchNode", "st.Node", 2 },
+    { "BaseData", "st.Ref", 4 }, { "FrameData", "sted.BaseData", 3 }, { "Timeline", "st.Ref", 15 },
     { "ComController", "st.Component", 3 }, { "BoneData", "sted.BaseData", 5 }, { "ComRender", "st.Component", 4 },
-    { "SkewFrame", "sted.Frame", 0 }, { "RotationSkewFrame", "sted.SkewFrame", 0 },
+    { "SkewFrame", "sted.Frame", 6 }, { "RotationSkewFrame", "sted.SkewFrame", 2 },
     { "ParticleDisplayData", "sted.DisplayData", 2 }, { "ActionFadeFrame", "sted.ActionFrame", 4 },
-    { "VisibleFrame", "sted.Frame", 0 }, { "PositionFrame", "sted.Frame", 0 }, { "RotationFrame", "sted.Frame", 0 },
+    { "VisibleFrame", "sted.Frame", 4 }, { "PositionFrame", "sted.Frame", 8 }, { "RotationFrame", "sted.Frame", 4 },
     { "ArmatureData", "st.Ref", 5 }, { "ActionObject", "st.Ref", 18 }, { "Skin", "st.Sprite", 10 },
-    { "MovementBoneData", "st.Ref", 5 }, { "EventFrame", "sted.Frame", 0 }, { "DisplayManager", "st.Ref", 20 },
+    { "MovementBoneData", "st.Ref", 5 }, { "EventFrame", "sted.Frame", 4 }, { "DisplayManager", "st.Ref", 20 },
     { "GUIReader", "st.Ref", 7 }, { "ArmatureAnimation", "sted.ProcessBase", 21 }, { "Armature", "st.Node", 22 },
     { "SpriteDisplayData", "sted.DisplayData", 3 }, { "ActionManagerEx", "st.Ref", 5 }, { "Bone", "st.Node", 35 },
-    { "ZOrderFrame", "sted.Frame", 0 }, { "ActionTintFrame", "sted.ActionFrame", 4 }, { "TextureData", "st.Ref", 5 },
-    { "ActionMoveFrame", "sted.ActionFrame", 4 }, { "SceneReader", nil, 7 }, { "ActionTimelineCache", nil, 1 },
-    { "AnimationData", "st.Ref", 5 }, { "AnchorPointFrame", "sted.Frame", 0 }, { "ActionScaleFrame", "sted.ActionFrame", 6 },
-    { "TextureFrame", "sted.Frame", 0 }, { "ComAttribute", "st.Component", 11 },
+    { "ZOrderFrame", "sted.Frame", 4 }, { "ActionTintFrame", "sted.ActionFrame", 4 }, { "TextureData", "st.Ref", 5 },
+    { "ActionMoveFrame", "sted.ActionFrame", 4 }, { "SceneReader", nil, 7 }, { "ActionTimelineCache", nil, 8 },
+    { "AnimationData", "st.Ref", 5 }, { "AnchorPointFrame", "sted.Frame", 4 }, { "ActionScaleFrame", "sted.ActionFrame", 6 },
+    { "TextureFrame", "sted.Frame", 5 }, { "ComAttribute", "st.Component", 11 },
 }
 
 local ownFunctions, typeName = stedchecks.ownFunctions, stedchecks.typeName
@@ -57,9 +56,9 @@ for _, c in ipairs(classes) do
     check(own == c[3], ("sted.%s has %d functions, not %d"):format(c[1], c[3], own))
     total = total + own
 end
--- 184 of the armature classes, 127 of the UI actions, the components and the readers, 8
--- script extras (events, singletons, the bone's flag)
-check(total == 184 + 127 + 8, "319 functions bound so far, not " .. total)
+-- 184 of the armature classes, 127 of the UI actions, the components and the readers, 116
+-- of the action timelines, 8 script extras (events, singletons, the bone's flag)
+check(total == 184 + 127 + 116 + 8, "435 functions bound so far, not " .. total)
 
 -- The processors answer their own functions only.
 local tween, animation = sted.Tween:new(), sted.ArmatureAnimation:new()

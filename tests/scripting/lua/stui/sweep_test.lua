@@ -20,13 +20,7 @@ table.sort(classes, function(a, b) return a[1] < b[1] end)
 
 -- Per class: an object made by new (no init) and one by create, both kept.
 local kept = {}
-local function keep(object)
-    if type(object) == "userdata" and object.retain then
-        object:retain()
-        kept[#kept + 1] = object
-    end
-    return object
-end
+local keep = uichecks.keeper(kept)
 local objects = uichecks.ownObjects(classes, keep)
 
 local function pack(...) return { n = select("#", ...), ... } end
