@@ -1,4 +1,4 @@
--- Script functions on the timeline classes once their generated functions are there: a
+-- Script functions on the timeline classes: a
 -- timeline frame listener receives its event frame under the frame's registered type, a
 -- second listener silences the first, a listener replacing itself finishes its call, a
 -- value that is no function calls nothing, the two singletons, and function ids back to
