@@ -75,10 +75,10 @@ std::string validUTF8(const std::string& text) {
     return out;
 }
 
-// The text libraries' shared state, let go at exit so that leak checks see none of it. The
-// drawing library's font caches are left alone: they stay reachable from its globals, and
-// resetting them while a font is still held elsewhere (a window or a thread that outlives
-// this object) aborts the process.
+// The text libraries' shared state; the context and this thread's font map are let go at
+// exit. The drawing and font configuration libraries' own caches are left alone: resetting
+// them while a font is still held elsewhere (a window or a thread that outlives this object)
+// aborts the process.
 struct TextLayoutLibraries {
     PangoContext* measuring = nullptr;
     TextLayoutLibraries() {
@@ -88,7 +88,6 @@ struct TextLayoutLibraries {
     ~TextLayoutLibraries() {
         g_object_unref(measuring);
         pango_cairo_font_map_set_default(nullptr);
-        FcFini();
     }
 };
 

@@ -21,7 +21,9 @@ namespace stage {
 
 namespace {
 
-// FreeType and fontconfig, opened on first use and closed at exit.
+// FreeType and fontconfig, opened on first use. FreeType is closed at exit; fontconfig is
+// left open, as its shutdown asserts while any other part of the process (another thread,
+// the account kit's text layout) still holds a font pattern.
 struct FontLibraries {
     FT_Library freetype = nullptr;
     bool fontconfig = false;
@@ -32,7 +34,6 @@ struct FontLibraries {
     }
     ~FontLibraries() {
         if (freetype) FT_Done_FreeType(freetype);
-        if (fontconfig) FcFini();
     }
 };
 
