@@ -335,5 +335,44 @@ check(runUpdate()[1] == "again 1", "a later setDelegate replaces the kind on the
 updater:release()
 expectNoErrors("updater")
 
+-- ---- every hand-written method on the wrong receiver ----
+
+-- Each raises an orderly error naming itself, whatever the count; a node, a number and a
+-- class table are no receivers (the class table is for "create" only).
+local wrongCalls = {
+    { "Control", "registerControlEventHandler", print, 1 },
+    { "Control", "unregisterControlEventHandler", 1 },
+    { "EditBox", "registerScriptEditBoxHandler", print },
+    { "EditBox", "unregisterScriptEditBoxHandler" },
+    { "SBReader", "load", "x.sbi" },
+    { "SBAnimationManager", "setCallFuncForLuaCallbackNamed", st.CallFunc:create(print), "x" },
+    { "AssetsManager", "setDelegate", print, 0 },
+    { "ScrollView", "setDelegate" },
+    { "ScrollView", "registerScriptHandler", print, 0 },
+    { "ScrollView", "unregisterScriptHandler", 0 },
+    { "TableView", "setDelegate" },
+    { "TableView", "setDataSource" },
+    { "TableView", "registerScriptHandler", print, 8 },
+    { "TableView", "unregisterScriptHandler", 8 },
+    { "SBProxy", "createSBReader" },
+    { "SBProxy", "readSBFromFile", "x", nil },
+    { "SBProxy", "getNodeTypeName", st.Node:create() },
+    { "SBProxy", "setCallback", st.Node:create(), print },
+    { "SBProxy", "removeCache" },
+}
+for _, call in ipairs(wrongCalls) do
+    local class, method = st[call[1]], call[2]
+    for _, receiver in ipairs({ st.Node:create(), 7, class }) do
+        local ok, message = pcall(class[method], receiver, unpack(call, 3, 4))
+        check(not ok and tostring(message):find(method, 1, true),
+              ("st.%s.%s on a %s: %s"):format(call[1], method, tolua.type(receiver), tostring(message)))
+    end
+end
+for _, class in ipairs({ st.TableView, st.SBProxy }) do
+    local ok, message = pcall(class.create, st.Node:create(), { width = 10, height = 10 })
+    check(not ok and tostring(message):find("create", 1, true), "create on an object: " .. tostring(message))
+end
+expectNoErrors("wrong receivers")
+
 for _ = 1, 3 do director:mainLoop() end
 io.write("extension handlers: ok\n")
