@@ -111,6 +111,7 @@ empty:registerScriptHandler(function() return 3 end, 8)
 empty:registerScriptHandler(function() return 50, 100 end, 6)
 check(cellsShown(empty) == 0, "registering alone shows nothing")
 empty:registerScriptHandler(function() return st.TableViewCell:create() end, 7)
+check(cellsShown(empty) == 0, "all three functions, no reloadData: still nothing")
 empty:reloadData()
 check(cellsShown(empty) == 3, "after reloadData: three cells")
 
@@ -146,6 +147,20 @@ for _, case in ipairs(counts) do
     check(cellsShown(view) == case[2], ("count %s gives %d cells, not %d"):format(tostring(case[1]), case[2], cellsShown(view)))
     view:removeFromParent()
 end
+-- Count and cell functions that raise: no cells, and the error reaches the handler.
+raised = {}
+local failing = scriptTable(function() error("no count") end, function() return 20, 100 end)
+check(cellsShown(failing) == 0, "a raising count function gives no cells")
+failing:removeFromParent()
+failing = scriptTable(function() return 3 end, function() return 20, 100 end, function(view, idx)
+    if idx == 1 then error("no cell") end
+    return view:dequeueCell() or st.TableViewCell:create()
+end)
+check(failing:cellAtIndex(0) ~= nil and failing:cellAtIndex(1) == nil and failing:cellAtIndex(2) ~= nil,
+      "a raising cell function skips its index")
+failing:removeFromParent()
+check(#raised >= 2, "both errors reach the handler: " .. #raised)
+raised = {}
 -- Huge counts are clamped: the table lays out a million rows, not more.
 local huge = scriptTable(function() return 1e300 end, function() return 1, 10 end)
 huge:setDirection(1)
