@@ -8,6 +8,8 @@
 #include "stage/scripting/lua-bindings/manual/LuaExtensionAdapters.h"
 #include "stage/scripting/lua-bindings/manual/ScriptHandlerMgr.h"
 
+#include <string>
+
 namespace stage::test {
 namespace {
 
@@ -18,14 +20,22 @@ protected:
     int handlerOf(Ref* delegate, AssetsKind kind) {
         return ScriptHandlerMgr::getInstance()->getObjectHandler(delegate, kind);
     }
+    // Runs the script, which leaves an updater in global "updater", and takes the updater
+    // and its script delegate.
+    void takeUpdater(const std::string& script) {
+        run(script);
+        manager = global<extension::AssetsManager>("updater");
+        ASSERT_NE(manager, nullptr);
+        delegate = dynamic_cast<LuaAssetsManagerDelegateProtocol*>(manager->getDelegate());
+        ASSERT_NE(delegate, nullptr);
+    }
+
+    extension::AssetsManager* manager = nullptr;
+    LuaAssetsManagerDelegateProtocol* delegate = nullptr;
 };
 
 TEST_F(AssetsScriptDelegateTest, ThreeCallsMakeOneDelegateWithThreeKinds) {
-    run("updater = st.AssetsManager:new('', '') updater:setDelegate(function() end, 0)");
-    auto* manager = global<extension::AssetsManager>("updater");
-    ASSERT_NE(manager, nullptr);
-    auto* delegate = dynamic_cast<LuaAssetsManagerDelegateProtocol*>(manager->getDelegate());
-    ASSERT_NE(delegate, nullptr);
+    ASSERT_NO_FATAL_FAILURE(takeUpdater("updater = st.AssetsManager:new('', '') updater:setDelegate(function() end, 0)"));
     EXPECT_EQ(manager->getUserObject(), delegate);
     run("updater:setDelegate(function() end, 1) updater:setDelegate(function() end, 2)");
     EXPECT_EQ(manager->getDelegate(), delegate);
@@ -45,11 +55,8 @@ TEST_F(AssetsScriptDelegateTest, ThreeCallsMakeOneDelegateWithThreeKinds) {
 }
 
 TEST_F(AssetsScriptDelegateTest, ANewUserObjectLeavesTheDelegateAlive) {
-    run("updater = st.AssetsManager:new('', '') updater:retain() updater:setDelegate(function() end, 2)");
-    auto* manager = global<extension::AssetsManager>("updater");
-    ASSERT_NE(manager, nullptr);
-    auto* delegate = dynamic_cast<LuaAssetsManagerDelegateProtocol*>(manager->getDelegate());
-    ASSERT_NE(delegate, nullptr);
+    ASSERT_NO_FATAL_FAILURE(
+        takeUpdater("updater = st.AssetsManager:new('', '') updater:retain() updater:setDelegate(function() end, 2)"));
     run("updater:setUserObject(st.Node:create())");
     // Still the updater's delegate and still held (a freed one would be reported here).
     EXPECT_EQ(manager->getDelegate(), delegate);
