@@ -87,6 +87,21 @@ do
     proxy:removeCache()
     check(proxy:readSBFromFile("proxied", proxy:createSBReader()) == nil, "after removeCache the file is read again")
 
+    -- One reader for two reads: each root keeps its own animation manager.
+    local shared = proxy:createSBReader()
+    shared:retain()
+    local one = proxy:readSBFromFile("sized", shared, false)
+    local two = proxy:readSBFromFile("sized", shared, false)
+    check(one and two and not rawequal(one, two), "one reader reads twice")
+    scene:addChild(one)
+    scene:addChild(two)
+    director:mainLoop()
+    one:removeFromParent()
+    director:mainLoop()
+    two:removeFromParent()
+    shared:release()
+    director:mainLoop()
+
     -- Callbacks: a menu item's tap, and a control's events one kind per bit.
     local item = st.MenuItemImage:create()
     item:setTag(5)
