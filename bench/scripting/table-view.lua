@@ -3,6 +3,7 @@
 -- Then the builder proxy's cache: the second read of a 100 KB document against the first.
 --
 --   stagelua --view 480x320 bench/scripting/table-view.lua [ROWS [STEPS]]
+--   (or `cmake --build <tree> --target lua-table-view`)
 --
 -- Times are wall-clock (LuaSocket's gettime); use a Release tree for figures.
 

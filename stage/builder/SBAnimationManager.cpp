@@ -68,8 +68,8 @@ stage::Sequence* sbChannelSequence(SBSequenceProperty* channel, AddFn add) {
 SBAnimationManager::SBAnimationManager() { init(); }
 
 SBAnimationManager::~SBAnimationManager() {
-    // The completion call and channel actions on the root point back at this manager.
-    if (_rootNode) _rootNode->stopAllActions();
+    // No action points back at this manager any more (the completion call holds it), and
+    // the root may be gone already: a reader can outlive the document it read.
     setDelegate(nullptr);
     for (auto& entry : _nodes) releaseAll(entry.second);
     STAGE_SAFE_RELEASE(_heldRoot);
@@ -151,8 +151,11 @@ void SBAnimationManager::runAnimationsForSequenceIdTweenDuration(int sequenceId,
 
     if (_rootNode) {
         float end = sbSpan(sequence->getDuration() + tweenDuration);
+        // The completion call keeps this manager alive for as long as it may run.
+        retain();
+        std::shared_ptr<SBAnimationManager> self(this, [](SBAnimationManager* manager) { manager->release(); });
         _rootNode->runAction(stage::Sequence::createWithTwoActions(
-            stage::DelayTime::create(end), stage::CallFunc::create([this] { sequenceCompleted(); })));
+            stage::DelayTime::create(end), stage::CallFunc::create([self] { self->sequenceCompleted(); })));
         // The channels start at once: the tween does not shift them.
         if (stage::Sequence* callbacks = actionForCallbackChannel(sequence->getCallbackChannel()))
             _rootNode->runAction(callbacks);

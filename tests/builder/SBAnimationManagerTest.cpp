@@ -9,7 +9,9 @@
 #include "stage/actions/Move.h"
 #include "stage/actions/Rotate.h"
 #include "stage/actions/Sequence.h"
+#include "stage/foundation/AutoreleasePool.h"
 #include "stage/builder/SBAnimationManager.h"
+#include "stage/builder/SBAnimationManagerDelegate.h"
 #include "stage/builder/SBEaseInstant.h"
 #include "stage/builder/SBRotateTo.h"
 #include "stage/builder/SBSelectorResolver.h"
@@ -167,6 +169,42 @@ TEST_F(SbiTimeline, ScriptCallbackKeyframesCallTheLastFunctionSet) {
     step(0.5f);
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, 1);
+}
+
+// A delegate that notes the names of the sequences completed.
+class CompletionNames : public Ref, public builder::SBAnimationManagerDelegate {
+public:
+    void animationSequenceCompleted(const char* name) override { heard.emplace_back(name); }
+    std::vector<std::string> heard;
+};
+
+// A reader may outlive the document it read, and a script may take the manager from its
+// root while a sequence runs: neither leaves anything pointing at freed memory (the
+// sanitizer build reports it).
+TEST_F(SbiTimeline, ManagersOutliveNeitherTheirRootNorTheirCompletionCall) {
+    W w = movingRoot({{0.0f, 1, 0, W::point(0, 0)}, {1.0f, 1, 0, W::point(10, 0)}}, 1.0f);
+    auto* kept = new builder::SBReader(builder::NodeLoaderLibrary::getInstance());
+    Node* gone = kept->readNodeGraphFromData(sbiData(w.build()), nullptr, Size(200, 100));
+    ASSERT_NE(gone, nullptr);
+    gone->retain();
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    gone->release();  // the root goes first
+    kept->release();  // then the reader, whose manager animated that root
+
+    // The manager leaves the root while its sequence runs: the completion still finds it.
+    Node* root = read(w);
+    ASSERT_NE(root, nullptr);
+    SBAnimationManager* manager = managerOf(root);
+    auto* log = new CompletionNames();  // ours: the manager goes after its completion call
+    manager->setDelegate(log);
+    start(manager, 0);
+    root->setUserObject(nullptr);
+    PoolManager::getInstance()->getCurrentPool()->clear();  // and the reader goes
+    reader = nullptr;
+    step(1.0f);
+    step(0.0f);
+    EXPECT_EQ(log->heard, std::vector<std::string>{"move"});
+    log->release();
 }
 
 // A delegate that notes each completion with the sequence running at that moment.

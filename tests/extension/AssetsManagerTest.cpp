@@ -6,9 +6,9 @@
 #include "support/HttpPeer.h"
 #include "support/MainThreadPump.h"
 #include "support/TempDir.h"
+#include "support/ZipPackage.h"
 
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -20,35 +20,14 @@
 using namespace stage;
 using namespace stage::extension;
 using stage::test::HttpPeer;
+using stage::test::PackageEntry;
 using stage::test::pumpMainThreadUntil;
 using stage::test::readFile;
 using stage::test::TempDir;
+using stage::test::writePackage;
 using stage::test::writeFile;
 
 namespace {
-
-struct PackageEntry {
-    std::string name;
-    std::string data;
-    unsigned long unixMode = 0;  // 0: a plain entry
-};
-
-// Writes a zip archive with these entries, in this order.
-bool writePackage(const std::string& path, const std::vector<PackageEntry>& entries) {
-    zipFile zip = zipOpen(path.c_str(), APPEND_STATUS_CREATE);
-    if (!zip) return false;
-    bool ok = true;
-    for (const PackageEntry& entry : entries) {
-        zip_fileinfo info = {};
-        info.external_fa = entry.unixMode << 16;
-        ok = ok && zipOpenNewFileInZip4(zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                        Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
-                                        nullptr, 0, 3 << 8, 0) == ZIP_OK;
-        ok = ok && zipWriteInFileInZip(zip, entry.data.data(), unsigned(entry.data.size())) == ZIP_OK;
-        ok = ok && zipCloseFileInZip(zip) == ZIP_OK;
-    }
-    return zipClose(zip, nullptr) == ZIP_OK && ok;
-}
 
 std::set<std::string> listFolder(const std::string& path) {
     std::set<std::string> names;

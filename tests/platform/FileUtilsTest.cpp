@@ -8,12 +8,14 @@
 #include "stage/platform/FileUtils.h"
 #include "stage/platform/linux/FileUtilsLinux.h"
 #include "support/FileMode.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
 namespace stage {
 namespace {
 
 using Strings = std::vector<std::string>;
+using test::ScopedEnv;
 using test::writeFile;
 
 // Every test gets a fresh shared instance over its own resource and writable folders.
@@ -280,29 +282,6 @@ TEST_F(FileUtilsTest, FoldersMadeForPlayerDataAreTheOwnersOnly) {
     for (const char* made : {"open/new", "open/new/data", "open/caches"})
         EXPECT_EQ(test::modeOf(other.file(made)), 0700u) << made;
 }
-
-// Sets an environment variable for one scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : _name(name) {
-        const char* old = std::getenv(name);
-        _had = old != nullptr;
-        if (old)
-            _old = old;
-        setenv(name, value, 1);
-    }
-    ~ScopedEnv() {
-        if (_had)
-            setenv(_name, _old.c_str(), 1);
-        else
-            unsetenv(_name);
-    }
-
-private:
-    const char* _name;
-    bool _had = false;
-    std::string _old;
-};
 
 TEST_F(FileUtilsTest, DefaultWritableFolderFollowsXdgDataHome) {
     ScopedEnv home("HOME", "/home/someone");

@@ -6,7 +6,11 @@
 #include "LuaChunks.h"
 #include "support/HttpPeer.h"
 #include "support/MainThreadPump.h"
+#include "support/RunLua.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
+#include "support/TestPaths.h"
+#include "support/ZipPackage.h"
 
 #include "stage/foundation/AutoreleasePool.h"
 #include "stage/platform/FileUtils.h"
@@ -15,6 +19,8 @@
 #include "stage/scripting/lua-bindings/manual/LuaEngine.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace stage::test {
 namespace {
@@ -89,6 +95,19 @@ TEST_F(ExtensionScriptUpdaterTest, ACheckCalledByTheScriptHoldsTheUpdaterForItsE
     EXPECT_TRUE(alive("checked")) << "the failed check's event is still to run";
     EXPECT_TRUE(pumpMainThreadUntil([&] { return !alive("checked"); }));
     EXPECT_FALSE(alive("same")) << "a check that found a new version posts nothing";
+}
+
+// The script's delegate driven by real downloads: the check runs on the script's thread, so
+// the server is another process. Its settings go to a folder of the test's own.
+TEST_F(ExtensionScriptUpdaterTest, AScriptDelegateHearsProgressSuccessAndAMissingPackage) {
+    ASSERT_TRUE(writePackage(served.file("pkg.zip"), {{"a.txt", "alpha"}, {"sub/b.txt", "beta"}}));
+    ScopedEnv data("XDG_DATA_HOME", settings.path().c_str());
+    ScopedEnv caches("XDG_CACHE_HOME", settings.path().c_str());
+    const LuaRun run = runLuaScript(std::string(luaScriptsDir()) + "/extension/updater_events_test.lua",
+                                    {server.url(""), storage.path()}, {"--view", "64x64"});
+    EXPECT_EQ(0, run.status) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("updater events: ok\n")) << run.output;
+    EXPECT_EQ("beta", readFile(storage.file("sub/b.txt")));
 }
 
 }  // namespace

@@ -32,7 +32,6 @@ protected:
         ASSERT_TRUE(writeFile(dir.file("junk.sbi"), "not a builder document"));
         FileUtils::getInstance()->addSearchPath(dir.path(), true);
         FileDataCache::destory();
-        // A reader per read: a reader's animation manager keeps the root of its last read.
         run("proxy = st.SBProxy:create()");
     }
     void TearDown() override {

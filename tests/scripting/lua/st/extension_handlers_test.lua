@@ -111,6 +111,7 @@ empty:registerScriptHandler(function() return 3 end, 8)
 empty:registerScriptHandler(function() return 50, 100 end, 6)
 check(cellsShown(empty) == 0, "registering alone shows nothing")
 empty:registerScriptHandler(function() return st.TableViewCell:create() end, 7)
+check(cellsShown(empty) == 0, "all three functions, no reloadData: still nothing")
 empty:reloadData()
 check(cellsShown(empty) == 3, "after reloadData: three cells")
 
@@ -146,6 +147,20 @@ for _, case in ipairs(counts) do
     check(cellsShown(view) == case[2], ("count %s gives %d cells, not %d"):format(tostring(case[1]), case[2], cellsShown(view)))
     view:removeFromParent()
 end
+-- Count and cell functions that raise: no cells, and the error reaches the handler.
+raised = {}
+local failing = scriptTable(function() error("no count") end, function() return 20, 100 end)
+check(cellsShown(failing) == 0, "a raising count function gives no cells")
+failing:removeFromParent()
+failing = scriptTable(function() return 3 end, function() return 20, 100 end, function(view, idx)
+    if idx == 1 then error("no cell") end
+    return view:dequeueCell() or st.TableViewCell:create()
+end)
+check(failing:cellAtIndex(0) ~= nil and failing:cellAtIndex(1) == nil and failing:cellAtIndex(2) ~= nil,
+      "a raising cell function skips its index")
+failing:removeFromParent()
+check(#raised >= 2, "both errors reach the handler: " .. #raised)
+raised = {}
 -- Huge counts are clamped: the table lays out a million rows, not more.
 local huge = scriptTable(function() return 1e300 end, function() return 1, 10 end)
 huge:setDirection(1)
@@ -334,6 +349,45 @@ updater:setDelegate(function(code) updates[#updates + 1] = "again " .. tostring(
 check(runUpdate()[1] == "again 1", "a later setDelegate replaces the kind on the same delegate")
 updater:release()
 expectNoErrors("updater")
+
+-- ---- every hand-written method on the wrong receiver ----
+
+-- Each raises an orderly error naming itself, whatever the count; a node, a number and a
+-- class table are no receivers (the class table is for "create" only).
+local wrongCalls = {
+    { "Control", "registerControlEventHandler", print, 1 },
+    { "Control", "unregisterControlEventHandler", 1 },
+    { "EditBox", "registerScriptEditBoxHandler", print },
+    { "EditBox", "unregisterScriptEditBoxHandler" },
+    { "SBReader", "load", "x.sbi" },
+    { "SBAnimationManager", "setCallFuncForLuaCallbackNamed", st.CallFunc:create(print), "x" },
+    { "AssetsManager", "setDelegate", print, 0 },
+    { "ScrollView", "setDelegate" },
+    { "ScrollView", "registerScriptHandler", print, 0 },
+    { "ScrollView", "unregisterScriptHandler", 0 },
+    { "TableView", "setDelegate" },
+    { "TableView", "setDataSource" },
+    { "TableView", "registerScriptHandler", print, 8 },
+    { "TableView", "unregisterScriptHandler", 8 },
+    { "SBProxy", "createSBReader" },
+    { "SBProxy", "readSBFromFile", "x", nil },
+    { "SBProxy", "getNodeTypeName", st.Node:create() },
+    { "SBProxy", "setCallback", st.Node:create(), print },
+    { "SBProxy", "removeCache" },
+}
+for _, call in ipairs(wrongCalls) do
+    local class, method = st[call[1]], call[2]
+    for _, receiver in ipairs({ st.Node:create(), 7, class }) do
+        local ok, message = pcall(class[method], receiver, unpack(call, 3, 4))
+        check(not ok and tostring(message):find(method, 1, true),
+              ("st.%s.%s on a %s: %s"):format(call[1], method, tolua.type(receiver), tostring(message)))
+    end
+end
+for _, class in ipairs({ st.TableView, st.SBProxy }) do
+    local ok, message = pcall(class.create, st.Node:create(), { width = 10, height = 10 })
+    check(not ok and tostring(message):find("create", 1, true), "create on an object: " .. tostring(message))
+end
+expectNoErrors("wrong receivers")
 
 for _ = 1, 3 do director:mainLoop() end
 io.write("extension handlers: ok\n")
