@@ -42,10 +42,6 @@ BridgeValue resultInfo(bool result) {
 
 Rect mainScreenBounds() { return Rect(account::Point(0, 0), account::Environment::shared().screenSize()); }
 
-// Stands in for the screens that are not built yet (floating icon, personal centre,
-// advertisement): their windows open and close in the table's order with nothing in them.
-std::shared_ptr<account::Controller> emptyScreen() { return std::make_shared<account::Controller>(); }
-
 }  // namespace
 
 VADedAdedivuz* VADedAdedivuz::sharedVADedAdedivuz() {
@@ -152,8 +148,12 @@ void VADedAdedivuz::closePopupFrame() {
 
 void VADedAdedivuz::enterFloatWindow() {
     removeWindow(mFloatWindow_);
-    mFloatWindow_ = openWindow(Rect(0, 0, kFloatWindowSide, kFloatWindowSide), Window::kLevelAlert + 1, emptyScreen());
-    mFloatWindow_->setClipsToBounds(true);
+    std::shared_ptr<Window> window = Window::create(Rect(0, 0, kFloatWindowSide, kFloatWindowSide));
+    window->setClipsToBounds(true);
+    std::shared_ptr<account::FloatIcon> icon = account::FloatIcon::create(window, mScaleRatio_);
+    icon->setDelegate(asDelegate<account::FloatIconDelegate>());
+    showWindow(window, Window::kLevelAlert + 1, icon);
+    mFloatWindow_ = window;
 }
 
 void VADedAdedivuz::closeFloatIcon(account::Point ratio) {
@@ -171,7 +171,11 @@ void VADedAdedivuz::closeFloatIcon(account::Point ratio) {
         });
 }
 
-void VADedAdedivuz::enterPersonalCenter() { openMainWindow(emptyScreen()); }
+void VADedAdedivuz::enterPersonalCenter() {
+    std::shared_ptr<account::PersonalCenter> screen = account::PersonalCenter::create();
+    screen->setDelegate(asDelegate<account::PersonalCenterDelegate>());
+    openMainWindow(screen);
+}
 
 void VADedAdedivuz::closePersonalCenter() {
     removeWindow(mWindow_);
@@ -180,7 +184,9 @@ void VADedAdedivuz::closePersonalCenter() {
 
 void VADedAdedivuz::loadAD() {
     account::MainLoop::main().cancelPreviousPerformRequests(this, kLoadADSelector, "");
-    openMainWindow(emptyScreen());
+    std::shared_ptr<account::FullScreenAD> screen = account::FullScreenAD::create();
+    screen->setDelegate(asDelegate<account::FullScreenADDelegate>());
+    openMainWindow(screen);
 }
 
 void VADedAdedivuz::closeADView() {
@@ -203,11 +209,16 @@ void VADedAdedivuz::closeADView() {
 std::shared_ptr<Window> VADedAdedivuz::openWindow(const Rect& frame, int level,
                                                   const std::shared_ptr<account::Controller>& screen) {
     std::shared_ptr<Window> window = Window::create(frame);
+    showWindow(window, level, screen);
+    return window;
+}
+
+void VADedAdedivuz::showWindow(const std::shared_ptr<Window>& window, int level,
+                               const std::shared_ptr<account::Controller>& screen) {
     window->setWindowLevel(level);
     window->setBackgroundColor(account::Color::clear());
     window->setRootViewController(screen);
     window->makeKeyAndVisible();
-    return window;
 }
 
 void VADedAdedivuz::removeWindow(std::shared_ptr<Window>& window) {
