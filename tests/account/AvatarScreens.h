@@ -37,6 +37,20 @@ inline std::shared_ptr<Bitmap> quadrantImage(int w, int h, double scale = 1) {
     return Bitmap::fromRGBA(w, h, std::move(rgba), scale);
 }
 
+// w x h pixels: red grows to the right, green downwards.
+inline std::shared_ptr<Bitmap> gradientImage(int w, int h, double scale = 1) {
+    std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = rgba.data() + (static_cast<size_t>(y) * w + x) * 4;
+            p[0] = static_cast<uint8_t>(255 * x / (w - 1));
+            p[1] = static_cast<uint8_t>(255 * y / (h - 1));
+            p[2] = 128;
+            p[3] = 255;
+        }
+    return Bitmap::fromRGBA(w, h, std::move(rgba), scale);
+}
+
 // A window over the whole screen holding `view`.
 inline std::shared_ptr<Window> showFullScreen(const std::shared_ptr<View>& view) {
     const Size screen = Environment::shared().screenSize();

@@ -146,8 +146,16 @@ TEST_F(ImageCropperTest, NothingToCropOpensNothing) {
 // The delivered crop shows what the square showed, whatever the orientation tag.
 TEST_F(ImageCropperTest, RotatedImagesAreCroppedWhereTheSquareShows) {
     for (int tag = 0; tag < 4; ++tag) {
-        open(quadrantImage(240, 160, 2)->withOrientation(tag));
+        open(gradientImage(240, 160, 2)->withOrientation(tag));
         pinchTo(300);
+        // Off the centre, so that a crop taken unturned would show another part.
+        auto& server = WindowServer::shared();
+        server.touchBegan(1, Point(300, 200));
+        server.touchMoved(1, Point(340, 230));
+        server.touchMoved(1, Point(380, 260));
+        server.touchEnded(1, Point(380, 260));
+        MainLoop::main().advance(ImageCropper::kSpringBack);
+        ASSERT_NE(cropper->cropFrame().midX(), cropper->latestFrame().midX()) << tag;
         std::shared_ptr<Bitmap> screen = window->renderToBitmap(1, true);
         ASSERT_NE(nullptr, screen);
         std::shared_ptr<Bitmap> crop = cropper->getSubImage();
@@ -162,7 +170,7 @@ TEST_F(ImageCropperTest, RotatedImagesAreCroppedWhereTheSquareShows) {
                 const Rgba want = rgbaAt(*screen, int(square.minX() + fx * square.size.width),
                                          int(square.minY() + fy * square.size.height));
                 const Rgba got = rgbaAt(*shown, int(fx * 100), int(fy * 100));
-                EXPECT_TRUE(near(got, want, 8)) << "tag " << tag << " at " << fx << "," << fy << ": " << got << " vs "
+                EXPECT_TRUE(near(got, want, 10)) << "tag " << tag << " at " << fx << "," << fy << ": " << got << " vs "
                                                 << want;
             }
     }
