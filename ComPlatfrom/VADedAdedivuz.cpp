@@ -88,10 +88,12 @@ void VADedAdedivuz::logoutPlatform() {
         if (icon && mFloatWindow_ == icon) removeWindow(mFloatWindow_);
         openFirstLogin();
     };
-    if (icon) {
+    if (icon && icon->alpha() > 0) {
         account::View::animate(kPlatformFade, [icon]() { icon->setAlpha(0); }, [reopen](bool) { reopen(); });
     } else {
-        // No icon to fade: the login screen still comes back after the fade's time.
+        // No icon, or one not faded in yet, which stays out of sight: the login screen still
+        // comes back after the fade's time.
+        if (icon) icon->setHidden(true);
         account::MainLoop::main().performAfterDelay(this, kLogoutSelector, "", kPlatformFade, reopen);
     }
     session().setMIsLogined(false);

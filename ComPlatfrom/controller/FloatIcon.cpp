@@ -82,7 +82,8 @@ void FloatIcon::viewDidLoad() {
 
 void FloatIcon::viewDidAppear() {
     std::shared_ptr<Window> win = window();
-    if (!win) return;
+    // A window the platform is already fading out (a logout) keeps that fade.
+    if (!win || win->hasAnimations()) return;
     std::weak_ptr<Controller> weak = weak_from_this();
     View::animate(kFadeIn, [win]() { win->setAlpha(1); },
                   [weak](bool) {
