@@ -1,6 +1,7 @@
 #include "ComPlatfrom/controller/FullScreenAD.h"
 
 #include "ComPlatfrom/common/CommonFunc.h"
+#include "ComPlatfrom/common/PanelPopIn.h"
 #include "ComPlatfrom/common/SaveLoginInfo.h"
 #include "ComPlatfrom/kit/Bitmap.h"
 #include "ComPlatfrom/kit/Button.h"
@@ -9,7 +10,6 @@
 namespace stage::account {
 
 namespace {
-constexpr double kAdFade = 0.3;
 constexpr double kAdBarHeight = 57;
 }  // namespace
 
@@ -17,11 +17,7 @@ std::shared_ptr<FullScreenAD> FullScreenAD::create() { return std::shared_ptr<Fu
 
 void FullScreenAD::viewDidLoad() {
     const Size screen = CommonFunc::getScreenSize();
-    view()->setBackgroundColor(Color::clear());
-    bgView_ = View::create(Rect(0, 0, screen.width, screen.height));
-    bgView_->setBackgroundColor(Color::black());
-    bgView_->setAlpha(0);
-    view()->addSubview(bgView_);
+    bgView_ = PanelPopIn::addVeil(*view(), screen);
     createPortraitAndLandscape(screen);
     mainView_->setTransform(Transform::scale(0, 0));
 }
@@ -75,14 +71,7 @@ void FullScreenAD::layOut(Size screen) {
     close_->setFrame(Rect(kPanelWidth - kAdBarHeight, 0, kAdBarHeight, kAdBarHeight));
 }
 
-void FullScreenAD::viewDidAppear() {
-    const double k = CommonFunc::getAdaptCoefficient();
-    std::shared_ptr<View> bg = bgView_, panel = mainView_;
-    View::animate(kAdFade, [bg, panel, k]() {
-        bg->setAlpha(0.5);
-        panel->setTransform(Transform::scale(k, k));
-    });
-}
+void FullScreenAD::viewDidAppear() { PanelPopIn::popIn(bgView_, mainView_); }
 
 void FullScreenAD::clickTip() { toggle_->setSelected(!toggle_->isSelected()); }
 

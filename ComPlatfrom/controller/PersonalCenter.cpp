@@ -2,6 +2,7 @@
 
 #include "ComPlatfrom/PlatformNotificationCenter.h"
 #include "ComPlatfrom/common/CommonFunc.h"
+#include "ComPlatfrom/common/PanelPopIn.h"
 #include "ComPlatfrom/common/SaveData.h"
 #include "ComPlatfrom/common/SaveLoginInfo.h"
 #include "ComPlatfrom/kit/Bitmap.h"
@@ -15,7 +16,6 @@ namespace stage::account {
 namespace {
 
 constexpr double kCentreWidth = 350;
-constexpr double kCentreFade = 0.3;
 constexpr double kAvatarScale = 0.85;
 constexpr double kDelayDelete = 0.2;
 const char* const kDelayDeleteSelector = "delayDelete";
@@ -45,11 +45,7 @@ PersonalCenter::~PersonalCenter() {
 
 void PersonalCenter::viewDidLoad() {
     const Size screen = CommonFunc::getScreenSize();
-    view()->setBackgroundColor(Color::clear());
-    bgView_ = View::create(Rect(0, 0, screen.width, screen.height));
-    bgView_->setBackgroundColor(Color::black());
-    bgView_->setAlpha(0);
-    view()->addSubview(bgView_);
+    bgView_ = PanelPopIn::addVeil(*view(), screen);
     std::shared_ptr<UserInfo> account = currentAccount();
     quickAccount_ = account && account->mType() == 1;
     createPortraitAndLandscape(screen, account ? account->mName() : std::string());
@@ -142,14 +138,7 @@ void PersonalCenter::placeNickBelowAvatar() {
     nick_->setCenter(Point(a.x, a.y + avatar_->frame().size.height / 2 + 15));
 }
 
-void PersonalCenter::viewDidAppear() {
-    const double k = CommonFunc::getAdaptCoefficient();
-    std::shared_ptr<View> bg = bgView_, container = container_;
-    View::animate(kCentreFade, [bg, container, k]() {
-        bg->setAlpha(0.5);
-        container->setTransform(Transform::scale(k, k));
-    });
-}
+void PersonalCenter::viewDidAppear() { PanelPopIn::popIn(bgView_, container_); }
 
 void PersonalCenter::loadUserImgFinish() { avatar_->setImage(CommonFunc::getPhotoUIImage()); }
 
@@ -159,7 +148,7 @@ void PersonalCenter::runEndAnimation() {
     std::shared_ptr<View> bg = bgView_, panel = mainView_;
     std::weak_ptr<Controller> weak = weak_from_this();
     View::animate(
-        kCentreFade,
+        PanelPopIn::kDuration,
         [bg, panel]() {
             bg->setAlpha(0);
             panel->setTransform(Transform::scale(0.0001, 0.0001));
