@@ -146,7 +146,8 @@ void ImageCropper::pinchView(PinchGestureRecognizer& pinch) {
         // A scale of 0 leaves an empty image; the end of the gesture restores the fitted size.
         if (std::isfinite(k) && k >= 0 && finiteRect(scaled)) showImgView_->setFrame(scaled);
         pinch.setScale(1);
-    } else if (state == GestureRecognizer::State::Ended) {
+    } else if (state == GestureRecognizer::State::Ended || state == GestureRecognizer::State::Cancelled) {
+        // A cancelled pinch is corrected too: the image never rests outside its limits.
         springTo(handleBorderOverflow(handleScaleOverflow(showImgView_->frame())));
     }
 }
@@ -166,7 +167,7 @@ void ImageCropper::panView(PanGestureRecognizer& pan) {
         const Point t = pan.translationInView(this);
         showImgView_->setCenter(Point(v.x + damping(a.x, v.x) * t.x, v.y + damping(a.y, v.y) * t.y));
         pan.setTranslation(Point(0, 0), this);
-    } else if (state == GestureRecognizer::State::Ended) {
+    } else if (state == GestureRecognizer::State::Ended || state == GestureRecognizer::State::Cancelled) {
         springTo(handleBorderOverflow(showImgView_->frame()));
     }
 }

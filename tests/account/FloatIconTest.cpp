@@ -87,6 +87,16 @@ TEST_F(FloatIconTest, DragStopsAtTheEdgeAndForgetsTheOvershoot) {
     EXPECT_FALSE(icon->mClickFloatWindow());
 }
 
+TEST_F(FloatIconTest, ACancelledDragNeitherDocksNorArmsTheTimer) {
+    appear();
+    drag(200, 40, false);
+    const Rect moved = window->frame();
+    WindowServer::shared().touchCancelled(7, Point(0, 0));
+    MainLoop::main().advance(10);
+    EXPECT_EQ(moved, window->presented().frame());
+    EXPECT_FALSE(icon->mHalfHide());
+}
+
 TEST_F(FloatIconTest, ReleaseAtTheExactMiddleDocksLeft) {
     const std::vector<std::tuple<double, bool, double>> cases = {
         {306.25, true, 0}, {306.35, false, 612.5}, {150, true, 0}, {500, false, 612.5}};

@@ -95,14 +95,15 @@ TEST_F(ImageCropperTest, DragSpringsTheEdgeBackToTheSquare) {
     MainLoop::main().advance(ImageCropper::kSpringBack);
     EXPECT_EQ(Rect(146, -12.5, 500, 400), cropper->latestFrame());
 
-    // A cancelled drag leaves the image where the last step put it, with no spring-back.
+    // A cancelled drag springs back as well.
     server.touchBegan(1, Point(300, 200));
     server.touchMoved(1, Point(300, 240));
-    const Point moved = cropper->showImgView()->center();
-    server.touchCancelled(1, Point(300, 240));
-    MainLoop::main().advance(1);
-    EXPECT_EQ(moved, cropper->showImgView()->center());
-    EXPECT_EQ(Rect(146, -12.5, 500, 400), cropper->latestFrame());
+    server.touchMoved(1, Point(300, 300));
+    EXPECT_GT(cropper->showImgView()->frame().minY(), 0);
+    server.touchCancelled(1, Point(300, 300));
+    MainLoop::main().advance(ImageCropper::kSpringBack);
+    EXPECT_EQ(Rect(146, 0, 500, 400), cropper->latestFrame());
+    EXPECT_EQ(Rect(146, 0, 500, 400), cropper->showImgView()->presented().frame());
 }
 
 TEST_F(ImageCropperTest, ImageNarrowerThanTheSquareIsCentredAndCroppedFullWidth) {
@@ -136,6 +137,56 @@ TEST_F(ImageCropperTest, ConfirmingAfterARotationDeliversTheSamePart) {
     cropper->runOrientation(1, Size(375, 667));
     EXPECT_EQ(Rect(0, 146, 375, 375), cropper->cropFrame());
     EXPECT_EQ(before, cropper->cropRect());
+}
+
+// Pans and pinches of up to three fingers in any order, with cancelled touches among them:
+// once every finger is up, the image rests within its size limits and covers the square
+// (or is centred on it where it is smaller).
+TEST_F(ImageCropperTest, GesturesInAnyOrderEndWithinTheLimits) {
+    open(quadrantImage(1000, 800));
+    auto& server = WindowServer::shared();
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % range;
+    };
+    for (int round = 0; round < 30; ++round) {
+        bool down[4] = {false, false, false, false};
+        for (int step = 0; step < 40; ++step) {
+            const intptr_t id = 1 + next(3);
+            const Point at(double(next(1400)) - 300, double(next(900)) - 250);
+            if (!down[id]) {
+                server.touchBegan(id, at);
+                down[id] = true;
+            } else if (next(8) == 0) {
+                server.touchCancelled(id, at);
+                down[id] = false;
+            } else if (next(5) == 0) {
+                server.touchEnded(id, at);
+                down[id] = false;
+            } else {
+                server.touchMoved(id, at);
+            }
+            if (next(6) == 0) MainLoop::main().advance(0.05);
+        }
+        for (intptr_t id = 1; id <= 3; ++id)
+            if (down[id]) server.touchEnded(id, Point(300, 200));
+        MainLoop::main().advance(ImageCropper::kSpringBack);
+        const Rect r = cropper->showImgView()->frame();
+        const Rect& s = cropper->cropFrame();
+        ASSERT_TRUE(std::isfinite(r.minX()) && std::isfinite(r.minY()) && std::isfinite(r.size.width)) << round;
+        EXPECT_GE(r.size.height, cropper->oldFrame().size.height - 1e-9) << round;
+        EXPECT_LE(r.size.height, cropper->largeFrame().size.height + 1e-9) << round;
+        if (r.size.width >= s.size.width)
+            EXPECT_TRUE(r.minX() <= s.minX() + 1e-9 && r.maxX() >= s.maxX() - 1e-9) << round;
+        else
+            EXPECT_NEAR(s.midX(), r.midX(), 1e-9) << round;
+        if (r.size.height >= s.size.height)
+            EXPECT_TRUE(r.minY() <= s.minY() + 1e-9 && r.maxY() >= s.maxY() - 1e-9) << round;
+        else
+            EXPECT_NEAR(s.midY(), r.midY(), 1e-9) << round;
+        EXPECT_FALSE(cropper->cropRect().isEmpty()) << round;
+    }
 }
 
 TEST_F(ImageCropperTest, NothingToCropOpensNothing) {
