@@ -43,10 +43,6 @@ BridgeValue resultInfo(bool result) {
 
 Rect mainScreenBounds() { return Rect(account::Point(0, 0), account::Environment::shared().screenSize()); }
 
-// Stands in for the screens that are not built yet (floating icon, personal centre,
-// advertisement): their windows open and close in the table's order with nothing in them.
-std::shared_ptr<account::Controller> emptyScreen() { return std::make_shared<account::Controller>(); }
-
 }  // namespace
 
 VADedAdedivuz* VADedAdedivuz::sharedVADedAdedivuz() {
@@ -94,10 +90,12 @@ void VADedAdedivuz::logoutPlatform() {
         if (icon && mFloatWindow_ == icon) removeWindow(mFloatWindow_);
         openFirstLogin();
     };
-    if (icon) {
+    if (icon && icon->alpha() > 0) {
         account::View::animate(kPlatformFade, [icon]() { icon->setAlpha(0); }, [reopen](bool) { reopen(); });
     } else {
-        // No icon to fade: the login screen still comes back after the fade's time.
+        // No icon, or one not faded in yet, which stays out of sight: the login screen still
+        // comes back after the fade's time.
+        if (icon) icon->setHidden(true);
         account::MainLoop::main().performAfterDelay(this, kLogoutSelector, "", kPlatformFade, reopen);
     }
     session().setMIsLogined(false);
@@ -154,8 +152,12 @@ void VADedAdedivuz::closePopupFrame() {
 
 void VADedAdedivuz::enterFloatWindow() {
     removeWindow(mFloatWindow_);
-    mFloatWindow_ = openWindow(Rect(0, 0, kFloatWindowSide, kFloatWindowSide), Window::kLevelAlert + 1, emptyScreen());
-    mFloatWindow_->setClipsToBounds(true);
+    std::shared_ptr<Window> window = Window::create(Rect(0, 0, kFloatWindowSide, kFloatWindowSide));
+    window->setClipsToBounds(true);
+    std::shared_ptr<account::FloatIcon> icon = account::FloatIcon::create(window, mScaleRatio_);
+    icon->setDelegate(asDelegate<account::FloatIconDelegate>());
+    showWindow(window, Window::kLevelAlert + 1, icon);
+    mFloatWindow_ = window;
 }
 
 void VADedAdedivuz::closeFloatIcon(account::Point ratio) {
@@ -173,7 +175,11 @@ void VADedAdedivuz::closeFloatIcon(account::Point ratio) {
         });
 }
 
-void VADedAdedivuz::enterPersonalCenter() { openMainWindow(emptyScreen()); }
+void VADedAdedivuz::enterPersonalCenter() {
+    std::shared_ptr<account::PersonalCenter> screen = account::PersonalCenter::create();
+    screen->setDelegate(asDelegate<account::PersonalCenterDelegate>());
+    openMainWindow(screen);
+}
 
 void VADedAdedivuz::closePersonalCenter() {
     removeWindow(mWindow_);
@@ -182,7 +188,9 @@ void VADedAdedivuz::closePersonalCenter() {
 
 void VADedAdedivuz::loadAD() {
     account::MainLoop::main().cancelPreviousPerformRequests(this, kLoadADSelector, "");
-    openMainWindow(emptyScreen());
+    std::shared_ptr<account::FullScreenAD> screen = account::FullScreenAD::create();
+    screen->setDelegate(asDelegate<account::FullScreenADDelegate>());
+    openMainWindow(screen);
 }
 
 void VADedAdedivuz::closeADView() {
@@ -205,11 +213,16 @@ void VADedAdedivuz::closeADView() {
 std::shared_ptr<Window> VADedAdedivuz::openWindow(const Rect& frame, int level,
                                                   const std::shared_ptr<account::Controller>& screen) {
     std::shared_ptr<Window> window = Window::create(frame);
+    showWindow(window, level, screen);
+    return window;
+}
+
+void VADedAdedivuz::showWindow(const std::shared_ptr<Window>& window, int level,
+                               const std::shared_ptr<account::Controller>& screen) {
     window->setWindowLevel(level);
     window->setBackgroundColor(account::Color::clear());
     window->setRootViewController(screen);
     window->makeKeyAndVisible();
-    return window;
 }
 
 void VADedAdedivuz::removeWindow(std::shared_ptr<Window>& window) {

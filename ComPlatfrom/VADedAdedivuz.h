@@ -6,6 +6,9 @@
 // welcome banner's) and opens and closes them as the screens report back.
 #include "ComPlatfrom/controller/AutoLogin.h"
 #include "ComPlatfrom/controller/FirstLogin.h"
+#include "ComPlatfrom/controller/FloatIcon.h"
+#include "ComPlatfrom/controller/FullScreenAD.h"
+#include "ComPlatfrom/controller/PersonalCenter.h"
 #include "ComPlatfrom/controller/PopupFrame.h"
 #include "ComPlatfrom/kit/KitTypes.h"
 
@@ -35,7 +38,10 @@ struct YJInitConfigure {
 
 class VADedAdedivuz : public account::AutoLoginDelegate,
                       public account::FirstLoginDelegate,
-                      public account::PopupFrameDelegate {
+                      public account::PopupFrameDelegate,
+                      public account::FloatIconDelegate,
+                      public account::PersonalCenterDelegate,
+                      public account::FullScreenADDelegate {
 public:
     static VADedAdedivuz* sharedVADedAdedivuz();
 
@@ -63,10 +69,10 @@ public:
     void closeAutoLogin(bool loggedIn) override;
     void closeFirstLogin() override;
     void closePopupFrame() override;
-    void closeFloatIcon(account::Point ratio);
+    void closeFloatIcon(account::Point ratio) override;
     void closeFloatWindow(account::Point ratio) { closeFloatIcon(ratio); }
-    void closePersonalCenter();
-    void closeADView();
+    void closePersonalCenter() override;
+    void closeADView() override;
     void enterPopupFrame();
     void enterFloatWindow();
     void enterPersonalCenter();
@@ -96,6 +102,8 @@ private:
     }
     std::shared_ptr<account::Window> openWindow(const account::Rect& frame, int level,
                                                 const std::shared_ptr<account::Controller>& screen);
+    static void showWindow(const std::shared_ptr<account::Window>& window, int level,
+                           const std::shared_ptr<account::Controller>& screen);
     static void removeWindow(std::shared_ptr<account::Window>& window);
     void openMainWindow(const std::shared_ptr<account::Controller>& screen);
     void openFirstLogin();

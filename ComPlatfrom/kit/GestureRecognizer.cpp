@@ -17,7 +17,8 @@ Point GestureRecognizer::locationInView(const View* view) const {
 
 void GestureRecognizer::setState(State state) {
     state_ = state;
-    if (state == State::Possible || state == State::Cancelled) return;
+    // A cancelled gesture is reported too: its target may have to put things back.
+    if (state == State::Possible) return;
     Action action = action_;
     if (action) action(*this);
 }

@@ -150,7 +150,8 @@ TEST_F(PlatformEntryTest, OneTapLoginEndsWithBannerAndIcon) {
     EXPECT_NE(nullptr, std::dynamic_pointer_cast<PopupFrame>(platform()->mPopupWindow()->rootViewController()));
     EXPECT_FALSE(platform()->mPopupWindow()->isUserInteractionEnabled());
     ASSERT_NE(nullptr, platform()->mFloatWindow());
-    EXPECT_EQ(Rect(0, 0, 54.5, 54.5), platform()->mFloatWindow()->frame());
+    // The icon's window at the first ratio, (0, 1/12).
+    EXPECT_EQ(Rect(0, (375 - 54.5) * static_cast<double>(1.0f / 12.0f), 54.5, 54.5), platform()->mFloatWindow()->frame());
     EXPECT_EQ(Window::kLevelAlert + 1, platform()->mFloatWindow()->windowLevel());
     EXPECT_TRUE(platform()->mFloatWindow()->clipsToBounds());
     // The banner closes itself at 3.6 s and tells the platform.

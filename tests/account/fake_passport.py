@@ -25,6 +25,9 @@ target has no "/?". The first path word picks the reply:
   /big/...         200 with a JSON object of 1 MiB + 1 byte  /fit/... one of exactly 1 MiB
   /to-json/REST    302 to /json/REST            /loop/...      302 to itself
   /to-json-big/REST  302 to /json/REST with a body of 1 MiB + 1 byte
+  /uimg/...        200 {"isok":0,"img":"http://127.0.0.1:<port>/avatar/up.png"} (an accepted upload)
+  /uimgnoimg/...   200 {"isok":0}      /uimgftp/...  {"isok":0,"img":"ftp://127.0.0.1/up.png"}
+  /uimgnum/...     200 {"isok":0,"img":7}            /uimg116/...  {"isok":116}
   /to-file/...     302 to file:///etc/hostname  /to-plain/REST 302 to --plain-origin/json/REST
 
 With --cert and --keyfile it speaks TLS with that certificate.
@@ -46,6 +49,12 @@ AVATAR = b""
 PLAIN_ORIGIN = ""
 PRINT_LOCK = threading.Lock()
 AVATAR_SENT = threading.Event()
+UPLOAD_REPLIES = {
+    "uimgnoimg": b'{"isok":0}',
+    "uimgftp": b'{"isok":0,"img":"ftp://127.0.0.1/up.png"}',
+    "uimgnum": b'{"isok":0,"img":7}',
+    "uimg116": b'{"isok":116}',
+}
 
 
 def grown_png(png, size):
@@ -117,6 +126,11 @@ class PassportHandler(BaseHTTPRequestHandler):
                 self._send(200, '{"isok":0,"acc":"YJ10000001","pwd":"pw123456","nick":"玩家"}'.encode())
             else:
                 self._send(200, '{"isok":0,"uid":"9","Token":"t","nick":"玩家"}'.encode())
+        elif word == "uimg":
+            url = "http://127.0.0.1:%d/avatar/up.png" % self.server.server_address[1]
+            self._send(200, ('{"isok":0,"img":"%s"}' % url).encode())
+        elif word in UPLOAD_REPLIES:
+            self._send(200, UPLOAD_REPLIES[word])
         elif word == "isoktext":
             self._send(200, b'{"isok":"117","tel":"138"}')
         elif word in ("big", "fit"):
