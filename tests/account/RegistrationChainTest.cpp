@@ -186,7 +186,9 @@ TEST_F(RegistrationChainTest, ResendRestartsTheCountdownAndSendsRegcode) {
     EXPECT_EQ("REQ GET /json/regcode/?acc=13800000000&appid=1001", nextRequest());
     pollUntil([&]() { return !tipsIn(*verify->mMainView()).empty(); });
     EXPECT_EQ("验证码发送成功", tipsIn(*verify->mMainView()));
-    // One timer: one tick a second.
+    // One timer: one tick a second. The reply came after whole steps of 0.2 s, which can
+    // end a hair before a tick is due; half a second on, the next second holds one tick.
+    MainLoop::main().advance(0.5);
     const int count = verify->mTimerCount();
     MainLoop::main().advance(1);
     EXPECT_EQ(count + 1, verify->mTimerCount());

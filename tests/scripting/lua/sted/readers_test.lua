@@ -33,7 +33,7 @@ local functions = {
     SceneReader = "setTarget createNodeWithSceneFile getAttachComponentType getNodeByTag destroyInstance " ..
         "sceneReaderVersion getInstance",
     NodeReader = "new setJsonPath createNode loadNodeWithFile purge init loadNodeWithContent isRecordJsonPath " ..
-        "getJsonPath setRecordJsonPath destroyInstance",
+        "getJsonPath setRecordJsonPath destroyInstance getInstance",
 }
 for class, list in pairs(functions) do
     local expected = {}
