@@ -9,7 +9,7 @@ local check, count = stedchecks.check, stedchecks.count
 local classes = {
     { "ActionFrame", "st.Ref", 11 }, { "ActionRotationFrame", "sted.ActionFrame", 4 }, { "NodeReader", nil, 12 },
     { "Frame", "st.Ref", 10 }, { "ScaleFrame", "sted.Frame", 7 }, { "Tween", "sted.ProcessBase", 8 },
-    { "ContourData", "st.Ref", 4 }, { "ComAudio", "st.Component", 28 }, { "ActionTimeline", "st.Action", 22 },
+    { "ContourData", "st.Ref", 4 }, { "ComAudio", "st.Component", 28 }, { "ActionTimeline", "st.Action", 21 },
     { "InnerActionFrame", "sted.Frame", 6 }, { "ActionTimelineData", "st.Ref", 3 }, { "DisplayData", "st.Ref", 4 },
     { "ArmatureDisplayData", "sted.DisplayData", 2 }, { "MovementData", "st.Ref", 4 },
     { "ArmatureDataManager", "st.Ref", 20 }, { "ColorFrame", "sted.Frame", 6 }, { "BatchNode", "st.Node", 2 },
@@ -57,8 +57,9 @@ for _, c in ipairs(classes) do
     total = total + own
 end
 -- 184 of the armature classes, 127 of the UI actions, the components and the readers, 116
--- of the action timelines, 8 script extras (events, singletons, the bone's flag)
-check(total == 184 + 127 + 116 + 8, "435 functions bound so far, not " .. total)
+-- of the action timelines, 8 script extras (events, singletons, the bone's flag), one of
+-- which takes the place of the timeline's generated frame event function
+check(total == 184 + 127 + 116 + 8 - 1, "434 functions bound so far, not " .. total)
 
 -- The processors answer their own functions only.
 local tween, animation = sted.Tween:new(), sted.ArmatureAnimation:new()
