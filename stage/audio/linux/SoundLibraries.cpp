@@ -21,10 +21,9 @@ Api loadSoundLibraries() {
     if (void* openal = openSoundLibrary("libopenal.so.1", "OpenAL")) {
         Api candidate;
         bool complete = true;
-#define STAGE_SOUND_LIBRARY_LOOKUP(name) \
-    complete = stage::lookupLibrarySymbol(openal, "OpenAL", #name, candidate.name) && complete;
-        STAGE_OPENAL_FUNCTIONS(STAGE_SOUND_LIBRARY_LOOKUP)
-#undef STAGE_SOUND_LIBRARY_LOOKUP
+#define STAGE_OPENAL_LOOKUP(name) STAGE_LIBRARY_LOOKUP(openal, "OpenAL", candidate, complete, name)
+        STAGE_OPENAL_FUNCTIONS(STAGE_OPENAL_LOOKUP)
+#undef STAGE_OPENAL_LOOKUP
         if (complete) {
 #define STAGE_SOUND_LIBRARY_TAKE(name) found.name = candidate.name;
             STAGE_OPENAL_FUNCTIONS(STAGE_SOUND_LIBRARY_TAKE)
@@ -34,10 +33,9 @@ Api loadSoundLibraries() {
     if (void* sndfile = openSoundLibrary("libsndfile.so.1", "libsndfile")) {
         Api candidate;
         bool complete = true;
-#define STAGE_SOUND_LIBRARY_LOOKUP(name) \
-    complete = stage::lookupLibrarySymbol(sndfile, "libsndfile", #name, candidate.name) && complete;
-        STAGE_SNDFILE_FUNCTIONS(STAGE_SOUND_LIBRARY_LOOKUP)
-#undef STAGE_SOUND_LIBRARY_LOOKUP
+#define STAGE_SNDFILE_LOOKUP(name) STAGE_LIBRARY_LOOKUP(sndfile, "libsndfile", candidate, complete, name)
+        STAGE_SNDFILE_FUNCTIONS(STAGE_SNDFILE_LOOKUP)
+#undef STAGE_SNDFILE_LOOKUP
         if (complete) {
 #define STAGE_SOUND_LIBRARY_TAKE(name) found.name = candidate.name;
             STAGE_SNDFILE_FUNCTIONS(STAGE_SOUND_LIBRARY_TAKE)

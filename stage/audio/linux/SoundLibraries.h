@@ -15,7 +15,7 @@
 #include <AL/alext.h>
 #include <sndfile.h>
 
-#include <type_traits>
+#include "stage/platform/linux/LibrarySymbol.h"
 
 #define STAGE_OPENAL_FUNCTIONS(X)                                                                              \
     X(alBufferData) X(alDeleteBuffers) X(alDeleteSources) X(alGenBuffers) X(alGenSources) X(alGetError)       \
@@ -31,24 +31,15 @@
 namespace sound::library {
 
 struct Api {
-#define STAGE_SOUND_LIBRARY_SLOT(name) decltype(&::name) name = nullptr;
-    STAGE_OPENAL_FUNCTIONS(STAGE_SOUND_LIBRARY_SLOT)
-    STAGE_SNDFILE_FUNCTIONS(STAGE_SOUND_LIBRARY_SLOT)
-#undef STAGE_SOUND_LIBRARY_SLOT
+    STAGE_OPENAL_FUNCTIONS(STAGE_LIBRARY_SLOT)
+    STAGE_SNDFILE_FUNCTIONS(STAGE_LIBRARY_SLOT)
 };
 
 // Opens both libraries at the first call, from whichever thread makes it; the functions
 // of a library that is missing (or lacks one of them) stay null.
 const Api& api();
 
-#define STAGE_SOUND_LIBRARY_CALL(name)                                      \
-    template <typename... Args>                                             \
-    inline auto name(Args... args) -> decltype(::name(args...)) {           \
-        if (const auto function = api().name) return function(args...);    \
-        if constexpr (!std::is_void_v<decltype(::name(args...))>) return {}; \
-    }
-STAGE_OPENAL_FUNCTIONS(STAGE_SOUND_LIBRARY_CALL)
-STAGE_SNDFILE_FUNCTIONS(STAGE_SOUND_LIBRARY_CALL)
-#undef STAGE_SOUND_LIBRARY_CALL
+STAGE_OPENAL_FUNCTIONS(STAGE_LIBRARY_FORWARD)
+STAGE_SNDFILE_FUNCTIONS(STAGE_LIBRARY_FORWARD)
 
 }  // namespace sound::library
