@@ -37,10 +37,9 @@ TEST(LibraryForwardTest, MissingFunctionsDoNothingAndReturnZeroFoundOnesAreCalle
     bool complete = true;
     void* self = dlopen(nullptr, RTLD_NOW);
     ASSERT_NE(self, nullptr);
-#define STAGE_FORWARD_TEST_LOOKUP(name) \
-    STAGE_LIBRARY_LOOKUP(self, "forward test", fake::s_forwardTestTable, complete, name)
-    STAGE_FORWARD_TEST_FUNCTIONS(STAGE_FORWARD_TEST_LOOKUP)
-#undef STAGE_FORWARD_TEST_LOOKUP
+    [](void* handle, const char* library, fake::Api& table, bool& complete) {
+        STAGE_FORWARD_TEST_FUNCTIONS(STAGE_LIBRARY_TAKE_SYMBOL)
+    }(self, "forward test", fake::s_forwardTestTable, complete);
     ASSERT_TRUE(complete);
     EXPECT_EQ(fake::strlen("abc"), 3u);
     fake::srand(7);
