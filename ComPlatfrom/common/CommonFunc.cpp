@@ -10,9 +10,9 @@
 #include "ComPlatfrom/load/PassportReply.h"
 #include "stage/foundation/Log.h"
 #include "stage/platform/FileUtils.h"
+#include "stage/platform/linux/CryptoLibrary.h"
 
 #include <cairo.h>
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -276,7 +276,9 @@ int64_t CommonFunc::checkVerificationCode(const std::optional<std::string>& text
 std::string CommonFunc::md5HexDigest(const std::string& text) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr) != 1 || length != 16) {
+    namespace crypto = stage::crypto_library;
+    if (crypto::EVP_Digest(text.data(), text.size(), digest, &length, crypto::EVP_md5(), nullptr) != 1 ||
+        length != 16) {
         stage::log("VADedAdedivuz: MD5 is not available");
         return std::string();
     }

@@ -1,7 +1,8 @@
 // The game host's start-up, phase by phase: runs `stage-game --headless --frames 1` as a
 // whole process several times and reports the median of each phase (process start to
 // main, GL context, director and renderer, script stack and module registration, start
-// script, first frame, exit), the whole run, CPU time, page faults and peak memory. When
+// script, first frame, exit) with its page faults and the peak memory at its end, then the
+// whole run, CPU time, page faults and peak memory. When
 // another engine's runner is given (`--compare "love"`), an empty game of it runs
 // interleaved with ours and the ratio of the medians is reported.
 //
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,9 @@ struct RunResult {
     long minorFaults = 0, majorFaults = 0;
     long peakKiB = 0;
     std::vector<std::pair<std::string, long long>> phasesNs;  // in order, durations
+    // Per phase as well: page faults taken in it and the peak resident memory at its end
+    // (the last phase, up to exit, has neither).
+    std::vector<long> phaseFaults, phasePeakKiB;
 };
 
 // Runs argv with `extraEnv` added, output thrown away; the phases file (if any) is read
@@ -91,12 +96,20 @@ RunResult runOnce(const std::vector<std::string>& args, const std::vector<std::s
     if (phasesFile.empty()) return result;
 
     std::ifstream in(phasesFile);
-    std::string name, previousName = "spawn";
+    std::string line, name, previousName = "spawn";
     long long stamp = 0, previous = start;
-    while (in >> name >> stamp) {
+    long faults = 0, previousFaults = 0, peakKiB = 0;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        if (!(fields >> name >> stamp)) break;
+        // A host that marks time only: the memory columns stay at zero.
+        if (!(fields >> faults >> peakKiB)) faults = peakKiB = 0;
         result.phasesNs.emplace_back(previousName + ".." + name, stamp - previous);
+        result.phaseFaults.push_back(faults - previousFaults);
+        result.phasePeakKiB.push_back(peakKiB);
         previousName = name;
         previous = stamp;
+        previousFaults = faults;
     }
     // A host built before the phases were marked: only the whole run counts.
     if (result.phasesNs.empty()) return result;
@@ -186,6 +199,7 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> phaseOrder;
     std::map<std::string, std::vector<long long>> phases;
+    std::map<std::string, std::vector<long>> phaseFaults, phasePeaks;
     std::vector<long long> wall, compareWall;
     std::vector<double> user, system;
     std::vector<long> faults;
@@ -198,9 +212,14 @@ int main(int argc, char** argv) {
         system.push_back(r.systemMs);
         faults.push_back(r.minorFaults + r.majorFaults);
         peakKiB = std::max(peakKiB, r.peakKiB);
-        for (auto& [name, ns] : r.phasesNs) {
+        for (size_t i = 0; i < r.phasesNs.size(); ++i) {
+            const std::string& name = r.phasesNs[i].first;
             if (!phases.count(name)) phaseOrder.push_back(name);
-            phases[name].push_back(ns);
+            phases[name].push_back(r.phasesNs[i].second);
+            if (i < r.phaseFaults.size()) {
+                phaseFaults[name].push_back(r.phaseFaults[i]);
+                phasePeaks[name].push_back(r.phasePeakKiB[i]);
+            }
         }
         if (!compareArgs.empty()) {
             RunResult c = runOnce(compareArgs, compareEnv, "");
@@ -213,7 +232,11 @@ int main(int argc, char** argv) {
     for (const std::string& name : phaseOrder) {
         const double ms = median(phases[name]) / 1e6;
         sumOfPhases += ms;
-        std::printf("startup phase=%s median_ms=%.2f\n", name.c_str(), ms);
+        if (phaseFaults.count(name))
+            std::printf("startup phase=%s median_ms=%.2f page_faults=%.0f peak_mib_at_end=%.1f\n", name.c_str(), ms,
+                        median(phaseFaults[name]), median(phasePeaks[name]) / 1024.0);
+        else
+            std::printf("startup phase=%s median_ms=%.2f\n", name.c_str(), ms);
     }
     const double wallMs = median(wall) / 1e6;
     std::printf("startup runs=%d wall_median_ms=%.2f phases_sum_ms=%.2f user_ms=%.1f sys_ms=%.1f page_faults=%.0f "

@@ -20,9 +20,12 @@ SmallObjectPool::~SmallObjectPool() {
 void SmallObjectPool::addChunk() {
     void* chunk = std::aligned_alloc(kChunkBytes, kChunkBytes);
     if (chunk == nullptr) throw std::bad_alloc();
-    // Only a request: without huge pages the chunk works the same with small ones.
-    madvise(chunk, kChunkBytes, MADV_HUGEPAGE);
+    // Only a request: without huge pages the chunk works the same with small ones. The
+    // first chunk waits for a second: a huge page is cleared (and may be compacted for) in
+    // full at its first touch, which a small scene never repays; a growing one does.
     _chunks.push_back(chunk);
+    if (_chunks.size() == 2) madvise(_chunks.front(), kChunkBytes, MADV_HUGEPAGE);
+    if (_chunks.size() >= 2) madvise(chunk, kChunkBytes, MADV_HUGEPAGE);
     _cursor = static_cast<char*>(chunk);
     _end = _cursor + kChunkBytes;
 }

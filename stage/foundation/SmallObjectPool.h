@@ -10,7 +10,9 @@ namespace stage {
 // in 64-byte steps to kMaxSize and are carved from 2 MiB chunks that the kernel is asked
 // to back with huge pages: a scene of tens of thousands of sprites then spans a few dozen
 // page-table entries instead of thousands, and a frame that walks all of it does not wait
-// on address translation at every object. Every block starts on a cache line.
+// on address translation at every object (the first chunk asks for them only once a
+// second is needed: a small scene touches a few small pages). Every block starts on a
+// cache line.
 // Freed blocks go back to a list per size and are used again; chunks are kept for the
 // life of the process. Larger sizes go to the global allocator. Thread-safe.
 class SmallObjectPool {

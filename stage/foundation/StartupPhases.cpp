@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include <sys/resource.h>
+
 namespace stage {
 
 namespace {
@@ -11,6 +13,8 @@ namespace {
 struct PhaseMark {
     const char* name;
     long long nanoseconds;
+    long faults;    // minor and major page faults so far
+    long peakKiB;   // the resident set's high-water mark so far
 };
 
 constexpr int kMaxPhaseMarks = 32;
@@ -34,7 +38,10 @@ void StartupPhases::mark(const char* phase) {
     if (!enabled() || s_phaseMarkCount == kMaxPhaseMarks) return;
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    s_phaseMarks[s_phaseMarkCount++] = {phase, now.tv_sec * 1000000000LL + now.tv_nsec};
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    s_phaseMarks[s_phaseMarkCount++] = {phase, now.tv_sec * 1000000000LL + now.tv_nsec,
+                                        usage.ru_minflt + usage.ru_majflt, usage.ru_maxrss};
 }
 
 bool StartupPhases::write() {
@@ -42,7 +49,10 @@ bool StartupPhases::write() {
     s_phasesWritten = true;
     std::FILE* out = std::fopen(phaseFile(), "w");
     if (!out) return false;
-    for (int i = 0; i < s_phaseMarkCount; ++i) std::fprintf(out, "%s %lld\n", s_phaseMarks[i].name, s_phaseMarks[i].nanoseconds);
+    for (int i = 0; i < s_phaseMarkCount; ++i) {
+        const PhaseMark& m = s_phaseMarks[i];
+        std::fprintf(out, "%s %lld %ld %ld\n", m.name, m.nanoseconds, m.faults, m.peakKiB);
+    }
     return std::fclose(out) == 0;
 }
 

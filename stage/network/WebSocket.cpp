@@ -2,6 +2,7 @@
 
 #include "stage/foundation/Log.h"
 #include "stage/foundation/Scheduler.h"
+#include "stage/network/WebSocketLibrary.h"
 #include "stage/network/WebSocketUrl.h"
 #include "stage/network/WsThreadHelper.h"
 #include "stage/scene/Director.h"
@@ -40,8 +41,8 @@ bool leaveLiveState(std::atomic<int>& state, int to) {
 }  // namespace
 
 int WebSocketCallbackWrapper::onSocketCallback(lws* wsi, int reason, void* user, void* in, size_t len) {
-    lws_context* context = wsi ? lws_get_context(wsi) : nullptr;
-    auto* ws = context ? static_cast<WebSocket*>(lws_context_user(context)) : nullptr;
+    lws_context* context = wsi ? websocket_library::lws_get_context(wsi) : nullptr;
+    auto* ws = context ? static_cast<WebSocket*>(websocket_library::lws_context_user(context)) : nullptr;
     return ws ? ws->onSocketCallback(wsi, reason, user, in, len) : 0;
 }
 
@@ -64,7 +65,7 @@ bool WebSocket::init(const Delegate& delegate, const std::string& url,
         return false;
     }
     static std::once_flag logSetUp;
-    std::call_once(logSetUp, [] { lws_set_log_level(LLL_ERR, websocketLibraryLog); });
+    std::call_once(logSetUp, [] { websocket_library::lws_set_log_level(LLL_ERR, websocketLibraryLog); });
 
     _delegate = const_cast<Delegate*>(&delegate);
     const WebSocketUrl parsed = WebSocketUrl::parse(url);
@@ -131,7 +132,7 @@ void WebSocket::queueToWorker(WsMessage* msg) {
 
 void WebSocket::wakeWorker() {
     std::lock_guard<std::mutex> lock(_contextMutex);
-    if (_wsContext) lws_cancel_service(_wsContext);
+    if (_wsContext) websocket_library::lws_cancel_service(_wsContext);
 }
 
 void WebSocket::stopWorker() {
@@ -165,7 +166,7 @@ void WebSocket::onSubThreadStarted() {
     info.user = this;
     info.options = LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT;
     if (!_caFile.empty()) info.client_ssl_ca_filepath = _caFile.c_str();
-    lws_context* context = lws_create_context(&info);
+    lws_context* context = websocket_library::lws_create_context(&info);
     if (!context) {
         stage::log("WebSocket: could not create the connection context for %s", _host.c_str());
         reportError();
@@ -189,7 +190,7 @@ void WebSocket::onSubThreadStarted() {
     connectInfo.local_protocol_name = _wsProtocols[0].name;
     connectInfo.ietf_version_or_minus_one = -1;
     connectInfo.pwsi = &_wsInstance;
-    if (!lws_client_connect_via_info(&connectInfo)) {
+    if (!websocket_library::lws_client_connect_via_info(&connectInfo)) {
         _wsInstance = nullptr;
         reportError();
     }
@@ -200,7 +201,7 @@ int WebSocket::onSubThreadLoop() {
     if (state == CLOSING || state == CLOSED || _wsHelper->needQuit() || !_wsContext) return 1;
     // Sleeps in poll until the connection has work, a timer is due or the main thread
     // wakes it (lws_cancel_service).
-    if (lws_service(_wsContext, 0) < 0) {
+    if (websocket_library::lws_service(_wsContext, 0) < 0) {
         reportError();
         return 1;
     }
@@ -215,7 +216,7 @@ void WebSocket::onSubThreadEnded() {
         std::lock_guard<std::mutex> lock(_contextMutex);
         std::swap(context, _wsContext);
     }
-    if (context) lws_context_destroy(context);
+    if (context) websocket_library::lws_context_destroy(context);
     _wsInstance = nullptr;
     std::vector<char>().swap(_gathered);
     _wsHelper->sendMessageToUIThread(new WsMessage(WsMessage::CLOSE));
@@ -257,7 +258,7 @@ int WebSocket::onSocketCallback(lws* wsi, int reason, void* /*user*/, void* in, 
         case LWS_CALLBACK_EVENT_WAIT_CANCELLED:
             // The main thread queued a message (or wants the worker to stop).
             if (_wsInstance && _readyState.load() == OPEN && _wsHelper->hasSubThreadMessages()) {
-                lws_callback_on_writable(_wsInstance);
+                websocket_library::lws_callback_on_writable(_wsInstance);
             }
             break;
         default:
@@ -270,7 +271,7 @@ int WebSocket::receive(lws* wsi, const void* in, size_t len) {
     if (!in || len == 0) return 0;
     // The frame's header gives its whole length: one that cannot fit is refused at its
     // first bytes instead of after the cap's worth of them.
-    const size_t remaining = lws_remaining_packet_payload(wsi);
+    const size_t remaining = websocket_library::lws_remaining_packet_payload(wsi);
     if (_gathered.size() + len > kMaxFrameSize || remaining > kMaxFrameSize - _gathered.size() - len) {
         stage::log("WebSocket: incoming frame from %s exceeds %zu bytes; closing", _host.c_str(),
                    kMaxFrameSize);
@@ -289,7 +290,7 @@ int WebSocket::receive(lws* wsi, const void* in, size_t len) {
     if (_pendingFrameDataLen > 0) return 0;
 
     auto* data = new Data();
-    data->isBinary = lws_frame_is_binary(wsi) != 0;
+    data->isBinary = websocket_library::lws_frame_is_binary(wsi) != 0;
     const size_t size = _gathered.size();
     data->bytes = new char[size + 1];
     std::memcpy(data->bytes, _gathered.data(), size);
@@ -306,7 +307,7 @@ int WebSocket::writeFrames(lws* wsi) {
     // Frames go out back to back while the socket takes them whole; once it is choked the
     // library holds the rest of a write, and the next frame waits for the next notice.
     for (int i = 0; i < kFramesPerWritableNotice; ++i) {
-        if (i > 0 && lws_send_pipe_choked(wsi)) break;
+        if (i > 0 && websocket_library::lws_send_pipe_choked(wsi)) break;
         bool more = false;
         if (!writeNextFrame(wsi, more)) {
             // The library only fails a write on a connection it is dropping.
@@ -315,7 +316,7 @@ int WebSocket::writeFrames(lws* wsi) {
         }
         if (!more) return 0;
     }
-    lws_callback_on_writable(wsi);
+    websocket_library::lws_callback_on_writable(wsi);
     return 0;
 }
 
@@ -335,7 +336,7 @@ bool WebSocket::writeNextFrame(lws* wsi, bool& more) {
             flags = LWS_WRITE_CONTINUATION;
             if (chunk != remaining) flags |= LWS_WRITE_NO_FIN;
         }
-        if (lws_write(wsi, buffer.data() + LWS_PRE, chunk, static_cast<lws_write_protocol>(flags)) < 0) {
+        if (websocket_library::lws_write(wsi, buffer.data() + LWS_PRE, chunk, static_cast<lws_write_protocol>(flags)) < 0) {
             failed = true;
             return false;
         }

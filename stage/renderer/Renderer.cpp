@@ -80,7 +80,9 @@ void Renderer::setupBuffer() {
     const GLExtensions& ext = glExtensions();
     _usesVAO = Configuration::getInstance()->supportsShareableVAO() && ext.genVertexArraysOES != nullptr &&
                ext.mapBufferOES != nullptr && ext.unmapBufferOES != nullptr;
-    const auto quadBytes = static_cast<GLsizeiptr>(kQuadBytes * VBO_SIZE);
+    // The quad buffer gets its storage from each batch (sized to the quads drawn); storage
+    // for all VBO_SIZE quads here would be cleared by the driver and never used.
+    const GLsizeiptr quadBytes = 0;
     const GLsizeiptr indexBytes = static_cast<GLsizeiptr>(sizeof(GLushort)) * INDEX_VBO_SIZE;
     if (_usesVAO) {
         ext.genVertexArraysOES(1, &_quadVAO);

@@ -210,7 +210,8 @@ bool Texture2D::initWithMipmaps(_MipmapInfo* mipmaps, int mipmapsNum, PixelForma
     _maxT = 1;
     _hasPremultipliedAlpha = false;
     _hasMipmaps = mipmapsNum > 1;
-    setGLProgram(GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE));
+    setGLProgram(nullptr);
+    _defaultProgramPending = true;
     return true;
 }
 
@@ -256,9 +257,9 @@ bool Texture2D::loadUncompressedAlphaData(const unsigned char* data, ssize_t dat
 
 void Texture2D::drawQuad(const GLfloat* vertices, const GLfloat* coordinates) {
     GL::enableVertexAttribs(VERTEX_ATTRIB_FLAG_POSITION | VERTEX_ATTRIB_FLAG_TEX_COORD);
-    if (_shaderProgram != nullptr) {
-        _shaderProgram->use();
-        _shaderProgram->setUniformsForBuiltins();
+    if (GLProgram* program = getGLProgram()) {
+        program->use();
+        program->setUniformsForBuiltins();
     }
     GL::bindTexture2D(_name);
     // Client-side arrays: no buffer may be bound.
@@ -359,7 +360,18 @@ Size Texture2D::getContentSize() const {
     return Size(_contentSize.width / scale, _contentSize.height / scale);
 }
 
+GLProgram* Texture2D::getGLProgram() const {
+    if (_defaultProgramPending) {
+        _defaultProgramPending = false;
+        GLProgramCache* cache = GLProgramCache::getInstance();
+        _shaderProgram = cache ? cache->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE) : nullptr;
+        if (_shaderProgram != nullptr) _shaderProgram->retain();
+    }
+    return _shaderProgram;
+}
+
 void Texture2D::setGLProgram(GLProgram* program) {
+    _defaultProgramPending = false;
     if (program == _shaderProgram) return;
     if (program != nullptr) program->retain();
     if (_shaderProgram != nullptr) _shaderProgram->release();

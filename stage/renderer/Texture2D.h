@@ -158,7 +158,10 @@ public:
     void setMaxT(GLfloat maxT) { _maxT = maxT; }
     bool hasPremultipliedAlpha() const { return _hasPremultipliedAlpha; }
     bool hasMipmaps() const { return _hasMipmaps; }
-    GLProgram* getGLProgram() const { return _shaderProgram; }
+    // The program drawAtPoint and drawInRect use. After initialisation that is the
+    // position-texture program, looked up (and compiled) when first asked for: most
+    // textures are only ever drawn by sprites with programs of their own.
+    GLProgram* getGLProgram() const;
     void setGLProgram(GLProgram* program);
     bool isUseETCTexture() const { return _isETCTexture; }
     // The ETC alpha texture, 0 when there is none.
@@ -179,7 +182,8 @@ private:
     Size _contentSize;
     bool _hasPremultipliedAlpha = false;
     bool _hasMipmaps = false;
-    GLProgram* _shaderProgram = nullptr;
+    mutable GLProgram* _shaderProgram = nullptr;
+    mutable bool _defaultProgramPending = false;
     bool _antialiasEnabled = true;
     bool _isETCTexture = false;
     GLuint _alphaTextureName = 0;

@@ -229,6 +229,29 @@ TEST_F(QuadBatchTest, SharedMaterialDrawsInOneCallWhereTheQuadsBelong) {
     EXPECT_EQ(moved.tl.vertices.x, -1.0f);
 }
 
+// The quad buffer's storage comes with each batch, sized to it: setting up the view
+// reserves none (the index buffer, filled once, is the only storage made there).
+TEST_F(QuadBatchTest, QuadStorageIsSizedByTheBatchesAlone) {
+    GLRecorder recorder;
+    InstalledRenderer installed;
+    std::vector<double> arraySizes;
+    for (const auto& call : recorder.named("glBufferData"))
+        if (call.args[0] == GL_ARRAY_BUFFER) arraySizes.push_back(call.args[1]);
+    EXPECT_EQ(arraySizes, std::vector<double>{0});
+
+    V3F_C4B_T2F_Quad quads[3] = {makeQuad(-1, -1, 0, 1), makeQuad(0, -1, 1, 1), makeQuad(-1, -1, 1, 0)};
+    QuadCommand a;
+    a.init(0, red, test::noMVPState(), BlendFunc::DISABLE, quads, 3, Mat4::IDENTITY);
+    installed.renderer.addCommand(&a);
+    recorder.clear();
+    installed.renderer.render();
+    const auto uploads = recorder.named("glBufferData");
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(uploads[0].args[1], 3 * sizeof(V3F_C4B_T2F_Quad));
+    EXPECT_TRUE(PixelNear(readPixel(4, 8), kRed));
+    EXPECT_TRUE(PixelNear(readPixel(12, 8), kRed));
+}
+
 TEST_F(QuadBatchTest, MaterialChangesAndCustomCommandsSplitDraws) {
     InstalledRenderer installed;
     V3F_C4B_T2F_Quad left = makeQuad(-1, -1, 0, 1);

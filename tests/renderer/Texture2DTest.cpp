@@ -123,6 +123,34 @@ TEST_F(Texture2DTest, UploadSetsTheTextureFacts) {
     EXPECT_EQ(deleted[0].args[1], first);
 }
 
+// Sprites draw textures with programs of their own: an upload compiles nothing, and the
+// texture's own program is looked up when it is first asked for (or drawn with).
+TEST_F(Texture2DTest, UploadLooksUpItsProgramOnlyWhenAskedFor) {
+    GLProgramCache::destroyInstance();
+    Bytes pixels(2 * 2 * 4, 0);
+    Texture2D* texture = make();
+    GLRecorder recorder;
+    ASSERT_TRUE(texture->initWithData(pixels.data(), ssize_t(pixels.size()), PF::RGBA8888, 2, 2, Size(2, 2)));
+    EXPECT_EQ(recorder.count("glLinkProgram"), 0u);
+    GLProgram* program = texture->getGLProgram();
+    ASSERT_NE(program, nullptr);
+    EXPECT_EQ(recorder.count("glLinkProgram"), 1u);
+    EXPECT_EQ(program, GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE));
+    EXPECT_EQ(program->getReferenceCount(), 2u) << "held by the cache and the texture";
+
+    // A program set before the first question stays; a new upload brings the default back.
+    Texture2D* other = make();
+    ASSERT_TRUE(other->initWithData(pixels.data(), ssize_t(pixels.size()), PF::RGBA8888, 2, 2, Size(2, 2)));
+    GLProgram* custom = GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_COLOR);
+    other->setGLProgram(custom);
+    EXPECT_EQ(other->getGLProgram(), custom);
+    ASSERT_TRUE(other->initWithData(pixels.data(), ssize_t(pixels.size()), PF::RGBA8888, 2, 2, Size(2, 2)));
+    EXPECT_EQ(other->getGLProgram(), program);
+    // The lookup holds the texture's reference once, however often it is asked.
+    EXPECT_EQ(other->getGLProgram(), program);
+    EXPECT_EQ(program->getReferenceCount(), 3u);
+}
+
 TEST_F(Texture2DTest, UploadedTextureDrawsItsPixels) {
     // First row of the data is the top of the image.
     const Bytes pixels = {

@@ -2,8 +2,7 @@
 
 #include "stage/foundation/Log.h"
 #include "stage/platform/FileUtils.h"
-
-#include <openssl/evp.h>
+#include "stage/platform/linux/CryptoLibrary.h"
 
 #include <sys/stat.h>
 #include <cerrno>
@@ -19,7 +18,9 @@ namespace {
 std::string hexDigest(const unsigned char* data, size_t size) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_Digest(data, size, digest, &length, EVP_md5(), nullptr) != 1 || length != 16) {
+    namespace crypto = stage::crypto_library;
+    if (crypto::EVP_Digest(data, size, digest, &length, crypto::EVP_md5(), nullptr) != 1 ||
+        length != 16) {
         stage::log("utils: MD5 is not available from the crypto library");
         return std::string();
     }

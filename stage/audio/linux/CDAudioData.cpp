@@ -1,6 +1,7 @@
 #include "stage/audio/linux/CDAudioData.h"
 
 #include "stage/audio/linux/CDConfig.h"
+#include "stage/audio/linux/SoundLibraries.h"
 #include "stage/foundation/Log.h"
 
 #include <sndfile.h>
@@ -159,7 +160,7 @@ namespace {
 struct SoundFileCloser {
     SNDFILE* file = nullptr;
     ~SoundFileCloser() {
-        if (file) sf_close(file);
+        if (file) library::sf_close(file);
     }
 };
 }  // namespace
@@ -168,9 +169,9 @@ void* CDloadCafAudioData(const char* path, ALsizei* size, ALenum* format, ALsize
     SF_INFO info;
     memset(&info, 0, sizeof info);
     SoundFileCloser sound;
-    sound.file = sf_open(path, SFM_READ, &info);
+    sound.file = library::sf_open(path, SFM_READ, &info);
     if (!sound.file) {
-        stage::log("audio: cannot decode \"%s\": %s", path, sf_strerror(nullptr));
+        stage::log("audio: cannot decode \"%s\": %s", path, library::sf_strerror(nullptr));
         return nullptr;
     }
     if (info.channels < 1 || info.channels > 2 || info.samplerate <= 0 || info.samplerate > 1000000) {
@@ -178,7 +179,7 @@ void* CDloadCafAudioData(const char* path, ALsizei* size, ALenum* format, ALsize
         return nullptr;
     }
     // Floating-point samples past full scale clip instead of wrapping round.
-    sf_command(sound.file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    library::sf_command(sound.file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     const int64_t frameBytes = int64_t(info.channels) * 2;
     const int64_t limit = s_decodedByteLimit.load();
     // The header's length is not trusted: read in blocks, growing up to the limit.
@@ -206,7 +207,7 @@ void* CDloadCafAudioData(const char* path, ALsizei* size, ALenum* format, ALsize
             capacity = grown;
         }
         const sf_count_t got =
-            sf_readf_short(sound.file, reinterpret_cast<short*>(data + frames * frameBytes), blockFrames);
+            library::sf_readf_short(sound.file, reinterpret_cast<short*>(data + frames * frameBytes), blockFrames);
         if (got <= 0) break;
         frames += got;
         if (frames * frameBytes > limit) {
@@ -216,9 +217,9 @@ void* CDloadCafAudioData(const char* path, ALsizei* size, ALenum* format, ALsize
             return nullptr;
         }
     }
-    if (sf_error(sound.file) != SF_ERR_NO_ERROR || frames == 0) {
+    if (library::sf_error(sound.file) != SF_ERR_NO_ERROR || frames == 0) {
         stage::log("audio: \"%s\" gave no samples%s%s", path, frames ? ": " : "",
-                   frames ? sf_strerror(sound.file) : "");
+                   frames ? library::sf_strerror(sound.file) : "");
         free(data);
         return nullptr;
     }

@@ -4,6 +4,7 @@
 #include "stage/audio/linux/CDAudioSession.h"
 #include "stage/audio/linux/CDSoundEngine.h"
 #include "stage/audio/linux/MusicPlayer.h"
+#include "stage/audio/linux/SoundLibraries.h"
 #include "stage/foundation/Log.h"
 #include "stage/foundation/Scheduler.h"
 #include "stage/scene/Director.h"
@@ -266,9 +267,9 @@ void CDAudioManager::audioSessionInterrupted() {
     if (_interrupted) return;
     _interrupted = true;
     audioSessionSetActive(false);
-    if (alcGetCurrentContext()) {
-        alcMakeContextCurrent(nullptr);
-        alGetError();
+    if (library::alcGetCurrentContext()) {
+        library::alcMakeContextCurrent(nullptr);
+        library::alGetError();
     }
 }
 
@@ -280,14 +281,14 @@ void CDAudioManager::audioSessionResumed() {
         usleep(500000);
         active = audioSessionSetActive(true);
     }
-    if (!alcGetCurrentContext() && _soundEngine->openALContext()) {
-        alcMakeContextCurrent(_soundEngine->openALContext());
-        alGetError();
+    if (!library::alcGetCurrentContext() && _soundEngine->openALContext()) {
+        library::alcMakeContextCurrent(_soundEngine->openALContext());
+        library::alGetError();
     }
 }
 
 void CDAudioManager::badAlContextHandler() {
-    if (_interrupted && !alcGetCurrentContext()) audioSessionResumed();
+    if (_interrupted && !library::alcGetCurrentContext()) audioSessionResumed();
 }
 
 }  // namespace sound

@@ -5,6 +5,7 @@
 #include "stage/audio/linux/CDSoundSource.h"
 #include "stage/audio/linux/CDUtilities.h"
 #include "stage/audio/linux/MusicPlayer.h"
+#include "stage/audio/linux/SoundLibraries.h"
 #include "stage/foundation/Log.h"
 #include "stage/foundation/Scheduler.h"
 #include "stage/scene/Director.h"
@@ -46,46 +47,46 @@ bool CDSoundEngine::init() {
                                          ALC_SHORT_SOFT, ALC_FREQUENCY, s_loopbackSampleRate, 0};
     const ALCint* attributes = nullptr;
     if (s_loopbackSampleRate > 0) {
-        _device = alcLoopbackOpenDeviceSOFT(nullptr);
+        _device = library::alcLoopbackOpenDeviceSOFT(nullptr);
         _loopback = _device != nullptr;
         attributes = loopbackAttributes;
     } else {
-        _device = alcOpenDevice(nullptr);
+        _device = library::alcOpenDevice(nullptr);
     }
     if (!_device) {
         stage::log("audio: no OpenAL device: sound effects are off");
         return true;
     }
-    _context = alcCreateContext(_device, attributes);
+    _context = library::alcCreateContext(_device, attributes);
     if (!_context) {
         // A device without a context plays nothing: treated as no device at all.
         stage::log("audio: no OpenAL context on the device: sound effects are off");
-        alcCloseDevice(_device);
+        library::alcCloseDevice(_device);
         _device = nullptr;
         _loopback = false;
         return true;
     }
-    alcMakeContextCurrent(_context);
+    library::alcMakeContextCurrent(_context);
     generateBuffers(0, kCDBufferTableStart);
     generateSources();
-    alGetError();
+    library::alGetError();
 
     SourceGroup all;
     for (int i = 0; i < _sourceTotal; ++i) all.statuses.push_back(i << 1);
     _sourceGroups.clear();
     _sourceGroups.push_back(std::move(all));
     _functioning = true;
-    alGetListenerf(AL_GAIN, &_preMuteGain);
+    library::alGetListenerf(AL_GAIN, &_preMuteGain);
     _mute = false;
     _enabled = true;
     if (_sourceTotal > 0) {
         ALfloat readBack = 0.0f;
-        alSourcef(_sources[0].sourceId, AL_GAIN, 0.0f);
-        alSourcef(_sources[0].sourceId, AL_GAIN, 0.7f);
-        alGetSourcef(_sources[0].sourceId, AL_GAIN, &readBack);
+        library::alSourcef(_sources[0].sourceId, AL_GAIN, 0.0f);
+        library::alSourcef(_sources[0].sourceId, AL_GAIN, 0.7f);
+        library::alGetSourcef(_sources[0].sourceId, AL_GAIN, &readBack);
         _getGainWorks = readBack == 0.7f;
     }
-    alGetError();
+    library::alGetError();
     MusicPlayer::attachDevice(_device, attributes);
     return true;
 }
@@ -93,9 +94,9 @@ bool CDSoundEngine::init() {
 bool CDSoundEngine::generateBuffers(int first, int last) {
     bool allMade = true;
     for (int i = first; i < last; ++i) {
-        alGetError();
-        alGenBuffers(1, &_buffers[size_t(i)].bufferId);
-        const bool failed = alGetError() != AL_NO_ERROR;
+        library::alGetError();
+        library::alGenBuffers(1, &_buffers[size_t(i)].bufferId);
+        const bool failed = library::alGetError() != AL_NO_ERROR;
         _buffers[size_t(i)].state = failed ? 2 : 0;
         allMade = allMade && !failed;
     }
@@ -105,12 +106,12 @@ bool CDSoundEngine::generateBuffers(int first, int last) {
 void CDSoundEngine::generateSources() {
     _sourceTotal = 0;
     for (int i = 0; i < kCDMaxSources; ++i) {
-        alGetError();
-        alGenSources(1, &_sources[i].sourceId);
-        if (alGetError() != AL_NO_ERROR) break;
-        alSourcei(_sources[i].sourceId, AL_BUFFER, 0);
-        if (alGetError() != AL_NO_ERROR) {
-            alDeleteSources(1, &_sources[i].sourceId);
+        library::alGetError();
+        library::alGenSources(1, &_sources[i].sourceId);
+        if (library::alGetError() != AL_NO_ERROR) break;
+        library::alSourcei(_sources[i].sourceId, AL_BUFFER, 0);
+        if (library::alGetError() != AL_NO_ERROR) {
+            library::alDeleteSources(1, &_sources[i].sourceId);
             break;
         }
         _sources[i].usable = true;
@@ -132,17 +133,17 @@ CDSoundEngine::~CDSoundEngine() {
     _sourceGroups.clear();
     for (int i = 0; i < kCDMaxSources; ++i) {
         if (!_sources[i].usable) continue;
-        alSourcei(_sources[i].sourceId, AL_BUFFER, 0);
-        alDeleteSources(1, &_sources[i].sourceId);
-        _lastErrorCode = alGetError();
+        library::alSourcei(_sources[i].sourceId, AL_BUFFER, 0);
+        library::alDeleteSources(1, &_sources[i].sourceId);
+        _lastErrorCode = library::alGetError();
     }
     for (BufferInfo& buffer : _buffers)
-        if (buffer.bufferId) alDeleteBuffers(1, &buffer.bufferId);
+        if (buffer.bufferId) library::alDeleteBuffers(1, &buffer.bufferId);
     _buffers.clear();
     MusicPlayer::detachDevice(_device);
-    if (alcGetCurrentContext() == _context) alcMakeContextCurrent(nullptr);
-    alcDestroyContext(_context);
-    alcCloseDevice(_device);
+    if (library::alcGetCurrentContext() == _context) library::alcMakeContextCurrent(nullptr);
+    library::alcDestroyContext(_context);
+    library::alcCloseDevice(_device);
 }
 
 int CDSoundEngine::bufferTotal() const {
@@ -164,7 +165,7 @@ int CDSoundEngine::findSourceIndex(int sourceGroupId) {
             bool take = true;
             if (group.nonInterruptible) {
                 ALint state = 0;
-                alGetSourcei(_sources[index].sourceId, AL_SOURCE_STATE, &state);
+                library::alGetSourcei(_sources[index].sourceId, AL_SOURCE_STATE, &state);
                 take = state != AL_PLAYING;
             }
             if (take) {
@@ -194,50 +195,50 @@ ALuint CDSoundEngine::playSound(int soundId, int sourceGroupId, float pitch, flo
 
     const ALuint source = _sources[index].sourceId;
     const ALuint buffer = _buffers[size_t(soundId)].bufferId;
-    alGetError();
+    library::alGetError();
     ALint state = 0;
-    alGetSourcei(source, AL_SOURCE_STATE, &state);
-    if (state == AL_PLAYING) alSourceStop(source);
-    alSourcei(source, AL_BUFFER, ALint(buffer));
-    alSourcef(source, AL_PITCH, pitch);
-    alSourcei(source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
-    alSourcef(source, AL_GAIN, gain);
-    alSource3f(source, AL_POSITION, pan, 0.0f, 0.0f);
-    alGetError();
-    alSourcePlay(source);
-    const ALenum playError = alGetError();
+    library::alGetSourcei(source, AL_SOURCE_STATE, &state);
+    if (state == AL_PLAYING) library::alSourceStop(source);
+    library::alSourcei(source, AL_BUFFER, ALint(buffer));
+    library::alSourcef(source, AL_PITCH, pitch);
+    library::alSourcei(source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+    library::alSourcef(source, AL_GAIN, gain);
+    library::alSource3f(source, AL_POSITION, pan, 0.0f, 0.0f);
+    library::alGetError();
+    library::alSourcePlay(source);
+    const ALenum playError = library::alGetError();
     _lastErrorCode = playError;
     if (playError == AL_NO_ERROR) {
         _sources[index].attachedBufferId = buffer;
         return source;
     }
-    if (!alcGetCurrentContext()) AudioNotifications::post(kCDN_BadAlContext);
+    if (!library::alcGetCurrentContext()) AudioNotifications::post(kCDN_BadAlContext);
     return kCDNoSourceAvailable;
 }
 
 void CDSoundEngine::stopSound(ALuint sourceId) {
     if (!_functioning) return;
-    alSourceStop(sourceId);
-    alGetError();
+    library::alSourceStop(sourceId);
+    library::alGetError();
 }
 
 void CDSoundEngine::pauseSound(ALuint sourceId) {
     if (!_functioning) return;
-    alSourcePause(sourceId);
-    alGetError();
+    library::alSourcePause(sourceId);
+    library::alGetError();
 }
 
 void CDSoundEngine::resumeSound(ALuint sourceId) {
     if (!_functioning) return;
     ALint state = 0;
-    alGetSourcei(sourceId, AL_SOURCE_STATE, &state);
-    if (state == AL_PAUSED) alSourcePlay(sourceId);
-    alGetError();
+    library::alGetSourcei(sourceId, AL_SOURCE_STATE, &state);
+    if (state == AL_PAUSED) library::alSourcePlay(sourceId);
+    library::alGetError();
 }
 
 void CDSoundEngine::stopAllSounds() {
-    for (int i = 0; i < _sourceTotal; ++i) alSourceStop(_sources[i].sourceId);
-    alGetError();
+    for (int i = 0; i < _sourceTotal; ++i) library::alSourceStop(_sources[i].sourceId);
+    library::alGetError();
 }
 
 void CDSoundEngine::pauseAllSounds() {
@@ -250,8 +251,8 @@ void CDSoundEngine::resumeAllSounds() {
 
 void CDSoundEngine::stopSourceGroup(int sourceGroupId) {
     if (!_functioning || sourceGroupId < 0 || sourceGroupId >= int(_sourceGroups.size())) return;
-    for (int status : _sourceGroups[size_t(sourceGroupId)].statuses) alSourceStop(_sources[status >> 1].sourceId);
-    alGetError();
+    for (int status : _sourceGroups[size_t(sourceGroupId)].statuses) library::alSourceStop(_sources[status >> 1].sourceId);
+    library::alGetError();
 }
 
 void CDSoundEngine::defineSourceGroups(const int* sizes, int total) {
@@ -356,9 +357,9 @@ bool CDSoundEngine::loadBufferFromData(int soundId, void* soundData, ALenum form
         return false;
     }
     if (entry.state != 0 && !unloadBuffer(soundId)) return false;
-    alGetError();
-    alBufferData(_buffers[size_t(soundId)].bufferId, format, soundData, size, freq);
-    const ALenum fillError = alGetError();
+    library::alGetError();
+    library::alBufferData(_buffers[size_t(soundId)].bufferId, format, soundData, size, freq);
+    const ALenum fillError = library::alGetError();
     _lastErrorCode = fillError;
     BufferInfo& filled = _buffers[size_t(soundId)];
     if (fillError != AL_NO_ERROR) {
@@ -398,20 +399,20 @@ bool CDSoundEngine::unloadBuffer(int soundId) {
     BufferInfo& entry = _buffers[size_t(soundId)];
     for (int i = 0; i < _sourceTotal; ++i) {
         if (_sources[i].attachedBufferId != entry.bufferId) continue;
-        alSourceStop(_sources[i].sourceId);
-        alGetError();
-        alSourcei(_sources[i].sourceId, AL_BUFFER, 0);
-        if (alGetError() == AL_NO_ERROR) _sources[i].attachedBufferId = 0;
+        library::alSourceStop(_sources[i].sourceId);
+        library::alGetError();
+        library::alSourcei(_sources[i].sourceId, AL_BUFFER, 0);
+        if (library::alGetError() == AL_NO_ERROR) _sources[i].attachedBufferId = 0;
     }
-    alDeleteBuffers(1, &entry.bufferId);
-    const ALenum deleteError = alGetError();
+    library::alDeleteBuffers(1, &entry.bufferId);
+    const ALenum deleteError = library::alGetError();
     _lastErrorCode = deleteError;
     if (deleteError != AL_NO_ERROR) {
         entry.state = 2;
         return false;
     }
-    alGenBuffers(1, &entry.bufferId);
-    const ALenum genError = alGetError();
+    library::alGenBuffers(1, &entry.bufferId);
+    const ALenum genError = library::alGetError();
     _lastErrorCode = genError;
     if (genError != AL_NO_ERROR) {
         entry.state = 2;
@@ -454,7 +455,7 @@ ALsizei CDSoundEngine::bufferFrequencyInHertz(int soundId) {
 float CDSoundEngine::masterGain() const {
     if (_mute || !_functioning) return _preMuteGain;
     ALfloat gain = 0.0f;
-    alGetListenerf(AL_GAIN, &gain);
+    library::alGetListenerf(AL_GAIN, &gain);
     return gain;
 }
 
@@ -463,7 +464,7 @@ void CDSoundEngine::setMasterGain(float gain) {
         _preMuteGain = gain;
         return;
     }
-    alListenerf(AL_GAIN, gain);
+    library::alListenerf(AL_GAIN, gain);
 }
 
 void CDSoundEngine::setMute(bool mute) {
@@ -471,7 +472,7 @@ void CDSoundEngine::setMute(bool mute) {
     if (mute) {
         _preMuteGain = masterGain();
         _mute = true;
-        if (_functioning) alListenerf(AL_GAIN, 0.0f);
+        if (_functioning) library::alListenerf(AL_GAIN, 0.0f);
     } else {
         _mute = false;
         setMasterGain(_preMuteGain);
@@ -519,12 +520,12 @@ bool CDSoundEngine::_soundSourceAttachToBuffer(CDSoundSource* soundSource, int s
     if (!soundSource || soundId < 0 || soundId >= int(_buffers.size())) return false;
     const ALuint source = soundSource->sourceId();
     ALint state = 0;
-    alGetSourcei(source, AL_SOURCE_STATE, &state);
-    if (state == AL_PLAYING) alSourceStop(source);
-    alGetError();
+    library::alGetSourcei(source, AL_SOURCE_STATE, &state);
+    if (state == AL_PLAYING) library::alSourceStop(source);
+    library::alGetError();
     const ALuint buffer = _buffers[size_t(soundId)].bufferId;
-    alSourcei(source, AL_BUFFER, ALint(buffer));
-    soundSource->_lastError = alGetError();
+    library::alSourcei(source, AL_BUFFER, ALint(buffer));
+    soundSource->_lastError = library::alGetError();
     if (soundSource->_lastError != AL_NO_ERROR) return false;
     if (soundSource->sourceIndex() >= 0 && soundSource->sourceIndex() < kCDMaxSources)
         _sources[soundSource->sourceIndex()].attachedBufferId = buffer;
@@ -546,7 +547,7 @@ int CDSoundEngine::renderLoopback(int16_t* out, int frames) {
         // Music refills before each slice, so a long render never outruns its queue.
         const int slice = std::min(frames - done, MusicPlayer::kStreamBufferFrames);
         MusicPlayer::serviceAll();
-        alcRenderSamplesSOFT(_device, out + size_t(done) * 2, slice);
+        library::alcRenderSamplesSOFT(_device, out + size_t(done) * 2, slice);
         done += slice;
     }
     return done;

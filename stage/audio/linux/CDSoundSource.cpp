@@ -2,6 +2,7 @@
 
 #include "stage/audio/linux/AudioNotifications.h"
 #include "stage/audio/linux/CDSoundEngine.h"
+#include "stage/audio/linux/SoundLibraries.h"
 
 #include <AL/alc.h>
 
@@ -13,7 +14,7 @@ bool CDSoundSource::init(ALuint sourceId, int sourceIndex, CDSoundEngine* engine
     _engine = engine;
     _enabled = true;
     _mute = false;
-    alGetSourcef(_sourceId, AL_GAIN, &_preMuteGain);
+    library::alGetSourcef(_sourceId, AL_GAIN, &_preMuteGain);
     noteError();
     return true;
 }
@@ -23,38 +24,38 @@ CDSoundSource::~CDSoundSource() {
 }
 
 ALenum CDSoundSource::noteError() {
-    _lastError = alGetError();
+    _lastError = library::alGetError();
     return _lastError;
 }
 
 float CDSoundSource::pitch() {
     ALfloat value = 0.0f;
-    alGetSourcef(_sourceId, AL_PITCH, &value);
+    library::alGetSourcef(_sourceId, AL_PITCH, &value);
     noteError();
     return value;
 }
 
 void CDSoundSource::setPitch(float pitch) {
-    alSourcef(_sourceId, AL_PITCH, pitch);
+    library::alSourcef(_sourceId, AL_PITCH, pitch);
     noteError();
 }
 
 float CDSoundSource::pan() {
     ALfloat x = 0.0f, y = 0.0f, z = 0.0f;
-    alGetSource3f(_sourceId, AL_POSITION, &x, &y, &z);
+    library::alGetSource3f(_sourceId, AL_POSITION, &x, &y, &z);
     noteError();
     return x;
 }
 
 void CDSoundSource::setPan(float pan) {
-    alSource3f(_sourceId, AL_POSITION, pan, 0.0f, 0.0f);
+    library::alSource3f(_sourceId, AL_POSITION, pan, 0.0f, 0.0f);
     noteError();
 }
 
 float CDSoundSource::gain() {
     if (_mute) return _preMuteGain;
     ALfloat value = 0.0f;
-    alGetSourcef(_sourceId, AL_GAIN, &value);
+    library::alGetSourcef(_sourceId, AL_GAIN, &value);
     noteError();
     return value;
 }
@@ -64,25 +65,25 @@ void CDSoundSource::setGain(float gain) {
         _preMuteGain = gain;
         return;
     }
-    alSourcef(_sourceId, AL_GAIN, gain);
+    library::alSourcef(_sourceId, AL_GAIN, gain);
     noteError();
 }
 
 bool CDSoundSource::looping() {
     ALint value = 0;
-    alGetSourcei(_sourceId, AL_LOOPING, &value);
+    library::alGetSourcei(_sourceId, AL_LOOPING, &value);
     noteError();
     return value == AL_TRUE;
 }
 
 void CDSoundSource::setLooping(bool looping) {
-    alSourcei(_sourceId, AL_LOOPING, looping ? AL_TRUE : AL_FALSE);
+    library::alSourcei(_sourceId, AL_LOOPING, looping ? AL_TRUE : AL_FALSE);
     noteError();
 }
 
 bool CDSoundSource::isPlaying() {
     ALint state = 0;
-    alGetSourcei(_sourceId, AL_SOURCE_STATE, &state);
+    library::alGetSourcei(_sourceId, AL_SOURCE_STATE, &state);
     noteError();
     return state == AL_PLAYING;
 }
@@ -95,26 +96,26 @@ float CDSoundSource::durationInSeconds() { return _engine ? _engine->bufferDurat
 
 bool CDSoundSource::play() {
     if (!_enabled) return false;
-    alSourcePlay(_sourceId);
+    library::alSourcePlay(_sourceId);
     if (noteError() != AL_NO_ERROR) {
-        if (!alcGetCurrentContext()) AudioNotifications::post(kCDN_BadAlContext);
+        if (!library::alcGetCurrentContext()) AudioNotifications::post(kCDN_BadAlContext);
         return false;
     }
     return true;
 }
 
 bool CDSoundSource::stop() {
-    alSourceStop(_sourceId);
+    library::alSourceStop(_sourceId);
     return noteError() == AL_NO_ERROR;
 }
 
 bool CDSoundSource::pause() {
-    alSourcePause(_sourceId);
+    library::alSourcePause(_sourceId);
     return noteError() == AL_NO_ERROR;
 }
 
 bool CDSoundSource::rewind() {
-    alSourceRewind(_sourceId);
+    library::alSourceRewind(_sourceId);
     return noteError() == AL_NO_ERROR;
 }
 
@@ -122,7 +123,7 @@ void CDSoundSource::setMute(bool mute) {
     if (mute == _mute) return;
     if (mute) {
         _preMuteGain = gain();
-        alSourcef(_sourceId, AL_GAIN, 0.0f);
+        library::alSourcef(_sourceId, AL_GAIN, 0.0f);
         noteError();
         _mute = true;
     } else {

@@ -1,4 +1,5 @@
 #include "stage/audio/linux/MusicPlayer.h"
+#include "stage/audio/linux/SoundLibraries.h"
 
 #include "stage/foundation/Log.h"
 #include "stage/foundation/Scheduler.h"
@@ -25,11 +26,11 @@ std::vector<MusicPlayer*> s_musicPlayers;
 // Makes the music context current on this thread only, for one scope.
 class MusicContextScope {
 public:
-    explicit MusicContextScope(ALCcontext* context) : _previous(alcGetThreadContext()), _set(context != nullptr) {
-        if (_set) alcSetThreadContext(context);
+    explicit MusicContextScope(ALCcontext* context) : _previous(library::alcGetThreadContext()), _set(context != nullptr) {
+        if (_set) library::alcSetThreadContext(context);
     }
     ~MusicContextScope() {
-        if (_set) alcSetThreadContext(_previous);
+        if (_set) library::alcSetThreadContext(_previous);
     }
     MusicContextScope(const MusicContextScope&) = delete;
     MusicContextScope& operator=(const MusicContextScope&) = delete;
@@ -48,7 +49,7 @@ void MusicPlayer::attachDevice(ALCdevice* device, const ALCint* attributes) {
         stage::log("audio: music already plays on another device");
         return;
     }
-    ALCcontext* context = alcCreateContext(device, attributes);
+    ALCcontext* context = library::alcCreateContext(device, attributes);
     if (!context) {
         stage::log("audio: no OpenAL context for music");
         return;
@@ -65,7 +66,7 @@ void MusicPlayer::detachDevice(ALCdevice* device) {
         MusicContextScope scope(player->_context);
         player->releaseOpenAL();
     }
-    alcDestroyContext(s_musicContext);
+    library::alcDestroyContext(s_musicContext);
     s_musicContext = nullptr;
     s_musicDevice = nullptr;
 }
@@ -92,9 +93,9 @@ MusicPlayer* MusicPlayer::create(const std::string& path) {
 bool MusicPlayer::open(const std::string& path) {
     SF_INFO info;
     memset(&info, 0, sizeof info);
-    _file = sf_open(path.c_str(), SFM_READ, &info);
+    _file = library::sf_open(path.c_str(), SFM_READ, &info);
     if (!_file) {
-        stage::log("audio: cannot open music \"%s\": %s", path.c_str(), sf_strerror(nullptr));
+        stage::log("audio: cannot open music \"%s\": %s", path.c_str(), library::sf_strerror(nullptr));
         return false;
     }
     if (info.channels < 1 || info.channels > 2 || info.samplerate <= 0 || info.samplerate > 1000000 ||
@@ -107,13 +108,13 @@ bool MusicPlayer::open(const std::string& path) {
     _rate = info.samplerate;
     _frames = info.frames;
     // Floating-point samples past full scale clip instead of wrapping round.
-    sf_command(_file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    library::sf_command(_file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     _slice.assign(size_t(kStreamBufferFrames) * size_t(_channels), 0);
-    if (sf_readf_short(_file, _slice.data(), kStreamBufferFrames) <= 0) {
+    if (library::sf_readf_short(_file, _slice.data(), kStreamBufferFrames) <= 0) {
         stage::log("audio: music \"%s\" gives no samples", path.c_str());
         return false;
     }
-    sf_seek(_file, 0, SEEK_SET);
+    library::sf_seek(_file, 0, SEEK_SET);
 
     std::lock_guard<std::mutex> lock(s_musicRegistryMutex);
     if (!s_musicContext) {
@@ -121,26 +122,26 @@ bool MusicPlayer::open(const std::string& path) {
         return false;
     }
     MusicContextScope scope(s_musicContext);
-    alGetError();
-    alGenSources(1, &_source);
-    if (alGetError() != AL_NO_ERROR) {
+    library::alGetError();
+    library::alGenSources(1, &_source);
+    if (library::alGetError() != AL_NO_ERROR) {
         _source = 0;
         stage::log("audio: no OpenAL source for music");
         return false;
     }
     _freeBuffers.assign(kStreamBufferCount, 0);
-    alGenBuffers(kStreamBufferCount, _freeBuffers.data());
-    if (alGetError() != AL_NO_ERROR) {
-        alDeleteSources(1, &_source);
+    library::alGenBuffers(kStreamBufferCount, _freeBuffers.data());
+    if (library::alGetError() != AL_NO_ERROR) {
+        library::alDeleteSources(1, &_source);
         _source = 0;
         _freeBuffers.clear();
         stage::log("audio: no OpenAL buffers for music");
         return false;
     }
     _context = s_musicContext;
-    alSourcei(_source, AL_SOURCE_RELATIVE, AL_TRUE);
-    alSource3f(_source, AL_POSITION, 0.0f, 0.0f, 0.0f);
-    alSourcef(_source, AL_GAIN, _volume);
+    library::alSourcei(_source, AL_SOURCE_RELATIVE, AL_TRUE);
+    library::alSource3f(_source, AL_POSITION, 0.0f, 0.0f, 0.0f);
+    library::alSourcef(_source, AL_GAIN, _volume);
     s_musicPlayers.push_back(this);
     _scheduler = stage::Director::getInstance()->getScheduler();
     _worker = std::thread([this] { workerLoop(); });
@@ -164,7 +165,7 @@ MusicPlayer::~MusicPlayer() {
         MusicContextScope scope(_context);
         releaseOpenAL();
     }
-    if (_file) sf_close(_file);
+    if (_file) library::sf_close(_file);
 }
 
 void MusicPlayer::workerLoop() {
@@ -181,13 +182,13 @@ void MusicPlayer::workerLoop() {
 void MusicPlayer::releaseOpenAL() {
     if (!_context) return;
     if (_source) {
-        alSourceStop(_source);
-        alSourcei(_source, AL_BUFFER, 0);
-        alDeleteSources(1, &_source);
+        library::alSourceStop(_source);
+        library::alSourcei(_source, AL_BUFFER, 0);
+        library::alDeleteSources(1, &_source);
     }
     for (const QueuedSlice& slice : _queued) _freeBuffers.push_back(slice.buffer);
-    if (!_freeBuffers.empty()) alDeleteBuffers(ALsizei(_freeBuffers.size()), _freeBuffers.data());
-    alGetError();
+    if (!_freeBuffers.empty()) library::alDeleteBuffers(ALsizei(_freeBuffers.size()), _freeBuffers.data());
+    library::alGetError();
     _queued.clear();
     _freeBuffers.clear();
     _source = 0;
@@ -198,7 +199,7 @@ void MusicPlayer::releaseOpenAL() {
 
 int MusicPlayer::decodeSlice(int16_t* out, int frames) {
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const sf_count_t got = sf_readf_short(_file, out, frames);
+        const sf_count_t got = library::sf_readf_short(_file, out, frames);
         if (got > 0) {
             _decodeFrame += got;
             return int(got);
@@ -206,7 +207,7 @@ int MusicPlayer::decodeSlice(int16_t* out, int frames) {
         // The end (or a decoding error): go round again while loops are left.
         if (_loopsLeft == 0 || _decodeFrame == 0) break;
         if (_loopsLeft > 0) --_loopsLeft;
-        sf_seek(_file, 0, SEEK_SET);
+        library::sf_seek(_file, 0, SEEK_SET);
         _decodeFrame = 0;
     }
     _endReached = true;
@@ -215,16 +216,16 @@ int MusicPlayer::decodeSlice(int16_t* out, int frames) {
 
 void MusicPlayer::dropQueueLocked() {
     if (!_source) return;
-    alSourceStop(_source);
-    alSourcei(_source, AL_BUFFER, 0);
-    alGetError();
+    library::alSourceStop(_source);
+    library::alSourcei(_source, AL_BUFFER, 0);
+    library::alGetError();
     for (const QueuedSlice& slice : _queued) _freeBuffers.push_back(slice.buffer);
     _queued.clear();
 }
 
 void MusicPlayer::startLocked() {
     dropQueueLocked();
-    sf_seek(_file, _positionFrame, SEEK_SET);
+    library::sf_seek(_file, _positionFrame, SEEK_SET);
     _decodeFrame = _positionFrame;
     _endReached = false;
     _loopsLeft = _numberOfLoops;
@@ -236,10 +237,10 @@ void MusicPlayer::startLocked() {
 void MusicPlayer::refillLocked() {
     if (!_source || !_playing) return;
     ALint processed = 0;
-    alGetSourcei(_source, AL_BUFFERS_PROCESSED, &processed);
+    library::alGetSourcei(_source, AL_BUFFERS_PROCESSED, &processed);
     while (processed-- > 0 && !_queued.empty()) {
         ALuint buffer = 0;
-        alSourceUnqueueBuffers(_source, 1, &buffer);
+        library::alSourceUnqueueBuffers(_source, 1, &buffer);
         _queued.erase(_queued.begin());
         _freeBuffers.push_back(buffer);
     }
@@ -251,8 +252,8 @@ void MusicPlayer::refillLocked() {
         const int64_t start = _decodeFrame - got;
         const ALuint buffer = _freeBuffers.back();
         _freeBuffers.pop_back();
-        alBufferData(buffer, format, _slice.data(), ALsizei(got * _channels * 2), _rate);
-        alSourceQueueBuffers(_source, 1, &buffer);
+        library::alBufferData(buffer, format, _slice.data(), ALsizei(got * _channels * 2), _rate);
+        library::alSourceQueueBuffers(_source, 1, &buffer);
         _queued.push_back({buffer, start, got});
     }
     if (_queued.empty()) {
@@ -262,9 +263,9 @@ void MusicPlayer::refillLocked() {
         _paused = false;
         _positionFrame = 0;
         _endReached = false;
-        alSourceStop(_source);
-        alSourcei(_source, AL_BUFFER, 0);
-        alGetError();
+        library::alSourceStop(_source);
+        library::alSourcei(_source, AL_BUFFER, 0);
+        library::alGetError();
         if (_scheduler) {
             std::shared_ptr<bool> alive = _alive;
             _scheduler->performFunctionInMainThread([this, alive] {
@@ -274,10 +275,10 @@ void MusicPlayer::refillLocked() {
         return;
     }
     ALint state = 0;
-    alGetSourcei(_source, AL_SOURCE_STATE, &state);
+    library::alGetSourcei(_source, AL_SOURCE_STATE, &state);
     // The first start, or a queue that ran dry before this refill.
-    if (state != AL_PLAYING) alSourcePlay(_source);
-    alGetError();
+    if (state != AL_PLAYING) library::alSourcePlay(_source);
+    library::alGetError();
 }
 
 bool MusicPlayer::prepareToPlay() {
@@ -292,8 +293,8 @@ bool MusicPlayer::play() {
     if (_paused && !_queued.empty()) {
         _paused = false;
         _playing = true;
-        alSourcePlay(_source);
-        alGetError();
+        library::alSourcePlay(_source);
+        library::alGetError();
         return true;
     }
     if (!_playing) startLocked();
@@ -305,8 +306,8 @@ void MusicPlayer::pause() {
     MusicContextScope scope(_context);
     if (!_source || !_playing) return;
     _positionFrame = currentFrameLocked();
-    alSourcePause(_source);
-    alGetError();
+    library::alSourcePause(_source);
+    library::alGetError();
     _playing = false;
     _paused = true;
 }
@@ -329,8 +330,8 @@ bool MusicPlayer::isPlaying() const {
 int64_t MusicPlayer::currentFrameLocked() const {
     if (!_source || _queued.empty() || !(_playing || _paused)) return _positionFrame;
     ALint offset = 0;
-    alGetSourcei(_source, AL_SAMPLE_OFFSET, &offset);
-    alGetError();
+    library::alGetSourcei(_source, AL_SAMPLE_OFFSET, &offset);
+    library::alGetError();
     int64_t remaining = offset;
     for (const QueuedSlice& slice : _queued) {
         if (remaining < slice.frames) return slice.startFrame + remaining;
@@ -371,8 +372,8 @@ void MusicPlayer::setVolume(float volume) {
     MusicContextScope scope(_context);
     _volume = std::min(1.0f, std::max(0.0f, volume));
     if (_source) {
-        alSourcef(_source, AL_GAIN, _volume);
-        alGetError();
+        library::alSourcef(_source, AL_GAIN, _volume);
+        library::alGetError();
     }
 }
 
