@@ -22,6 +22,9 @@ TEST_F(MusicPlayerTest, NumberOfLoopsPlaysTheFileThatManyTimesMoreThenReportsThe
     EXPECT_TRUE(player->isPlaying());
     EXPECT_NEAR(player->currentTime(), 0.05, 0.01);
     render(kMixRate / 10);
+    // The player learns that its last slice has played at its next refill: the worker's,
+    // within 10 ms, or this one, so a busy machine cannot leave the check ahead of it.
+    sound::MusicPlayer::serviceAll();
     EXPECT_FALSE(player->isPlaying());
     EXPECT_DOUBLE_EQ(player->currentTime(), 0.0);
     EXPECT_LE(peak(settledRender(2048)), kSilentPeak);
