@@ -36,11 +36,13 @@ protected:
         MainLoop::main().advance(0.2);
         return std::dynamic_pointer_cast<SetView>(tagged(PersonalCenter::kSetViewTag));
     }
+    // The nickname row's value: its last label (the first is the row's title).
     static std::string nickRowText(SetView& settings) {
         std::shared_ptr<View> cell = settings.tableView()->cellAt(IndexPath{1, 0});
+        std::string text = "<no label>";
         for (const auto& sub : cell ? cell->subviews() : std::vector<std::shared_ptr<View>>{})
-            if (auto label = std::dynamic_pointer_cast<Label>(sub)) return label->text();
-        return "<no label>";
+            if (auto label = std::dynamic_pointer_cast<Label>(sub)) text = label->text();
+        return text;
     }
 
     std::shared_ptr<PersonalCenter> centre;
