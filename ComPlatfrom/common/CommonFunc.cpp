@@ -218,13 +218,64 @@ void CommonFunc::popupTipsView(View* view, int64_t code, const std::optional<std
         });
 }
 
+namespace {
+
+// The image averaged over blocks of fx x fy pixels (edge blocks cut short), alpha-weighted
+// so that transparent pixels lend no colour; the orientation tag is kept.
+std::shared_ptr<Bitmap> averagedOverBlocks(const Bitmap& image, int fx, int fy) {
+    const int sw = image.pixelWidth(), sh = image.pixelHeight();
+    const int w = (sw + fx - 1) / fx, h = (sh + fy - 1) / fy;
+    const uint8_t* src = image.rgba().data();
+    std::vector<uint8_t> out(static_cast<size_t>(w) * h * 4);
+    std::vector<uint64_t> sums(static_cast<size_t>(w) * 4);
+    for (int y = 0; y < h; ++y) {
+        std::fill(sums.begin(), sums.end(), 0);
+        const int rowEnd = std::min(sh, (y + 1) * fy);
+        for (int sy = y * fy; sy < rowEnd; ++sy) {
+            const uint8_t* p = src + static_cast<size_t>(sy) * sw * 4;
+            for (int x = 0; x < w; ++x) {
+                uint64_t* sum = &sums[static_cast<size_t>(x) * 4];
+                for (int sx = x * fx, end = std::min(sw, sx + fx); sx < end; ++sx, p += 4) {
+                    const uint32_t a = p[3];
+                    sum[0] += p[0] * a;
+                    sum[1] += p[1] * a;
+                    sum[2] += p[2] * a;
+                    sum[3] += a;
+                }
+            }
+        }
+        const uint64_t rows = static_cast<uint64_t>(rowEnd - y * fy);
+        for (int x = 0; x < w; ++x) {
+            const uint64_t* sum = &sums[static_cast<size_t>(x) * 4];
+            uint8_t* q = &out[(static_cast<size_t>(y) * w + x) * 4];
+            const uint64_t a = sum[3];
+            const uint64_t count = rows * static_cast<uint64_t>(std::min(sw, (x + 1) * fx) - x * fx);
+            for (int c = 0; c < 3; ++c) q[c] = a ? static_cast<uint8_t>((sum[c] + a / 2) / a) : 0;
+            q[3] = static_cast<uint8_t>((a + count / 2) / count);
+        }
+    }
+    std::shared_ptr<Bitmap> reduced = Bitmap::fromRGBA(w, h, std::move(out), image.scale());
+    return reduced && image.orientation() != 0 ? reduced->withOrientation(image.orientation()) : reduced;
+}
+
+}  // namespace
+
 std::shared_ptr<Bitmap> CommonFunc::reSizeImage(const std::shared_ptr<Bitmap>& image, Size size) {
     const int w = static_cast<int>(std::lround(size.width)), h = static_cast<int>(std::lround(size.height));
     if (!image || w <= 0 || h <= 0 || static_cast<uint64_t>(w) * static_cast<uint64_t>(h) > Bitmap::kMaxPixels)
         return nullptr;
+    // A large shrink is mostly done by block averaging, which costs a fraction of the
+    // drawing library's filtered scaling; that then scales by less than two.
+    std::shared_ptr<Bitmap> source = image;
+    const bool sideways = image->orientation() == 2 || image->orientation() == 3;
+    const int fx = std::max(1, image->pixelWidth() / (sideways ? h : w));
+    const int fy = std::max(1, image->pixelHeight() / (sideways ? w : h));
+    if (fx > 1 || fy > 1) {
+        if (std::shared_ptr<Bitmap> reduced = averagedOverBlocks(*image, fx, fy)) source = reduced;
+    }
     cairo_surface_t* surface = Canvas::createSurface(w, h);
     cairo_t* cr = cairo_create(surface);
-    Canvas(cr).drawImage(*image, Rect(0, 0, w, h), ImageFit::Stretch);
+    Canvas(cr).drawImage(*source, Rect(0, 0, w, h), ImageFit::Stretch);
     cairo_destroy(cr);
     std::shared_ptr<Bitmap> out = Canvas::bitmapFromSurface(surface, 1);
     cairo_surface_destroy(surface);

@@ -105,12 +105,13 @@ std::shared_ptr<Bitmap> Bitmap::fromFile(const std::string& path) {
                     nameHasDoubleScale(path) ? 2 : 1);
 }
 
-std::shared_ptr<Bitmap> Bitmap::fromData(const std::string& bytes, double scale) {
+std::shared_ptr<Bitmap> Bitmap::fromData(const std::string& bytes, double scale, int jpegShortSideAtLeast) {
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto length = static_cast<ssize_t>(bytes.size());
     if (!Image::isPng(data, length) && !Image::isJpg(data, length)) return nullptr;
     Image* image = new Image();
     std::vector<uint8_t> rgba;
+    image->setJpegShortSideAtLeast(jpegShortSideAtLeast);
     bool ok = image->initWithImageData(data, length);
     int w = image->getWidth(), h = image->getHeight();
     if (ok && static_cast<uint64_t>(w) * static_cast<uint64_t>(h) > kMaxPixels) {

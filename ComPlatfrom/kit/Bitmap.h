@@ -20,8 +20,9 @@ public:
     // missing. An "@2x" name has scale 2.
     static std::shared_ptr<Bitmap> named(const std::string& bundleName);
     static std::shared_ptr<Bitmap> fromFile(const std::string& path);
-    // PNG or JPEG bytes; none for anything else.
-    static std::shared_ptr<Bitmap> fromData(const std::string& bytes, double scale = 1);
+    // PNG or JPEG bytes; none for anything else. A JPEG may come out reduced, as long as
+    // its shorter side keeps `jpegShortSideAtLeast` pixels (0: full size).
+    static std::shared_ptr<Bitmap> fromData(const std::string& bytes, double scale = 1, int jpegShortSideAtLeast = 0);
     // width x height straight-alpha RGBA pixels, rows top first.
     static std::shared_ptr<Bitmap> fromRGBA(int width, int height, std::vector<uint8_t> rgba, double scale = 1);
     static void clearNamedCache();

@@ -24,13 +24,16 @@ struct OpenedFormScreen {
     std::shared_ptr<View> screen;    // added by the opener under its tag
     std::shared_ptr<View> mainView;  // the panel the slides move
     std::function<void(int64_t orientation, Size size)> runOrientation;
+    // What carries the screen's reports to the callbacks: the screens hold their delegates
+    // weakly, so the opener keeps this while the screen is open.
+    std::shared_ptr<void> reporter;
 };
 
 using FormScreenOpener = std::function<OpenedFormScreen(FormScreenKind, FormScreenReturns)>;
 
 class FormScreens {
 public:
-    // None restores the default.
+    // None restores the default, which opens the account's own form screens.
     static void setOpener(FormScreenOpener opener);
     // An opened screen without a view means nothing opened (logged).
     static OpenedFormScreen open(FormScreenKind kind, FormScreenReturns returns);

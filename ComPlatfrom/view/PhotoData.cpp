@@ -13,7 +13,7 @@ std::shared_ptr<Bitmap> PhotoData::thumbnail(int side) {
     if (side <= 0 || triedSide_ == side) return thumbnail_;
     triedSide_ = side;
     std::string error;
-    std::shared_ptr<Bitmap> full = PhotoLibrary::fullResolutionImage(path_, error);
+    std::shared_ptr<Bitmap> full = PhotoLibrary::reducedImage(path_, side, error);
     if (!full) {
         thumbnail_.reset();
         return nullptr;

@@ -127,6 +127,10 @@ std::optional<std::vector<std::shared_ptr<PhotoData>>> PhotoLibrary::enumerate(c
 }
 
 std::shared_ptr<Bitmap> PhotoLibrary::fullResolutionImage(const std::string& path, std::string& error) {
+    return reducedImage(path, 0, error);
+}
+
+std::shared_ptr<Bitmap> PhotoLibrary::reducedImage(const std::string& path, int shortSide, std::string& error) {
     std::string bytes;
     if (!readPhotoFile(path, bytes, error)) return nullptr;
     const auto size = pixelSize(bytes);
@@ -138,7 +142,7 @@ std::shared_ptr<Bitmap> PhotoLibrary::fullResolutionImage(const std::string& pat
         error = "image over 16 M pixels";
         return nullptr;
     }
-    std::shared_ptr<Bitmap> image = Bitmap::fromData(bytes, 1);
+    std::shared_ptr<Bitmap> image = Bitmap::fromData(bytes, 1, shortSide);
     if (!image) error = "image cannot be decoded";
     return image;
 }

@@ -27,6 +27,9 @@ public:
     // The photo at its stored size, scale 1, orientation up; none with `error` set for a
     // file that is gone, unreadable, not an image, empty or over the kit's pixel limit.
     static std::shared_ptr<Bitmap> fullResolutionImage(const std::string& path, std::string& error);
+    // The same, except that a JPEG may be decoded reduced as long as its shorter side
+    // keeps `shortSide` pixels (for thumbnails).
+    static std::shared_ptr<Bitmap> reducedImage(const std::string& path, int shortSide, std::string& error);
     // Width and height from the header of PNG or JPEG bytes, without decoding.
     static std::optional<std::pair<uint32_t, uint32_t>> pixelSize(const std::string& bytes);
 };

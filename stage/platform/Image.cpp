@@ -550,6 +550,16 @@ bool Image::initWithJpgData(const unsigned char* data, ssize_t dataLen) {
         cinfo.out_color_space = JCS_RGB;
         _renderFormat = PixelFormat::RGB888;
     }
+    if (_jpegShortSide > 0) {
+        // Reduced in the inverse transform: far cheaper than decoding in full and scaling.
+        const unsigned shortSide = std::min(cinfo.image_width, cinfo.image_height);
+        const unsigned wanted = std::min(shortSide, unsigned(_jpegShortSide));
+        cinfo.scale_denom = 8;
+        for (cinfo.scale_num = 1; cinfo.scale_num < 8; ++cinfo.scale_num) {
+            jpeg_calc_output_dimensions(&cinfo);
+            if (std::min(cinfo.output_width, cinfo.output_height) >= wanted) break;
+        }
+    }
     jpeg_start_decompress(&cinfo);
     size_t rowBytes = size_t(cinfo.output_width) * size_t(cinfo.output_components);
     if (!allocateData(rowBytes * cinfo.output_height)) {

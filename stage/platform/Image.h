@@ -48,6 +48,10 @@ public:
     bool initWithImageFileThreadSafe(const std::string& fullpath);
     // Decodes an image file held in memory; the bytes are not kept.
     bool initWithImageData(const unsigned char* data, ssize_t dataLen);
+    // Lets a JPEG decode at the smallest of the decoder's eighth scales that still has at
+    // least this many pixels on its shorter side (set before decoding; 0: full size, the
+    // default). Other formats decode at full size.
+    void setJpegShortSideAtLeast(int pixels) { _jpegShortSide = pixels > 0 ? pixels : 0; }
     // Copies width x height RGBA8888 pixels.
     bool initWithRawData(const unsigned char* data, ssize_t dataLen, int width, int height,
                          int bitsPerComponent, bool preMulti = false);
@@ -118,6 +122,7 @@ private:
     int _numberOfMipmaps = 0;
     bool _hasPremultipliedAlpha = true;
     std::string _filePath;
+    int _jpegShortSide = 0;
 };
 
 }  // namespace stage

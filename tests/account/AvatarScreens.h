@@ -103,7 +103,7 @@ struct StubFormScreens {
             auto panel = View::create(Rect(0, 0, 350, 200));
             container->addSubview(panel);
             openings.push_back(Opening{kind, returns, view, panel});
-            return OpenedFormScreen{view, panel, nullptr};
+            return OpenedFormScreen{view, panel, nullptr, nullptr};
         });
     }
     ~StubFormScreens() { FormScreens::setOpener(nullptr); }
