@@ -12,7 +12,7 @@
 #include "stage/platform/FileUtils.h"
 #include "stage/platform/linux/CryptoLibrary.h"
 
-#include <cairo.h>
+#include "ComPlatfrom/kit/CairoLibrary.h"
 
 #include <algorithm>
 #include <cmath>
@@ -274,11 +274,11 @@ std::shared_ptr<Bitmap> CommonFunc::reSizeImage(const std::shared_ptr<Bitmap>& i
         if (std::shared_ptr<Bitmap> reduced = averagedOverBlocks(*image, fx, fy)) source = reduced;
     }
     cairo_surface_t* surface = Canvas::createSurface(w, h);
-    cairo_t* cr = cairo_create(surface);
+    cairo_t* cr = cairo_library::cairo_create(surface);
     Canvas(cr).drawImage(*source, Rect(0, 0, w, h), ImageFit::Stretch);
-    cairo_destroy(cr);
+    cairo_library::cairo_destroy(cr);
     std::shared_ptr<Bitmap> out = Canvas::bitmapFromSurface(surface, 1);
-    cairo_surface_destroy(surface);
+    cairo_library::cairo_surface_destroy(surface);
     return out;
 }
 

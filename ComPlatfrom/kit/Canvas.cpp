@@ -2,8 +2,9 @@
 
 #include "ComPlatfrom/kit/Bitmap.h"
 
-#include <cairo.h>
-#include <pango/pangocairo.h>
+#include "ComPlatfrom/kit/CairoLibrary.h"
+#include "ComPlatfrom/kit/GLibLibrary.h"
+#include "ComPlatfrom/kit/PangoLibrary.h"
 
 #include <fontconfig/fontconfig.h>
 
@@ -18,60 +19,61 @@ namespace {
 void roundedRectPath(cairo_t* cr, const Rect& r, double radius) {
     radius = std::max(0.0, std::min(radius, std::min(r.size.width, r.size.height) / 2));
     if (radius <= 0) {
-        cairo_rectangle(cr, r.minX(), r.minY(), r.size.width, r.size.height);
+        cairo_library::cairo_rectangle(cr, r.minX(), r.minY(), r.size.width, r.size.height);
         return;
     }
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, r.maxX() - radius, r.minY() + radius, radius, -M_PI / 2, 0);
-    cairo_arc(cr, r.maxX() - radius, r.maxY() - radius, radius, 0, M_PI / 2);
-    cairo_arc(cr, r.minX() + radius, r.maxY() - radius, radius, M_PI / 2, M_PI);
-    cairo_arc(cr, r.minX() + radius, r.minY() + radius, radius, M_PI, 3 * M_PI / 2);
-    cairo_close_path(cr);
+    cairo_library::cairo_new_sub_path(cr);
+    cairo_library::cairo_arc(cr, r.maxX() - radius, r.minY() + radius, radius, -M_PI / 2, 0);
+    cairo_library::cairo_arc(cr, r.maxX() - radius, r.maxY() - radius, radius, 0, M_PI / 2);
+    cairo_library::cairo_arc(cr, r.minX() + radius, r.maxY() - radius, radius, M_PI / 2, M_PI);
+    cairo_library::cairo_arc(cr, r.minX() + radius, r.minY() + radius, radius, M_PI, 3 * M_PI / 2);
+    cairo_library::cairo_close_path(cr);
 }
 
 void setColor(cairo_t* cr, const Color& c, double alpha = 1) {
-    cairo_set_source_rgba(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a * alpha);
+    cairo_library::cairo_set_source_rgba(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a * alpha);
 }
 
 // Text metrics must not depend on the pixel scale: no hinting of metrics.
 void configureTextContext(PangoContext* context) {
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    pango_cairo_context_set_font_options(context, options);
-    cairo_font_options_destroy(options);
+    cairo_font_options_t* options = cairo_library::cairo_font_options_create();
+    cairo_library::cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_library::cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    pango_library::pango_cairo_context_set_font_options(context, options);
+    cairo_library::cairo_font_options_destroy(options);
 }
 
 void configureLayout(PangoLayout* layout, const std::string& text, const Font& font, double width, int lines,
                      TextAlignment alignment) {
-    PangoFontDescription* description = pango_font_description_new();
-    pango_font_description_set_family(description, "Sans");
-    pango_font_description_set_weight(description, font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-    pango_font_description_set_absolute_size(description, std::max(1.0, font.size) * PANGO_SCALE);
-    pango_layout_set_font_description(layout, description);
-    pango_font_description_free(description);
-    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+    PangoFontDescription* description = pango_library::pango_font_description_new();
+    pango_library::pango_font_description_set_family(description, "Sans");
+    pango_library::pango_font_description_set_weight(description, font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_library::pango_font_description_set_absolute_size(description, std::max(1.0, font.size) * PANGO_SCALE);
+    pango_library::pango_layout_set_font_description(layout, description);
+    pango_library::pango_font_description_free(description);
+    pango_library::pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
     if (width > 0) {
-        pango_layout_set_width(layout, static_cast<int>(width * PANGO_SCALE));
-        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+        pango_library::pango_layout_set_width(layout, static_cast<int>(width * PANGO_SCALE));
+        pango_library::pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
     }
     if (lines == 1) {
-        pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+        pango_library::pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
     } else if (lines > 1) {
-        pango_layout_set_height(layout, -lines);
-        pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+        pango_library::pango_layout_set_height(layout, -lines);
+        pango_library::pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
     }
-    pango_layout_set_alignment(layout, alignment == TextAlignment::Center  ? PANGO_ALIGN_CENTER
+    pango_library::pango_layout_set_alignment(layout, alignment == TextAlignment::Center  ? PANGO_ALIGN_CENTER
                                        : alignment == TextAlignment::Right ? PANGO_ALIGN_RIGHT
                                                                            : PANGO_ALIGN_LEFT);
 }
 
 // Pango wants valid UTF-8: bad bytes become U+FFFD.
 std::string validUTF8(const std::string& text) {
-    if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return text;
-    gchar* fixed = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+    if (glib_library::g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return text;
+    gchar* fixed = glib_library::g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+    if (fixed == nullptr) return {};
     std::string out(fixed);
-    g_free(fixed);
+    glib_library::g_free(fixed);
     return out;
 }
 
@@ -82,12 +84,12 @@ std::string validUTF8(const std::string& text) {
 struct TextLayoutLibraries {
     PangoContext* measuring = nullptr;
     TextLayoutLibraries() {
-        measuring = pango_font_map_create_context(pango_cairo_font_map_get_default());
+        measuring = pango_library::pango_font_map_create_context(pango_library::pango_cairo_font_map_get_default());
         configureTextContext(measuring);
     }
     ~TextLayoutLibraries() {
-        g_object_unref(measuring);
-        pango_cairo_font_map_set_default(nullptr);
+        pango_library::g_object_unref(measuring);
+        pango_library::pango_cairo_font_map_set_default(nullptr);
     }
 };
 
@@ -102,7 +104,7 @@ void Canvas::fillRoundedRect(const Rect& rect, double radius, const Color& color
     if (color.isClear() || rect.isEmpty()) return;
     roundedRectPath(cr_, rect, radius);
     setColor(cr_, color);
-    cairo_fill(cr_);
+    cairo_library::cairo_fill(cr_);
 }
 
 void Canvas::strokeRoundedRect(const Rect& rect, double radius, double width, const Color& color) {
@@ -111,25 +113,25 @@ void Canvas::strokeRoundedRect(const Rect& rect, double radius, double width, co
                      rect.size.height - width);
     roundedRectPath(cr_, inner, std::max(0.0, radius - width / 2));
     setColor(cr_, color);
-    cairo_set_line_width(cr_, width);
-    cairo_stroke(cr_);
+    cairo_library::cairo_set_line_width(cr_, width);
+    cairo_library::cairo_stroke(cr_);
 }
 
 void Canvas::clipRoundedRect(const Rect& rect, double radius) {
     roundedRectPath(cr_, rect, radius);
-    cairo_clip(cr_);
+    cairo_library::cairo_clip(cr_);
 }
 
 cairo_surface_t* Canvas::createSurface(int width, int height) {
-    return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, width), std::max(1, height));
+    return cairo_library::cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, width), std::max(1, height));
 }
 
 cairo_surface_t* Canvas::surfaceOf(const Bitmap& image) {
     if (image.surface_) return static_cast<cairo_surface_t*>(image.surface_.get());
     cairo_surface_t* surface = createSurface(image.pixelWidth(), image.pixelHeight());
-    cairo_surface_flush(surface);
-    unsigned char* dst = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
+    cairo_library::cairo_surface_flush(surface);
+    unsigned char* dst = cairo_library::cairo_image_surface_get_data(surface);
+    const int stride = cairo_library::cairo_image_surface_get_stride(surface);
     const uint8_t* src = image.rgba().data();
     for (int y = 0; y < image.pixelHeight(); ++y) {
         auto* row = reinterpret_cast<uint32_t*>(dst + static_cast<size_t>(y) * stride);
@@ -140,8 +142,8 @@ cairo_surface_t* Canvas::surfaceOf(const Bitmap& image) {
             row[x] = a << 24 | pre(p[0]) << 16 | pre(p[1]) << 8 | pre(p[2]);
         }
     }
-    cairo_surface_mark_dirty(surface);
-    image.surface_ = std::shared_ptr<void>(surface, [](void* s) { cairo_surface_destroy(static_cast<cairo_surface_t*>(s)); });
+    cairo_library::cairo_surface_mark_dirty(surface);
+    image.surface_ = std::shared_ptr<void>(surface, [](void* s) { cairo_library::cairo_surface_destroy(static_cast<cairo_surface_t*>(s)); });
     return surface;
 }
 
@@ -152,10 +154,10 @@ std::shared_ptr<Bitmap> Canvas::bitmapFromSurface(cairo_surface_t* surface, doub
         for (uint32_t a = 1; a < 256; ++a) table[a] = (255u << 16) / a;
         return table;
     }();
-    cairo_surface_flush(surface);
-    const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
+    cairo_library::cairo_surface_flush(surface);
+    const int w = cairo_library::cairo_image_surface_get_width(surface), h = cairo_library::cairo_image_surface_get_height(surface);
+    const int stride = cairo_library::cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_library::cairo_image_surface_get_data(surface);
     std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
     uint8_t* p = rgba.data();
     for (int y = 0; y < h; ++y) {
@@ -192,58 +194,58 @@ void Canvas::drawImage(const Bitmap& image, const Rect& rect, ImageFit fit, doub
         target = Rect(rect.midX() - imageSize.width / 2, rect.midY() - imageSize.height / 2, imageSize.width,
                       imageSize.height);
     }
-    cairo_save(cr_);
+    cairo_library::cairo_save(cr_);
     if (fit == ImageFit::AspectFill) {
-        cairo_rectangle(cr_, rect.minX(), rect.minY(), rect.size.width, rect.size.height);
-        cairo_clip(cr_);
+        cairo_library::cairo_rectangle(cr_, rect.minX(), rect.minY(), rect.size.width, rect.size.height);
+        cairo_library::cairo_clip(cr_);
     }
-    cairo_translate(cr_, target.midX(), target.midY());
+    cairo_library::cairo_translate(cr_, target.midX(), target.midY());
     // The orientation tag turns the pixels as they are shown.
     const int o = image.orientation();
-    if (o == 1) cairo_rotate(cr_, M_PI);
-    if (o == 2) cairo_rotate(cr_, -M_PI / 2);
-    if (o == 3) cairo_rotate(cr_, M_PI / 2);
+    if (o == 1) cairo_library::cairo_rotate(cr_, M_PI);
+    if (o == 2) cairo_library::cairo_rotate(cr_, -M_PI / 2);
+    if (o == 3) cairo_library::cairo_rotate(cr_, M_PI / 2);
     const bool sideways = o == 2 || o == 3;
     const double w = sideways ? target.size.height : target.size.width;
     const double h = sideways ? target.size.width : target.size.height;
-    cairo_scale(cr_, w / image.pixelWidth(), h / image.pixelHeight());
-    cairo_set_source_surface(cr_, surface, -image.pixelWidth() / 2.0, -image.pixelHeight() / 2.0);
-    cairo_pattern_set_extend(cairo_get_source(cr_), CAIRO_EXTEND_PAD);
-    cairo_rectangle(cr_, -image.pixelWidth() / 2.0, -image.pixelHeight() / 2.0, image.pixelWidth(),
+    cairo_library::cairo_scale(cr_, w / image.pixelWidth(), h / image.pixelHeight());
+    cairo_library::cairo_set_source_surface(cr_, surface, -image.pixelWidth() / 2.0, -image.pixelHeight() / 2.0);
+    cairo_library::cairo_pattern_set_extend(cairo_library::cairo_get_source(cr_), CAIRO_EXTEND_PAD);
+    cairo_library::cairo_rectangle(cr_, -image.pixelWidth() / 2.0, -image.pixelHeight() / 2.0, image.pixelWidth(),
                     image.pixelHeight());
-    cairo_clip(cr_);
-    cairo_paint_with_alpha(cr_, alpha);
-    cairo_restore(cr_);
+    cairo_library::cairo_clip(cr_);
+    cairo_library::cairo_paint_with_alpha(cr_, alpha);
+    cairo_library::cairo_restore(cr_);
 }
 
 void Canvas::drawText(const std::string& text, const Font& font, const Color& color, const Rect& rect,
                       TextAlignment alignment, int lines, bool centerVertically) {
     if (text.empty() || color.isClear() || rect.size.width <= 0) return;
     textLayoutLibraries();
-    PangoLayout* layout = pango_cairo_create_layout(cr_);
-    configureTextContext(pango_layout_get_context(layout));
-    pango_layout_context_changed(layout);
+    PangoLayout* layout = pango_library::pango_cairo_create_layout(cr_);
+    configureTextContext(pango_library::pango_layout_get_context(layout));
+    pango_library::pango_layout_context_changed(layout);
     configureLayout(layout, validUTF8(text), font, rect.size.width, lines, alignment);
     PangoRectangle logical;
-    pango_layout_get_extents(layout, nullptr, &logical);
+    pango_library::pango_layout_get_extents(layout, nullptr, &logical);
     const double height = logical.height / double(PANGO_SCALE);
     const double y = centerVertically ? rect.midY() - height / 2 : rect.minY();
-    cairo_save(cr_);
+    cairo_library::cairo_save(cr_);
     setColor(cr_, color);
-    cairo_move_to(cr_, rect.minX(), y);
-    pango_cairo_show_layout(cr_, layout);
-    cairo_restore(cr_);
-    g_object_unref(layout);
+    cairo_library::cairo_move_to(cr_, rect.minX(), y);
+    pango_library::pango_cairo_show_layout(cr_, layout);
+    cairo_library::cairo_restore(cr_);
+    pango_library::g_object_unref(layout);
 }
 
 Size Canvas::measureText(const std::string& text, const Font& font, double maxWidth, int lines) {
     if (text.empty()) return Size(0, 0);
     PangoContext* context = textLayoutLibraries().measuring;
-    PangoLayout* layout = pango_layout_new(context);
+    PangoLayout* layout = pango_library::pango_layout_new(context);
     configureLayout(layout, validUTF8(text), font, maxWidth, lines, TextAlignment::Left);
     PangoRectangle logical;
-    pango_layout_get_extents(layout, nullptr, &logical);
-    g_object_unref(layout);
+    pango_library::pango_layout_get_extents(layout, nullptr, &logical);
+    pango_library::g_object_unref(layout);
     return Size(std::ceil(logical.width / double(PANGO_SCALE)), std::ceil(logical.height / double(PANGO_SCALE)));
 }
 

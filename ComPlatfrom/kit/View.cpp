@@ -7,7 +7,7 @@
 #include "ComPlatfrom/kit/MainLoop.h"
 #include "ComPlatfrom/kit/Window.h"
 
-#include <cairo.h>
+#include "ComPlatfrom/kit/CairoLibrary.h"
 
 #include <algorithm>
 #include <cmath>
@@ -424,36 +424,36 @@ void View::renderTree(cairo_t* cr, bool own) const {
     if (hidden_) return;
     const Presented p = presented();
     if (own && p.alpha <= 0) return;
-    cairo_save(cr);
+    cairo_library::cairo_save(cr);
     if (own) {
         const Transform& t = p.transform;
-        cairo_translate(cr, p.center.x, p.center.y);
+        cairo_library::cairo_translate(cr, p.center.x, p.center.y);
         cairo_matrix_t m;
-        cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
-        cairo_transform(cr, &m);
-        cairo_translate(cr, -p.bounds.size.width / 2, -p.bounds.size.height / 2);
+        cairo_library::cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
+        cairo_library::cairo_transform(cr, &m);
+        cairo_library::cairo_translate(cr, -p.bounds.size.width / 2, -p.bounds.size.height / 2);
     }
     const bool group = own && p.alpha < 1;
-    if (group) cairo_push_group(cr);
+    if (group) cairo_library::cairo_push_group(cr);
     const Rect layer(0, 0, p.bounds.size.width, p.bounds.size.height);
     Canvas canvas(cr);
     if (mask_) {
-        cairo_rectangle(cr, mask_->minX(), mask_->minY(), mask_->size.width, mask_->size.height);
-        cairo_clip(cr);
+        cairo_library::cairo_rectangle(cr, mask_->minX(), mask_->minY(), mask_->size.width, mask_->size.height);
+        cairo_library::cairo_clip(cr);
     }
     canvas.fillRoundedRect(layer, cornerRadius_, background_);
     if (clips_) canvas.clipRoundedRect(layer, cornerRadius_);
-    cairo_translate(cr, -p.bounds.origin.x, -p.bounds.origin.y);
+    cairo_library::cairo_translate(cr, -p.bounds.origin.x, -p.bounds.origin.y);
     drawContent(canvas);
     for (const auto& sub : subviews_) sub->renderTree(cr, true);
-    cairo_translate(cr, p.bounds.origin.x, p.bounds.origin.y);
+    cairo_library::cairo_translate(cr, p.bounds.origin.x, p.bounds.origin.y);
     // The border lies over the content, as a layer's does.
     canvas.strokeRoundedRect(layer, cornerRadius_, borderWidth_, borderColor_);
     if (group) {
-        cairo_pop_group_to_source(cr);
-        cairo_paint_with_alpha(cr, p.alpha);
+        cairo_library::cairo_pop_group_to_source(cr);
+        cairo_library::cairo_paint_with_alpha(cr, p.alpha);
     }
-    cairo_restore(cr);
+    cairo_library::cairo_restore(cr);
 }
 
 std::shared_ptr<Bitmap> View::renderToBitmap(double scale, bool opaque) {
@@ -462,16 +462,16 @@ std::shared_ptr<Bitmap> View::renderToBitmap(double scale, bool opaque) {
     const int h = static_cast<int>(std::ceil(bounds_.size.height * scale));
     if (w <= 0 || h <= 0 || static_cast<uint64_t>(w) * static_cast<uint64_t>(h) > Bitmap::kMaxPixels) return nullptr;
     cairo_surface_t* surface = Canvas::createSurface(w, h);
-    cairo_t* cr = cairo_create(surface);
+    cairo_t* cr = cairo_library::cairo_create(surface);
     if (opaque) {
-        cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_paint(cr);
+        cairo_library::cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_library::cairo_paint(cr);
     }
-    cairo_scale(cr, scale, scale);
+    cairo_library::cairo_scale(cr, scale, scale);
     renderTree(cr, false);
-    cairo_destroy(cr);
+    cairo_library::cairo_destroy(cr);
     std::shared_ptr<Bitmap> bitmap = Canvas::bitmapFromSurface(surface, scale);
-    cairo_surface_destroy(surface);
+    cairo_library::cairo_surface_destroy(surface);
     return bitmap;
 }
 

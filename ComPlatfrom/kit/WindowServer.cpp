@@ -10,7 +10,7 @@
 #include "ComPlatfrom/kit/TextField.h"
 #include "ComPlatfrom/kit/Window.h"
 
-#include <cairo.h>
+#include "ComPlatfrom/kit/CairoLibrary.h"
 
 #include <algorithm>
 #include <cmath>
@@ -229,13 +229,13 @@ std::shared_ptr<Bitmap> WindowServer::renderScreen(double scale) {
     const int h = static_cast<int>(std::ceil(screen.height * scale));
     if (w <= 0 || h <= 0 || static_cast<uint64_t>(w) * static_cast<uint64_t>(h) > Bitmap::kMaxPixels) return nullptr;
     cairo_surface_t* surface = Canvas::createSurface(w, h);
-    cairo_t* cr = cairo_create(surface);
-    cairo_scale(cr, scale, scale);
+    cairo_t* cr = cairo_library::cairo_create(surface);
+    cairo_library::cairo_scale(cr, scale, scale);
     Canvas canvas(cr);
     for (const Layer& layer : layers(scale)) canvas.drawImage(*layer.picture, layer.rect, ImageFit::Stretch, layer.alpha);
-    cairo_destroy(cr);
+    cairo_library::cairo_destroy(cr);
     std::shared_ptr<Bitmap> bitmap = Canvas::bitmapFromSurface(surface, scale);
-    cairo_surface_destroy(surface);
+    cairo_library::cairo_surface_destroy(surface);
     return bitmap;
 }
 

@@ -3,7 +3,7 @@
 #include "ComPlatfrom/common/CommonFunc.h"
 #include "ComPlatfrom/common/SaveLoginInfo.h"
 
-#include <glib.h>
+#include "ComPlatfrom/kit/GLibLibrary.h"
 
 #include <algorithm>
 #include <cctype>
@@ -71,8 +71,9 @@ std::string unicodeLower(const std::string& text) {
             ++at;
             continue;
         }
-        const gunichar c = g_utf8_get_char_validated(at, end - at);
-        if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
+        const gunichar c = glib_library::g_utf8_get_char_validated(at, end - at);
+        // Zero only when the text library could not be opened: the bytes stay as they are.
+        if (c == 0 || c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
             out += *at++;
             continue;
         }
@@ -80,9 +81,9 @@ std::string unicodeLower(const std::string& text) {
         if (c == 0x130) {
             out += "i\xCC\x87";
         } else {
-            out.append(encoded, g_unichar_to_utf8(g_unichar_tolower(c), encoded));
+            out.append(encoded, glib_library::g_unichar_to_utf8(glib_library::g_unichar_tolower(c), encoded));
         }
-        at = g_utf8_next_char(at);
+        at += byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
     }
     return out;
 }

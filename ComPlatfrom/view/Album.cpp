@@ -16,7 +16,7 @@
 #include "ComPlatfrom/view/ScreenSlide.h"
 #include "stage/foundation/Log.h"
 
-#include <cairo.h>
+#include "ComPlatfrom/kit/CairoLibrary.h"
 #include <cmath>
 
 namespace stage::account {
@@ -39,7 +39,7 @@ protected:
     void drawContent(Canvas& canvas) const override {
         if (!image() && photo_ && !photo_->thumbnailTried() && isVisibleIn(canvas)) {
             double sx = 1, sy = 1;
-            cairo_user_to_device_distance(canvas.context(), &sx, &sy);
+            cairo_library::cairo_user_to_device_distance(canvas.context(), &sx, &sy);
             const int side = static_cast<int>(std::ceil(bounds().size.width * std::max(std::fabs(sx), 1.0)));
             const_cast<PhotoTile*>(this)->setImage(photo_->thumbnail(side));
         }
@@ -49,7 +49,7 @@ protected:
 private:
     bool isVisibleIn(Canvas& canvas) const {
         double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-        cairo_clip_extents(canvas.context(), &x1, &y1, &x2, &y2);
+        cairo_library::cairo_clip_extents(canvas.context(), &x1, &y1, &x2, &y2);
         const Rect b = bounds();
         return x2 > b.minX() && x1 < b.maxX() && y2 > b.minY() && y1 < b.maxY();
     }

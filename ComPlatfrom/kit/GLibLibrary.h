@@ -1,0 +1,26 @@
+#pragma once
+
+// The utility library's text functions (UTF-8 checks and case mapping), opened when first
+// needed rather than loaded with the program. Callers reach them through `glib_library::`;
+// when the library cannot be opened (logged once) they do nothing and return zero, which
+// reads as invalid text or an undecodable character.
+#include "stage/platform/linux/LibrarySymbol.h"
+
+#include <glib.h>
+
+#define STAGE_GLIB_FUNCTIONS(X)                                                    \
+    X(g_free) X(g_unichar_to_utf8) X(g_unichar_tolower) X(g_utf8_get_char_validated) \
+    X(g_utf8_make_valid) X(g_utf8_validate)
+
+namespace stage::account::glib_library {
+
+struct Api {
+    STAGE_GLIB_FUNCTIONS(STAGE_LIBRARY_SLOT)
+};
+
+// Opens the library at the first call, from whichever thread makes it.
+const Api& api();
+
+STAGE_GLIB_FUNCTIONS(STAGE_LIBRARY_FORWARD)
+
+}  // namespace stage::account::glib_library
