@@ -22,9 +22,11 @@ struct GameRun {
     std::string output;
 };
 
-GameRun runGame(const std::string& arguments) {
+// `environment`: assignments put before the command, as a shell reads them.
+GameRun runGame(const std::string& arguments, const std::string& environment = {}) {
     GameRun run;
-    const std::string command = std::string(stage::test::gameProgramPath()) + " " + arguments + " 2>&1";
+    const std::string command =
+        environment + " " + std::string(stage::test::gameProgramPath()) + " " + arguments + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return run;
     char buffer[4096];
@@ -176,6 +178,19 @@ TEST_F(GameProgramTest, TheBundledGameShowsItsScene) {
     EXPECT_GT(sky[2], sky[0] + 40) << "blue sky above";
     EXPECT_GT(ground[1], ground[0] + 20) << "green ground below";
     EXPECT_GT(ground[1], ground[2] + 20) << "green ground below";
+}
+
+// Libraries only some games use are opened when first needed: drawing the bundled scene
+// headless loads none of them (the loader reports each library it starts).
+TEST_F(GameProgramTest, TheBundledSceneLoadsNoLibraryItDoesNotUse) {
+    GameRun run = runGame("--headless --frames 3 --writable " + dir.file("writable"), "LD_DEBUG=libs");
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_NE(run.output.find("calling init: "), std::string::npos) << "the loader reported nothing";
+    for (const char* library : {"libcairo.so", "libpango-1.0.so", "libpangocairo-1.0.so", "libglib-2.0.so",
+                                "libgobject-2.0.so", "libSDL2", "libgstreamer-1.0.so", "libopenal.so",
+                                "libsndfile.so", "libwebsockets.so", "libcrypto.so", "libcurl"}) {
+        EXPECT_EQ(run.output.find(std::string("/") + library), std::string::npos) << library << " was loaded";
+    }
 }
 
 }  // namespace
