@@ -131,6 +131,9 @@ cairo_surface_t* Canvas::surfaceOf(const Bitmap& image) {
     cairo_surface_t* surface = createSurface(image.pixelWidth(), image.pixelHeight());
     cairo_library::cairo_surface_flush(surface);
     unsigned char* dst = cairo_library::cairo_image_surface_get_data(surface);
+    // No pixels when the surface could not be made (too large, or no drawing library):
+    // nothing is copied and the image draws as nothing.
+    if (dst == nullptr) return surface;
     const int stride = cairo_library::cairo_image_surface_get_stride(surface);
     const uint8_t* src = image.rgba().data();
     for (int y = 0; y < image.pixelHeight(); ++y) {
@@ -226,7 +229,7 @@ void Canvas::drawText(const std::string& text, const Font& font, const Color& co
     configureTextContext(pango_library::pango_layout_get_context(layout));
     pango_library::pango_layout_context_changed(layout);
     configureLayout(layout, validUTF8(text), font, rect.size.width, lines, alignment);
-    PangoRectangle logical;
+    PangoRectangle logical{};  // stays empty when no layout could be made
     pango_library::pango_layout_get_extents(layout, nullptr, &logical);
     const double height = logical.height / double(PANGO_SCALE);
     const double y = centerVertically ? rect.midY() - height / 2 : rect.minY();
@@ -243,7 +246,7 @@ Size Canvas::measureText(const std::string& text, const Font& font, double maxWi
     PangoContext* context = textLayoutLibraries().measuring;
     PangoLayout* layout = pango_library::pango_layout_new(context);
     configureLayout(layout, validUTF8(text), font, maxWidth, lines, TextAlignment::Left);
-    PangoRectangle logical;
+    PangoRectangle logical{};  // stays empty when no layout could be made
     pango_library::pango_layout_get_extents(layout, nullptr, &logical);
     pango_library::g_object_unref(layout);
     return Size(std::ceil(logical.width / double(PANGO_SCALE)), std::ceil(logical.height / double(PANGO_SCALE)));
