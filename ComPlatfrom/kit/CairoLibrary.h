@@ -25,13 +25,6 @@
 
 namespace stage::account::cairo_library {
 
-struct Api {
-    STAGE_CAIRO_FUNCTIONS(STAGE_LIBRARY_SLOT)
-};
-
-// Opens the library at the first call, from whichever thread makes it.
-const Api& api();
-
-STAGE_CAIRO_FUNCTIONS(STAGE_LIBRARY_FORWARD)
+STAGE_LIBRARY_DECLARE(STAGE_CAIRO_FUNCTIONS)
 
 }  // namespace stage::account::cairo_library

@@ -14,13 +14,6 @@
 
 namespace stage::account::glib_library {
 
-struct Api {
-    STAGE_GLIB_FUNCTIONS(STAGE_LIBRARY_SLOT)
-};
-
-// Opens the library at the first call, from whichever thread makes it.
-const Api& api();
-
-STAGE_GLIB_FUNCTIONS(STAGE_LIBRARY_FORWARD)
+STAGE_LIBRARY_DECLARE(STAGE_GLIB_FUNCTIONS)
 
 }  // namespace stage::account::glib_library

@@ -22,13 +22,6 @@
 
 namespace stage::account::pango_library {
 
-struct Api {
-    STAGE_PANGO_FUNCTIONS(STAGE_LIBRARY_SLOT)
-};
-
-// Opens the library at the first call, from whichever thread makes it.
-const Api& api();
-
-STAGE_PANGO_FUNCTIONS(STAGE_LIBRARY_FORWARD)
+STAGE_LIBRARY_DECLARE(STAGE_PANGO_FUNCTIONS)
 
 }  // namespace stage::account::pango_library
