@@ -97,6 +97,7 @@ bool PhysicsWorld::init(Scene& scene) {
     _info = std::make_unique<PhysicsWorldInfo>();
     _scene = &scene;
     cpSpace* space = _info->getSpace();
+    if (!space) return false;  // the library could not be opened (logged)
     chipmunk_library::cpSpaceSetUserData(space, this);
     _info->setGravity(_gravity.x, _gravity.y);
     cpCollisionHandler* handler = chipmunk_library::cpSpaceAddDefaultCollisionHandler(space);
