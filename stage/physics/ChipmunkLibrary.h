@@ -70,13 +70,6 @@
 
 namespace stage::chipmunk_library {
 
-struct Api {
-    STAGE_CHIPMUNK_FUNCTIONS(STAGE_LIBRARY_SLOT)
-};
-
-// Opens the library at the first call, from whichever thread makes it.
-const Api& api();
-
-STAGE_CHIPMUNK_FUNCTIONS(STAGE_LIBRARY_FORWARD)
+STAGE_LIBRARY_TABLE(STAGE_CHIPMUNK_FUNCTIONS)
 
 }  // namespace stage::chipmunk_library

@@ -23,25 +23,12 @@
 
 namespace stage::tiff_library {
 
-struct Api {
-    STAGE_TIFF_FUNCTIONS(STAGE_LIBRARY_SLOT)
-};
-
-// Opens the library at the first call, from whichever thread makes it.
-const Api& api();
-
-STAGE_TIFF_FUNCTIONS(STAGE_LIBRARY_FORWARD)
+STAGE_LIBRARY_TABLE(STAGE_TIFF_FUNCTIONS)
 
 }  // namespace stage::tiff_library
 
 namespace stage::webp_library {
 
-struct Api {
-    STAGE_WEBP_FUNCTIONS(STAGE_LIBRARY_SLOT)
-};
-
-const Api& api();
-
-STAGE_WEBP_FUNCTIONS(STAGE_LIBRARY_FORWARD)
+STAGE_LIBRARY_TABLE(STAGE_WEBP_FUNCTIONS)
 
 }  // namespace stage::webp_library

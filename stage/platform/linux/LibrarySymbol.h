@@ -48,6 +48,15 @@ Table openLibraryTable(const char* file, const char* library, Fill fill) {
         if (const auto function = api().name) return function(args...);     \
         if constexpr (!std::is_void_v<decltype(::name(args...))>) return {}; \
     }
+// The table `Api` of one library whose functions the list macro `functions` names, the
+// `api()` that opens the library at the first call (from whichever thread makes it), and
+// the forwarding functions.
+#define STAGE_LIBRARY_TABLE(functions)        \
+    struct Api {                              \
+        functions(STAGE_LIBRARY_SLOT)         \
+    };                                        \
+    const Api& api();                         \
+    functions(STAGE_LIBRARY_FORWARD)
 // Inside a fill function of openLibraryTable (parameters handle, library, table and
 // complete): fills the table's slot of that name; `complete` turns false when missing.
 #define STAGE_LIBRARY_TAKE_SYMBOL(name) \
