@@ -17,14 +17,6 @@
 
 namespace stage::network::websocket_library {
 
-struct Api {
-    STAGE_WEBSOCKET_FUNCTIONS(STAGE_LIBRARY_SLOT)
-};
-
-// Opens the library at the first call, from whichever thread makes it; every function
-// stays null when it or one of them is missing.
-const Api& api();
-
-STAGE_WEBSOCKET_FUNCTIONS(STAGE_LIBRARY_FORWARD)
+STAGE_LIBRARY_DECLARE(STAGE_WEBSOCKET_FUNCTIONS)
 
 }  // namespace stage::network::websocket_library

@@ -88,11 +88,11 @@ PhysicsBody* PhysicsBody::createEdgeChain(const Vec2* points, int count, const P
 
 bool PhysicsBody::init() {
     _info = std::make_unique<PhysicsBodyInfo>();
-    cpBody* body = cpBodyNew(_mass, _moment);
+    cpBody* body = chipmunk_library::cpBodyNew(_mass, _moment);
     if (!body) return false;
     _info->setBody(body);
-    cpBodySetUserData(body, this);
-    cpBodySetVelocityUpdateFunc(body, &PhysicsBody::velocityUpdate);
+    chipmunk_library::cpBodySetUserData(body, this);
+    chipmunk_library::cpBodySetVelocityUpdateFunc(body, &PhysicsBody::velocityUpdate);
     return true;
 }
 
@@ -128,10 +128,10 @@ PhysicsBody::~PhysicsBody() {
     }
     cpBody* body = getCPBody();
     if (!body) return;
-    cpBodySetUserData(body, nullptr);
-    if (cpSpace* space = cpBodyGetSpace(body)) {
-        if (cpSpaceIsLocked(space)) lockedWorld = static_cast<PhysicsWorld*>(cpSpaceGetUserData(space));
-        else cpSpaceRemoveBody(space, body);
+    chipmunk_library::cpBodySetUserData(body, nullptr);
+    if (cpSpace* space = chipmunk_library::cpBodyGetSpace(body)) {
+        if (chipmunk_library::cpSpaceIsLocked(space)) lockedWorld = static_cast<PhysicsWorld*>(chipmunk_library::cpSpaceGetUserData(space));
+        else chipmunk_library::cpSpaceRemoveBody(space, body);
     }
     // Constraints still in a locked space point at the library body: the world frees it
     // once they are out.
@@ -193,15 +193,15 @@ PhysicsShape* PhysicsBody::getShape(int tag) const {
 
 void PhysicsBody::applyLibraryState() {
     cpBody* body = getCPBody();
-    cpSpace* space = cpBodyGetSpace(body);
-    if (space && cpSpaceIsLocked(space)) {
-        if (auto* world = static_cast<PhysicsWorld*>(cpSpaceGetUserData(space))) world->refreshBodyLater(this);
+    cpSpace* space = chipmunk_library::cpBodyGetSpace(body);
+    if (space && chipmunk_library::cpSpaceIsLocked(space)) {
+        if (auto* world = static_cast<PhysicsWorld*>(chipmunk_library::cpSpaceGetUserData(space))) world->refreshBodyLater(this);
         return;
     }
     const cpBodyType wanted = !_dynamic                      ? CP_BODY_TYPE_STATIC
                               : _mass == PHYSICS_INFINITY ? CP_BODY_TYPE_KINEMATIC
                                                           : CP_BODY_TYPE_DYNAMIC;
-    if (cpBodyGetType(body) != wanted) {
+    if (chipmunk_library::cpBodyGetType(body) != wanted) {
         setResting(false);
         // The library drops the body's touching pairs on a type change without telling
         // their handlers: taking the shapes out first separates them properly.
@@ -209,49 +209,49 @@ void PhysicsBody::applyLibraryState() {
         if (space) {
             for (PhysicsShape* shape : shapes)
                 for (cpShape* s : shape->_info->getShapes())
-                    if (cpShapeGetSpace(s) == space) cpSpaceRemoveShape(space, s);
+                    if (chipmunk_library::cpShapeGetSpace(s) == space) chipmunk_library::cpSpaceRemoveShape(space, s);
         }
-        cpBodySetType(body, wanted);
+        chipmunk_library::cpBodySetType(body, wanted);
         if (space) {
             for (PhysicsShape* shape : shapes) PhysicsWorld::syncShape(shape);
         }
     }
     if (wanted == CP_BODY_TYPE_DYNAMIC) {
-        cpBodySetMass(body, _mass);
-        cpBodySetMoment(body, _rotationEnabled ? _moment : PHYSICS_INFINITY);
+        chipmunk_library::cpBodySetMass(body, _mass);
+        chipmunk_library::cpBodySetMoment(body, _rotationEnabled ? _moment : PHYSICS_INFINITY);
     }
 }
 
 void PhysicsBody::reindexIfStatic() {
     cpBody* body = getCPBody();
-    cpSpace* space = cpBodyGetSpace(body);
-    if (space && !cpSpaceIsLocked(space) && cpBodyGetType(body) == CP_BODY_TYPE_STATIC)
-        cpSpaceReindexShapesForBody(space, body);
+    cpSpace* space = chipmunk_library::cpBodyGetSpace(body);
+    if (space && !chipmunk_library::cpSpaceIsLocked(space) && chipmunk_library::cpBodyGetType(body) == CP_BODY_TYPE_STATIC)
+        chipmunk_library::cpSpaceReindexShapesForBody(space, body);
 }
 
 void PhysicsBody::velocityUpdate(cpBody* body, cpVect gravity, cpFloat damping, cpFloat dt) {
-    if (auto* self = static_cast<PhysicsBody*>(cpBodyGetUserData(body))) {
+    if (auto* self = static_cast<PhysicsBody*>(chipmunk_library::cpBodyGetUserData(body))) {
         if (self->_resting) {
-            cpBodySetVelocity(body, cpvzero);
-            cpBodySetAngularVelocity(body, 0);
+            chipmunk_library::cpBodySetVelocity(body, cpvzero);
+            chipmunk_library::cpBodySetAngularVelocity(body, 0);
             return;
         }
-        if (self->_force.x != 0 || self->_force.y != 0) cpBodySetForce(body, cpvadd(cpBodyGetForce(body), self->_force));
-        if (self->_torque != 0) cpBodySetTorque(body, cpBodyGetTorque(body) + self->_torque);
+        if (self->_force.x != 0 || self->_force.y != 0) chipmunk_library::cpBodySetForce(body, cpvadd(chipmunk_library::cpBodyGetForce(body), self->_force));
+        if (self->_torque != 0) chipmunk_library::cpBodySetTorque(body, chipmunk_library::cpBodyGetTorque(body) + self->_torque);
         if (!self->_gravityEnabled) gravity = cpvzero;
-        cpBodyUpdateVelocity(body, gravity, damping, dt);
+        chipmunk_library::cpBodyUpdateVelocity(body, gravity, damping, dt);
         if (self->_velocityLimit != PHYSICS_INFINITY) {
-            const cpVect v = cpBodyGetVelocity(body);
-            if (cpvlength(v) > self->_velocityLimit) cpBodySetVelocity(body, cpvclamp(v, self->_velocityLimit));
+            const cpVect v = chipmunk_library::cpBodyGetVelocity(body);
+            if (cpvlength(v) > self->_velocityLimit) chipmunk_library::cpBodySetVelocity(body, cpvclamp(v, self->_velocityLimit));
         }
         if (self->_angularVelocityLimit != PHYSICS_INFINITY) {
-            const cpFloat w = cpBodyGetAngularVelocity(body);
+            const cpFloat w = chipmunk_library::cpBodyGetAngularVelocity(body);
             const cpFloat limit = self->_angularVelocityLimit;
-            if (std::abs(w) > limit) cpBodySetAngularVelocity(body, w < 0 ? -limit : limit);
+            if (std::abs(w) > limit) chipmunk_library::cpBodySetAngularVelocity(body, w < 0 ? -limit : limit);
         }
         return;
     }
-    cpBodyUpdateVelocity(body, gravity, damping, dt);
+    chipmunk_library::cpBodyUpdateVelocity(body, gravity, damping, dt);
 }
 
 // ---- mass and moment ----
@@ -330,32 +330,32 @@ void PhysicsBody::setRotationEnable(bool enable) {
 void PhysicsBody::setVelocity(const Vec2& velocity) {
     if (!_dynamic || !PhysicsHelper::isFinite(velocity)) return;
     setResting(false);
-    if (cpBodyGetType(getCPBody()) == CP_BODY_TYPE_STATIC) return;
-    cpBodySetVelocity(getCPBody(), PhysicsHelper::point2cpv(velocity));
+    if (chipmunk_library::cpBodyGetType(getCPBody()) == CP_BODY_TYPE_STATIC) return;
+    chipmunk_library::cpBodySetVelocity(getCPBody(), PhysicsHelper::point2cpv(velocity));
 }
 
-Vec2 PhysicsBody::getVelocity() { return PhysicsHelper::cpv2point(cpBodyGetVelocity(getCPBody())); }
+Vec2 PhysicsBody::getVelocity() { return PhysicsHelper::cpv2point(chipmunk_library::cpBodyGetVelocity(getCPBody())); }
 
 void PhysicsBody::setAngularVelocity(float velocity) {
     if (!_dynamic || !std::isfinite(velocity)) return;
     setResting(false);
-    if (cpBodyGetType(getCPBody()) == CP_BODY_TYPE_STATIC) return;
-    cpBodySetAngularVelocity(getCPBody(), velocity);
+    if (chipmunk_library::cpBodyGetType(getCPBody()) == CP_BODY_TYPE_STATIC) return;
+    chipmunk_library::cpBodySetAngularVelocity(getCPBody(), velocity);
 }
 
-float PhysicsBody::getAngularVelocity() { return static_cast<float>(cpBodyGetAngularVelocity(getCPBody())); }
+float PhysicsBody::getAngularVelocity() { return static_cast<float>(chipmunk_library::cpBodyGetAngularVelocity(getCPBody())); }
 
 Vec2 PhysicsBody::getVelocityAtLocalPoint(const Vec2& point) {
-    return PhysicsHelper::cpv2point(cpBodyGetVelocityAtLocalPoint(getCPBody(), PhysicsHelper::point2cpv(point)));
+    return PhysicsHelper::cpv2point(chipmunk_library::cpBodyGetVelocityAtLocalPoint(getCPBody(), PhysicsHelper::point2cpv(point)));
 }
 
 Vec2 PhysicsBody::getVelocityAtWorldPoint(const Vec2& point) {
-    return PhysicsHelper::cpv2point(cpBodyGetVelocityAtWorldPoint(getCPBody(), PhysicsHelper::point2cpv(point)));
+    return PhysicsHelper::cpv2point(chipmunk_library::cpBodyGetVelocityAtWorldPoint(getCPBody(), PhysicsHelper::point2cpv(point)));
 }
 
 void PhysicsBody::setVelocityLimit(float limit) {
     if (std::isnan(limit)) return;
-    cpBodyActivate(getCPBody());
+    chipmunk_library::cpBodyActivate(getCPBody());
     _velocityLimit = limit;
 }
 
@@ -363,7 +363,7 @@ float PhysicsBody::getVelocityLimit() { return _velocityLimit; }
 
 void PhysicsBody::setAngularVelocityLimit(float limit) {
     if (std::isnan(limit)) return;
-    cpBodyActivate(getCPBody());
+    chipmunk_library::cpBodyActivate(getCPBody());
     _angularVelocityLimit = limit;
 }
 
@@ -378,14 +378,14 @@ void PhysicsBody::applyForce(const Vec2& force, const Vec2& offset) {
     setResting(false);
     _force = cpvadd(_force, f);
     _torque += cpvcross(PhysicsHelper::point2cpv(offset), f);
-    cpBodyActivate(getCPBody());
+    chipmunk_library::cpBodyActivate(getCPBody());
 }
 
 void PhysicsBody::resetForces() {
     _force = cpvzero;
     _torque = 0;
-    cpBodySetForce(getCPBody(), cpvzero);
-    cpBodySetTorque(getCPBody(), 0);
+    chipmunk_library::cpBodySetForce(getCPBody(), cpvzero);
+    chipmunk_library::cpBodySetTorque(getCPBody(), 0);
 }
 
 void PhysicsBody::applyImpulse(const Vec2& impulse) { applyImpulse(impulse, Vec2::ZERO); }
@@ -393,11 +393,11 @@ void PhysicsBody::applyImpulse(const Vec2& impulse) { applyImpulse(impulse, Vec2
 void PhysicsBody::applyImpulse(const Vec2& impulse, const Vec2& offset) {
     if (!PhysicsHelper::isFinite(impulse) || !PhysicsHelper::isFinite(offset)) return;
     cpBody* body = getCPBody();
-    if (cpBodyGetType(body) != CP_BODY_TYPE_DYNAMIC) return;
+    if (chipmunk_library::cpBodyGetType(body) != CP_BODY_TYPE_DYNAMIC) return;
     setResting(false);
     // The offset is relative to the body's position, in world orientation.
-    cpBodyApplyImpulseAtWorldPoint(body, PhysicsHelper::point2cpv(impulse),
-                                   cpvadd(cpBodyGetPosition(body), PhysicsHelper::point2cpv(offset)));
+    chipmunk_library::cpBodyApplyImpulseAtWorldPoint(body, PhysicsHelper::point2cpv(impulse),
+                                   cpvadd(chipmunk_library::cpBodyGetPosition(body), PhysicsHelper::point2cpv(offset)));
 }
 
 void PhysicsBody::applyTorque(float torque) {
@@ -412,14 +412,15 @@ void PhysicsBody::applyTorque(float torque) {
 void PhysicsBody::setResting(bool rest) const {
     cpBody* body = getCPBody();
     if (rest) {
-        if (_resting || !_world || !cpBodyGetSpace(body) || cpBodyGetType(body) != CP_BODY_TYPE_DYNAMIC) return;
+        if (_resting || !_world || !chipmunk_library::cpBodyGetSpace(body) || chipmunk_library::cpBodyGetType(body) != CP_BODY_TYPE_DYNAMIC) return;
         _resting = true;
-        cpBodySetVelocity(body, cpvzero);
-        cpBodySetAngularVelocity(body, 0);
-        cpBodySetPositionUpdateFunc(body, [](cpBody*, cpFloat) {});
+        chipmunk_library::cpBodySetVelocity(body, cpvzero);
+        chipmunk_library::cpBodySetAngularVelocity(body, 0);
+        chipmunk_library::cpBodySetPositionUpdateFunc(body, [](cpBody*, cpFloat) {});
     } else if (_resting) {
         _resting = false;
-        cpBodySetPositionUpdateFunc(body, cpBodyUpdatePosition);
+        chipmunk_library::cpBodySetPositionUpdateFunc(
+            body, chipmunk_library::api().cpBodyUpdatePosition);
     }
 }
 
@@ -429,22 +430,22 @@ bool PhysicsBody::isResting() const { return _resting; }
 
 void PhysicsBody::setPosition(Vec2 position) {
     if (!PhysicsHelper::isFinite(position)) return;
-    cpBodySetPosition(getCPBody(), PhysicsHelper::point2cpv(position + _positionOffset));
+    chipmunk_library::cpBodySetPosition(getCPBody(), PhysicsHelper::point2cpv(position + _positionOffset));
     reindexIfStatic();
 }
 
 Vec2 PhysicsBody::getPosition() const {
-    return PhysicsHelper::cpv2point(cpBodyGetPosition(getCPBody())) - _positionOffset;
+    return PhysicsHelper::cpv2point(chipmunk_library::cpBodyGetPosition(getCPBody())) - _positionOffset;
 }
 
 void PhysicsBody::setRotation(float rotation) {
     if (!std::isfinite(rotation)) return;
-    cpBodySetAngle(getCPBody(), PhysicsHelper::degrees2angle(rotation + _rotationOffset));
+    chipmunk_library::cpBodySetAngle(getCPBody(), PhysicsHelper::degrees2angle(rotation + _rotationOffset));
     reindexIfStatic();
 }
 
 float PhysicsBody::getRotation() const {
-    return PhysicsHelper::angle2degrees(cpBodyGetAngle(getCPBody())) - _rotationOffset;
+    return PhysicsHelper::angle2degrees(chipmunk_library::cpBodyGetAngle(getCPBody())) - _rotationOffset;
 }
 
 void PhysicsBody::setPositionOffset(const Vec2& offset) {
@@ -462,11 +463,11 @@ void PhysicsBody::setRotationOffset(float rotation) {
 }
 
 Vec2 PhysicsBody::world2Local(const Vec2& point) {
-    return PhysicsHelper::cpv2point(cpBodyWorldToLocal(getCPBody(), PhysicsHelper::point2cpv(point)));
+    return PhysicsHelper::cpv2point(chipmunk_library::cpBodyWorldToLocal(getCPBody(), PhysicsHelper::point2cpv(point)));
 }
 
 Vec2 PhysicsBody::local2World(const Vec2& point) {
-    return PhysicsHelper::cpv2point(cpBodyLocalToWorld(getCPBody(), PhysicsHelper::point2cpv(point)));
+    return PhysicsHelper::cpv2point(chipmunk_library::cpBodyLocalToWorld(getCPBody(), PhysicsHelper::point2cpv(point)));
 }
 
 void PhysicsBody::setScale(float scale) {
@@ -535,9 +536,9 @@ void PhysicsBody::setDynamic(bool dynamic) {
     if (!dynamic) {
         // Stopped for good: no motion and no forces carried over.
         cpBody* body = getCPBody();
-        if (cpBodyGetType(body) == CP_BODY_TYPE_DYNAMIC) {
-            cpBodySetVelocity(body, cpvzero);
-            cpBodySetAngularVelocity(body, 0);
+        if (chipmunk_library::cpBodyGetType(body) == CP_BODY_TYPE_DYNAMIC) {
+            chipmunk_library::cpBodySetVelocity(body, cpvzero);
+            chipmunk_library::cpBodySetAngularVelocity(body, 0);
         }
         resetForces();
     }
@@ -578,11 +579,11 @@ void PhysicsBody::update(float delta) {
 
     if (_isDamping && _dynamic && !isResting()) {
         cpBody* body = getCPBody();
-        if (cpBodyGetType(body) != CP_BODY_TYPE_DYNAMIC) return;
+        if (chipmunk_library::cpBodyGetType(body) != CP_BODY_TYPE_DYNAMIC) return;
         const double linear = std::clamp(static_cast<double>(1.0f - delta * _linearDamping), 0.0, 1.0);
         const double angular = std::clamp(static_cast<double>(1.0f - delta * _angularDamping), 0.0, 1.0);
-        cpBodySetVelocity(body, cpvmult(cpBodyGetVelocity(body), linear));
-        cpBodySetAngularVelocity(body, cpBodyGetAngularVelocity(body) * angular);
+        chipmunk_library::cpBodySetVelocity(body, cpvmult(chipmunk_library::cpBodyGetVelocity(body), linear));
+        chipmunk_library::cpBodySetAngularVelocity(body, chipmunk_library::cpBodyGetAngularVelocity(body) * angular);
     }
 }
 

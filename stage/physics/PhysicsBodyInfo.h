@@ -1,6 +1,6 @@
 #pragma once
 
-#include <chipmunk/chipmunk.h>
+#include "stage/physics/ChipmunkLibrary.h"
 
 namespace stage {
 
@@ -9,7 +9,7 @@ class PhysicsBodyInfo {
 public:
     PhysicsBodyInfo() = default;
     ~PhysicsBodyInfo() {
-        if (_body) cpBodyFree(_body);
+        if (_body) chipmunk_library::cpBodyFree(_body);
     }
     PhysicsBodyInfo(const PhysicsBodyInfo&) = delete;
     PhysicsBodyInfo& operator=(const PhysicsBodyInfo&) = delete;

@@ -4,7 +4,7 @@
 #include "stage/foundation/math/Vec2.h"
 #include "stage/physics/PhysicsContactData.h"
 
-#include <chipmunk/chipmunk.h>
+#include "stage/physics/ChipmunkLibrary.h"
 
 #include <memory>
 

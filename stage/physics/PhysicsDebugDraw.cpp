@@ -48,12 +48,12 @@ bool PhysicsDebugDraw::begin() {
 void PhysicsDebugDraw::drawShape(PhysicsShape& shape) {
     if (!_drawNode) return;
     for (cpShape* s : shape.getInfo()->getShapes()) {
-        cpBody* body = cpShapeGetBody(s);
+        cpBody* body = chipmunk_library::cpShapeGetBody(s);
         switch (shape.getType()) {
         case PhysicsShape::Type::CIRCLE: {
             // The offset as stored, not turned with the body.
-            const Vec2 centre = debugPoint(cpvadd(cpBodyGetPosition(body), cpCircleShapeGetOffset(s)));
-            const float radius = static_cast<float>(cpCircleShapeGetRadius(s));
+            const Vec2 centre = debugPoint(cpvadd(chipmunk_library::cpBodyGetPosition(body), chipmunk_library::cpCircleShapeGetOffset(s)));
+            const float radius = static_cast<float>(chipmunk_library::cpCircleShapeGetRadius(s));
             Vec2 points[kCircleSides];
             for (int i = 0; i < kCircleSides; ++i) {
                 const float angle = static_cast<float>(i * 2 * M_PI / kCircleSides);
@@ -66,17 +66,17 @@ void PhysicsDebugDraw::drawShape(PhysicsShape& shape) {
         case PhysicsShape::Type::EDGEBOX:
         case PhysicsShape::Type::EDGEPOLYGON:
         case PhysicsShape::Type::EDGECHAIN: {
-            const float radius = static_cast<float>(cpSegmentShapeGetRadius(s));
-            _drawNode->drawSegment(debugPoint(cpBodyLocalToWorld(body, cpSegmentShapeGetA(s))),
-                                   debugPoint(cpBodyLocalToWorld(body, cpSegmentShapeGetB(s))),
+            const float radius = static_cast<float>(chipmunk_library::cpSegmentShapeGetRadius(s));
+            _drawNode->drawSegment(debugPoint(chipmunk_library::cpBodyLocalToWorld(body, chipmunk_library::cpSegmentShapeGetA(s))),
+                                   debugPoint(chipmunk_library::cpBodyLocalToWorld(body, chipmunk_library::cpSegmentShapeGetB(s))),
                                    radius == 0 ? 1.0f : radius, kShapeOutline);
             break;
         }
         case PhysicsShape::Type::BOX:
         case PhysicsShape::Type::POLYGON: {
-            const int count = cpPolyShapeGetCount(s);
+            const int count = chipmunk_library::cpPolyShapeGetCount(s);
             std::vector<Vec2> points(static_cast<size_t>(count));
-            for (int i = 0; i < count; ++i) points[i] = debugPoint(cpBodyLocalToWorld(body, cpPolyShapeGetVert(s, i)));
+            for (int i = 0; i < count; ++i) points[i] = debugPoint(chipmunk_library::cpBodyLocalToWorld(body, chipmunk_library::cpPolyShapeGetVert(s, i)));
             _drawNode->drawPolygon(points.data(), count, kShapeFill, 1, kShapeOutline);
             break;
         }
@@ -89,27 +89,27 @@ void PhysicsDebugDraw::drawShape(PhysicsShape& shape) {
 void PhysicsDebugDraw::drawJoint(PhysicsJoint& joint) {
     if (!_drawNode) return;
     for (cpConstraint* c : joint.getInfo()->getJoints()) {
-        cpBody* a = cpConstraintGetBodyA(c);
-        cpBody* b = cpConstraintGetBodyB(c);
-        auto onA = [a](cpVect p) { return debugPoint(cpBodyLocalToWorld(a, p)); };
-        auto onB = [b](cpVect p) { return debugPoint(cpBodyLocalToWorld(b, p)); };
+        cpBody* a = chipmunk_library::cpConstraintGetBodyA(c);
+        cpBody* b = chipmunk_library::cpConstraintGetBodyB(c);
+        auto onA = [a](cpVect p) { return debugPoint(chipmunk_library::cpBodyLocalToWorld(a, p)); };
+        auto onB = [b](cpVect p) { return debugPoint(chipmunk_library::cpBodyLocalToWorld(b, p)); };
         auto line = [this](const Vec2& from, const Vec2& to) {
             _drawNode->drawSegment(from, to, 1, kJointLine);
             _drawNode->drawDot(from, kJointDotRadius, kJointDot);
             _drawNode->drawDot(to, kJointDotRadius, kJointDot);
         };
-        if (cpConstraintIsPinJoint(c)) {
-            line(onA(cpPinJointGetAnchorA(c)), onB(cpPinJointGetAnchorB(c)));
-        } else if (cpConstraintIsSlideJoint(c)) {
-            line(onA(cpSlideJointGetAnchorA(c)), onB(cpSlideJointGetAnchorB(c)));
-        } else if (cpConstraintIsDampedSpring(c)) {
-            line(onA(cpDampedSpringGetAnchorA(c)), onB(cpDampedSpringGetAnchorB(c)));
-        } else if (cpConstraintIsPivotJoint(c)) {
-            _drawNode->drawDot(onA(cpPivotJointGetAnchorA(c)), kJointDotRadius, kJointDot);
-            _drawNode->drawDot(onB(cpPivotJointGetAnchorB(c)), kJointDotRadius, kJointDot);
-        } else if (cpConstraintIsGrooveJoint(c)) {
-            _drawNode->drawSegment(onA(cpGrooveJointGetGrooveA(c)), onA(cpGrooveJointGetGrooveB(c)), 1, kJointLine);
-            _drawNode->drawDot(onB(cpGrooveJointGetAnchorB(c)), kJointDotRadius, kJointDot);
+        if (chipmunk_library::cpConstraintIsPinJoint(c)) {
+            line(onA(chipmunk_library::cpPinJointGetAnchorA(c)), onB(chipmunk_library::cpPinJointGetAnchorB(c)));
+        } else if (chipmunk_library::cpConstraintIsSlideJoint(c)) {
+            line(onA(chipmunk_library::cpSlideJointGetAnchorA(c)), onB(chipmunk_library::cpSlideJointGetAnchorB(c)));
+        } else if (chipmunk_library::cpConstraintIsDampedSpring(c)) {
+            line(onA(chipmunk_library::cpDampedSpringGetAnchorA(c)), onB(chipmunk_library::cpDampedSpringGetAnchorB(c)));
+        } else if (chipmunk_library::cpConstraintIsPivotJoint(c)) {
+            _drawNode->drawDot(onA(chipmunk_library::cpPivotJointGetAnchorA(c)), kJointDotRadius, kJointDot);
+            _drawNode->drawDot(onB(chipmunk_library::cpPivotJointGetAnchorB(c)), kJointDotRadius, kJointDot);
+        } else if (chipmunk_library::cpConstraintIsGrooveJoint(c)) {
+            _drawNode->drawSegment(onA(chipmunk_library::cpGrooveJointGetGrooveA(c)), onA(chipmunk_library::cpGrooveJointGetGrooveB(c)), 1, kJointLine);
+            _drawNode->drawDot(onB(chipmunk_library::cpGrooveJointGetAnchorB(c)), kJointDotRadius, kJointDot);
         }
     }
 }

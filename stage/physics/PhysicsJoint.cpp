@@ -59,8 +59,8 @@ bool PhysicsJoint::init(PhysicsBody* a, PhysicsBody* b) {
 cpConstraint* PhysicsJoint::first() const { return _info->getJoints().front(); }
 
 void PhysicsJoint::wake() const {
-    cpBodyActivate(_bodyA->getCPBody());
-    cpBodyActivate(_bodyB->getCPBody());
+    chipmunk_library::cpBodyActivate(_bodyA->getCPBody());
+    chipmunk_library::cpBodyActivate(_bodyB->getCPBody());
 }
 
 void PhysicsJoint::setEnable(bool enable) {
@@ -86,10 +86,10 @@ void PhysicsJoint::destroy(PhysicsJoint* joint) {
 
 void PhysicsJoint::setMaxForce(float force) {
     if (!(force >= 0)) return;
-    for (cpConstraint* constraint : _info->getJoints()) cpConstraintSetMaxForce(constraint, force);
+    for (cpConstraint* constraint : _info->getJoints()) chipmunk_library::cpConstraintSetMaxForce(constraint, force);
 }
 
-float PhysicsJoint::getMaxForce() const { return static_cast<float>(cpConstraintGetMaxForce(first())); }
+float PhysicsJoint::getMaxForce() const { return static_cast<float>(chipmunk_library::cpConstraintGetMaxForce(first())); }
 
 // ---- fixed ----
 
@@ -102,10 +102,10 @@ bool PhysicsJointFixed::init(PhysicsBody* a, PhysicsBody* b, const Vec2& anchr) 
     if (!PhysicsJoint::init(a, b)) return false;
     a->getNode()->setPosition(anchr);
     b->getNode()->setPosition(anchr);
-    cpConstraint* pivot = cpPivotJointNew(a->getCPBody(), b->getCPBody(), jointVect(anchr));
+    cpConstraint* pivot = chipmunk_library::cpPivotJointNew(a->getCPBody(), b->getCPBody(), jointVect(anchr));
     if (!pivot) return false;
     _info->add(pivot);
-    cpConstraint* gear = cpGearJointNew(a->getCPBody(), b->getCPBody(), 0, 1);
+    cpConstraint* gear = chipmunk_library::cpGearJointNew(a->getCPBody(), b->getCPBody(), 0, 1);
     if (!gear) return false;
     _info->add(gear);
     _collisionEnable = false;
@@ -120,7 +120,7 @@ PhysicsJointPin* PhysicsJointPin::construct(PhysicsBody* a, PhysicsBody* b, cons
 
 bool PhysicsJointPin::init(PhysicsBody* a, PhysicsBody* b, const Vec2& anchr) {
     if (!PhysicsHelper::isFinite(anchr) || !PhysicsJoint::init(a, b)) return false;
-    cpConstraint* pivot = cpPivotJointNew(a->getCPBody(), b->getCPBody(), jointVect(anchr));
+    cpConstraint* pivot = chipmunk_library::cpPivotJointNew(a->getCPBody(), b->getCPBody(), jointVect(anchr));
     if (!pivot) return false;
     _info->add(pivot);
     return true;
@@ -145,34 +145,34 @@ bool PhysicsJointLimit::init(PhysicsBody* a, PhysicsBody* b, const Vec2& anchr1,
     if (!PhysicsHelper::isFinite(anchr1) || !PhysicsHelper::isFinite(anchr2) || !finiteAll({min, max})) return false;
     if (!PhysicsJoint::init(a, b)) return false;
     cpConstraint* slide =
-        cpSlideJointNew(a->getCPBody(), b->getCPBody(), jointVect(anchr1), jointVect(anchr2), min, max);
+        chipmunk_library::cpSlideJointNew(a->getCPBody(), b->getCPBody(), jointVect(anchr1), jointVect(anchr2), min, max);
     if (!slide) return false;
     _info->add(slide);
     return true;
 }
 
-Vec2 PhysicsJointLimit::getAnchr1() const { return jointPoint(cpSlideJointGetAnchorA(first())); }
+Vec2 PhysicsJointLimit::getAnchr1() const { return jointPoint(chipmunk_library::cpSlideJointGetAnchorA(first())); }
 void PhysicsJointLimit::setAnchr1(const Vec2& anchr1) {
     if (!PhysicsHelper::isFinite(anchr1)) return;
-    cpSlideJointSetAnchorA(first(), jointVect(anchr1));
+    chipmunk_library::cpSlideJointSetAnchorA(first(), jointVect(anchr1));
     wake();
 }
-Vec2 PhysicsJointLimit::getAnchr2() const { return jointPoint(cpSlideJointGetAnchorB(first())); }
+Vec2 PhysicsJointLimit::getAnchr2() const { return jointPoint(chipmunk_library::cpSlideJointGetAnchorB(first())); }
 void PhysicsJointLimit::setAnchr2(const Vec2& anchr2) {
     if (!PhysicsHelper::isFinite(anchr2)) return;
-    cpSlideJointSetAnchorB(first(), jointVect(anchr2));
+    chipmunk_library::cpSlideJointSetAnchorB(first(), jointVect(anchr2));
     wake();
 }
-float PhysicsJointLimit::getMin() const { return static_cast<float>(cpSlideJointGetMin(first())); }
+float PhysicsJointLimit::getMin() const { return static_cast<float>(chipmunk_library::cpSlideJointGetMin(first())); }
 void PhysicsJointLimit::setMin(float min) {
     if (!std::isfinite(min)) return;
-    cpSlideJointSetMin(first(), min);
+    chipmunk_library::cpSlideJointSetMin(first(), min);
     wake();
 }
-float PhysicsJointLimit::getMax() const { return static_cast<float>(cpSlideJointGetMax(first())); }
+float PhysicsJointLimit::getMax() const { return static_cast<float>(chipmunk_library::cpSlideJointGetMax(first())); }
 void PhysicsJointLimit::setMax(float max) {
     if (!std::isfinite(max)) return;
-    cpSlideJointSetMax(first(), max);
+    chipmunk_library::cpSlideJointSetMax(first(), max);
     wake();
 }
 
@@ -187,16 +187,16 @@ PhysicsJointDistance* PhysicsJointDistance::construct(PhysicsBody* a, PhysicsBod
 bool PhysicsJointDistance::init(PhysicsBody* a, PhysicsBody* b, const Vec2& anchr1, const Vec2& anchr2) {
     if (!PhysicsHelper::isFinite(anchr1) || !PhysicsHelper::isFinite(anchr2)) return false;
     if (!PhysicsJoint::init(a, b)) return false;
-    cpConstraint* pin = cpPinJointNew(a->getCPBody(), b->getCPBody(), jointVect(anchr1), jointVect(anchr2));
+    cpConstraint* pin = chipmunk_library::cpPinJointNew(a->getCPBody(), b->getCPBody(), jointVect(anchr1), jointVect(anchr2));
     if (!pin) return false;
     _info->add(pin);
     return true;
 }
 
-float PhysicsJointDistance::getDistance() const { return static_cast<float>(cpPinJointGetDist(first())); }
+float PhysicsJointDistance::getDistance() const { return static_cast<float>(chipmunk_library::cpPinJointGetDist(first())); }
 void PhysicsJointDistance::setDistance(float distance) {
     if (!std::isfinite(distance)) return;
-    cpPinJointSetDist(first(), distance);
+    chipmunk_library::cpPinJointSetDist(first(), distance);
     wake();
 }
 
@@ -214,41 +214,41 @@ bool PhysicsJointSpring::init(PhysicsBody* a, PhysicsBody* b, const Vec2& anchr1
         return false;
     if (!PhysicsJoint::init(a, b)) return false;
     const float restLength = a->local2World(anchr1).distance(b->local2World(anchr2));
-    cpConstraint* spring = cpDampedSpringNew(a->getCPBody(), b->getCPBody(), jointVect(anchr1), jointVect(anchr2),
+    cpConstraint* spring = chipmunk_library::cpDampedSpringNew(a->getCPBody(), b->getCPBody(), jointVect(anchr1), jointVect(anchr2),
                                              restLength, stiffness, damping);
     if (!spring) return false;
     _info->add(spring);
     return true;
 }
 
-Vec2 PhysicsJointSpring::getAnchr1() const { return jointPoint(cpDampedSpringGetAnchorA(first())); }
+Vec2 PhysicsJointSpring::getAnchr1() const { return jointPoint(chipmunk_library::cpDampedSpringGetAnchorA(first())); }
 void PhysicsJointSpring::setAnchr1(const Vec2& anchr1) {
     if (!PhysicsHelper::isFinite(anchr1)) return;
-    cpDampedSpringSetAnchorA(first(), jointVect(anchr1));
+    chipmunk_library::cpDampedSpringSetAnchorA(first(), jointVect(anchr1));
     wake();
 }
-Vec2 PhysicsJointSpring::getAnchr2() const { return jointPoint(cpDampedSpringGetAnchorB(first())); }
+Vec2 PhysicsJointSpring::getAnchr2() const { return jointPoint(chipmunk_library::cpDampedSpringGetAnchorB(first())); }
 void PhysicsJointSpring::setAnchr2(const Vec2& anchr2) {
     if (!PhysicsHelper::isFinite(anchr2)) return;
-    cpDampedSpringSetAnchorB(first(), jointVect(anchr2));
+    chipmunk_library::cpDampedSpringSetAnchorB(first(), jointVect(anchr2));
     wake();
 }
-float PhysicsJointSpring::getRestLength() const { return static_cast<float>(cpDampedSpringGetRestLength(first())); }
+float PhysicsJointSpring::getRestLength() const { return static_cast<float>(chipmunk_library::cpDampedSpringGetRestLength(first())); }
 void PhysicsJointSpring::setRestLength(float restLength) {
     if (!std::isfinite(restLength)) return;
-    cpDampedSpringSetRestLength(first(), restLength);
+    chipmunk_library::cpDampedSpringSetRestLength(first(), restLength);
     wake();
 }
-float PhysicsJointSpring::getStiffness() const { return static_cast<float>(cpDampedSpringGetStiffness(first())); }
+float PhysicsJointSpring::getStiffness() const { return static_cast<float>(chipmunk_library::cpDampedSpringGetStiffness(first())); }
 void PhysicsJointSpring::setStiffness(float stiffness) {
     if (!std::isfinite(stiffness)) return;
-    cpDampedSpringSetStiffness(first(), stiffness);
+    chipmunk_library::cpDampedSpringSetStiffness(first(), stiffness);
     wake();
 }
-float PhysicsJointSpring::getDamping() const { return static_cast<float>(cpDampedSpringGetDamping(first())); }
+float PhysicsJointSpring::getDamping() const { return static_cast<float>(chipmunk_library::cpDampedSpringGetDamping(first())); }
 void PhysicsJointSpring::setDamping(float damping) {
     if (!std::isfinite(damping)) return;
-    cpDampedSpringSetDamping(first(), damping);
+    chipmunk_library::cpDampedSpringSetDamping(first(), damping);
     wake();
 }
 
@@ -266,24 +266,24 @@ bool PhysicsJointGroove::init(PhysicsBody* a, PhysicsBody* b, const Vec2& groove
         return false;
     if (!PhysicsJoint::init(a, b)) return false;
     cpConstraint* groove =
-        cpGrooveJointNew(a->getCPBody(), b->getCPBody(), jointVect(grooveA), jointVect(grooveB), jointVect(anchr2));
+        chipmunk_library::cpGrooveJointNew(a->getCPBody(), b->getCPBody(), jointVect(grooveA), jointVect(grooveB), jointVect(anchr2));
     if (!groove) return false;
     _info->add(groove);
     return true;
 }
 
-Vec2 PhysicsJointGroove::getGrooveA() const { return jointPoint(cpGrooveJointGetGrooveA(first())); }
+Vec2 PhysicsJointGroove::getGrooveA() const { return jointPoint(chipmunk_library::cpGrooveJointGetGrooveA(first())); }
 void PhysicsJointGroove::setGrooveA(const Vec2& grooveA) {
-    if (PhysicsHelper::isFinite(grooveA)) cpGrooveJointSetGrooveA(first(), jointVect(grooveA));
+    if (PhysicsHelper::isFinite(grooveA)) chipmunk_library::cpGrooveJointSetGrooveA(first(), jointVect(grooveA));
 }
-Vec2 PhysicsJointGroove::getGrooveB() const { return jointPoint(cpGrooveJointGetGrooveB(first())); }
+Vec2 PhysicsJointGroove::getGrooveB() const { return jointPoint(chipmunk_library::cpGrooveJointGetGrooveB(first())); }
 void PhysicsJointGroove::setGrooveB(const Vec2& grooveB) {
-    if (PhysicsHelper::isFinite(grooveB)) cpGrooveJointSetGrooveB(first(), jointVect(grooveB));
+    if (PhysicsHelper::isFinite(grooveB)) chipmunk_library::cpGrooveJointSetGrooveB(first(), jointVect(grooveB));
 }
-Vec2 PhysicsJointGroove::getAnchr2() const { return jointPoint(cpGrooveJointGetAnchorB(first())); }
+Vec2 PhysicsJointGroove::getAnchr2() const { return jointPoint(chipmunk_library::cpGrooveJointGetAnchorB(first())); }
 void PhysicsJointGroove::setAnchr2(const Vec2& anchr2) {
     if (!PhysicsHelper::isFinite(anchr2)) return;
-    cpGrooveJointSetAnchorB(first(), jointVect(anchr2));
+    chipmunk_library::cpGrooveJointSetAnchorB(first(), jointVect(anchr2));
     wake();
 }
 
@@ -299,35 +299,35 @@ bool PhysicsJointRotarySpring::init(PhysicsBody* a, PhysicsBody* b, float stiffn
     if (!finiteAll({stiffness, damping}) || !PhysicsJoint::init(a, b)) return false;
     // In the library's own units (radians, counter-clockwise), like every later rest
     // angle, and its own sense: the spring measures a's angle less b's.
-    const cpFloat restAngle = cpBodyGetAngle(a->getCPBody()) - cpBodyGetAngle(b->getCPBody());
-    cpConstraint* spring = cpDampedRotarySpringNew(a->getCPBody(), b->getCPBody(), restAngle, stiffness, damping);
+    const cpFloat restAngle = chipmunk_library::cpBodyGetAngle(a->getCPBody()) - chipmunk_library::cpBodyGetAngle(b->getCPBody());
+    cpConstraint* spring = chipmunk_library::cpDampedRotarySpringNew(a->getCPBody(), b->getCPBody(), restAngle, stiffness, damping);
     if (!spring) return false;
     _info->add(spring);
     return true;
 }
 
 float PhysicsJointRotarySpring::getRestAngle() const {
-    return static_cast<float>(cpDampedRotarySpringGetRestAngle(first()));
+    return static_cast<float>(chipmunk_library::cpDampedRotarySpringGetRestAngle(first()));
 }
 void PhysicsJointRotarySpring::setRestAngle(float restAngle) {
     if (!std::isfinite(restAngle)) return;
-    cpDampedRotarySpringSetRestAngle(first(), restAngle);
+    chipmunk_library::cpDampedRotarySpringSetRestAngle(first(), restAngle);
     wake();
 }
 float PhysicsJointRotarySpring::getStiffness() const {
-    return static_cast<float>(cpDampedRotarySpringGetStiffness(first()));
+    return static_cast<float>(chipmunk_library::cpDampedRotarySpringGetStiffness(first()));
 }
 void PhysicsJointRotarySpring::setStiffness(float stiffness) {
     if (!std::isfinite(stiffness)) return;
-    cpDampedRotarySpringSetStiffness(first(), stiffness);
+    chipmunk_library::cpDampedRotarySpringSetStiffness(first(), stiffness);
     wake();
 }
 float PhysicsJointRotarySpring::getDamping() const {
-    return static_cast<float>(cpDampedRotarySpringGetDamping(first()));
+    return static_cast<float>(chipmunk_library::cpDampedRotarySpringGetDamping(first()));
 }
 void PhysicsJointRotarySpring::setDamping(float damping) {
     if (!std::isfinite(damping)) return;
-    cpDampedRotarySpringSetDamping(first(), damping);
+    chipmunk_library::cpDampedRotarySpringSetDamping(first(), damping);
     wake();
 }
 
@@ -344,22 +344,22 @@ PhysicsJointRotaryLimit* PhysicsJointRotaryLimit::construct(PhysicsBody* a, Phys
 
 bool PhysicsJointRotaryLimit::init(PhysicsBody* a, PhysicsBody* b, float min, float max) {
     if (!finiteAll({min, max}) || !PhysicsJoint::init(a, b)) return false;
-    cpConstraint* limit = cpRotaryLimitJointNew(a->getCPBody(), b->getCPBody(), min, max);
+    cpConstraint* limit = chipmunk_library::cpRotaryLimitJointNew(a->getCPBody(), b->getCPBody(), min, max);
     if (!limit) return false;
     _info->add(limit);
     return true;
 }
 
-float PhysicsJointRotaryLimit::getMin() const { return static_cast<float>(cpRotaryLimitJointGetMin(first())); }
+float PhysicsJointRotaryLimit::getMin() const { return static_cast<float>(chipmunk_library::cpRotaryLimitJointGetMin(first())); }
 void PhysicsJointRotaryLimit::setMin(float min) {
     if (!std::isfinite(min)) return;
-    cpRotaryLimitJointSetMin(first(), min);
+    chipmunk_library::cpRotaryLimitJointSetMin(first(), min);
     wake();
 }
-float PhysicsJointRotaryLimit::getMax() const { return static_cast<float>(cpRotaryLimitJointGetMax(first())); }
+float PhysicsJointRotaryLimit::getMax() const { return static_cast<float>(chipmunk_library::cpRotaryLimitJointGetMax(first())); }
 void PhysicsJointRotaryLimit::setMax(float max) {
     if (!std::isfinite(max)) return;
-    cpRotaryLimitJointSetMax(first(), max);
+    chipmunk_library::cpRotaryLimitJointSetMax(first(), max);
     wake();
 }
 
@@ -372,28 +372,28 @@ PhysicsJointRatchet* PhysicsJointRatchet::construct(PhysicsBody* a, PhysicsBody*
 
 bool PhysicsJointRatchet::init(PhysicsBody* a, PhysicsBody* b, float phase, float ratchet) {
     if (!finiteAll({phase, ratchet}) || !PhysicsJoint::init(a, b)) return false;
-    cpConstraint* joint = cpRatchetJointNew(a->getCPBody(), b->getCPBody(), phase, ratchet);
+    cpConstraint* joint = chipmunk_library::cpRatchetJointNew(a->getCPBody(), b->getCPBody(), phase, ratchet);
     if (!joint) return false;
     _info->add(joint);
     return true;
 }
 
-float PhysicsJointRatchet::getAngle() const { return static_cast<float>(cpRatchetJointGetAngle(first())); }
+float PhysicsJointRatchet::getAngle() const { return static_cast<float>(chipmunk_library::cpRatchetJointGetAngle(first())); }
 void PhysicsJointRatchet::setAngle(float angle) {
     if (!std::isfinite(angle)) return;
-    cpRatchetJointSetAngle(first(), angle);
+    chipmunk_library::cpRatchetJointSetAngle(first(), angle);
     wake();
 }
-float PhysicsJointRatchet::getPhase() const { return static_cast<float>(cpRatchetJointGetPhase(first())); }
+float PhysicsJointRatchet::getPhase() const { return static_cast<float>(chipmunk_library::cpRatchetJointGetPhase(first())); }
 void PhysicsJointRatchet::setPhase(float phase) {
     if (!std::isfinite(phase)) return;
-    cpRatchetJointSetPhase(first(), phase);
+    chipmunk_library::cpRatchetJointSetPhase(first(), phase);
     wake();
 }
-float PhysicsJointRatchet::getRatchet() const { return static_cast<float>(cpRatchetJointGetRatchet(first())); }
+float PhysicsJointRatchet::getRatchet() const { return static_cast<float>(chipmunk_library::cpRatchetJointGetRatchet(first())); }
 void PhysicsJointRatchet::setRatchet(float ratchet) {
     if (!std::isfinite(ratchet)) return;
-    cpRatchetJointSetRatchet(first(), ratchet);
+    chipmunk_library::cpRatchetJointSetRatchet(first(), ratchet);
     wake();
 }
 
@@ -406,21 +406,21 @@ PhysicsJointGear* PhysicsJointGear::construct(PhysicsBody* a, PhysicsBody* b, fl
 bool PhysicsJointGear::init(PhysicsBody* a, PhysicsBody* b, float phase, float ratio) {
     // The library divides by the ratio.
     if (!finiteAll({phase, ratio}) || ratio == 0 || !PhysicsJoint::init(a, b)) return false;
-    cpConstraint* gear = cpGearJointNew(a->getCPBody(), b->getCPBody(), phase, ratio);
+    cpConstraint* gear = chipmunk_library::cpGearJointNew(a->getCPBody(), b->getCPBody(), phase, ratio);
     if (!gear) return false;
     _info->add(gear);
     return true;
 }
 
-float PhysicsJointGear::getPhase() const { return static_cast<float>(cpGearJointGetPhase(first())); }
+float PhysicsJointGear::getPhase() const { return static_cast<float>(chipmunk_library::cpGearJointGetPhase(first())); }
 void PhysicsJointGear::setPhase(float phase) {
     if (!std::isfinite(phase)) return;
-    cpGearJointSetPhase(first(), phase);
+    chipmunk_library::cpGearJointSetPhase(first(), phase);
     wake();
 }
-float PhysicsJointGear::getRatio() const { return static_cast<float>(cpGearJointGetRatio(first())); }
+float PhysicsJointGear::getRatio() const { return static_cast<float>(chipmunk_library::cpGearJointGetRatio(first())); }
 void PhysicsJointGear::setRatio(float ratio) {
-    if (std::isfinite(ratio) && ratio != 0) cpGearJointSetRatio(first(), ratio);
+    if (std::isfinite(ratio) && ratio != 0) chipmunk_library::cpGearJointSetRatio(first(), ratio);
 }
 
 // ---- motor ----
@@ -431,16 +431,16 @@ PhysicsJointMotor* PhysicsJointMotor::construct(PhysicsBody* a, PhysicsBody* b, 
 
 bool PhysicsJointMotor::init(PhysicsBody* a, PhysicsBody* b, float rate) {
     if (!std::isfinite(rate) || !PhysicsJoint::init(a, b)) return false;
-    cpConstraint* motor = cpSimpleMotorNew(a->getCPBody(), b->getCPBody(), rate);
+    cpConstraint* motor = chipmunk_library::cpSimpleMotorNew(a->getCPBody(), b->getCPBody(), rate);
     if (!motor) return false;
     _info->add(motor);
     return true;
 }
 
-float PhysicsJointMotor::getRate() const { return static_cast<float>(cpSimpleMotorGetRate(first())); }
+float PhysicsJointMotor::getRate() const { return static_cast<float>(chipmunk_library::cpSimpleMotorGetRate(first())); }
 void PhysicsJointMotor::setRate(float rate) {
     if (!std::isfinite(rate)) return;
-    cpSimpleMotorSetRate(first(), rate);
+    chipmunk_library::cpSimpleMotorSetRate(first(), rate);
     wake();
 }
 

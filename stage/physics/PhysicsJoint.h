@@ -2,7 +2,7 @@
 
 #include "stage/foundation/math/Vec2.h"
 
-#include <chipmunk/chipmunk.h>
+#include "stage/physics/ChipmunkLibrary.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <chipmunk/chipmunk.h>
+#include "stage/physics/ChipmunkLibrary.h"
 
 #include <vector>
 
@@ -14,10 +14,10 @@ public:
     explicit PhysicsJointInfo(PhysicsJoint* joint) : _joint(joint) {}
     ~PhysicsJointInfo() {
         for (cpConstraint* constraint : _joints) {
-            if (cpSpace* space = cpConstraintGetSpace(constraint)) {
-                if (!cpSpaceIsLocked(space)) cpSpaceRemoveConstraint(space, constraint);
+            if (cpSpace* space = chipmunk_library::cpConstraintGetSpace(constraint)) {
+                if (!chipmunk_library::cpSpaceIsLocked(space)) chipmunk_library::cpSpaceRemoveConstraint(space, constraint);
             }
-            cpConstraintFree(constraint);
+            chipmunk_library::cpConstraintFree(constraint);
         }
     }
     PhysicsJointInfo(const PhysicsJointInfo&) = delete;

@@ -3,7 +3,6 @@
 #include "stage/physics/PhysicsBody.h"
 #include "stage/physics/PhysicsShapeInfo.h"
 
-#include <chipmunk/chipmunk_unsafe.h>
 
 #include <algorithm>
 #include <new>
@@ -95,15 +94,15 @@ void PhysicsShape::setDensity(float density) {
 void PhysicsShape::setRestitution(float restitution) {
     if (!(restitution >= 0)) return;
     _material.restitution = restitution;
-    for (cpShape* shape : _info->getShapes()) cpShapeSetElasticity(shape, restitution);
+    for (cpShape* shape : _info->getShapes()) chipmunk_library::cpShapeSetElasticity(shape, restitution);
 }
 
 void PhysicsShape::setFriction(float friction) {
     if (!(friction >= 0)) return;
     _material.friction = friction;
     for (cpShape* shape : _info->getShapes()) {
-        cpBodyActivate(cpShapeGetBody(shape));
-        cpShapeSetFriction(shape, friction);
+        chipmunk_library::cpBodyActivate(chipmunk_library::cpShapeGetBody(shape));
+        chipmunk_library::cpShapeSetFriction(shape, friction);
     }
 }
 
@@ -121,8 +120,8 @@ void PhysicsShape::setGroup(int group) {
 bool PhysicsShape::containsPoint(const Vec2& point) const {
     for (cpShape* shape : _info->getShapes()) {
         // A shape out of any space has no placed geometry yet.
-        cpShapeCacheBB(shape);
-        if (cpShapePointQuery(shape, PhysicsHelper::point2cpv(point), nullptr) <= 0) return true;
+        chipmunk_library::cpShapeCacheBB(shape);
+        if (chipmunk_library::cpShapePointQuery(shape, PhysicsHelper::point2cpv(point), nullptr) <= 0) return true;
     }
     return false;
 }
@@ -142,7 +141,7 @@ Vec2 PhysicsShape::getPolyonCenter(const Vec2* points, int count) {
         return sum / static_cast<float>(count);
     }
     const std::vector<cpVect> verts = counterClockwise(points, count);
-    return PhysicsHelper::cpv2point(cpCentroidForPoly(count, verts.data()));
+    return PhysicsHelper::cpv2point(chipmunk_library::cpCentroidForPoly(count, verts.data()));
 }
 
 void PhysicsShape::setScale(float scale) {
@@ -176,9 +175,9 @@ void PhysicsShape::update(float /*delta*/) {
 
 void PhysicsShape::reindex() {
     for (cpShape* shape : _info->getShapes()) {
-        cpSpace* space = cpShapeGetSpace(shape);
-        if (space && !cpSpaceIsLocked(space) && cpBodyGetType(cpShapeGetBody(shape)) == CP_BODY_TYPE_STATIC)
-            cpSpaceReindexShape(space, shape);
+        cpSpace* space = chipmunk_library::cpShapeGetSpace(shape);
+        if (space && !chipmunk_library::cpSpaceIsLocked(space) && chipmunk_library::cpBodyGetType(chipmunk_library::cpShapeGetBody(shape)) == CP_BODY_TYPE_STATIC)
+            chipmunk_library::cpSpaceReindexShape(space, shape);
     }
 }
 
@@ -191,7 +190,7 @@ PhysicsShapeCircle* PhysicsShapeCircle::create(float radius, const PhysicsMateri
 bool PhysicsShapeCircle::init(float radius, const PhysicsMaterial& material, const Vec2& offset) {
     if (!PhysicsShape::init(Type::CIRCLE)) return false;
     if (!(radius >= 0) || !std::isfinite(radius) || !PhysicsHelper::isFinite(offset)) return false;
-    cpShape* shape = cpCircleShapeNew(PhysicsShapeInfo::getSharedBody(), radius, PhysicsHelper::point2cpv(offset));
+    cpShape* shape = chipmunk_library::cpCircleShapeNew(PhysicsShapeInfo::getSharedBody(), radius, PhysicsHelper::point2cpv(offset));
     if (!shape) return false;
     _info->add(shape);
     _area = calculateArea();
@@ -201,11 +200,11 @@ bool PhysicsShapeCircle::init(float radius, const PhysicsMaterial& material, con
     return true;
 }
 
-float PhysicsShapeCircle::calculateArea(float radius) { return static_cast<float>(cpAreaForCircle(0, radius)); }
+float PhysicsShapeCircle::calculateArea(float radius) { return static_cast<float>(chipmunk_library::cpAreaForCircle(0, radius)); }
 
 float PhysicsShapeCircle::calculateMoment(float mass, float radius, const Vec2& offset) {
     if (mass == PHYSICS_INFINITY) return PHYSICS_INFINITY;
-    return static_cast<float>(cpMomentForCircle(mass, 0, radius, PhysicsHelper::point2cpv(offset)));
+    return static_cast<float>(chipmunk_library::cpMomentForCircle(mass, 0, radius, PhysicsHelper::point2cpv(offset)));
 }
 
 float PhysicsShapeCircle::calculateArea() { return calculateArea(getRadius()); }
@@ -213,11 +212,11 @@ float PhysicsShapeCircle::calculateArea() { return calculateArea(getRadius()); }
 float PhysicsShapeCircle::calculateDefaultMoment() { return calculateMoment(_mass, getRadius(), getOffset()); }
 
 float PhysicsShapeCircle::getRadius() const {
-    return static_cast<float>(cpCircleShapeGetRadius(_info->getShapes().front()));
+    return static_cast<float>(chipmunk_library::cpCircleShapeGetRadius(_info->getShapes().front()));
 }
 
 Vec2 PhysicsShapeCircle::getOffset() {
-    return PhysicsHelper::cpv2point(cpCircleShapeGetOffset(_info->getShapes().front()));
+    return PhysicsHelper::cpv2point(chipmunk_library::cpCircleShapeGetOffset(_info->getShapes().front()));
 }
 
 // A circle scales uniformly, by its first value.
@@ -235,8 +234,8 @@ void PhysicsShapeCircle::update(float delta) {
     if (_dirty && _scaleX != 0) {
         const cpFloat factor = std::abs(_newScaleX / _scaleX);
         cpShape* shape = _info->getShapes().front();
-        cpCircleShapeSetOffset(shape, cpvmult(cpCircleShapeGetOffset(shape), factor));
-        cpCircleShapeSetRadius(shape, cpCircleShapeGetRadius(shape) * factor);
+        chipmunk_library::cpCircleShapeSetOffset(shape, cpvmult(chipmunk_library::cpCircleShapeGetOffset(shape), factor));
+        chipmunk_library::cpCircleShapeSetRadius(shape, chipmunk_library::cpCircleShapeGetRadius(shape) * factor);
         reindex();
     }
     PhysicsShape::update(delta);
@@ -258,7 +257,7 @@ bool PhysicsShapePolygon::init(const Vec2* points, int count, const PhysicsMater
         _points.push_back(p);
     }
     std::vector<cpVect> verts = libraryPoints();
-    cpShape* shape = cpPolyShapeNew(PhysicsShapeInfo::getSharedBody(), count, verts.data(), cpTransformIdentity, 0);
+    cpShape* shape = chipmunk_library::cpPolyShapeNew(PhysicsShapeInfo::getSharedBody(), count, verts.data(), cpTransformIdentity, 0);
     if (!shape) return false;
     _info->add(shape);
     _area = calculateArea();
@@ -275,14 +274,14 @@ std::vector<cpVect> PhysicsShapePolygon::libraryPoints() const {
 float PhysicsShapePolygon::calculateArea(const Vec2* points, int count) {
     if (!points || count < 3) return 0;
     const std::vector<cpVect> verts = counterClockwise(points, count);
-    return static_cast<float>(cpAreaForPoly(count, verts.data(), 0));
+    return static_cast<float>(chipmunk_library::cpAreaForPoly(count, verts.data(), 0));
 }
 
 float PhysicsShapePolygon::calculateMoment(float mass, const Vec2* points, int count, const Vec2& offset) {
     if (mass == PHYSICS_INFINITY) return PHYSICS_INFINITY;
     if (!points || count < 3) return 0;
     const std::vector<cpVect> verts = counterClockwise(points, count);
-    return static_cast<float>(cpMomentForPoly(mass, count, verts.data(), PhysicsHelper::point2cpv(offset), 0));
+    return static_cast<float>(chipmunk_library::cpMomentForPoly(mass, count, verts.data(), PhysicsHelper::point2cpv(offset), 0));
 }
 
 float PhysicsShapePolygon::calculateArea() { return calculateArea(_points.data(), getPointsCount()); }
@@ -311,7 +310,7 @@ void PhysicsShapePolygon::update(float delta) {
         if (fx * fy < 0) std::reverse(_points.begin(), _points.end());
         std::vector<cpVect> verts = libraryPoints();
         // The library's own setter rebuilds the edge planes the way its collisions expect.
-        cpPolyShapeSetVerts(_info->getShapes().front(), getPointsCount(), verts.data(), cpTransformIdentity);
+        chipmunk_library::cpPolyShapeSetVerts(_info->getShapes().front(), getPointsCount(), verts.data(), cpTransformIdentity);
         reindex();
     }
     PhysicsShape::update(delta);
@@ -343,9 +342,9 @@ namespace {
 // The end points of every segment scaled per axis.
 void scaleSegments(const std::vector<cpShape*>& shapes, float fx, float fy) {
     for (cpShape* shape : shapes) {
-        const cpVect a = cpSegmentShapeGetA(shape);
-        const cpVect b = cpSegmentShapeGetB(shape);
-        cpSegmentShapeSetEndpoints(shape, cpv(a.x * fx, a.y * fy), cpv(b.x * fx, b.y * fy));
+        const cpVect a = chipmunk_library::cpSegmentShapeGetA(shape);
+        const cpVect b = chipmunk_library::cpSegmentShapeGetB(shape);
+        chipmunk_library::cpSegmentShapeSetEndpoints(shape, cpv(a.x * fx, a.y * fy), cpv(b.x * fx, b.y * fy));
     }
 }
 
@@ -371,7 +370,7 @@ bool PhysicsShape::initSegments(Type type, const Vec2* points, int count, bool c
     if (!points || count < (closed ? 1 : 2) || !finitePoints(points, count) || !std::isfinite(border)) return false;
     const int segments = closed ? count : count - 1;
     for (int i = 0; i < segments; ++i) {
-        cpShape* shape = cpSegmentShapeNew(PhysicsShapeInfo::getSharedBody(), PhysicsHelper::point2cpv(points[i]),
+        cpShape* shape = chipmunk_library::cpSegmentShapeNew(PhysicsShapeInfo::getSharedBody(), PhysicsHelper::point2cpv(points[i]),
                                            PhysicsHelper::point2cpv(points[(i + 1) % count]), std::max(border, 0.0f));
         if (!shape) return false;
         _info->add(shape);
@@ -398,7 +397,7 @@ PhysicsShapeEdgeSegment* PhysicsShapeEdgeSegment::create(const Vec2& a, const Ve
 bool PhysicsShapeEdgeSegment::init(const Vec2& a, const Vec2& b, const PhysicsMaterial& material, float border) {
     if (!PhysicsShape::init(Type::EDGESEGMENT)) return false;
     if (!PhysicsHelper::isFinite(a) || !PhysicsHelper::isFinite(b) || !std::isfinite(border)) return false;
-    cpShape* shape = cpSegmentShapeNew(PhysicsShapeInfo::getSharedBody(), PhysicsHelper::point2cpv(a),
+    cpShape* shape = chipmunk_library::cpSegmentShapeNew(PhysicsShapeInfo::getSharedBody(), PhysicsHelper::point2cpv(a),
                                        PhysicsHelper::point2cpv(b), std::max(border, 0.0f));
     if (!shape) return false;
     _info->add(shape);
@@ -410,17 +409,17 @@ bool PhysicsShapeEdgeSegment::init(const Vec2& a, const Vec2& b, const PhysicsMa
 
 Vec2 PhysicsShapeEdgeSegment::getPointA() const {
     cpShape* shape = _info->getShapes().front();
-    return PhysicsHelper::cpv2point(cpBodyLocalToWorld(cpShapeGetBody(shape), cpSegmentShapeGetA(shape)));
+    return PhysicsHelper::cpv2point(chipmunk_library::cpBodyLocalToWorld(chipmunk_library::cpShapeGetBody(shape), chipmunk_library::cpSegmentShapeGetA(shape)));
 }
 
 Vec2 PhysicsShapeEdgeSegment::getPointB() const {
     cpShape* shape = _info->getShapes().front();
-    return PhysicsHelper::cpv2point(cpBodyLocalToWorld(cpShapeGetBody(shape), cpSegmentShapeGetB(shape)));
+    return PhysicsHelper::cpv2point(chipmunk_library::cpBodyLocalToWorld(chipmunk_library::cpShapeGetBody(shape), chipmunk_library::cpSegmentShapeGetB(shape)));
 }
 
 Vec2 PhysicsShapeEdgeSegment::getCenter() {
     cpShape* shape = _info->getShapes().front();
-    return PhysicsHelper::cpv2point(cpvlerp(cpSegmentShapeGetA(shape), cpSegmentShapeGetB(shape), 0.5));
+    return PhysicsHelper::cpv2point(cpvlerp(chipmunk_library::cpSegmentShapeGetA(shape), chipmunk_library::cpSegmentShapeGetB(shape), 0.5));
 }
 
 void PhysicsShapeEdgeSegment::update(float delta) { updateSegments(delta); }
@@ -438,7 +437,7 @@ bool PhysicsShapeEdgePolygon::init(const Vec2* points, int count, const PhysicsM
 
 void PhysicsShapeEdgePolygon::getPoints(Vec2* outPoints) const {
     if (!outPoints) return;
-    for (cpShape* shape : _info->getShapes()) *outPoints++ = PhysicsHelper::cpv2point(cpSegmentShapeGetA(shape));
+    for (cpShape* shape : _info->getShapes()) *outPoints++ = PhysicsHelper::cpv2point(chipmunk_library::cpSegmentShapeGetA(shape));
 }
 
 int PhysicsShapeEdgePolygon::getPointsCount() const { return static_cast<int>(_info->getShapes().size()); }
@@ -476,8 +475,8 @@ bool PhysicsShapeEdgeChain::init(const Vec2* points, int count, const PhysicsMat
 
 void PhysicsShapeEdgeChain::getPoints(Vec2* outPoints) const {
     if (!outPoints) return;
-    for (cpShape* shape : _info->getShapes()) *outPoints++ = PhysicsHelper::cpv2point(cpSegmentShapeGetA(shape));
-    *outPoints = PhysicsHelper::cpv2point(cpSegmentShapeGetB(_info->getShapes().back()));
+    for (cpShape* shape : _info->getShapes()) *outPoints++ = PhysicsHelper::cpv2point(chipmunk_library::cpSegmentShapeGetA(shape));
+    *outPoints = PhysicsHelper::cpv2point(chipmunk_library::cpSegmentShapeGetB(_info->getShapes().back()));
 }
 
 int PhysicsShapeEdgeChain::getPointsCount() const { return static_cast<int>(_info->getShapes().size()) + 1; }

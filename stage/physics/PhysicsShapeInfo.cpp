@@ -13,7 +13,7 @@ std::unordered_map<const cpShape*, PhysicsShapeInfo*>& PhysicsShapeInfo::map() {
 
 cpBody* PhysicsShapeInfo::getSharedBody() {
     // Kept for the life of the process, as shapes of any age may hang on it.
-    static cpBody* shared = cpBodyNewStatic();
+    static cpBody* shared = chipmunk_library::cpBodyNewStatic();
     return shared;
 }
 
@@ -24,25 +24,25 @@ PhysicsShapeInfo::~PhysicsShapeInfo() {
         map().erase(shape);
         // The world takes shapes out of its space before their owner can go; this only
         // guards against a library object freed while a space still lists it.
-        if (cpSpace* space = cpShapeGetSpace(shape)) {
-            if (!cpSpaceIsLocked(space)) cpSpaceRemoveShape(space, shape);
+        if (cpSpace* space = chipmunk_library::cpShapeGetSpace(shape)) {
+            if (!chipmunk_library::cpSpaceIsLocked(space)) chipmunk_library::cpSpaceRemoveShape(space, shape);
         }
-        cpShapeFree(shape);
+        chipmunk_library::cpShapeFree(shape);
     }
 }
 
 void PhysicsShapeInfo::add(cpShape* shape) {
     if (!shape) return;
-    cpShapeFilter filter = cpShapeGetFilter(shape);
+    cpShapeFilter filter = chipmunk_library::cpShapeGetFilter(shape);
     filter.group = _group;
-    cpShapeSetFilter(shape, filter);
+    chipmunk_library::cpShapeSetFilter(shape, filter);
     _shapes.push_back(shape);
     map()[shape] = this;
 }
 
 bool PhysicsShapeInfo::inSpace() const {
     for (cpShape* shape : _shapes)
-        if (cpShapeGetSpace(shape)) return true;
+        if (chipmunk_library::cpShapeGetSpace(shape)) return true;
     return false;
 }
 
@@ -55,7 +55,7 @@ bool PhysicsShapeInfo::setBody(cpBody* body) {
     _pendingBody = nullptr;
     if (body == _body) return true;
     _body = body;
-    for (cpShape* shape : _shapes) cpShapeSetBody(shape, body);
+    for (cpShape* shape : _shapes) chipmunk_library::cpShapeSetBody(shape, body);
     return true;
 }
 
@@ -67,9 +67,9 @@ bool PhysicsShapeInfo::applyPendingBody() {
 void PhysicsShapeInfo::setGroup(cpGroup group) {
     _group = group;
     for (cpShape* shape : _shapes) {
-        cpShapeFilter filter = cpShapeGetFilter(shape);
+        cpShapeFilter filter = chipmunk_library::cpShapeGetFilter(shape);
         filter.group = group;
-        cpShapeSetFilter(shape, filter);
+        chipmunk_library::cpShapeSetFilter(shape, filter);
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <chipmunk/chipmunk.h>
+#include "stage/physics/ChipmunkLibrary.h"
 
 #include <unordered_map>
 #include <vector>

@@ -56,22 +56,22 @@ PhysicsShape* engineShape(const cpShape* shape) {
     return info ? info->getShape() : nullptr;
 }
 
-PhysicsWorld* worldOf(cpSpace* space) { return static_cast<PhysicsWorld*>(cpSpaceGetUserData(space)); }
+PhysicsWorld* worldOf(cpSpace* space) { return static_cast<PhysicsWorld*>(chipmunk_library::cpSpaceGetUserData(space)); }
 
 // Whether the constraint can be in the space: both its bodies are (the library's contact
 // graph assumes so once bodies sleep), and the library can solve it: a linear one needs
 // some finite mass on its bodies, an angular one some finite moment (it ends the process
 // otherwise).
 bool solvable(cpConstraint* constraint, cpSpace* space) {
-    cpBody* a = cpConstraintGetBodyA(constraint);
-    cpBody* b = cpConstraintGetBodyB(constraint);
-    if (cpBodyGetSpace(a) != space || cpBodyGetSpace(b) != space) return false;
-    const bool angular = cpConstraintIsGearJoint(constraint) || cpConstraintIsRatchetJoint(constraint) ||
-                         cpConstraintIsRotaryLimitJoint(constraint) || cpConstraintIsDampedRotarySpring(constraint) ||
-                         cpConstraintIsSimpleMotor(constraint);
+    cpBody* a = chipmunk_library::cpConstraintGetBodyA(constraint);
+    cpBody* b = chipmunk_library::cpConstraintGetBodyB(constraint);
+    if (chipmunk_library::cpBodyGetSpace(a) != space || chipmunk_library::cpBodyGetSpace(b) != space) return false;
+    const bool angular = chipmunk_library::cpConstraintIsGearJoint(constraint) || chipmunk_library::cpConstraintIsRatchetJoint(constraint) ||
+                         chipmunk_library::cpConstraintIsRotaryLimitJoint(constraint) || chipmunk_library::cpConstraintIsDampedRotarySpring(constraint) ||
+                         chipmunk_library::cpConstraintIsSimpleMotor(constraint);
     auto movable = [angular](cpBody* body) {
-        if (cpBodyGetType(body) != CP_BODY_TYPE_DYNAMIC) return false;
-        return angular ? cpBodyGetMoment(body) < INFINITY : cpBodyGetMass(body) < INFINITY;
+        if (chipmunk_library::cpBodyGetType(body) != CP_BODY_TYPE_DYNAMIC) return false;
+        return angular ? chipmunk_library::cpBodyGetMoment(body) < INFINITY : chipmunk_library::cpBodyGetMass(body) < INFINITY;
     };
     return movable(a) || movable(b);
 }
@@ -97,9 +97,10 @@ bool PhysicsWorld::init(Scene& scene) {
     _info = std::make_unique<PhysicsWorldInfo>();
     _scene = &scene;
     cpSpace* space = _info->getSpace();
-    cpSpaceSetUserData(space, this);
+    if (!space) return false;  // the library could not be opened (logged)
+    chipmunk_library::cpSpaceSetUserData(space, this);
     _info->setGravity(_gravity.x, _gravity.y);
-    cpCollisionHandler* handler = cpSpaceAddDefaultCollisionHandler(space);
+    cpCollisionHandler* handler = chipmunk_library::cpSpaceAddDefaultCollisionHandler(space);
     handler->beginFunc = PhysicsWorldCallback::collisionBeginCallbackFunc;
     handler->preSolveFunc = PhysicsWorldCallback::collisionPreSolveCallbackFunc;
     handler->postSolveFunc = PhysicsWorldCallback::collisionPostSolveCallbackFunc;
@@ -124,7 +125,7 @@ PhysicsWorld::~PhysicsWorld() {
     _delayShapes.clear();
     _info.reset();
     for (PhysicsContact* contact : _contacts) contact->release();
-    for (cpBody* body : _orphanBodies) cpBodyFree(body);
+    for (cpBody* body : _orphanBodies) chipmunk_library::cpBodyFree(body);
     _debugDraw.reset();
 }
 
@@ -223,7 +224,7 @@ void PhysicsWorld::removeBodyOrDelay(PhysicsBody* body) {
         return;
     }
     // Nothing of it in the space: nothing to wait for.
-    if (cpBodyGetSpace(body->getCPBody()) != _info->getSpace()) return;
+    if (chipmunk_library::cpBodyGetSpace(body->getCPBody()) != _info->getSpace()) return;
     if (!_delayRemoveBodies.contains(body)) _delayRemoveBodies.pushBack(body);
     markDelayDirty();
 }
@@ -240,11 +241,11 @@ void PhysicsWorld::doAddBody(PhysicsBody* body) {
     }
     cpSpace* space = _info->getSpace();
     cpBody* libraryBody = body->getCPBody();
-    cpSpace* current = cpBodyGetSpace(libraryBody);
+    cpSpace* current = chipmunk_library::cpBodyGetSpace(libraryBody);
     if (current != space) {
         if (current) {
             // Still in another world's space, which cannot let it go now: try again later.
-            if (cpSpaceIsLocked(current)) {
+            if (chipmunk_library::cpSpaceIsLocked(current)) {
                 if (!_delayAddBodies.contains(body)) _delayAddBodies.pushBack(body);
                 markDelayDirty();
                 return;
@@ -271,14 +272,14 @@ void PhysicsWorld::doRemoveBody(PhysicsBody* body) {
     // Constraints leave with their body.
     for (PhysicsJoint* joint : body->_joints) {
         for (cpConstraint* c : joint->_info->getJoints())
-            if (cpConstraintGetSpace(c) == space) cpSpaceRemoveConstraint(space, c);
+            if (chipmunk_library::cpConstraintGetSpace(c) == space) chipmunk_library::cpSpaceRemoveConstraint(space, c);
     }
     const Vector<PhysicsShape*> shapes = body->_shapes;
     for (PhysicsShape* shape : shapes) {
         for (cpShape* s : shape->_info->getShapes())
-            if (cpShapeGetSpace(s) == space) cpSpaceRemoveShape(space, s);
+            if (chipmunk_library::cpShapeGetSpace(s) == space) chipmunk_library::cpSpaceRemoveShape(space, s);
     }
-    if (cpBodyGetSpace(body->getCPBody()) == space) cpSpaceRemoveBody(space, body->getCPBody());
+    if (chipmunk_library::cpBodyGetSpace(body->getCPBody()) == space) chipmunk_library::cpSpaceRemoveBody(space, body->getCPBody());
 }
 
 void PhysicsWorld::refreshBodyLater(PhysicsBody* body) {
@@ -309,8 +310,8 @@ void PhysicsWorld::updateBodies() {
     const std::vector<cpBody*> orphans = std::move(_orphanBodies);
     _orphanBodies.clear();
     for (cpBody* body : orphans) {
-        if (cpSpace* space = cpBodyGetSpace(body)) cpSpaceRemoveBody(space, body);
-        cpBodyFree(body);
+        if (cpSpace* space = chipmunk_library::cpBodyGetSpace(body)) chipmunk_library::cpSpaceRemoveBody(space, body);
+        chipmunk_library::cpBodyFree(body);
     }
 }
 
@@ -333,26 +334,26 @@ void PhysicsWorld::syncShape(PhysicsShape* shape) {
     PhysicsShapeInfo* info = shape->_info.get();
     PhysicsBody* body = shape->_body;
     cpBody* libraryBody = body ? body->getCPBody() : nullptr;
-    cpSpace* target = libraryBody && body->_world && body->_world->isLive(body) ? cpBodyGetSpace(libraryBody) : nullptr;
+    cpSpace* target = libraryBody && body->_world && body->_world->isLive(body) ? chipmunk_library::cpBodyGetSpace(libraryBody) : nullptr;
     // Out of every space it should not be in.
     for (cpShape* s : info->getShapes()) {
-        cpSpace* space = cpShapeGetSpace(s);
+        cpSpace* space = chipmunk_library::cpShapeGetSpace(s);
         if (!space) continue;
-        if (space == target && !info->hasPendingBody() && cpShapeGetBody(s) == libraryBody) continue;
-        if (cpSpaceIsLocked(space)) {
+        if (space == target && !info->hasPendingBody() && chipmunk_library::cpShapeGetBody(s) == libraryBody) continue;
+        if (chipmunk_library::cpSpaceIsLocked(space)) {
             worldOf(space)->syncShapeLater(shape);
             return;
         }
-        cpSpaceRemoveShape(space, s);
+        chipmunk_library::cpSpaceRemoveShape(space, s);
     }
     info->applyPendingBody();
     if (!target) return;
-    if (cpSpaceIsLocked(target)) {
+    if (chipmunk_library::cpSpaceIsLocked(target)) {
         worldOf(target)->syncShapeLater(shape);
         return;
     }
     for (cpShape* s : info->getShapes())
-        if (!cpShapeGetSpace(s)) cpSpaceAddShape(target, s);
+        if (!chipmunk_library::cpShapeGetSpace(s)) chipmunk_library::cpSpaceAddShape(target, s);
 }
 
 // ---- joints ----
@@ -402,7 +403,7 @@ namespace {
 
 bool jointInSpace(const PhysicsJoint* joint, cpSpace* space) {
     for (cpConstraint* c : joint->getInfo()->getJoints())
-        if (cpConstraintGetSpace(c) == space) return true;
+        if (chipmunk_library::cpConstraintGetSpace(c) == space) return true;
     return false;
 }
 
@@ -452,18 +453,18 @@ void PhysicsWorld::doAddJoint(PhysicsJoint* joint) {
     if (!joint || !joint->_info || joint->_world != this || !joint->_enable || isLocked()) return;
     cpSpace* space = _info->getSpace();
     for (cpConstraint* c : joint->_info->getJoints()) {
-        if (cpConstraintGetSpace(c) == space) continue;
-        if (cpSpace* other = cpConstraintGetSpace(c)) {
-            if (cpSpaceIsLocked(other)) {
+        if (chipmunk_library::cpConstraintGetSpace(c) == space) continue;
+        if (cpSpace* other = chipmunk_library::cpConstraintGetSpace(c)) {
+            if (chipmunk_library::cpSpaceIsLocked(other)) {
                 if (std::find(_delayAddJoints.begin(), _delayAddJoints.end(), joint) == _delayAddJoints.end())
                     _delayAddJoints.push_back(joint);
                 markDelayDirty();
                 return;
             }
-            cpSpaceRemoveConstraint(other, c);
+            chipmunk_library::cpSpaceRemoveConstraint(other, c);
             if (joint->_removalQueuedIn == worldOf(other)) worldOf(other)->takeQueuedRemoval(joint);
         }
-        if (solvable(c, space)) cpSpaceAddConstraint(space, c);
+        if (solvable(c, space)) chipmunk_library::cpSpaceAddConstraint(space, c);
     }
 }
 
@@ -504,11 +505,11 @@ struct StrayBodies {
 
 void PhysicsWorld::sweepStrayBodies() {
     StrayBodies strays{this, {}};
-    cpSpaceEachBody(
+    chipmunk_library::cpSpaceEachBody(
         _info->getSpace(),
         [](cpBody* body, void* data) {
             auto* found = static_cast<StrayBodies*>(data);
-            auto* owner = static_cast<PhysicsBody*>(cpBodyGetUserData(body));
+            auto* owner = static_cast<PhysicsBody*>(chipmunk_library::cpBodyGetUserData(body));
             if (owner && !(owner->getWorld() == found->world && owner->isEnabled())) found->bodies.push_back(owner);
         },
         &strays);
@@ -543,13 +544,13 @@ void PhysicsWorld::update(float delta) {
         for (PhysicsJoint* joint : _joints) {
             if (!joint->_enable) continue;
             for (cpConstraint* c : joint->_info->getJoints()) {
-                const bool inSpace = cpConstraintGetSpace(c) == space;
+                const bool inSpace = chipmunk_library::cpConstraintGetSpace(c) == space;
                 const bool canSolve = solvable(c, space);
-                if (inSpace && !canSolve) cpSpaceRemoveConstraint(space, c);
-                else if (!inSpace && canSolve && !cpConstraintGetSpace(c)) cpSpaceAddConstraint(space, c);
+                if (inSpace && !canSolve) chipmunk_library::cpSpaceRemoveConstraint(space, c);
+                else if (!inSpace && canSolve && !chipmunk_library::cpConstraintGetSpace(c)) chipmunk_library::cpSpaceAddConstraint(space, c);
             }
         }
-        cpSpaceStep(space, step);
+        chipmunk_library::cpSpaceStep(space, step);
         for (ssize_t i = 0; i < _bodies.size(); ++i) _bodies.at(i)->update(step);
     }
     if (_debugDrawMask != DEBUGDRAW_NONE) debugDraw();
@@ -634,10 +635,10 @@ void PhysicsWorld::collisionSeparateCallback(PhysicsContact& contact) {
 cpBool PhysicsWorldCallback::collisionBeginCallbackFunc(cpArbiter* arb, cpSpace* /*space*/, cpDataPointer data) {
     cpShape* a = nullptr;
     cpShape* b = nullptr;
-    cpArbiterGetShapes(arb, &a, &b);
+    chipmunk_library::cpArbiterGetShapes(arb, &a, &b);
     PhysicsContact* contact = PhysicsContact::construct(engineShape(a), engineShape(b));
     if (!contact) return cpFalse;
-    cpArbiterSetUserData(arb, contact);
+    chipmunk_library::cpArbiterSetUserData(arb, contact);
     contact->_contactInfo = arb;
     auto* world = static_cast<PhysicsWorld*>(data);
     world->_contacts.insert(contact);
@@ -645,22 +646,22 @@ cpBool PhysicsWorldCallback::collisionBeginCallbackFunc(cpArbiter* arb, cpSpace*
 }
 
 cpBool PhysicsWorldCallback::collisionPreSolveCallbackFunc(cpArbiter* arb, cpSpace* /*space*/, cpDataPointer data) {
-    auto* contact = static_cast<PhysicsContact*>(cpArbiterGetUserData(arb));
+    auto* contact = static_cast<PhysicsContact*>(chipmunk_library::cpArbiterGetUserData(arb));
     if (!contact) return cpTrue;
     return static_cast<PhysicsWorld*>(data)->collisionPreSolveCallback(*contact);
 }
 
 void PhysicsWorldCallback::collisionPostSolveCallbackFunc(cpArbiter* arb, cpSpace* /*space*/, cpDataPointer data) {
-    if (auto* contact = static_cast<PhysicsContact*>(cpArbiterGetUserData(arb)))
+    if (auto* contact = static_cast<PhysicsContact*>(chipmunk_library::cpArbiterGetUserData(arb)))
         static_cast<PhysicsWorld*>(data)->collisionPostSolveCallback(*contact);
 }
 
 void PhysicsWorldCallback::collisionSeparateCallbackFunc(cpArbiter* arb, cpSpace* /*space*/, cpDataPointer data) {
-    auto* contact = static_cast<PhysicsContact*>(cpArbiterGetUserData(arb));
+    auto* contact = static_cast<PhysicsContact*>(chipmunk_library::cpArbiterGetUserData(arb));
     if (!contact) return;
     auto* world = static_cast<PhysicsWorld*>(data);
     world->collisionSeparateCallback(*contact);
-    cpArbiterSetUserData(arb, nullptr);
+    chipmunk_library::cpArbiterSetUserData(arb, nullptr);
     world->_contacts.erase(contact);
     contact->release();
 }
@@ -708,7 +709,7 @@ void PhysicsWorld::rayCast(const PhysicsQueryRayCastCallbackFunc& func, const Ve
     if (!func || !PhysicsHelper::isFinite(start) || !PhysicsHelper::isFinite(end)) return;
     PhysicsWorldCallback::RayCastCallbackInfo info{this, &func, start, end, data};
     PhysicsWorldCallback::continues = true;
-    cpSpaceSegmentQuery(_info->getSpace(), PhysicsHelper::point2cpv(start), PhysicsHelper::point2cpv(end), 0,
+    chipmunk_library::cpSpaceSegmentQuery(_info->getSpace(), PhysicsHelper::point2cpv(start), PhysicsHelper::point2cpv(end), 0,
                         CP_SHAPE_FILTER_ALL, PhysicsWorldCallback::rayCastCallbackFunc, &info);
 }
 
@@ -717,21 +718,21 @@ void PhysicsWorld::queryRect(const PhysicsQueryRectCallbackFunc& func, const Rec
     PhysicsWorldCallback::RectQueryCallbackInfo info{this, &func, data};
     PhysicsWorldCallback::continues = true;
     const cpBB box = cpBBNew(rect.getMinX(), rect.getMinY(), rect.getMaxX(), rect.getMaxY());
-    cpSpaceBBQuery(_info->getSpace(), box, CP_SHAPE_FILTER_ALL, PhysicsWorldCallback::queryRectCallbackFunc, &info);
+    chipmunk_library::cpSpaceBBQuery(_info->getSpace(), box, CP_SHAPE_FILTER_ALL, PhysicsWorldCallback::queryRectCallbackFunc, &info);
 }
 
 void PhysicsWorld::queryPoint(const PhysicsQueryPointCallbackFunc& func, const Vec2& point, void* data) {
     if (!func || !PhysicsHelper::isFinite(point)) return;
     PhysicsWorldCallback::PointQueryCallbackInfo info{this, &func, data};
     PhysicsWorldCallback::continues = true;
-    cpSpacePointQuery(_info->getSpace(), PhysicsHelper::point2cpv(point), 0, CP_SHAPE_FILTER_ALL,
+    chipmunk_library::cpSpacePointQuery(_info->getSpace(), PhysicsHelper::point2cpv(point), 0, CP_SHAPE_FILTER_ALL,
                       PhysicsWorldCallback::queryPointFunc, &info);
 }
 
 Vector<PhysicsShape*> PhysicsWorld::getShapes(const Vec2& point) const {
     Vector<PhysicsShape*> shapes;
     if (!PhysicsHelper::isFinite(point)) return shapes;
-    cpSpacePointQuery(_info->getSpace(), PhysicsHelper::point2cpv(point), 0, CP_SHAPE_FILTER_ALL,
+    chipmunk_library::cpSpacePointQuery(_info->getSpace(), PhysicsHelper::point2cpv(point), 0, CP_SHAPE_FILTER_ALL,
                       PhysicsWorldCallback::getShapesAtPointFunc, &shapes);
     return shapes;
 }
@@ -739,7 +740,7 @@ Vector<PhysicsShape*> PhysicsWorld::getShapes(const Vec2& point) const {
 PhysicsShape* PhysicsWorld::getShape(const Vec2& point) const {
     if (!PhysicsHelper::isFinite(point)) return nullptr;
     cpShape* shape =
-        cpSpacePointQueryNearest(_info->getSpace(), PhysicsHelper::point2cpv(point), 0, CP_SHAPE_FILTER_ALL, nullptr);
+        chipmunk_library::cpSpacePointQueryNearest(_info->getSpace(), PhysicsHelper::point2cpv(point), 0, CP_SHAPE_FILTER_ALL, nullptr);
     return shape ? engineShape(shape) : nullptr;
 }
 

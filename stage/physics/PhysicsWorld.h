@@ -7,7 +7,7 @@
 #include "stage/physics/PhysicsRayCastInfo.h"
 #include "stage/physics/PhysicsShape.h"
 
-#include <chipmunk/chipmunk.h>
+#include "stage/physics/ChipmunkLibrary.h"
 
 #include <functional>
 #include <list>

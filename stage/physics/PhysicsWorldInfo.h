@@ -1,6 +1,6 @@
 #pragma once
 
-#include <chipmunk/chipmunk.h>
+#include "stage/physics/ChipmunkLibrary.h"
 
 namespace stage {
 
@@ -19,8 +19,8 @@ public:
     PhysicsWorldInfo& operator=(const PhysicsWorldInfo&) = delete;
 
     cpSpace* getSpace() const { return _space; }
-    bool isLocked() const { return cpSpaceIsLocked(_space); }
-    void setGravity(float x, float y) { cpSpaceSetGravity(_space, cpv(x, y)); }
+    bool isLocked() const { return chipmunk_library::cpSpaceIsLocked(_space); }
+    void setGravity(float x, float y) { chipmunk_library::cpSpaceSetGravity(_space, cpv(x, y)); }
 
     void addBody(cpBody* body);
     void removeBody(cpBody* body);

@@ -12,8 +12,6 @@
 #include <jpeglib.h>
 #include <jerror.h>
 #include <png.h>
-#include <tiffio.h>
-#include <webp/decode.h>
 
 #include "stage/foundation/Data.h"
 #include "stage/foundation/ZipUtils.h"
@@ -25,6 +23,7 @@
 #include "stage/platform/S3TCDecoder.h"
 #include "stage/platform/TGAReader.h"
 #include "stage/platform/ImageLimits.h"
+#include "stage/platform/linux/ImageLibraries.h"
 
 
 namespace stage {
@@ -232,9 +231,9 @@ tmsize_t tiffAllocationLimit(uint64_t dataLen) {
 // largest expansion. Without this test a few bytes could claim a gigabyte of pixels.
 bool tiffDataCanFill(TIFF* tif, uint64_t dataLen, uint32_t width, uint32_t height) {
     uint16_t bitsPerSample = 1, samplesPerPixel = 1, compression = COMPRESSION_NONE;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bitsPerSample);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samplesPerPixel);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    tiff_library::TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bitsPerSample);
+    tiff_library::TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samplesPerPixel);
+    tiff_library::TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
     const uint64_t bitsPerPixel = uint64_t(bitsPerSample ? bitsPerSample : 1) * (samplesPerPixel ? samplesPerPixel : 1);
     const uint64_t rowBytes = (uint64_t(width) * bitsPerPixel + 7) / 8;
     return rowBytes * height <= dataLen * tiffLargestExpansion(compression);
@@ -584,31 +583,34 @@ bool Image::initWithJpgData(const unsigned char* data, ssize_t dataLen) {
 bool Image::initWithTiffData(const unsigned char* data, ssize_t dataLen) {
     if (!data || dataLen <= 0) return false;
     TiffSource source{data, toff_t(dataLen), 0};
-    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptions* options = tiff_library::TIFFOpenOptionsAlloc();
     if (!options) return false;
-    TIFFOpenOptionsSetErrorHandlerExtR(options, tiffQuietHandler, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, tiffQuietHandler, nullptr);
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options, tiffAllocationLimit(uint64_t(dataLen)));
+    tiff_library::TIFFOpenOptionsSetErrorHandlerExtR(options, tiffQuietHandler, nullptr);
+    tiff_library::TIFFOpenOptionsSetWarningHandlerExtR(options, tiffQuietHandler, nullptr);
+    tiff_library::TIFFOpenOptionsSetMaxSingleMemAlloc(options,
+                                                      tiffAllocationLimit(uint64_t(dataLen)));
     // "c": no chopping of one large uncompressed strip into many small ones; the library
     // would build tables of the chopped strips from the declared height at open, before
     // the size checks below can refuse a claim the data cannot back.
-    TIFF* tif = TIFFClientOpenExt("file.tif", "rc", &source, tiffReadProc, tiffWriteProc,
-                                  tiffSeekProc, tiffCloseProc, tiffSizeProc, tiffMapProc,
-                                  tiffUnmapProc, options);
-    TIFFOpenOptionsFree(options);
+    TIFF* tif = tiff_library::TIFFClientOpenExt("file.tif", "rc", &source, tiffReadProc,
+                                                tiffWriteProc, tiffSeekProc, tiffCloseProc,
+                                                tiffSizeProc, tiffMapProc, tiffUnmapProc,
+                                                options);
+    tiff_library::TIFFOpenOptionsFree(options);
     if (!tif) return false;
 
     uint32_t width = 0, height = 0;
-    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
-    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    tiff_library::TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+    tiff_library::TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
     bool ok = width > 0 && height > 0 && width <= kMaxDimension && height <= kMaxDimension &&
               tiffDataCanFill(tif, uint64_t(dataLen), width, height) &&
               allocateData(size_t(width) * height * 4, true);
     // The library delivers RGBA with associated (premultiplied) alpha.
     if (ok)
-        ok = TIFFReadRGBAImageOriented(tif, width, height, reinterpret_cast<uint32_t*>(_data),
-                                       ORIENTATION_TOPLEFT, 0) != 0;
-    TIFFClose(tif);
+        ok = tiff_library::TIFFReadRGBAImageOriented(tif, width, height,
+                                                     reinterpret_cast<uint32_t*>(_data),
+                                                     ORIENTATION_TOPLEFT, 0) != 0;
+    tiff_library::TIFFClose(tif);
     if (!ok) return false;
     _renderFormat = PixelFormat::RGBA8888;
     _width = int(width);
@@ -622,8 +624,11 @@ bool Image::initWithTiffData(const unsigned char* data, ssize_t dataLen) {
 bool Image::initWithWebpData(const unsigned char* data, ssize_t dataLen) {
     if (!data || dataLen <= 0) return false;
     WebPDecoderConfig config;
-    if (!WebPInitDecoderConfig(&config)) return false;
-    if (WebPGetFeatures(data, size_t(dataLen), &config.input) != VP8_STATUS_OK) return false;
+    if (!webp_library::WebPInitDecoderConfigInternal(&config, WEBP_DECODER_ABI_VERSION))
+        return false;
+    if (webp_library::WebPGetFeaturesInternal(data, size_t(dataLen), &config.input,
+                                             WEBP_DECODER_ABI_VERSION) != VP8_STATUS_OK)
+        return false;
     if (config.input.width <= 0 || config.input.height <= 0) return false;
     if (uint64_t(config.input.width) > kMaxDimension || uint64_t(config.input.height) > kMaxDimension)
         return false;
@@ -639,8 +644,8 @@ bool Image::initWithWebpData(const unsigned char* data, ssize_t dataLen) {
     config.output.u.RGBA.rgba = _data;
     config.output.u.RGBA.stride = int(stride);
     config.output.u.RGBA.size = size;
-    const bool ok = WebPDecode(data, size_t(dataLen), &config) == VP8_STATUS_OK;
-    WebPFreeDecBuffer(&config.output);
+    const bool ok = webp_library::WebPDecode(data, size_t(dataLen), &config) == VP8_STATUS_OK;
+    webp_library::WebPFreeDecBuffer(&config.output);
     if (!ok) {
         allocateData(0);
         return false;

@@ -13,13 +13,6 @@
 
 namespace stage::crypto_library {
 
-struct Api {
-    STAGE_CRYPTO_FUNCTIONS(STAGE_LIBRARY_SLOT)
-};
-
-// Opens the library at the first call, from whichever thread makes it.
-const Api& api();
-
-STAGE_CRYPTO_FUNCTIONS(STAGE_LIBRARY_FORWARD)
+STAGE_LIBRARY_DECLARE(STAGE_CRYPTO_FUNCTIONS)
 
 }  // namespace stage::crypto_library
