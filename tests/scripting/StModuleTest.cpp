@@ -467,6 +467,22 @@ TEST_P(StModule, FunctionsRegisteredAfterCallsAreSeen) {
     EXPECT_EQ(eval("return s:getPositionX(), st.Node:create():getPositionX()"), "8 7");
 }
 
+// The same through an object with fields of its own, whose class keeps the lookup that
+// remembers where each name was found: every registration from C forgets those places,
+// also when one comes after another with no call in between.
+TEST_P(StModule, FunctionsRegisteredAfterCallsThroughObjectsWithFieldsAreSeen) {
+    run("s = st.Scene:create() s.field = 1 s:setTag(5) for i = 1, 3 do s:getPositionX() s:getTag() end");
+    const luaL_Reg positionOnScene[] = {{"getPositionX", returnsEight}, {nullptr, nullptr}};
+    ASSERT_TRUE(luaOverrideFunctions(L, "st.Scene", positionOnScene));
+    const luaL_Reg tagOnNode[] = {{"getOrderOfArrival", returnsSeven}, {nullptr, nullptr}};
+    ASSERT_TRUE(luaOverrideFunctions(L, "st.Node", tagOnNode));
+    EXPECT_EQ(eval("return s:getPositionX(), s:getTag()"), "8 5");
+    run("for i = 1, 3 do s:getTag() end");
+    const luaL_Reg tagOnScene[] = {{"getTag", returnsEight}, {nullptr, nullptr}};
+    ASSERT_TRUE(luaOverrideFunctions(L, "st.Scene", tagOnScene));
+    EXPECT_EQ(eval("return s:getTag(), s.field"), "8 1");
+}
+
 // The hand-written reverse of st.ActionCamera replaces the one it inherits from st.Action,
 // even when an object looked the name up before the hand-written functions were added.
 TEST_P(StModule, HandWrittenFunctionsWinOverInheritedGeneratedOnes) {

@@ -67,11 +67,15 @@ const BindingModule kBindingModules[] = {
 }  // namespace
 
 void registerLuaBindingModules(lua_State* L) {
+    // Registration makes tables and functions that live as long as the state and little
+    // garbage: collecting while it runs only walks what it has just made.
+    lua_gc(L, LUA_GCSTOP, 0);
     for (const BindingModule& module : kBindingModules) {
         if (!module.open) continue;
         module.open(L);
         lua_settop(L, 0);  // registrations may leave their module tables behind
     }
+    lua_gc(L, LUA_GCRESTART, 0);
 }
 
 }  // namespace stage

@@ -15,6 +15,11 @@ namespace {
 // Registry key of the state's table: class table -> its remembered places (name -> the
 // class table of its chain that has the name).
 const char kPlacesKey = 0;
+// Registry key of a flag set when a class remembers a place, cleared when every place is
+// forgotten: registering a class forgets the places of all others, and at start-up, with
+// hundreds of classes and nothing remembered yet, walking them all each time was most of
+// the registration's cost.
+const char kRememberedKey = 0;
 // Registry key of the state's table: class table -> its lookup function, for the classes
 // whose objects may still find their methods through the class tables themselves (see
 // useNativeLookup). A class leaves it for good when one of its objects has a peer.
@@ -28,6 +33,20 @@ int absoluteIndex(lua_State* L, int index) {
 void pushPlaces(lua_State* L) {
     lua_pushlightuserdata(L, const_cast<char*>(&kPlacesKey));
     lua_rawget(L, LUA_REGISTRYINDEX);
+}
+
+void setRemembered(lua_State* L, bool remembered) {
+    lua_pushlightuserdata(L, const_cast<char*>(&kRememberedKey));
+    lua_pushboolean(L, remembered);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+bool anyRemembered(lua_State* L) {
+    lua_pushlightuserdata(L, const_cast<char*>(&kRememberedKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    const bool remembered = lua_toboolean(L, -1);
+    lua_pop(L, 1);
+    return remembered;
 }
 
 bool isClassTable(lua_State* L, int index) {
@@ -174,6 +193,7 @@ int classIndex(lua_State* L) {
                         lua_pushvalue(L, 2);
                         lua_pushvalue(L, -3);
                         lua_rawset(L, lua_upvalueindex(2));
+                        setRemembered(L, true);
                     }
                     return 1;
                 }
@@ -359,6 +379,8 @@ void installClassLookup(lua_State* L, int index) {
 }
 
 void classTablesChanged(lua_State* L) {
+    if (!anyRemembered(L)) return;
+    setRemembered(L, false);
     pushPlaces(L);
     if (lua_istable(L, -1)) {
         const int places = lua_gettop(L);
