@@ -2,11 +2,13 @@
 // whole process several times and reports the median of each phase (process start to
 // main, GL context, director and renderer, script stack and module registration, start
 // script, first frame, exit) with its page faults and the peak memory at its end, then the
-// whole run, CPU time, page faults and peak memory. When
-// another engine's runner is given (`--compare "love"`), an empty game of it runs
-// interleaved with ours and the ratio of the medians is reported.
+// whole run, CPU time, page faults and peak memory. A program that only makes the host's
+// GL context (bench_context_floor) runs interleaved with it: the least a start costs with
+// this machine's graphics driver, and the host's own share above it. When another
+// engine's runner is given (`--compare "love"`), an empty game of it runs interleaved
+// too and the ratio of the medians is reported.
 //
-//   bench_startup [--runs N] [--host PATH] [--game DIR] [--compare COMMAND]
+//   bench_startup [--runs N] [--host PATH] [--game DIR] [--floor PATH] [--compare COMMAND]
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -141,14 +143,14 @@ bool writeEmptyGame(const std::string& dir) {
 }
 
 void usage() {
-    std::fprintf(stderr, "usage: bench_startup [--runs N] [--host PATH] [--game DIR] [--compare COMMAND]\n");
+    std::fprintf(stderr, "usage: bench_startup [--runs N] [--host PATH] [--game DIR] [--floor PATH] [--compare COMMAND]\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     int runs = 20;
-    std::string host = STAGE_GAME_HOST, game, compare;
+    std::string host = STAGE_GAME_HOST, floor = STAGE_CONTEXT_FLOOR, game, compare;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -158,6 +160,8 @@ int main(int argc, char** argv) {
             host = argv[++i];
         } else if (arg == "--game" && hasValue) {
             game = argv[++i];
+        } else if (arg == "--floor" && hasValue) {
+            floor = argv[++i];
         } else if (arg == "--compare" && hasValue) {
             compare = argv[++i];
         } else {
@@ -191,8 +195,12 @@ int main(int argc, char** argv) {
         compareArgs = {compare, emptyGame};
     }
 
+    std::vector<std::string> floorArgs;
+    if (!floor.empty()) floorArgs = {floor};
+
     // One run of each first, not counted: the files are in the page cache afterwards.
     runOnce(hostArgs, hostEnv, phasesFile);
+    if (!floorArgs.empty()) runOnce(floorArgs, {}, "");
     // The other engine draws offscreen too, as our host does with --headless.
     const std::vector<std::string> compareEnv = {"SDL_VIDEODRIVER=offscreen"};
     if (!compareArgs.empty()) runOnce(compareArgs, compareEnv, "");
@@ -200,7 +208,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> phaseOrder;
     std::map<std::string, std::vector<long long>> phases;
     std::map<std::string, std::vector<long>> phaseFaults, phasePeaks;
-    std::vector<long long> wall, compareWall;
+    std::vector<long long> wall, floorWall, compareWall;
+    long floorPeakKiB = 0;
     std::vector<double> user, system;
     std::vector<long> faults;
     long peakKiB = 0;
@@ -220,6 +229,12 @@ int main(int argc, char** argv) {
                 phaseFaults[name].push_back(r.phaseFaults[i]);
                 phasePeaks[name].push_back(r.phasePeakKiB[i]);
             }
+        }
+        if (!floorArgs.empty()) {
+            RunResult f = runOnce(floorArgs, {}, "");
+            if (!f.ok) return 1;
+            floorWall.push_back(f.wallNs);
+            floorPeakKiB = std::max(floorPeakKiB, f.peakKiB);
         }
         if (!compareArgs.empty()) {
             RunResult c = runOnce(compareArgs, compareEnv, "");
@@ -242,6 +257,11 @@ int main(int argc, char** argv) {
     std::printf("startup runs=%d wall_median_ms=%.2f phases_sum_ms=%.2f user_ms=%.1f sys_ms=%.1f page_faults=%.0f "
                 "peak_mib=%.1f\n",
                 runs, wallMs, sumOfPhases, median(user), median(system), median(faults), peakKiB / 1024.0);
+    if (!floorWall.empty()) {
+        const double floorMs = median(floorWall) / 1e6;
+        std::printf("startup floor wall_median_ms=%.2f peak_mib=%.1f above_floor_ms=%.2f above_floor_mib=%.1f\n",
+                    floorMs, floorPeakKiB / 1024.0, wallMs - floorMs, (peakKiB - floorPeakKiB) / 1024.0);
+    }
     if (!compareWall.empty()) {
         const double otherMs = median(compareWall) / 1e6;
         std::printf("startup compare=%s wall_median_ms=%.2f ratio=%.3f\n", compare.c_str(), otherMs, wallMs / otherMs);
