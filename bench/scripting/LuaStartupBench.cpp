@@ -32,15 +32,22 @@ void BM_LuaStackStart(benchmark::State& state) {
 }
 BENCHMARK(BM_LuaStackStart)->Unit(benchmark::kMillisecond);
 
+// A new state with the Lua libraries and the object tables open, as LuaStack makes it
+// before registering the modules.
+lua_State* newStateForModules() {
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    toluafix_open(L);
+    toluafix_open_runtime(L);
+    return L;
+}
+
 // Every binding module, in the engine's order, on a state with the Lua libraries and the
 // object tables open (what LuaStack adds around it is not counted).
 void BM_BindingModulesRegistration(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        lua_State* L = luaL_newstate();
-        luaL_openlibs(L);
-        toluafix_open(L);
-        toluafix_open_runtime(L);
+        lua_State* L = newStateForModules();
         g_luaType.clear();
         g_typeCast.clear();
         state.ResumeTiming();
@@ -55,10 +62,7 @@ BENCHMARK(BM_BindingModulesRegistration)->Unit(benchmark::kMillisecond);
 void BM_WidgetModulesRegistration(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        lua_State* L = luaL_newstate();
-        luaL_openlibs(L);
-        toluafix_open(L);
-        toluafix_open_runtime(L);
+        lua_State* L = newStateForModules();
         register_all_stage(L);
         lua_settop(L, 0);
         state.ResumeTiming();

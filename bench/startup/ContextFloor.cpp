@@ -2,6 +2,8 @@
 // only makes the surfaceless display, the pbuffer and the OpenGL ES 2.0 context the game
 // host makes (same configuration and size), makes it current, and ends. bench_startup
 // runs it next to the host so that the host's own share above the driver shows.
+#include "stage/platform/linux/HeadlessGLConfig.h"
+
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
@@ -15,21 +17,13 @@ int main() {
     EGLint major = 0;
     EGLint minor = 0;
     if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor)) return 1;
-    const EGLint configAttribs[] = {
-        EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,
-        EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
-        EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
-        EGL_DEPTH_SIZE, 24, EGL_STENCIL_SIZE, 8,
-        EGL_NONE,
-    };
     EGLConfig config = nullptr;
     EGLint count = 0;
-    if (!eglChooseConfig(display, configAttribs, &config, 1, &count) || count < 1) return 1;
+    if (!eglChooseConfig(display, stage::kHeadlessConfigAttribs, &config, 1, &count) || count < 1) return 1;
     const EGLint surfaceAttribs[] = {EGL_WIDTH, 960, EGL_HEIGHT, 640, EGL_NONE};
     EGLSurface surface = eglCreatePbufferSurface(display, config, surfaceAttribs);
     eglBindAPI(EGL_OPENGL_ES_API);
-    const EGLint contextAttribs[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
-    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttribs);
+    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, stage::kHeadlessContextAttribs);
     if (surface == EGL_NO_SURFACE || context == EGL_NO_CONTEXT ||
         !eglMakeCurrent(display, surface, surface, context)) {
         std::fprintf(stderr, "bench_context_floor: no context (0x%04X)\n", eglGetError());

@@ -2,6 +2,7 @@
 #include "stage/platform/linux/HeadlessGLContext.h"
 
 #include "stage/foundation/Log.h"
+#include "stage/platform/linux/HeadlessGLConfig.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -41,16 +42,9 @@ bool HeadlessGLContext::init(int width, int height) {
     }
     display_ = display;
 
-    const EGLint configAttribs[] = {
-        EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,
-        EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
-        EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
-        EGL_DEPTH_SIZE, 24, EGL_STENCIL_SIZE, 8,
-        EGL_NONE,
-    };
     EGLConfig config = nullptr;
     EGLint count = 0;
-    if (!eglChooseConfig(display, configAttribs, &config, 1, &count) || count < 1) {
+    if (!eglChooseConfig(display, kHeadlessConfigAttribs, &config, 1, &count) || count < 1) {
         log("HeadlessGLContext: no RGBA8888 / depth 24 / stencil 8 pbuffer configuration");
         destroy();
         return false;
@@ -67,8 +61,7 @@ bool HeadlessGLContext::init(int width, int height) {
     surface_ = surface;
 
     eglBindAPI(EGL_OPENGL_ES_API);
-    const EGLint contextAttribs[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
-    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttribs);
+    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, kHeadlessContextAttribs);
     if (context == EGL_NO_CONTEXT) {
         log("HeadlessGLContext: OpenGL ES 2.0 context creation failed (0x%04X)", eglGetError());
         destroy();
