@@ -17,8 +17,8 @@ namespace {
 const char kPlacesKey = 0;
 // Registry key of a flag set when a class remembers a place, cleared when every place is
 // forgotten: registering a class forgets the places of all others, and at start-up, with
-// hundreds of classes and nothing remembered yet, walking them all each time was most of
-// the registration's cost.
+// hundreds of classes and nothing remembered yet, walking them all each time was a third
+// of the registration's cost.
 const char kRememberedKey = 0;
 // Registry key of the state's table: class table -> its lookup function, for the classes
 // whose objects may still find their methods through the class tables themselves (see
