@@ -21,6 +21,7 @@ function(stage_area)
     set_source_files_properties(${A_DIR}/${file} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endforeach()
   add_library(stage::${A_NAME} ALIAS ${target})
+  stage_header_check(TARGET ${target} DIR ${A_DIR})
 endfunction()
 
 # Unity builds: an area's sources compile in batches, so each batch parses the shared

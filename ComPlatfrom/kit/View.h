@@ -171,4 +171,6 @@ private:
     std::vector<PropertyAnimation> animations_;
 };
 
+using ViewPtr = std::shared_ptr<View>;
+
 }  // namespace stage::account

@@ -18,7 +18,6 @@
 namespace stage::account {
 
 class ScrollView;
-using ViewPtr = std::shared_ptr<View>;
 
 class FormScreen : public View, public TextFieldDelegate, public LoadDataDelegate {
 public:

@@ -2,6 +2,7 @@
 // arithmetic and the crop of images whose orientation is not up.
 #include "AvatarScreens.h"
 #include "ComPlatfrom/common/CommonFunc.h"
+#include "ComPlatfrom/kit/ImageView.h"
 #include "ComPlatfrom/kit/Toolbar.h"
 
 namespace stage::account::test {

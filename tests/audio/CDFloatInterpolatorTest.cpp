@@ -2,6 +2,7 @@
 #include "stage/audio/linux/CDFloatInterpolator.h"
 #include "stage/audio/linux/CDPropertyModifier.h"
 #include "stage/audio/linux/CDSoundSource.h"
+#include "stage/foundation/Log.h"
 
 #include <cmath>
 #include <limits>

@@ -10,6 +10,7 @@
 #include "KnightDescription.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
+#include "support/editor/CsbWriter.h"
 
 namespace stage::test {
 namespace {

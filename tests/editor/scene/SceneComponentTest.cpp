@@ -1,6 +1,7 @@
 #include "audio/AudioFixtures.h"
 #include "editor/armature/KnightDescription.h"
 #include "editor/gui/GuiReadSupport.h"
+#include "editor/scene/SceneTestSupport.h"
 #include "stage/audio/linux/CDSoundEngine.h"
 #include "stage/editor/armature/Armature.h"
 #include "stage/editor/armature/ArmatureAnimation.h"
