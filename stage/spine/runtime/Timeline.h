@@ -3,6 +3,7 @@
 // The keyed values of one property of one bone or slot over an animation's time.
 #include "stage/spine/runtime/SkeletonData.h"
 
+#include <cstddef>
 #include <vector>
 
 struct spTimeline {
