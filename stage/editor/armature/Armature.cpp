@@ -38,7 +38,7 @@ Armature* Armature::create(const std::string& name, Bone* parentBone) {
 Armature::~Armature() {
     animationLinks.forgetAll([](ArmatureAnimation* linked) { linked->forgetArmature(); });
     // The bones hold a pointer back here: let them forget it first.
-    for (auto& entry : boneDic) entry.second->setArmature(nullptr);
+    detachBones();
     boneDic.clear();
     topBoneList.clear();
     if (animation != nullptr) animation->release();
@@ -64,7 +64,7 @@ bool Armature::init(const std::string& name) {
         }
     }
 
-    for (auto& entry : boneDic) entry.second->setArmature(nullptr);
+    detachBones();
     removeAllChildren();
     if (animation != nullptr) animation->release();
     animation = new ArmatureAnimation();
@@ -104,6 +104,15 @@ bool Armature::init(const std::string& name) {
     setCascadeOpacityEnabled(true);
     setCascadeColorEnabled(true);
     return true;
+}
+
+void Armature::detachBones() {
+    for (auto& entry : boneDic) entry.second->setArmature(nullptr);
+    // A bone whose name another took is no longer listed but still a child.
+    for (stage::Node* child : _children) {
+        auto* bone = dynamic_cast<Bone*>(child);
+        if (bone != nullptr && bone->getArmature() == this) bone->setArmature(nullptr);
+    }
 }
 
 void Armature::setAnimation(ArmatureAnimation* controller) {

@@ -84,6 +84,8 @@ private:
     // Parents first; a parent chain that names no bone or loops back ends at a top bone.
     Bone* createBone(const std::string& name, int depthLeft);
     void givePoseOfFirstMovement(Bone* bone);
+    // Every bone, and through it every particle system shown for it, forgets this armature.
+    void detachBones();
 
     ArmatureData* armatureData = nullptr;
     ArmatureAnimation* animation = nullptr;

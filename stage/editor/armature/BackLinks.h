@@ -16,6 +16,11 @@ public:
         auto found = std::find(holders.begin(), holders.end(), holder);
         if (found != holders.end()) holders.erase(found);
     }
+    // Calls visit(holder) for each holder, first to last; visit must not add or remove any.
+    template <class Visit>
+    void forEach(Visit visit) const {
+        for (Holder* holder : holders) visit(holder);
+    }
     // Calls forget(holder) for each holder, last first; forget may remove others.
     template <class Forget>
     void forgetAll(Forget forget) {

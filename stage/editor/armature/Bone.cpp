@@ -82,6 +82,11 @@ void Bone::setBoneData(BoneData* data) {
 }
 
 void Bone::setArmature(Armature* owner) {
+    if (owner != armature) {
+        Armature* from = armature;
+        displayManagerLinks.forEach(
+            [from, owner](DisplayManager* linked) { linked->moveParticleDisplays(from, owner); });
+    }
     armature = owner;
     if (armature == nullptr) {
         armatureParentBone = nullptr;

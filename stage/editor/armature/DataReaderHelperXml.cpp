@@ -7,6 +7,7 @@
 #include "stage/editor/armature/ArmatureDataManager.h"
 #include "stage/editor/armature/ArmatureDisplayData.h"
 #include "stage/editor/armature/DataReaderHelper.h"
+#include "stage/editor/armature/ParticleDisplayData.h"
 #include "stage/editor/armature/SpriteDisplayData.h"
 #include "stage/editor/armature/TransformHelp.h"
 #include "stage/foundation/Log.h"
@@ -116,7 +117,18 @@ BoneData* DataReaderHelper::decodeBone(XMLElement* boneXML, XMLElement* /*parent
     return boneData;
 }
 
-DisplayData* DataReaderHelper::decodeBoneDisplay(XMLElement* displayXML, _DataInfo* /*info*/) {
+DisplayData* DataReaderHelper::decodeBoneDisplay(XMLElement* displayXML, _DataInfo* info) {
+    // A particle display is written as in the JSON encoding: its type and its property
+    // list beside the file.
+    int displayType = DISPLAY_SPRITE;
+    displayXML->QueryIntAttribute("displayType", &displayType);
+    if (displayType == DISPLAY_PARTICLE) {
+        auto* particle = new ParticleDisplayData();
+        std::string plist;
+        readXmlString(displayXML, "plist", plist);
+        particle->name = info->basePath + plist;
+        return particle;
+    }
     int isArmature = 0;
     displayXML->QueryIntAttribute("isArmature", &isArmature);
     DisplayData* displayData;

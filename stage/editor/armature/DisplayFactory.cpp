@@ -3,13 +3,17 @@
 #include "stage/editor/armature/Armature.h"
 #include "stage/editor/armature/ArmatureDataManager.h"
 #include "stage/editor/armature/ArmatureDisplayData.h"
+#include "stage/editor/armature/BaseData.h"
 #include "stage/editor/armature/Bone.h"
 #include "stage/editor/armature/DisplayManager.h"
+#include "stage/editor/armature/ParticleDisplayData.h"
 #include "stage/editor/armature/Skin.h"
 #include "stage/editor/armature/SpriteDisplayData.h"
 #include "stage/editor/armature/TextureData.h"
+#include "stage/editor/armature/TransformHelp.h"
 #include "stage/foundation/Log.h"
 #include "stage/foundation/math/AffineTransform.h"
+#include "stage/particles/ParticleSystemQuad.h"
 
 namespace editor {
 
@@ -18,7 +22,8 @@ void DisplayFactory::addDisplay(Bone* bone, DecorativeDisplay* entry, DisplayDat
     switch (displayData->displayType) {
         case DISPLAY_SPRITE: addSpriteDisplay(bone, entry, displayData); break;
         case DISPLAY_ARMATURE: addArmatureDisplay(bone, entry, displayData); break;
-        default: break;  // particle systems make no node yet
+        case DISPLAY_PARTICLE: addParticleDisplay(bone, entry, displayData); break;
+        default: break;
     }
 }
 
@@ -27,6 +32,7 @@ void DisplayFactory::createDisplay(Bone* bone, DecorativeDisplay* entry) {
     switch (entry->getDisplayData()->displayType) {
         case DISPLAY_SPRITE: createSpriteDisplay(bone, entry); break;
         case DISPLAY_ARMATURE: createArmatureDisplay(bone, entry); break;
+        case DISPLAY_PARTICLE: createParticleDisplay(bone, entry); break;
         default: break;
     }
 }
@@ -49,6 +55,38 @@ void DisplayFactory::createArmatureDisplay(Bone* bone, DecorativeDisplay* entry)
     }
     // Null when no armature of that name is loaded: the bone then shows nothing.
     entry->setDisplay(Armature::create(name, bone));
+}
+
+void DisplayFactory::addParticleDisplay(Bone* bone, DecorativeDisplay* entry, DisplayData* displayData) {
+    ParticleDisplayData* copy = ParticleDisplayData::create();
+    copy->copy(displayData);
+    entry->setDisplayData(copy);
+    createParticleDisplay(bone, entry);
+}
+
+void DisplayFactory::createParticleDisplay(Bone* bone, DecorativeDisplay* entry) {
+    const std::string& plist = entry->getDisplayData()->name;
+    stage::ParticleSystemQuad* system = stage::ParticleSystemQuad::create(plist);
+    entry->setDisplay(system);
+    if (system == nullptr) {
+        stage::log("editor: bone \"%s\" shows nothing for its particle display \"%s\"",
+                   bone != nullptr ? bone->getName().c_str() : "", plist.c_str());
+        return;
+    }
+    system->removeFromParentAndCleanup(true);
+    // Not a child: the armature draws it, and its world place goes through the armature.
+    if (bone != nullptr && bone->getArmature() != nullptr) system->setParent(bone->getArmature());
+}
+
+void DisplayFactory::updateParticleDisplay(Bone* bone, stage::Node* node, float dt) {
+    auto* system = dynamic_cast<stage::ParticleSystem*>(node);
+    if (system == nullptr) return;
+    BaseData place;
+    TransformHelp::matrixToNode(bone->getNodeToArmatureTransform(), place);
+    system->setPosition(stage::Vec2(place.x, place.y));
+    system->setScaleX(place.scaleX);
+    system->setScaleY(place.scaleY);
+    system->update(dt);
 }
 
 void DisplayFactory::addSpriteDisplay(Bone* bone, DecorativeDisplay* entry, DisplayData* displayData) {
@@ -99,6 +137,7 @@ void DisplayFactory::updateDisplay(Bone* bone, float dt, bool dirty) {
             break;
         }
         case DISPLAY_PARTICLE:
+            updateParticleDisplay(bone, node, dt);
             break;
         default: {
             stage::Mat4 boneTransform = bone->getNodeToArmatureTransform();

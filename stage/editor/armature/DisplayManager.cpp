@@ -4,8 +4,10 @@
 #include "stage/editor/armature/ArmatureDisplayData.h"
 #include "stage/editor/armature/Bone.h"
 #include "stage/editor/armature/DisplayFactory.h"
+#include "stage/editor/armature/ParticleDisplayData.h"
 #include "stage/editor/armature/Skin.h"
 #include "stage/editor/armature/SpriteDisplayData.h"
+#include "stage/particles/ParticleSystemQuad.h"
 
 namespace editor {
 
@@ -85,6 +87,10 @@ void DisplayManager::addDisplay(stage::Node* display, int index) {
             skin->setSkinData(BaseData());
         }
         displayData = spriteData;
+    } else if (auto* system = dynamic_cast<stage::ParticleSystemQuad*>(display)) {
+        displayData = ParticleDisplayData::create();
+        system->removeFromParentAndCleanup(true);
+        if (bone != nullptr && bone->getArmature() != nullptr) system->setParent(bone->getArmature());
     } else if (auto* armature = dynamic_cast<Armature*>(display)) {
         auto* armatureData = ArmatureDisplayData::create();
         armatureData->name = armature->getName();
@@ -151,6 +157,9 @@ void DisplayManager::setCurrentDecorativeDisplay(DecorativeDisplay* entry) {
     if (auto* armature = dynamic_cast<Armature*>(node); armature != nullptr && bone != nullptr) {
         bone->setChildArmature(armature);
         armature->setParentBone(bone);
+    } else if (auto* system = dynamic_cast<stage::ParticleSystemQuad*>(node)) {
+        // A system starts again each time it is shown.
+        system->resetSystem();
     }
     if (bone != nullptr) {
         node->updateDisplayedColor(bone->getDisplayedColor());
@@ -159,6 +168,13 @@ void DisplayManager::setCurrentDecorativeDisplay(DecorativeDisplay* entry) {
     node->retain();
     node->setVisible(visible);
     displayType = entry->getDisplayData() != nullptr ? entry->getDisplayData()->displayType : DISPLAY_NONE;
+}
+
+void DisplayManager::moveParticleDisplays(Armature* from, Armature* to) {
+    for (DecorativeDisplay* entry : decoDisplayList) {
+        auto* system = dynamic_cast<stage::ParticleSystem*>(entry->getDisplay());
+        if (system != nullptr && system->getParent() == from) system->setParent(to);
+    }
 }
 
 DecorativeDisplay* DisplayManager::getDecorativeDisplayByIndex(int index) const {

@@ -12,6 +12,7 @@
 
 namespace editor {
 
+class Armature;
 class Bone;
 
 // A bone's displays and the one it shows. The shown node is not a scene-graph child of
@@ -26,6 +27,9 @@ public:
     bool init(Bone* owner);
     // The bone went first.
     void forgetBone() { bone = nullptr; }
+    // The bone changed armatures: its particle systems, whose parent pointer is the
+    // armature without being its children, point at the new one (or at none).
+    void moveParticleDisplays(Armature* from, Armature* to);
 
     virtual void initDisplayList(BoneData* boneData);
     // A copy of the description at `index` inside the list, else appended; shown at once

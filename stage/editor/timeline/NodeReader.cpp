@@ -7,6 +7,7 @@
 #include "stage/editor/timeline/ActionTimelineData.h"
 #include "stage/editor/timeline/TimelineJson.h"
 #include "stage/foundation/Log.h"
+#include "stage/particles/ParticleSystemQuad.h"
 #include "stage/platform/FileUtils.h"
 #include "stage/scene/Sprite.h"
 #include "stage/scene/SpriteFrameCache.h"
@@ -65,8 +66,7 @@ void NodeReader::init() {
     _nodeReaders["Node"] = [this](const rapidjson::Value& options) { return loadSimpleNode(options); };
     _nodeReaders["SubGraph"] = [this](const rapidjson::Value& options) { return loadSubGraph(options); };
     _nodeReaders["Sprite"] = [this](const rapidjson::Value& options) { return loadSprite(options); };
-    // "Particle" comes with the particle system; until then it is left out like any
-    // class outside the table.
+    _nodeReaders["Particle"] = [this](const rapidjson::Value& options) { return loadParticle(options); };
     for (const char* widgetClass : {"LabelAtlas", "LabelBMFont", "Panel", "Button", "CheckBox", "ImageView",
                                     "TextAtlas", "TextBMFont", "Text", "LoadingBar", "TextField", "Slider", "Layout",
                                     "ScrollView", "ListView", "PageView", "Widget", "Label"}) {
@@ -243,6 +243,25 @@ stage::Node* NodeReader::loadSprite(const rapidjson::Value& options) {
     if (dict->getBooleanValue_json(options, "flipX")) sprite->setFlippedX(true);
     if (dict->getBooleanValue_json(options, "flipY")) sprite->setFlippedY(true);
     return sprite;
+}
+
+stage::Node* NodeReader::loadParticle(const rapidjson::Value& options) {
+    DictionaryHelper* dict = DictionaryHelper::getInstance();
+    // The list's name as stored: not taken relative to the node file's folder.
+    const char* plistFile = dict->getStringValue_json(options, "plistFile", "");
+    stage::ParticleSystemQuad* system = stage::ParticleSystemQuad::create(plistFile);
+    stage::Node* node = system;
+    if (system != nullptr) {
+        system->setTotalParticles(dict->getIntValue_json(options, "particleNum"));
+    } else {
+        // The node keeps its place, properties and children.
+        stage::log("editor: particle list \"%s\" of node file \"%s\" cannot be read; an empty node stands in",
+                   plistFile, _fileReading.c_str());
+        node = stage::Node::create();
+    }
+    withExtraReference(node);
+    initNode(node, options);
+    return node;
 }
 
 stage::Node* NodeReader::loadWidget(const rapidjson::Value& options) {

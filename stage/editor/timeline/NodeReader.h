@@ -13,10 +13,10 @@ class Node;
 
 namespace editor::timeline {
 
-// Builds node trees from the node files of the newer editor: plain nodes, sprites, nested
-// node files and widgets (through the object factory and the widget readers), each with
-// the ActionTimelineData of its action tag; the file's animation goes to the timeline
-// cache. Main thread only.
+// Builds node trees from the node files of the newer editor: plain nodes, sprites, particle
+// systems, nested node files and widgets (through the object factory and the widget
+// readers), each with the ActionTimelineData of its action tag; the file's animation goes
+// to the timeline cache. Main thread only.
 class NodeReader {
 public:
     static NodeReader* getInstance();
@@ -56,6 +56,8 @@ private:
     stage::Node* loadSimpleNode(const rapidjson::Value& options);
     stage::Node* loadSubGraph(const rapidjson::Value& options);
     stage::Node* loadSprite(const rapidjson::Value& options);
+    // A quad particle system from "plistFile"; a plain node when the list cannot be read.
+    stage::Node* loadParticle(const rapidjson::Value& options);
     stage::Node* loadWidget(const rapidjson::Value& options);
     void loadSpriteSheets(const rapidjson::Value& document);
 

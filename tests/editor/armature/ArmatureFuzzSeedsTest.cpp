@@ -59,7 +59,25 @@ void writeArmatureSeeds(ArmatureEncoding encoding) {
     } else {
         nested = "{\"armature_data\":" + std::string(200, '[') + std::string(200, ']') + "}";
     }
-    for (const auto& seed : {std::make_pair("bad-wrong-types", wrongTypes), std::make_pair("bad-deep-nesting", nested)}) {
+    // Particle displays, well formed and odd: lists named by wrong kinds of value, by
+    // nothing, and displays of the particle type beside the other kinds.
+    const std::string particles =
+        encoding == ArmatureEncoding::Xml
+            ? "<s version=\"2.0\"><armatures><armature name=\"knight\"><b name=\"hand\">"
+              "<d displayType=\"2\" plist=\"sparks.plist\"/><d displayType=\"2\"/><d displayType=\"2\" plist=\"\"/>"
+              "<d displayType=\"2\" isArmature=\"1\" plist=\"../../up.plist\"/><d displayType=\"-2\" name=\"a.png\"/>"
+              "<d displayType=\"99999999999\" plist=\"x\"/></b></armature></armatures><animations><animation "
+              "name=\"knight\"><mov name=\"burn\" dr=\"2\"><b name=\"hand\"><f dI=\"0\" dr=\"1\"/><f dI=\"5\" "
+              "dr=\"1\"/></b></mov></animation></animations></s>"
+            : "{\"armature_data\":[{\"strVersion\":\"1.1\",\"version\":1.1,\"name\":\"knight\",\"bone_data\":[{"
+              "\"name\":\"hand\",\"display_data\":[{\"plist\":\"sparks.plist\",\"displayType\":2},{\"plist\":7,"
+              "\"displayType\":2},{\"plist\":[\"a\"],\"displayType\":2},{\"name\":\"n\",\"displayType\":2},"
+              "{\"plist\":\"\",\"displayType\":2},{\"plist\":\"a.plist\",\"displayType\":\"2\"},{\"plist\":"
+              "\"../../up.plist\",\"displayType\":-2}]}]}],\"animation_data\":[{\"name\":\"knight\",\"mov_data\":[{"
+              "\"name\":\"burn\",\"dr\":2,\"mov_bone_data\":[{\"name\":\"hand\",\"frame_data\":[{\"fi\":0,\"dI\":0},"
+              "{\"fi\":1,\"dI\":5}]}]}]}]}";
+    for (const auto& seed : {std::make_pair("bad-wrong-types", wrongTypes), std::make_pair("bad-deep-nesting", nested),
+                             std::make_pair("good-knight-particles", particles)}) {
         std::string bytes = seed.second;
         if (encoding == ArmatureEncoding::Csb) {
             std::string packed;

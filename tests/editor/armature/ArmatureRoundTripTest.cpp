@@ -78,8 +78,8 @@ TEST_P(ArmatureRoundTripTest, ReadsBackTheDescription) {
     EXPECT_EQ(body->getDisplayData(0)->name, "body.png");
     EXPECT_EQ(body->getDisplayData(1)->displayType, DISPLAY_ARMATURE);
     EXPECT_EQ(body->getDisplayData(1)->name, "shield");
-    // XML knows sprites and armatures only.
-    EXPECT_EQ(body->getDisplayData(2)->displayType, xml ? DISPLAY_SPRITE : DISPLAY_PARTICLE);
+    EXPECT_EQ(body->getDisplayData(2)->displayType, DISPLAY_PARTICLE);
+    EXPECT_NE(dynamic_cast<ParticleDisplayData*>(body->getDisplayData(2)), nullptr);
     EXPECT_EQ(body->getDisplayData(2)->name, "sparks.plist");
     auto* skin = static_cast<SpriteDisplayData*>(body->getDisplayData(0));
     if (!xml) expectSameBase(static_cast<SpriteDisplayData*>(knight.armature->getBoneData("body")->getDisplayData(0))->skin,

@@ -6,6 +6,7 @@
 #include "../data/CsbTestSupport.h"
 #include "ArmatureReadSupport.h"
 #include "stage/editor/armature/ArmatureDisplayData.h"
+#include "stage/editor/armature/ParticleDisplayData.h"
 
 namespace stage::test {
 namespace {
@@ -55,6 +56,41 @@ TEST_F(ArmatureXmlReaderTest, ArmatureBonesAndDisplays) {
     RelativeData record = manager->getRelativeData("hero.xml");
     EXPECT_EQ(record.armatures, std::vector<std::string>{"hero"});
     EXPECT_EQ(record.animations, std::vector<std::string>{"hero"});
+}
+
+// A display of type 2 is a particle system whose list lies beside the file, as in JSON;
+// other displays keep the sprite-or-armature rule.
+TEST_F(ArmatureXmlReaderTest, ParticleDisplaysNameTheirListBesideTheFile) {
+    struct Case {
+        const char* element;
+        int type;
+        const char* name;
+    } cases[] = {{"<d displayType=\"2\" plist=\"fx/sparks.plist\" name=\"ignored\"/>", DISPLAY_PARTICLE,
+                  "art/fx/sparks.plist"},
+                 {"<d displayType=\"2\" isArmature=\"1\" plist=\"a.plist\"/>", DISPLAY_PARTICLE, "art/a.plist"},
+                 {"<d displayType=\"2\"/>", DISPLAY_PARTICLE, "art/"},
+                 {"<d displayType=\"1\" name=\"inner\" isArmature=\"1\"/>", DISPLAY_ARMATURE, "inner"},
+                 {"<d displayType=\"x\" name=\"body.png\"/>", DISPLAY_SPRITE, "body.png"},
+                 {"<d displayType=\"3\" name=\"body.png\"/>", DISPLAY_SPRITE, "body.png"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.element);
+        DataReaderHelper::_DataInfo info;
+        info.filename = "art/hero.xml";
+        info.basePath = "art/";
+        DataReaderHelper::addDataFromCache(
+            "<skeleton version=\"2.0\"><armatures><armature name=\"hero\"><b name=\"root\">" + std::string(c.element) +
+                "</b></armature></armatures></skeleton>",
+            &info);
+        ArmatureData* armature = manager->getArmatureData("hero");
+        ASSERT_NE(armature, nullptr);
+        BoneData* root = armature->getBoneData("root");
+        ASSERT_NE(root, nullptr);
+        ASSERT_EQ(root->displays.size(), 1);
+        EXPECT_EQ(root->getDisplayData(0)->displayType, c.type);
+        EXPECT_EQ(dynamic_cast<ParticleDisplayData*>(root->getDisplayData(0)) != nullptr, c.type == DISPLAY_PARTICLE);
+        EXPECT_EQ(root->getDisplayData(0)->name, c.name);
+        manager->removeArmatureFileInfo("art/hero.xml");
+    }
 }
 
 // Positions and pivots take the engine's key names from version 2.0 on, and only then.

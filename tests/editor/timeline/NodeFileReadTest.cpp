@@ -277,8 +277,7 @@ TEST_F(NodeFileReadTest, WidgetsComeFromTheFactoryAndTheirReaders) {
         "Node", "\"visible\":true",
         nodeObject("Button", "\"classname\":\"Button\",\"actionTag\":12,\"x\":3,\"y\":4,\"visible\":true") + "," +
             nodeObject("Widget", "\"classname\":\"Widget\"") + "," +
-            nodeObject("Widget", "\"classname\":\"TimelineTestTile\"") + "," + nodeObject("Button", "") + "," +
-            nodeObject("Particle", "\"plistFile\":\"fire.plist\"", nodeObject("Node", "")))));
+            nodeObject("Widget", "\"classname\":\"TimelineTestTile\"") + "," + nodeObject("Button", ""))));
     ASSERT_NE(root, nullptr);
     ASSERT_EQ(root->getChildrenCount(), 1);  // the button; the rest are left out
     auto* button = dynamic_cast<ui::Button*>(root->getChildren().at(0));
@@ -294,7 +293,6 @@ TEST_F(NodeFileReadTest, WidgetsComeFromTheFactoryAndTheirReaders) {
     const std::string lines = LogCapture::all();
     EXPECT_NE(lines.find("\"Widget\" cannot be made"), std::string::npos);
     EXPECT_NE(lines.find("\"TimelineTestTile\" has no reader"), std::string::npos);
-    EXPECT_NE(lines.find("\"Particle\" is not read"), std::string::npos);
 }
 
 TEST_F(NodeFileReadTest, FilesThatNameThemselvesGiveAnEmptyNode) {

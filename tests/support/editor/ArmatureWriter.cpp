@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <string>
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -84,6 +85,8 @@ struct XmlAttributes {
     std::string text;
     void add(const char* key, const std::string& value) { text += std::string(" ") + key + "=\"" + xmlEscape(value) + "\""; }
     void add(const char* key, double value) { add(key, xmlNumber(value)); }
+    // Integer attributes are read as integers: never in exponent form.
+    void add(const char* key, int value) { add(key, std::to_string(value)); }
 };
 
 int xmlBlendKind(const stage::BlendFunc& blend) {
@@ -327,8 +330,13 @@ std::string writeArmatureXml(const ArmatureFileContent& content) {
             out << "<b" << b.text << ">\n";
             for (const editor::DisplayData* d : bone->displays) {
                 XmlAttributes da;
-                da.add("name", d->name);
-                da.add("isArmature", d->displayType == editor::DISPLAY_ARMATURE ? 1 : 0);
+                if (d->displayType == editor::DISPLAY_PARTICLE) {
+                    da.add("displayType", editor::DISPLAY_PARTICLE);
+                    da.add("plist", d->name);
+                } else {
+                    da.add("name", d->name);
+                    da.add("isArmature", d->displayType == editor::DISPLAY_ARMATURE ? 1 : 0);
+                }
                 out << "<d" << da.text << "/>\n";
             }
             out << "</b>\n";

@@ -5,9 +5,9 @@
 // back and compare it with the description.
 //
 // What each encoding cannot carry, the writer leaves out:
-//  - XML keeps no bone transform, skin or particle display, no easing parameters, no
-//    image sizes (only the pivot they give) and no content scale; keyframes carry
-//    durations; "twE" 2 is written as is (the reader turns it into 3);
+//  - XML keeps no bone transform or skin, no easing parameters, no image sizes (only
+//    the pivot they give) and no content scale; keyframes carry durations; "twE" 2 is
+//    written as is (the reader turns it into 3);
 //  - JSON below data version 1.1 keeps no colour (it would sit in element 0 of an array);
 //  - below data version 0.3 keyframes carry durations instead of start frames.
 // Keyframe start frames and durations in the description must agree: durations are what
