@@ -25,7 +25,9 @@
 --   stagelua --view 960x640 --root bench/lua-bunnymark bunnymark.lua calls [ITERATIONS]
 --     the cost of one script-to-engine call (a getter, setPosition, st.Director's
 --     getInstance, a node's and a physics body's getPosition, a node's getAnchorPoint),
---     net of an empty loop of the same length, and the body's getPosition against the
+--     net of an empty loop of the same length; setPosition inherited from 1, 2, 3 and 5
+--     class levels up (a sprite, a label, a button, a list view) against the node's own,
+--     getInstance against the getter, the body's getPosition against the
 --     node's (which gives two numbers) and against getAnchorPoint (a point table, as the
 --     body's gives), an armature's getBone against a node's getChildByName, and a
 --     keyframe's getFrameIndex against a node's getTag.
@@ -298,6 +300,11 @@ local function calls(iterations)
     if not (listView and button) then fail('module "stui" is not registered') end
     listView:retain()
     button:retain()
+    -- A node method inherited from one and two class levels up.
+    local sprite, label = st.Sprite:create(), st.Label:create()
+    if not (sprite and label) then fail("st.Sprite:create or st.Label:create gave nothing") end
+    sprite:retain()
+    label:retain()
     -- A physics body on a node of a running physics scene.
     local body = fallingBoxes(1)[1]
     body:retain()
@@ -333,6 +340,15 @@ local function calls(iterations)
         end },
         { "st.Director:getInstance", function(count)
             for _ = 1, count do Director:getInstance() end
+        end },
+        { "sprite:setPosition", function(count)
+            for i = 1, count do sprite:setPosition(i, 2) end
+        end },
+        { "label:setPosition", function(count)
+            for i = 1, count do label:setPosition(i, 2) end
+        end },
+        { "button:setPosition", function(count)
+            for i = 1, count do button:setPosition(i, 2) end
         end },
         { "listView:setPosition", function(count)
             for i = 1, count do listView:setPosition(i, 2) end
@@ -393,6 +409,14 @@ local function calls(iterations)
         report(string.format("bunnymark call=%s iterations=%d ns_per_call=%.1f", case[1], iterations,
                              (each - empty) * 1e9))
     end
+    -- Inherited calls against the node's own, and the static call against a getter.
+    for _, inherited in ipairs({ "sprite:setPosition", "label:setPosition", "button:setPosition",
+                                 "listView:setPosition" }) do
+        report(string.format("bunnymark ratio=%s/node:setPosition %.3f", inherited,
+                             cost[inherited] / cost["setPosition"]))
+    end
+    report(string.format("bunnymark ratio=st.Director:getInstance/getPositionX %.3f",
+                         cost["st.Director:getInstance"] / cost["getPositionX"]))
     for _, other in ipairs({ "node:getPosition", "node:getAnchorPoint" }) do
         report(string.format("bunnymark ratio=body:getPosition/%s %.3f", other,
                              cost["body:getPosition"] / cost[other]))
@@ -409,6 +433,8 @@ local function calls(iterations)
     node:release()
     listView:release()
     button:release()
+    sprite:release()
+    label:release()
     scrollView:release()
 end
 

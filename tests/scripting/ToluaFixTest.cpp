@@ -117,6 +117,27 @@ TEST_F(ToluaFixTest, ALaterPushUnderADerivedTypeUpgradesTheUserdata) {
     EXPECT_TRUE(globalBoolean("gone"));
 }
 
+// An object held under the type its caller names (its own class has none) is pushed again
+// as it is only for that same type: a push naming a derived type still upgrades it.
+TEST_F(ToluaFixTest, AHeldObjectOfAnUnregisteredClassIsPushedAgainUnderTheTypeNamed) {
+    auto* child = new TestChild();
+    for (const char* name : {"first", "second", "third"}) setGlobalObject(name, child, "st.TestObject");
+    run("same = rawequal(first, second) and rawequal(second, third);"
+        "isBase = getmetatable(third) == debug.getregistry()['st.TestObject']");
+    EXPECT_TRUE(globalBoolean("same"));
+    EXPECT_TRUE(globalBoolean("isBase"));
+    setGlobalObject("derived", child, "st.TestChild");
+    setGlobalObject("derivedAgain", child, "st.TestChild");
+    setGlobalObject("base", child, "st.TestObject");
+    run("same = rawequal(first, derived) and rawequal(derived, derivedAgain) and rawequal(derived, base);"
+        "isChild = getmetatable(base) == debug.getregistry()['st.TestChild']");
+    EXPECT_TRUE(globalBoolean("same"));
+    EXPECT_TRUE(globalBoolean("isChild"));
+    child->release();
+    run("gone = tolua.isnull(base)");
+    EXPECT_TRUE(globalBoolean("gone"));
+}
+
 TEST_F(ToluaFixTest, AClassRegisteredLaterGivesHeldObjectsItsType) {
     auto* object = new TestObject();
     setGlobalObject("held", object, "st.TestObject");

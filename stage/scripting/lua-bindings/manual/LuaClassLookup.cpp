@@ -101,29 +101,19 @@ bool hasAccessors(lua_State* L, int index) {
     });
 }
 
-// The interpreter's walk costs two table reads a class table passed, the remembering
-// lookup about as much as a walk of four: deeper classes keep the remembering lookup.
-constexpr int kNativeLookupChain = 5;
-
-// How many tables the metatable chain from index holds, the table itself included.
-int chainLength(lua_State* L, int index) {
-    int length = 0;
-    anyInChain(L, index, [&length](lua_State*, int) {
-        ++length;
-        return false;
-    });
-    return length;
-}
-
 // Objects of a class none of whose objects has a peer find their methods as plain
 // tables do: the class table becomes its own __index, and the interpreter walks the class
 // tables of the chain without calling into C (a method lookup is the hot path of every
-// binding) in shallow chains. Names new to a class table and functions replaced there are
-// seen at once, as the walk reads the tables themselves. Called from the class's lookup
-// (upvalue 4 true while the class may switch) with the class table at index, for an
-// object of that very class that has no peer.
+// binding), at any depth: a class table passed costs the interpreter two table reads,
+// a few nanoseconds, where a call of this lookup costs several times a whole walk. Names
+// new to a class table and functions replaced there are seen at once, as the walk reads
+// the tables themselves. (Copies of the bases' functions in each class table would spare
+// the walk, but an assignment to a name a table already holds passes by no metamethod, so
+// a function replaced in a base would go unseen by the copies below it.) Called from the
+// class's lookup (upvalue 4 true while the class may switch) with the class table at
+// index, for an object of that very class that has no peer.
 void useNativeLookup(lua_State* L, int index) {
-    if (chainLength(L, index) > kNativeLookupChain || hasAccessors(L, index)) {
+    if (hasAccessors(L, index)) {
         lua_pushboolean(L, 0);
         lua_replace(L, lua_upvalueindex(4));
         return;

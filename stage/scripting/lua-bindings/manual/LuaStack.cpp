@@ -19,6 +19,7 @@ extern "C" {
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 #include <string>
 
@@ -97,6 +98,24 @@ int passOnAndKeepError(lua_State* L) {
     return 1;
 }
 
+// The JIT interpreter offers its foreign-function module, which reads and writes any
+// memory and calls any native function: scripts get what Lua 5.1 offers, under either
+// interpreter.
+void withholdForeignFunctions(lua_State* L) {
+    lua_getglobal(L, "package");
+    if (lua_istable(L, -1)) {
+        for (const char* table : {"preload", "loaded"}) {
+            lua_getfield(L, -1, table);
+            if (lua_istable(L, -1)) {
+                lua_pushnil(L);
+                lua_setfield(L, -2, "ffi");
+            }
+            lua_pop(L, 1);
+        }
+    }
+    lua_pop(L, 1);
+}
+
 // Output of the script function print is discarded by design.
 int lua_print(lua_State*) { return 0; }
 
@@ -145,6 +164,7 @@ bool LuaStack::init() {
     }
     lua_atpanic(_state, unprotectedError);
     luaL_openlibs(_state);
+    withholdForeignFunctions(_state);
 
     lua_pushlightuserdata(_state, const_cast<char*>(&kStackKey));
     lua_pushlightuserdata(_state, this);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -13,11 +14,14 @@ int s_function_ref_id = 0;
 const char* const kUbox = "tolua_ubox";
 const char* const kSuper = "tolua_super";
 
-// Registry key of the state's table of objects it already holds under their own class's
-// script type: object id -> its userdata. An object is entered at a later push that
+// Registry key of the state's table of objects it already holds under the script type a
+// push gives them: object id -> its userdata. An object is entered at a later push that
 // leaves its userdata with that type, and leaves when it is destroyed. Registering a
 // class, or a push that gives a userdata another type, empties the table (what a later
-// push would give may have changed).
+// push would give may have changed). An object whose own class has no script type is
+// pushed under the type its caller names: its entry holds that name too, under the
+// negative id, and serves pushes that name the same type (the director, whose class is the
+// platform's own, is pushed every frame).
 const char kKnownKey = 0;
 
 // A relative stack index made absolute, so that pushes do not move it.
@@ -41,29 +45,38 @@ void pushKnownTable(lua_State* L) {
     lua_rawget(L, LUA_REGISTRYINDEX);
 }
 
-// Pushes the userdata of an object this state already holds: a push would change
-// nothing. False, with the stack as it was, in every other case.
-bool pushKnown(lua_State* L, int refid, stage::Ref* object) {
+// Pushes the userdata of an object this state already holds when a push under type would
+// change nothing. False, with the stack as it was, in every other case.
+bool pushKnown(lua_State* L, int refid, stage::Ref* object, const char* type) {
     pushKnownTable(L);
     if (!lua_istable(L, -1)) {
         lua_pop(L, 1);
         return false;
     }
     lua_rawgeti(L, -1, refid);  // known ud
-    lua_remove(L, -2);
-    if (lua_type(L, -1) == LUA_TUSERDATA && *static_cast<void**>(lua_touserdata(L, -1)) == object) return true;
-    lua_pop(L, 1);
+    if (lua_type(L, -1) == LUA_TUSERDATA && *static_cast<void**>(lua_touserdata(L, -1)) == object) {
+        lua_rawgeti(L, -2, -refid);  // known ud pushedAs
+        const char* pushedAs = lua_tostring(L, -1);
+        const bool same = lua_isnil(L, -1) || (pushedAs && type && std::strcmp(pushedAs, type) == 0);
+        lua_pop(L, 1);
+        lua_remove(L, -2);
+        if (same) return true;
+        lua_pop(L, 1);
+        return false;
+    }
+    lua_pop(L, 2);
     return false;
 }
 
-// With the object's userdata on top of the stack, just pushed under its class's own
-// script type luaType: enters the object when the userdata has that type.
-void rememberKnown(lua_State* L, int refid, const char* luaType) {
+// With the object's userdata on top of the stack, just pushed under luaType (its class's
+// own script type when ownType, else the type its caller named): enters the object when
+// the userdata has that type.
+void rememberKnown(lua_State* L, int refid, const char* luaType, bool ownType) {
     if (!lua_getmetatable(L, -1)) return;
     luaL_getmetatable(L, luaType);
-    const bool own = lua_rawequal(L, -1, -2);
+    const bool same = lua_rawequal(L, -1, -2);
     lua_pop(L, 2);
-    if (!own) return;
+    if (!same) return;
     pushKnownTable(L);
     if (!lua_istable(L, -1)) {
         lua_pop(L, 1);
@@ -74,6 +87,11 @@ void rememberKnown(lua_State* L, int refid, const char* luaType) {
     }
     lua_pushvalue(L, -2);
     lua_rawseti(L, -2, refid);
+    if (ownType)
+        lua_pushnil(L);
+    else
+        lua_pushstring(L, luaType);
+    lua_rawseti(L, -2, -refid);
     lua_pop(L, 1);
 }
 
@@ -220,7 +238,7 @@ int toluafix_pushusertype_stobject(lua_State* L, int refid, int* p_refid, void* 
         return -1;
     }
     auto* object = static_cast<stage::Ref*>(ptr);
-    if (*p_refid != 0 && pushKnown(L, *p_refid, object)) return 0;
+    if (*p_refid != 0 && pushKnown(L, *p_refid, object, type)) return 0;
     // The script type of the object's own class, else the one the caller names.
     auto found = g_luaType.find(typeid(*object).name());
     const bool ownType = found != g_luaType.end();
@@ -267,7 +285,7 @@ int toluafix_pushusertype_stobject(lua_State* L, int refid, int* p_refid, void* 
 
     tolua_pushusertype_internal(L, ptr, luaType, 1);
     // Most objects a script makes are pushed once; those pushed again are worth entering.
-    if (ownType && known) rememberKnown(L, *p_refid, luaType);
+    if (known) rememberKnown(L, *p_refid, luaType, ownType);
     return 0;
 }
 
@@ -285,6 +303,8 @@ int toluafix_remove_stobject_by_refid(lua_State* L, int refid) {
     if (lua_istable(L, -1)) {
         lua_pushnil(L);
         lua_rawseti(L, -2, refid);
+        lua_pushnil(L);
+        lua_rawseti(L, -2, -refid);
     }
     lua_pop(L, 1);
 
