@@ -10,9 +10,13 @@
 //   engine_us_per_particle  the two together: what a particle costs in our code
 //   driver_ms               the driver's buffer, draw and clear calls of a frame
 //   draw_calls              per frame
-//   allocs_per_frame        allocations (malloc, calloc, realloc, new) per measured frame,
-//                           the director's, the renderer's and the driver's included
+//   allocs_per_frame        allocations (malloc, calloc, realloc, new) on the main thread
+//                           per measured frame, the director's, the renderer's and the
+//                           driver's included (the rasterizer's own threads are left out)
+//   driver_allocs_per_frame those made inside the timed GL calls (the driver's)
+//   engine_allocs_per_frame the rest: the engine's own
 //   update_allocs_per_frame those made inside the system's update
+// A hidden system (hidden:1) is updated and not drawn.
 // The figures to hold them against come from bench_sprites (engine_us_per_sprite of
 // BM_MovingSprites at n = 10000, plain and batched).
 #include "stage/foundation/AutoreleasePool.h"
@@ -30,6 +34,8 @@
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -38,11 +44,20 @@
 
 namespace {
 
+// Main-thread allocations, all and those inside the driver's timed calls.
 std::atomic<long> g_allocations{0};
+std::atomic<long> g_driverAllocations{0};
+const pthread_t g_mainThread = pthread_self();
+
+void countAllocation() {
+    if (!pthread_equal(pthread_self(), g_mainThread)) return;
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (stage::bench::insideDriverCall()) g_driverAllocations.fetch_add(1, std::memory_order_relaxed);
+}
 
 }  // namespace
 
-// Every allocation of the program is counted (operator new ends here too), so that a
+// Every allocation of the main thread is counted (operator new ends here too), so that a
 // frame that allocates shows; the C library's own functions do the work.
 extern "C" {
 void* __libc_malloc(size_t size);
@@ -50,15 +65,15 @@ void* __libc_calloc(size_t count, size_t size);
 void* __libc_realloc(void* p, size_t size);
 
 void* malloc(size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    countAllocation();
     return __libc_malloc(size);
 }
 void* calloc(size_t count, size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    countAllocation();
     return __libc_calloc(count, size);
 }
 void* realloc(void* p, size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    countAllocation();
     return __libc_realloc(p, size);
 }
 }
@@ -116,6 +131,7 @@ void BM_ParticleFrames(benchmark::State& state) {
     }
     const bool batched = state.range(0) != 0;
     const bool spinning = state.range(1) != 0;
+    const bool hidden = state.range(2) != 0;
     bench::listenToPhases(d);
 
     TimedSystem* system = TimedSystem::make();
@@ -135,6 +151,7 @@ void BM_ParticleFrames(benchmark::State& state) {
     system->setPosVar(Vec2(300, 200));
     system->setPosition(Vec2(480, 320));
     if (spinning) system->setEndSpin(720);
+    if (hidden) system->setVisible(false);
 
     Node* holder = system;
     if (batched) {
@@ -154,10 +171,13 @@ void BM_ParticleFrames(benchmark::State& state) {
     for (int i = 0; i < 150; ++i) frame();
 
     std::vector<double> updateUs, drawUs, engineUs, driverMs;
+    // Room for every measured frame, so that the figures' own storage does not count.
+    for (std::vector<double>* v : {&updateUs, &drawUs, &engineUs, &driverMs}) v->reserve(1 << 14);
     int64_t drawCalls = 0;
     int64_t frames = 0;
     int64_t live = 0;
     const long allocationsBefore = g_allocations.load();
+    const long driverAllocationsBefore = g_driverAllocations.load();
     system->updateAllocations = 0;
     for (auto _ : state) {
         frame();
@@ -174,6 +194,7 @@ void BM_ParticleFrames(benchmark::State& state) {
         frames++;
     }
     const long allocations = g_allocations.load() - allocationsBefore;
+    const long driverAllocations = g_driverAllocations.load() - driverAllocationsBefore;
     const double perFrame = frames > 0 ? 1.0 / static_cast<double>(frames) : 0;
     state.counters["live_particles"] = static_cast<double>(live) * perFrame;
     state.counters["update_us_per_particle"] = median(updateUs);
@@ -182,16 +203,20 @@ void BM_ParticleFrames(benchmark::State& state) {
     state.counters["driver_ms"] = median(driverMs);
     state.counters["draw_calls"] = static_cast<double>(drawCalls) * perFrame;
     state.counters["allocs_per_frame"] = static_cast<double>(allocations) * perFrame;
+    state.counters["driver_allocs_per_frame"] = static_cast<double>(driverAllocations) * perFrame;
+    state.counters["engine_allocs_per_frame"] = static_cast<double>(allocations - driverAllocations) * perFrame;
     state.counters["update_allocs_per_frame"] = static_cast<double>(system->updateAllocations) * perFrame;
-    state.SetLabel(std::string(batched ? "batch node" : "self-rendering") + (spinning ? ", spinning" : ""));
+    state.SetLabel(std::string(batched ? "batch node" : "self-rendering") + (spinning ? ", spinning" : "") +
+                   (hidden ? ", hidden" : ""));
 
     holder->removeFromParent();
     PoolManager::getInstance()->getCurrentPool()->clear();
 }
 
 BENCHMARK(BM_ParticleFrames)
-    ->ArgNames({"batched", "spinning"})
-    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"batched", "spinning", "hidden"})
+    ->ArgsProduct({{0, 1}, {0, 1}, {0}})
+    ->Args({0, 0, 1})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);
 

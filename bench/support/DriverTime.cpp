@@ -18,6 +18,7 @@
 namespace {
 
 double s_driverMilliseconds = 0;
+thread_local int s_driverDepth = 0;
 
 template <class F>
 F next(const char* name) {
@@ -32,8 +33,9 @@ F next(const char* name) {
 // Adds the time of its scope to the driver's total.
 class DriverScope {
 public:
-    DriverScope() : _start(stage::bench::ThreadClock::now()) {}
+    DriverScope() : _start(stage::bench::ThreadClock::now()) { ++s_driverDepth; }
     ~DriverScope() {
+        --s_driverDepth;
         s_driverMilliseconds +=
             std::chrono::duration<double, std::milli>(stage::bench::ThreadClock::now() - _start).count();
     }
@@ -42,6 +44,16 @@ public:
 
 private:
     stage::bench::ThreadClock::time_point _start;
+};
+
+// Marks a driver call whose time stays in the frame: only its allocations are the
+// driver's.
+class DriverCall {
+public:
+    DriverCall() { ++s_driverDepth; }
+    ~DriverCall() { --s_driverDepth; }
+    DriverCall(const DriverCall&) = delete;
+    DriverCall& operator=(const DriverCall&) = delete;
 };
 
 PFNGLMAPBUFFEROESPROC s_realMapBufferOES = nullptr;
@@ -62,6 +74,7 @@ GLboolean GL_APIENTRY timedUnmapBufferOES(GLenum target) {
 namespace stage::bench {
 
 double driverMilliseconds() { return s_driverMilliseconds; }
+bool insideDriverCall() { return s_driverDepth > 0; }
 void resetDriverTime() { s_driverMilliseconds = 0; }
 
 }  // namespace stage::bench
@@ -102,6 +115,13 @@ GL_APICALL void GL_APIENTRY glBufferData(GLenum target, GLsizeiptr size, const v
     static const auto real = next<void(GL_APIENTRY*)(GLenum, GLsizeiptr, const void*, GLenum)>("glBufferData");
     DriverScope scope;
     real(target, size, data, usage);
+}
+
+// The headless view's present: the rasterizer starts the frame's work in it.
+GL_APICALL void GL_APIENTRY glFlush() {
+    static const auto real = next<void(GL_APIENTRY*)()>("glFlush");
+    DriverCall call;
+    real();
 }
 
 GL_APICALL void GL_APIENTRY glBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, const void* data) {

@@ -26,5 +26,8 @@ struct ThreadClock {
 
 double driverMilliseconds();
 void resetDriverTime();
+// Whether the calling thread is inside one of the timed calls (allocations there are the
+// driver's).
+bool insideDriverCall();
 
 }  // namespace stage::bench

@@ -99,12 +99,12 @@ void Animate3D::update(float t) {
         float* trans = nullptr;
         float* rot = nullptr;
         float* scl = nullptr;
-        if (curve->translateCurve != nullptr) {
-            curve->translateCurve->evaluate(time, translation, EvaluateType::Linear);
+        if (curve->translationCurve != nullptr) {
+            curve->translationCurve->evaluate(time, translation, EvaluateType::Linear);
             trans = translation;
         }
-        if (curve->rotCurve != nullptr) {
-            curve->rotCurve->evaluate(time, rotation, EvaluateType::QuatSlerp);
+        if (curve->rotationCurve != nullptr) {
+            curve->rotationCurve->evaluate(time, rotation, EvaluateType::QuatSlerp);
             rot = rotation;
         }
         if (curve->scaleCurve != nullptr) {

@@ -37,8 +37,8 @@ void flattenQuat(const Quaternion& q, std::vector<float>* out) {
 }  // namespace
 
 Animation3D::Curve::~Curve() {
-    STAGE_SAFE_RELEASE(translateCurve);
-    STAGE_SAFE_RELEASE(rotCurve);
+    STAGE_SAFE_RELEASE(translationCurve);
+    STAGE_SAFE_RELEASE(rotationCurve);
     STAGE_SAFE_RELEASE(scaleCurve);
 }
 
@@ -83,8 +83,8 @@ bool Animation3D::init(const Animation3DData& data) {
             STAGE_SAFE_RETAIN(curve->*member);
         }
     };
-    build(data.translations, "translation", flattenVec3, &Curve::translateCurve);
-    build(data.rotations, "rotation", flattenQuat, &Curve::rotCurve);
+    build(data.translations, "translation", flattenVec3, &Curve::translationCurve);
+    build(data.rotations, "rotation", flattenQuat, &Curve::rotationCurve);
     build(data.scales, "scale", flattenVec3, &Curve::scaleCurve);
     return true;
 }

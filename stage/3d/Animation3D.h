@@ -18,8 +18,8 @@ public:
     struct Curve {
         using AnimationCurveVec3 = AnimationCurve<3>;
         using AnimationCurveQuat = AnimationCurve<4>;
-        AnimationCurveVec3* translateCurve = nullptr;
-        AnimationCurveQuat* rotCurve = nullptr;
+        AnimationCurveVec3* translationCurve = nullptr;
+        AnimationCurveQuat* rotationCurve = nullptr;
         AnimationCurveVec3* scaleCurve = nullptr;
 
         Curve() = default;

@@ -62,6 +62,15 @@ material_t convertMaterial(const tinyobj::material_t& m) {
     return out;
 }
 
+// The first whitespace-free word: a "g" line naming several groups, or an "o" line with
+// more than one word, names the shape by its first.
+std::string firstWord(const std::string& names) {
+    const char* const blanks = " \t\r\n\v\f";
+    const size_t start = names.find_first_not_of(blanks);
+    if (start == std::string::npos) return std::string();
+    return names.substr(start, names.find_first_of(blanks, start) - start);
+}
+
 // Whether the corner names entries that exist (absent texture or normal parts are -1).
 bool cornerInRange(const ObjBuildState& state, const vertex_index& c) {
     const auto count = [](const std::vector<float>* v, size_t n) { return static_cast<int64_t>(v->size() / n); };
@@ -208,7 +217,7 @@ std::string LoadObj(shapes_t& shapes, const char* filename, const char* mtl_base
         const int id = mesh.material_ids.empty() ? -1 : mesh.material_ids.back();
         const material_t& material =
             id >= 0 && static_cast<size_t>(id) < converted.size() ? converted[static_cast<size_t>(id)] : none;
-        exportFaceGroupToShape(shapes, state, faceGroup, material, shape.name);
+        exportFaceGroupToShape(shapes, state, faceGroup, material, firstWord(shape.name));
         if (state.overflow) {
             shapes.reset();
             const std::string error = "too many vertices for 16-bit indices (more than 65536)\n";

@@ -2,6 +2,8 @@
 
 #include "stage/foundation/Log.h"
 #include "stage/foundation/Scheduler.h"
+#include "stage/network/TlsClientSession.h"
+#include "stage/network/WebSocketHandshake.h"
 #include "stage/network/WebSocketLibrary.h"
 #include "stage/network/WebSocketUrl.h"
 #include "stage/network/WsThreadHelper.h"
@@ -29,6 +31,28 @@ void websocketLibraryLog(int /*level*/, const char* line) {
     stage::log("WebSocket: %s", line);
 }
 
+// Appends one masked frame (a client masks every frame it sends).
+void appendFrame(std::vector<unsigned char>& out, int opcode, bool fin, const unsigned char* payload, size_t length,
+                 uint32_t mask) {
+    out.push_back(static_cast<unsigned char>((fin ? 0x80 : 0) | opcode));
+    if (length < 126) {
+        out.push_back(static_cast<unsigned char>(0x80 | length));
+    } else if (length <= 0xffff) {
+        out.push_back(0x80 | 126);
+        out.push_back(static_cast<unsigned char>(length >> 8));
+        out.push_back(static_cast<unsigned char>(length));
+    } else {
+        out.push_back(0x80 | 127);
+        for (int shift = 56; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(uint64_t{length} >> shift));
+    }
+    const unsigned char key[4] = {static_cast<unsigned char>(mask >> 24), static_cast<unsigned char>(mask >> 16),
+                                  static_cast<unsigned char>(mask >> 8), static_cast<unsigned char>(mask)};
+    out.insert(out.end(), key, key + 4);
+    const size_t start = out.size();
+    out.resize(start + length);
+    for (size_t i = 0; i < length; ++i) out[start + i] = payload[i] ^ key[i & 3];
+}
+
 // Moves a live state (connecting or open) to `to`; a closing or closed one stays.
 bool leaveLiveState(std::atomic<int>& state, int to) {
     int s = state.load();
@@ -45,6 +69,51 @@ int WebSocketCallbackWrapper::onSocketCallback(lws* wsi, int reason, void* user,
     auto* ws = context ? static_cast<WebSocket*>(websocket_library::lws_context_user(context)) : nullptr;
     return ws ? ws->onSocketCallback(wsi, reason, user, in, len) : 0;
 }
+
+// Hands the frames read to the socket: one message per data frame, control frames
+// answered.
+class WebSocket::FrameHandler : public WebSocketFrameReader::Handler {
+public:
+    FrameHandler(WebSocket& ws, lws* wsi) : _ws(ws), _wsi(wsi) {}
+
+    void onDataPiece(bool binary, const unsigned char* bytes, size_t length, uint64_t remaining) override {
+        if (_ws._closing) return;
+        std::vector<char>& gathered = _ws._gathered;
+        // The reader has held the frame to the cap; room grows with what arrives, not with
+        // what the header announces.
+        const size_t needed = gathered.size() + length;
+        if (gathered.capacity() < needed) gathered.reserve(std::max(needed, 2 * gathered.capacity()));
+        gathered.insert(gathered.end(), bytes, bytes + length);
+        _ws._pendingFrameDataLen = static_cast<size_t>(remaining);
+        if (remaining > 0 || gathered.empty()) return;  // an empty frame carries no message
+        auto* data = new Data();
+        data->isBinary = binary;
+        const size_t size = gathered.size();
+        data->bytes = new char[size + 1];
+        std::memcpy(data->bytes, gathered.data(), size);
+        data->bytes[size] = '\0';  // text gets its terminator; binary never reads it
+        data->len = static_cast<ssize_t>(size);
+        auto* msg = new WsMessage(WsMessage::MESSAGE);
+        msg->obj = data;
+        _ws._wsHelper->sendMessageToUIThread(msg);
+        std::vector<char>().swap(gathered);
+    }
+
+    void onControlFrame(int opcode, const unsigned char* payload, size_t length) override {
+        if (_ws._closing) return;
+        if (opcode == WebSocketFrameReader::PING) {
+            _ws.queueControlFrame(_wsi, WebSocketFrameReader::PONG, payload, length);
+        } else if (opcode == WebSocketFrameReader::CLOSE) {
+            // Answered with the code it carried; the connection ends once the answer is out.
+            _ws.queueControlFrame(_wsi, WebSocketFrameReader::CLOSE, payload, std::min<size_t>(length, 2));
+            _ws._closing = true;
+        }
+    }
+
+private:
+    WebSocket& _ws;
+    lws* _wsi;
+};
 
 void WebSocket::setTrustedCAFile(const std::string& path) { trustedCAFile() = path; }
 
@@ -81,14 +150,11 @@ bool WebSocket::init(const Delegate& delegate, const std::string& url,
         _protocolNames = {"default-protocol"};
     }
     _wsProtocols.clear();
-    _joinedProtocols.clear();
     for (const std::string& name : _protocolNames) {
         lws_protocols entry{};
         entry.name = name.c_str();
         entry.callback = websocketLibraryCallback;
         _wsProtocols.push_back(entry);
-        if (!_joinedProtocols.empty()) _joinedProtocols += ", ";
-        _joinedProtocols += name;
     }
     _wsProtocols.push_back(lws_protocols{});
 
@@ -164,8 +230,6 @@ void WebSocket::onSubThreadStarted() {
     info.gid = -1;
     info.uid = -1;
     info.user = this;
-    info.options = LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT;
-    if (!_caFile.empty()) info.client_ssl_ca_filepath = _caFile.c_str();
     lws_context* context = websocket_library::lws_create_context(&info);
     if (!context) {
         stage::log("WebSocket: could not create the connection context for %s", _host.c_str());
@@ -178,17 +242,21 @@ void WebSocket::onSubThreadStarted() {
     }
     if (_wsHelper->needQuit() || _readyState.load() != CONNECTING) return;
 
+    unsigned char key[16];
+    for (size_t i = 0; i < sizeof key; i += 4) {
+        const uint32_t r = _random();
+        std::memcpy(key + i, &r, 4);
+    }
+    _handshake = std::make_unique<WebSocketHandshake>(WebSocketHandshake::base64(key, sizeof key), _protocolNames);
+
+    // A raw connection: the library connects and carries the bytes; TLS for wss is ours.
     lws_client_connect_info connectInfo{};
     connectInfo.context = context;
     connectInfo.address = _host.c_str();
     connectInfo.port = static_cast<int>(_port);
-    connectInfo.ssl_connection = _secure ? LCCSCF_USE_SSL : 0;
-    connectInfo.path = _path.c_str();
     connectInfo.host = _host.c_str();
-    connectInfo.origin = _host.c_str();
-    connectInfo.protocol = _joinedProtocols.c_str();
+    connectInfo.method = "RAW";
     connectInfo.local_protocol_name = _wsProtocols[0].name;
-    connectInfo.ietf_version_or_minus_one = -1;
     connectInfo.pwsi = &_wsInstance;
     if (!websocket_library::lws_client_connect_via_info(&connectInfo)) {
         _wsInstance = nullptr;
@@ -198,7 +266,9 @@ void WebSocket::onSubThreadStarted() {
 
 int WebSocket::onSubThreadLoop() {
     const int state = _readyState.load();
-    if (state == CLOSING || state == CLOSED || _wsHelper->needQuit() || !_wsContext) return 1;
+    if (state == CLOSED || _wsHelper->needQuit() || !_wsContext) return 1;
+    // A failed connection still sends its close frame, if it has one to send.
+    if (state == CLOSING && !(_closing && _wsInstance != nullptr)) return 1;
     // Sleeps in poll until the connection has work, a timer is due or the main thread
     // wakes it (lws_cancel_service).
     if (websocket_library::lws_service(_wsContext, 0) < 0) {
@@ -231,16 +301,18 @@ int WebSocket::onSocketCallback(lws* wsi, int reason, void* /*user*/, void* in, 
             _wsInstance = nullptr;
             reportError();
             break;
-        case LWS_CALLBACK_CLIENT_ESTABLISHED: {
+        // Connected (over TLS the library names it an adoption): the request goes out.
+        case LWS_CALLBACK_RAW_CONNECTED:
+        case LWS_CALLBACK_RAW_ADOPT:
+            if (wsi != _wsInstance && _wsInstance != nullptr) break;
             _wsInstance = wsi;
-            int expected = CONNECTING;
-            if (_readyState.compare_exchange_strong(expected, OPEN)) {
-                _wsHelper->sendMessageToUIThread(new WsMessage(WsMessage::OPEN));
+            if (!_requestSent) {
+                websocket_library::lws_set_timeout(wsi, PENDING_TIMEOUT_AWAITING_SERVER_RESPONSE, kHandshakeSeconds);
+                if (_secure && !_tls && !startTls(wsi)) return -1;
+                websocket_library::lws_callback_on_writable(wsi);
             }
             break;
-        }
-        case LWS_CALLBACK_CLOSED:
-        case LWS_CALLBACK_CLIENT_CLOSED:
+        case LWS_CALLBACK_RAW_CLOSE:
             if (wsi != _wsInstance) break;
             _wsInstance = nullptr;
             // Dropped while connecting is a failed connection; once open, a close.
@@ -251,13 +323,15 @@ int WebSocket::onSocketCallback(lws* wsi, int reason, void* /*user*/, void* in, 
             }
             _wsHelper->quitSubThread();
             break;
-        case LWS_CALLBACK_CLIENT_RECEIVE:
-            return receive(wsi, in, len);
-        case LWS_CALLBACK_CLIENT_WRITEABLE:
-            return writeFrames(wsi);
+        case LWS_CALLBACK_RAW_RX:
+            if (_wsInstance != nullptr && wsi != _wsInstance) break;
+            return receiveWire(wsi, static_cast<const unsigned char*>(in), len);
+        case LWS_CALLBACK_RAW_WRITEABLE:
+            if (_wsInstance != nullptr && wsi != _wsInstance) break;
+            return onWritable(wsi);
         case LWS_CALLBACK_EVENT_WAIT_CANCELLED:
             // The main thread queued a message (or wants the worker to stop).
-            if (_wsInstance && _readyState.load() == OPEN && _wsHelper->hasSubThreadMessages()) {
+            if (_wsInstance && _upgraded && _readyState.load() == OPEN && _wsHelper->hasSubThreadMessages()) {
                 websocket_library::lws_callback_on_writable(_wsInstance);
             }
             break;
@@ -267,40 +341,116 @@ int WebSocket::onSocketCallback(lws* wsi, int reason, void* /*user*/, void* in, 
     return 0;
 }
 
-int WebSocket::receive(lws* wsi, const void* in, size_t len) {
-    if (!in || len == 0) return 0;
-    // The frame's header gives its whole length: one that cannot fit is refused at its
-    // first bytes instead of after the cap's worth of them.
-    const size_t remaining = websocket_library::lws_remaining_packet_payload(wsi);
-    if (_gathered.size() + len > kMaxFrameSize || remaining > kMaxFrameSize - _gathered.size() - len) {
-        stage::log("WebSocket: incoming frame from %s exceeds %zu bytes; closing", _host.c_str(),
-                   kMaxFrameSize);
-        std::vector<char>().swap(_gathered);
+bool WebSocket::startTls(lws* wsi) {
+    _tls = std::make_unique<TlsClientSession>();
+    if (!_tls->start(_host, _caFile)) {
+        stage::log("WebSocket: no TLS with %s: %s", _host.c_str(), _tls->failure().c_str());
+        reportError();
+        return false;
+    }
+    _tls->takeOutgoing(_wireOut);
+    websocket_library::lws_callback_on_writable(wsi);
+    return true;
+}
+
+int WebSocket::receiveWire(lws* wsi, const unsigned char* bytes, size_t length) {
+    if (bytes == nullptr || length == 0) return 0;
+    if (!_tls) return receive(wsi, bytes, length);
+    std::vector<unsigned char> plain;
+    const bool wasDone = _tls->handshakeDone();
+    if (!_tls->receive(bytes, length, plain)) {
+        stage::log("WebSocket: TLS with %s failed: %s", _host.c_str(), _tls->failure().c_str());
         reportError();
         return -1;
     }
-    // Grow geometrically, but never past the cap.
-    const size_t needed = _gathered.size() + len;
-    if (_gathered.capacity() < needed) {
-        _gathered.reserve(std::min(std::max(needed, 2 * _gathered.capacity()), kMaxFrameSize));
-    }
-    const char* bytes = static_cast<const char*>(in);
-    _gathered.insert(_gathered.end(), bytes, bytes + len);
-    _pendingFrameDataLen = remaining;
-    if (_pendingFrameDataLen > 0) return 0;
+    _tls->takeOutgoing(_wireOut);
+    // Handshake bytes to answer, or the request to send now that TLS is up.
+    if (!_wireOut.empty() || (!wasDone && _tls->handshakeDone())) websocket_library::lws_callback_on_writable(wsi);
+    return plain.empty() ? 0 : receive(wsi, plain.data(), plain.size());
+}
 
-    auto* data = new Data();
-    data->isBinary = websocket_library::lws_frame_is_binary(wsi) != 0;
-    const size_t size = _gathered.size();
-    data->bytes = new char[size + 1];
-    std::memcpy(data->bytes, _gathered.data(), size);
-    data->bytes[size] = '\0';  // text gets its terminator; binary never reads it
-    data->len = static_cast<ssize_t>(size);
-    auto* msg = new WsMessage(WsMessage::MESSAGE);
-    msg->obj = data;
-    _wsHelper->sendMessageToUIThread(msg);
+void WebSocket::failConnection(lws* wsi, uint16_t code, const std::string& reason) {
+    stage::log("WebSocket: %s from %s; closing with %u", reason.c_str(), _host.c_str(), static_cast<unsigned>(code));
+    reportError();
     std::vector<char>().swap(_gathered);
+    const unsigned char payload[2] = {static_cast<unsigned char>(code >> 8), static_cast<unsigned char>(code)};
+    queueControlFrame(wsi, WebSocketFrameReader::CLOSE, payload, sizeof payload);
+    _closing = true;
+    // A peer that never takes the close frame does not hold the worker.
+    websocket_library::lws_set_timeout(wsi, PENDING_TIMEOUT_CLOSE_SEND, 2);
+}
+
+void WebSocket::queueControlFrame(lws* wsi, int opcode, const unsigned char* payload, size_t length) {
+    appendFrame(_controlOut, opcode, true, payload, length, nextMask());
+    websocket_library::lws_callback_on_writable(wsi);
+}
+
+int WebSocket::receive(lws* wsi, const unsigned char* bytes, size_t len) {
+    if (_closing) return 0;
+    if (!_upgraded) {
+        size_t consumed = 0;
+        const WebSocketHandshake::State state = _handshake->feed(reinterpret_cast<const char*>(bytes), len, consumed);
+        if (state == WebSocketHandshake::State::READING) return 0;
+        if (state == WebSocketHandshake::State::REFUSED) {
+            stage::log("WebSocket: %s refused the connection: %s", _host.c_str(), _handshake->failure().c_str());
+            reportError();
+            return -1;
+        }
+        _upgraded = true;
+        websocket_library::lws_set_timeout(wsi, NO_PENDING_TIMEOUT, 0);
+        int expected = CONNECTING;
+        if (_readyState.compare_exchange_strong(expected, OPEN)) {
+            _wsHelper->sendMessageToUIThread(new WsMessage(WsMessage::OPEN));
+        }
+        bytes += consumed;
+        len -= consumed;
+    }
+    FrameHandler handler(*this, wsi);
+    if (const uint16_t code = _frames.feed(bytes, len, handler)) failConnection(wsi, code, _frames.failureReason());
     return 0;
+}
+
+bool WebSocket::emit(lws* wsi, const unsigned char* bytes, size_t length) {
+    std::vector<unsigned char> padded(LWS_PRE);
+    if (_tls) {
+        if (!_tls->send(bytes, length)) {
+            stage::log("WebSocket: TLS with %s failed: %s", _host.c_str(), _tls->failure().c_str());
+            return false;
+        }
+        _tls->takeOutgoing(padded);
+    } else {
+        padded.insert(padded.end(), bytes, bytes + length);
+    }
+    if (padded.size() == LWS_PRE) return true;
+    return websocket_library::lws_write(wsi, padded.data() + LWS_PRE, padded.size() - LWS_PRE, LWS_WRITE_RAW) >= 0;
+}
+
+bool WebSocket::flushWire(lws* wsi) {
+    if (_wireOut.empty()) return true;
+    std::vector<unsigned char> padded(LWS_PRE);
+    padded.insert(padded.end(), _wireOut.begin(), _wireOut.end());
+    _wireOut.clear();
+    return websocket_library::lws_write(wsi, padded.data() + LWS_PRE, padded.size() - LWS_PRE, LWS_WRITE_RAW) >= 0;
+}
+
+int WebSocket::onWritable(lws* wsi) {
+    if (!flushWire(wsi)) return -1;
+    if (_tls && !_tls->handshakeDone()) return 0;
+    if (!_requestSent) {
+        const std::string request = _handshake->request(_host, _path);
+        if (!emit(wsi, reinterpret_cast<const unsigned char*>(request.data()), request.size())) return -1;
+        _requestSent = true;
+        return 0;
+    }
+    if (!_controlOut.empty()) {
+        std::vector<unsigned char> frames;
+        frames.swap(_controlOut);
+        if (!emit(wsi, frames.data(), frames.size())) return -1;
+    }
+    // The close frame is out: the connection ends here.
+    if (_closing) return -1;
+    if (!_upgraded || _readyState.load() != OPEN) return 0;
+    return writeFrames(wsi);
 }
 
 int WebSocket::writeFrames(lws* wsi) {
@@ -326,17 +476,20 @@ bool WebSocket::writeNextFrame(lws* wsi, bool& more) {
         auto* data = static_cast<Data*>(msg->obj);
         const size_t remaining = static_cast<size_t>(data->len - data->issued);
         const size_t chunk = std::min(remaining, kSendChunkSize);
-        std::vector<unsigned char> buffer(LWS_PRE + chunk);
-        if (chunk > 0) std::memcpy(buffer.data() + LWS_PRE, data->bytes + data->issued, chunk);
-        int flags;
+        int opcode;
+        bool fin;
         if (data->issued == 0) {
-            flags = msg->what == WsMessage::SEND_STRING ? LWS_WRITE_TEXT : LWS_WRITE_BINARY;
-            if (static_cast<size_t>(data->len) > kSendChunkSize) flags |= LWS_WRITE_NO_FIN;
+            opcode = msg->what == WsMessage::SEND_STRING ? WebSocketFrameReader::TEXT : WebSocketFrameReader::BINARY;
+            fin = static_cast<size_t>(data->len) <= kSendChunkSize;
         } else {
-            flags = LWS_WRITE_CONTINUATION;
-            if (chunk != remaining) flags |= LWS_WRITE_NO_FIN;
+            opcode = WebSocketFrameReader::CONTINUATION;
+            fin = chunk == remaining;
         }
-        if (websocket_library::lws_write(wsi, buffer.data() + LWS_PRE, chunk, static_cast<lws_write_protocol>(flags)) < 0) {
+        std::vector<unsigned char> frame;
+        frame.reserve(14 + chunk);
+        appendFrame(frame, opcode, fin, reinterpret_cast<const unsigned char*>(data->bytes) + data->issued, chunk,
+                    nextMask());
+        if (!emit(wsi, frame.data(), frame.size())) {
             failed = true;
             return false;
         }

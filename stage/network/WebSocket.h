@@ -1,8 +1,13 @@
 #pragma once
 
+#include "stage/network/WebSocketFrameReader.h"
+
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <mutex>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -14,12 +19,16 @@ struct lws_protocols;
 
 namespace stage::network {
 
+class TlsClientSession;
+class WebSocketHandshake;
 class WsThreadHelper;
 struct WsMessage;
 
 // One WebSocket connection. The connection runs on a worker thread of its own; events
 // reach the delegate on the main thread, one per frame, through the director's scheduler.
-// Everything here but the worker's own steps is main-thread only.
+// Everything here but the worker's own steps is main-thread only. The library connects and
+// carries the bytes; TLS, the handshake and the frames are done here, so that a frame a
+// client must refuse (a masked one, say) fails the connection with its close code.
 class WebSocket {
 public:
     enum State { CONNECTING = 0, OPEN = 1, CLOSING = 2, CLOSED = 3 };
@@ -48,6 +57,8 @@ public:
     static constexpr size_t kSendChunkSize = 2048;
     // Most frames written in one writable notice, so reading is not starved.
     static constexpr int kFramesPerWritableNotice = 64;
+    // Seconds a server has to answer the opening handshake.
+    static constexpr int kHandshakeSeconds = 20;
 
     WebSocket();
     // Stops and joins the worker and frees everything; calls no delegate method.
@@ -89,11 +100,27 @@ public:
     int onSocketCallback(lws* wsi, int reason, void* user, void* in, size_t len);
 
 private:
+    class FrameHandler;
+
     void reportError();
-    int receive(lws* wsi, const void* in, size_t len);
+    // Bytes from the connection: through TLS first on a secure one.
+    int receiveWire(lws* wsi, const unsigned char* bytes, size_t length);
+    // The plain stream: the handshake's reply, then frames.
+    int receive(lws* wsi, const unsigned char* bytes, size_t length);
+    bool startTls(lws* wsi);
+    // Fails the connection with a close frame of this code; nothing more is delivered.
+    void failConnection(lws* wsi, uint16_t code, const std::string& reason);
+    // Queues a control frame to go out before any data.
+    void queueControlFrame(lws* wsi, int opcode, const unsigned char* payload, size_t length);
+    int onWritable(lws* wsi);
     int writeFrames(lws* wsi);
     // One frame of the front message; `more` tells whether anything is left to send.
     bool writeNextFrame(lws* wsi, bool& more);
+    // Writes plain bytes (encrypted on a secure connection).
+    bool emit(lws* wsi, const unsigned char* bytes, size_t length);
+    // Writes the TLS bytes that the session made while reading.
+    bool flushWire(lws* wsi);
+    uint32_t nextMask() { return _random(); }
     void queueToWorker(WsMessage* msg);
     void wakeWorker();
     void stopWorker();
@@ -111,6 +138,15 @@ private:
     lws* _wsInstance = nullptr;
     bool _errorReported = false;
     bool _tearingDown = false;
+    std::unique_ptr<WebSocketHandshake> _handshake;
+    bool _requestSent = false;
+    bool _upgraded = false;
+    WebSocketFrameReader _frames{kMaxFrameSize};
+    std::vector<unsigned char> _controlOut;  // control frames waiting to go out
+    bool _closing = false;  // a close frame is queued or out; the connection then ends
+    std::random_device _random;  // masking keys
+    std::unique_ptr<TlsClientSession> _tls;  // on a secure connection
+    std::vector<unsigned char> _wireOut;     // TLS bytes waiting to go out
 
     WsThreadHelper* _wsHelper = nullptr;
     // Written by the worker, read by the main thread to wake it, under this mutex.
@@ -119,7 +155,6 @@ private:
     Delegate* _delegate = nullptr;
 
     std::vector<std::string> _protocolNames;
-    std::string _joinedProtocols;
     std::vector<lws_protocols> _wsProtocols;
 };
 

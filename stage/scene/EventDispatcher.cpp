@@ -650,7 +650,9 @@ void EventDispatcher::dispatchEvent(Event* event) {
         return;
     }
 
-    const EventListener::ListenerID listenerID = listenerIDForEvent(event);
+    // A reference: a custom event's name is often longer than a string holds in place, and
+    // the director posts three of them every frame.
+    const EventListener::ListenerID& listenerID = listenerIDForEvent(event);
     sortEventListeners(listenerID);
 
     if (EventListenerVector* listeners = getListeners(listenerID)) {

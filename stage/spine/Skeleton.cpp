@@ -159,7 +159,10 @@ void Skeleton::onDraw(const stage::Mat4& transform, uint32_t) {
             flushAtlas(atlas);
             if (!atlas->resizeCapacity(atlas->getCapacity() * 2)) return;
         }
-        spRegionAttachment_updateQuad(attachment, slot, &atlas->getQuads()[atlas->getTotalQuads()], _premultipliedAlpha);
+        // A premultiplied page blends with ONE: its quad colour must carry the alpha too, or
+        // opacity and tint would not fade it.
+        const bool premultiply = _premultipliedAlpha || (atlas->getTexture() && atlas->getTexture()->hasPremultipliedAlpha());
+        spRegionAttachment_updateQuad(attachment, slot, &atlas->getQuads()[atlas->getTotalQuads()], premultiply);
         atlas->setDirty(true);
         atlas->increaseTotalQuadsWith(1);
         previous = atlas;

@@ -7,6 +7,7 @@
 #include "stage/renderer/TextureAtlas.h"
 #include "stage/scene/Director.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -38,7 +39,19 @@ bool TileMapAtlas::initWithTileFile(const std::string& tile, const std::string& 
     loadTGAfile(mapFile);
     if (_TGAInfo == nullptr) return false;
     calculateItemsToRender();
-    if (!AtlasNode::initWithTileFile(tile, tileWidth, tileHeight, _itemsToRender)) return false;
+    // A map with more cells than 16-bit indices reach starts within them and grows on
+    // 32-bit ones, as the sprite tile layer does.
+    const int firstCapacity = static_cast<int>(std::min<ssize_t>(_itemsToRender, TextureAtlas::MAX_CAPACITY));
+    if (!AtlasNode::initWithTileFile(tile, tileWidth, tileHeight, firstCapacity)) return false;
+    if (_itemsToRender > firstCapacity) {
+        if (_itemsToRender > TextureAtlas::MAX_WIDE_CAPACITY || !_textureAtlas->useWideIndices() ||
+            !_textureAtlas->resizeCapacity(_itemsToRender)) {
+            log("TileMapAtlas: the map \"%s\" has %d cells to draw, more than this context can hold", mapFile.c_str(),
+                _itemsToRender);
+            return false;
+        }
+        setQuadsToDraw(_itemsToRender);
+    }
     updateAtlasValues();
     setContentSize(Size(static_cast<float>(_TGAInfo->width) * static_cast<float>(_itemWidth),
                         static_cast<float>(_TGAInfo->height) * static_cast<float>(_itemHeight)));

@@ -89,10 +89,10 @@ TEST_F(AnimationTest, CurvesAreBuiltPerChannelAndUnorderedKeysAreRefused) {
     Animation3D* animation = TestAnimation::from(data);
     EXPECT_FLOAT_EQ(animation->getDuration(), 2);
     ASSERT_NE(animation->getBoneCurveByName("spin"), nullptr);
-    EXPECT_NE(animation->getBoneCurveByName("spin")->rotCurve, nullptr);
-    EXPECT_EQ(animation->getBoneCurveByName("spin")->translateCurve, nullptr);
-    EXPECT_NE(animation->getBoneCurveByName("walk")->translateCurve, nullptr);
-    EXPECT_EQ(animation->getBoneCurveByName("bad")->translateCurve, nullptr);
+    EXPECT_NE(animation->getBoneCurveByName("spin")->rotationCurve, nullptr);
+    EXPECT_EQ(animation->getBoneCurveByName("spin")->translationCurve, nullptr);
+    EXPECT_NE(animation->getBoneCurveByName("walk")->translationCurve, nullptr);
+    EXPECT_EQ(animation->getBoneCurveByName("bad")->translationCurve, nullptr);
     EXPECT_NE(animation->getBoneCurveByName("bad")->scaleCurve, nullptr);
     EXPECT_EQ(animation->getBoneCurveByName("none"), nullptr);
 }

@@ -59,14 +59,21 @@ TEST_F(ObjLoaderTest, CornerFormsAndSharedVerticesAcrossGroups) {
     EXPECT_EQ(shapes.normalList, (std::vector<float>{0, 0, 1}));
 }
 
-TEST_F(ObjLoaderTest, GroupNamesFollowTheLibrary) {
+TEST_F(ObjLoaderTest, GroupAndObjectNamesTakeTheFirstWord) {
     shapes_t shapes;
-    // Blanks after "g" give the empty name; several names are joined with a blank.
-    ASSERT_EQ(load(std::string(kFourPositions) + "g   \nf 1 2 3\ng a b\nf 1 2 4\no thing\nf 2 3 4\n", &shapes), "");
-    ASSERT_EQ(shapes.shapeList.size(), 3u);
+    // Blanks after "g" give the empty name; of several names only the first counts, as
+    // for an object name.
+    ASSERT_EQ(load(std::string(kFourPositions) +
+                       "g   \nf 1 2 3\ng front cube\nf 1 2 4\no thing\nf 2 3 4\n"
+                       "g\tleft  right\r\nf 1 3 4\no  two words \nf 1 2 3\n",
+                   &shapes),
+              "");
+    ASSERT_EQ(shapes.shapeList.size(), 5u);
     EXPECT_EQ(shapes.shapeList[0].name, "");
-    EXPECT_EQ(shapes.shapeList[1].name, "a b");
+    EXPECT_EQ(shapes.shapeList[1].name, "front");
     EXPECT_EQ(shapes.shapeList[2].name, "thing");
+    EXPECT_EQ(shapes.shapeList[3].name, "left");
+    EXPECT_EQ(shapes.shapeList[4].name, "two");
 }
 
 TEST_F(ObjLoaderTest, MaterialsByNameWithFirstDefinitionAndDefaults) {
@@ -145,9 +152,7 @@ TEST_F(ObjLoaderTest, TheLibrarysReadingsHold) {
     EXPECT_FLOAT_EQ(materials.at("d").dissolve, 0.5f);
 
     shapes_t shapes;
-    // An object's name is the rest of its line; an index 0 fails the whole file.
-    ASSERT_EQ(load(std::string(kFourPositions) + "o two words\nf 1 2 3\n", &shapes), "");
-    EXPECT_EQ(shapes.shapeList[0].name, "two words");
+    // An index 0 fails the whole file.
     EXPECT_NE(load(std::string(kFourPositions) + "f 1 2 3\nf 0 1 2\n", &shapes, "zero.obj"), "");
     EXPECT_TRUE(shapes.shapeList.empty());
     // A group whose faces all have fewer than three corners makes no shape.

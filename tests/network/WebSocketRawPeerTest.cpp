@@ -318,19 +318,47 @@ TEST(WebSocketRawPeer, HostilePeersEndTheConnection) {
     }
 }
 
-// The library unmasks a masked frame from the server and hands it over; the connection
-// stays usable and closes normally.
-TEST(WebSocketRawPeer, MaskedFrameFromTheServerIsDeliveredIntact) {
-    OpenRawSocket s("accept,masked");
-    ASSERT_TRUE(s.waitOpen());
-    ASSERT_TRUE(s.recorder.pumpUntil([&] { return s.recorder.count("message") + s.recorder.count("close") > 0; }, kWaitMs));
-    if (s.recorder.count("message") == 1) {
-        EXPECT_EQ(s.recorder.messages()[0].bytes, "masked");
+// A client fails the connection on a frame it must refuse: close code 1002 goes to the
+// peer, the delegate hears onError then onClose, and the frame is not delivered.
+TEST(WebSocketRawPeer, FramesAClientMustRefuseFailTheConnection) {
+    for (const char* script : {"accept,masked", "accept,reserved", "accept,rsv", "accept,continuation",
+                               "accept,longping", "accept,fragmentedping"}) {
+        SCOPED_TRACE(script);
+        OpenRawSocket s(script);
+        ASSERT_TRUE(s.waitOpen()) << s.recorder.kinds();
+        ASSERT_TRUE(s.waitClosed()) << s.recorder.kinds();
+        s.recorder.pumpFor(50);
+        EXPECT_EQ(s.recorder.kinds(), "open error close");
+        EXPECT_EQ(s.recorder.errorCode, WebSocket::CONNECTION_FAILURE);
+        EXPECT_EQ(lineWith(*s.peer, "CLOSE"), "CLOSE 1002");
     }
-    s.ws.close();
-    s.recorder.pumpFor(20);
-    EXPECT_EQ(s.recorder.count("close"), 1);
-    EXPECT_LE(s.recorder.count("error"), 1);
+}
+
+// A ping is answered with a pong of the same payload; the server's close is answered with
+// its code and ends the connection with one onClose.
+TEST(WebSocketRawPeer, PingsArePongedAndTheServersCloseIsAnswered) {
+    OpenRawSocket s("accept,ping,text:3,close");
+    ASSERT_TRUE(s.waitClosed()) << s.recorder.kinds();
+    s.recorder.pumpFor(50);
+    EXPECT_EQ(s.recorder.kinds(), "open message close");
+    EXPECT_EQ(lineWith(*s.peer, "FRAME 10"), "FRAME 10 1 1 4");
+    EXPECT_EQ(lineWith(*s.peer, "CLOSE"), "CLOSE 1000");
+}
+
+// Replies that are no upgrade to this request: an error, then a close.
+TEST(WebSocketRawPeer, BadUpgradeRepliesAreRefused) {
+    for (const char* script : {"badaccept", "noupgrade", "otherprotocol", "extension"}) {
+        SCOPED_TRACE(script);
+        auto peer = startRawPeer(script);
+        ASSERT_TRUE(peer->ok());
+        WebSocketRecorder recorder;
+        WebSocket ws;
+        ws.init(recorder, rawUrl(*peer));
+        ASSERT_TRUE(recorder.pumpUntil([&] { return recorder.count("close") > 0; }, kWaitMs)) << recorder.kinds();
+        recorder.pumpFor(50);
+        EXPECT_EQ(recorder.kinds(), "error close");
+        EXPECT_EQ(ws.getReadyState(), WebSocket::CLOSING);
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@ connection at a time and reports on standard output, one line each:
   REQUEST <path> <Host header> <Origin header>
   PROTOCOLS <the Sec-WebSocket-Protocol header offered, or "-">
   FRAME <opcode> <fin 0|1> <masked 0|1> <length>
+  CLOSE <the code of a close frame, or "-" when it carries none>
   EOF
 Each connection is answered as --script says (a list of steps separated by ","):
   accept              reply 101 (selecting the first offered sub-protocol)
@@ -17,6 +18,15 @@ Each connection is answered as --script says (a list of steps separated by ","):
   silent              never answer
   reserved            send a frame with the reserved opcode 3
   masked              send a masked text frame
+  rsv                 send a text frame with a reserved bit set
+  continuation        send a continuation frame outside a fragmented message
+  longping            send a ping of 126 bytes
+  fragmentedping      send a ping without FIN
+  ping                send a ping with the payload "ping"
+  badaccept           reply 101 with a wrong Sec-WebSocket-Accept
+  noupgrade           reply 101 without the Upgrade header
+  otherprotocol       reply 101 selecting the sub-protocol "zzz", which nobody offers
+  extension           reply 101 naming an extension
   huge                send a 20 MiB binary frame
   closemidfrag        send "abc" (text, no FIN) and then a close frame
   reset               send a frame header announcing 100 bytes, 10 of them, then reset
@@ -45,8 +55,8 @@ def payload(n):
     return bytes(97 + (i % 26) for i in range(n))
 
 
-def frame(opcode, data, fin=True, mask=False):
-    head = bytearray([(0x80 if fin else 0) | opcode])
+def frame(opcode, data, fin=True, mask=False, rsv=0):
+    head = bytearray([(0x80 if fin else 0) | rsv | opcode])
     m = 0x80 if mask else 0
     n = len(data)
     if n < 126:
@@ -87,12 +97,20 @@ def read_frames(sock):
             n = struct.unpack(">H", read_exact(sock, 2) or b"\0\0")[0]
         elif n == 127:
             n = struct.unpack(">Q", read_exact(sock, 8) or b"\0" * 8)[0]
-        if masked and read_exact(sock, 4) is None:
-            return
-        if n and read_exact(sock, n) is None:
-            return
+        key = b"\0\0\0\0"
+        if masked:
+            key = read_exact(sock, 4)
+            if key is None:
+                return
+        data = b""
+        if n:
+            data = read_exact(sock, n)
+            if data is None:
+                return
+        data = bytes(b ^ key[i % 4] for i, b in enumerate(data))
         out("FRAME %d %d %d %d" % (opcode, fin, masked, n))
         if opcode == 8:
+            out("CLOSE %s" % (struct.unpack(">H", data[:2])[0] if len(data) >= 2 else "-"))
             return
 
 
@@ -127,12 +145,32 @@ def serve(conn, steps):
         if offered != "-":
             reply += "Sec-WebSocket-Protocol: %s\r\n" % offered.split(",")[0].strip()
         reader = None
+        replies = {
+            "badaccept": reply.replace(accept, base64.b64encode(b"x" * 20).decode()),
+            "noupgrade": reply.replace("Upgrade: websocket\r\n", ""),
+            "otherprotocol": reply.split("Sec-WebSocket-Protocol")[0] + "Sec-WebSocket-Protocol: zzz\r\n",
+            "extension": reply + "Sec-WebSocket-Extensions: permessage-deflate\r\n",
+        }
         for step in steps:
             name, _, arg = step.partition(":")
             if name == "accept":
                 conn.sendall((reply + "\r\n").encode())
                 reader = threading.Thread(target=read_frames, args=(conn,), daemon=True)
                 reader.start()
+            elif name in replies:
+                conn.sendall((replies[name] + "\r\n").encode())
+                reader = threading.Thread(target=read_frames, args=(conn,), daemon=True)
+                reader.start()
+            elif name == "rsv":
+                conn.sendall(frame(1, b"rsv", rsv=0x40))
+            elif name == "continuation":
+                conn.sendall(frame(0, b"lost"))
+            elif name == "longping":
+                conn.sendall(frame(9, b"p" * 126))
+            elif name == "fragmentedping":
+                conn.sendall(frame(9, b"p", fin=False))
+            elif name == "ping":
+                conn.sendall(frame(9, b"ping"))
             elif name == "text":
                 conn.sendall(frame(1, payload(int(arg))))
             elif name == "binary":

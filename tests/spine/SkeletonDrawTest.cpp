@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace stage::test {
 namespace {
@@ -45,7 +46,29 @@ std::vector<int> drawnQuads(const GLRecorder& recorder) {
     return quads;
 }
 
-class SkeletonDrawTest : public SpineTest {};
+struct FadeCase {
+    GLubyte opacity;
+    Color3B tint;
+    Pixel white, red;
+};
+
+class SkeletonDrawTest : public SpineTest {
+protected:
+    // Draws the picture on a clear surface with each opacity and tint; the pixels are the
+    // white and red quadrants.
+    void expectFades(spine::SkeletonAnimation* node, const std::vector<FadeCase>& cases) {
+        ASSERT_NE(node, nullptr);
+        for (const FadeCase& c : cases) {
+            SCOPED_TRACE(testing::Message() << "opacity " << int(c.opacity) << " tint " << int(c.tint.r) << ","
+                                            << int(c.tint.g) << "," << int(c.tint.b));
+            node->setOpacity(c.opacity);
+            node->setColor(c.tint);
+            drawOn(node);
+            EXPECT_TRUE(PixelNear(readPixel(6, 10), c.white));
+            EXPECT_TRUE(PixelNear(readPixel(10, 10), c.red));
+        }
+    }
+};
 
 TEST_F(SkeletonDrawTest, ARotatedBoneCarriesItsChildUpAndItsQuadAround) {
     auto* node = load(pictureSkeleton("quad", ",\"rotation\":90"));
@@ -147,17 +170,47 @@ TEST_F(SkeletonDrawTest, PixelsShowTheRegionUprightRotatedWithItsBoneAndTinted) 
         EXPECT_TRUE(PixelNear(readPixel(6, 10), kRedPixel));
         EXPECT_TRUE(PixelNear(readPixel(10, 10), Pixel{0, 0, 0, 255}));
 
-        // Half opacity: the alpha written is halved; with premultiplied alpha the colour is
-        // scaled by it in the skeleton colour and again in the quad.
+        // Half opacity on the premultiplied page: colour and alpha are halved in the quad;
+        // with the premultiplied-alpha flag the colour is scaled in the skeleton colour too.
         node->setColor(Color3B(255, 255, 255));
         node->setOpacity(128);
         drawOn(node);
-        EXPECT_TRUE(PixelNear(readPixel(6, 6), Pixel{255, 255, 255, 128}));
+        EXPECT_TRUE(PixelNear(readPixel(6, 6), Pixel{128, 128, 128, 128}));
         node->setPremultipliedAlpha(true);
         drawOn(node);
         EXPECT_TRUE(PixelNear(readPixel(6, 6), Pixel{64, 64, 64, 128}));
         EXPECT_TRUE(PixelNear(readPixel(6, 10), Pixel{64, 0, 0, 128}));
     }
+}
+
+// Opacity and tint fade the region on either kind of page: a page read from PNG has
+// premultiplied colours and blends with ONE, one made from plain colours blends with its
+// alpha.
+TEST_F(SkeletonDrawTest, OpacityAndTintFadeARegionOfAPremultipliedPage) {
+    auto* node = load(pictureSkeleton());
+    ASSERT_NE(node, nullptr);
+    ASSERT_FALSE(node->isPremultipliedAlpha());
+    expectFades(node,
+                {{0, Color3B(255, 255, 255), kClearPixel, kClearPixel},
+                 {128, Color3B(255, 255, 255), Pixel{128, 128, 128, 128}, Pixel{128, 0, 0, 128}},
+                 {255, Color3B(255, 128, 0), Pixel{255, 128, 0, 255}, kRedPixel},
+                 {128, Color3B(255, 128, 0), Pixel{128, 64, 0, 128}, Pixel{128, 0, 0, 128}},
+                 {0, Color3B(255, 128, 0), kClearPixel, kClearPixel}});
+}
+
+TEST_F(SkeletonDrawTest, OpacityAndTintFadeARegionOfAPlainPage) {
+    Image* image = makeTestImage(16, 16, spinePagePixel, false);
+    ASSERT_NE(image, nullptr);
+    Texture2D* page = Director::getInstance()->getTextureCache()->addImage(image, dir.file("page.png"));
+    image->release();
+    ASSERT_NE(page, nullptr);
+    ASSERT_FALSE(page->hasPremultipliedAlpha());
+    // Blending with the source alpha: colour times alpha, and alpha times itself.
+    expectFades(load(pictureSkeleton()),
+                {{0, Color3B(255, 255, 255), kClearPixel, kClearPixel},
+                 {128, Color3B(255, 255, 255), Pixel{128, 128, 128, 64}, Pixel{128, 0, 0, 64}},
+                 {255, Color3B(255, 128, 0), Pixel{255, 128, 0, 255}, kRedPixel},
+                 {128, Color3B(255, 128, 0), Pixel{128, 64, 0, 64}, Pixel{128, 0, 0, 64}}});
 }
 
 TEST_F(SkeletonDrawTest, TenSlotsOnOneFreshPageDrawFourThenSix) {

@@ -95,6 +95,32 @@ TEST_F(TileMapAtlasTest, TileColumnsFollowTheSheetWidth) {
     EXPECT_TRUE(large->getContentSize().equals(Size(512, 256)));
 }
 
+TEST_F(TileMapAtlasTest, AMapPastSixteenBitIndicesHasAQuadForEveryCell) {
+    // 200 x 100 cells, all green (red 1) but the top right one, blue (red 2): more quads
+    // than 16-bit indices reach.
+    const int w = 200, h = 100;
+    std::vector<uint8_t> reds(static_cast<size_t>(w * h), 1);
+    reds.back() = 2;
+    TileMapAtlas* atlas = TileMapAtlas::create(dir.file("sheet.png"), mapFile("large.tga", w, h, 24, redPixels(reds, 24)), 4, 4);
+    ASSERT_NE(atlas, nullptr);
+    EXPECT_EQ(atlas->getItemsToRender(), w * h);
+    EXPECT_TRUE(atlas->getTextureAtlas()->hasWideIndices());
+    EXPECT_EQ(atlas->getTextureAtlas()->getTotalQuads(), w * h);
+    EXPECT_EQ(atlas->getQuadsToDraw(), w * h);
+    EXPECT_EQ(atlas->getPositionToAtlasIndex().at("199,99").asInt(), w * h - 1);
+    EXPECT_TRUE(atlas->getContentSize().equals(Size(800, 400)));
+
+    // The last cells in view; one of them changed to blue too.
+    atlas->setTile(Color3B(2, 0, 0), Vec2(197, 99));
+    atlas->setPosition(Vec2(-4 * 196, -4 * 96));
+    drawOn(atlas);
+    EXPECT_EQ(renderer()->getDrawnVertices(), w * h * 6);
+    EXPECT_TRUE(PixelNear(readPixel(14, 14), kBlue));
+    EXPECT_TRUE(PixelNear(readPixel(6, 14), kBlue));
+    EXPECT_TRUE(PixelNear(readPixel(10, 14), kGreen));
+    EXPECT_TRUE(PixelNear(readPixel(2, 2), kGreen));
+}
+
 TEST_F(TileMapAtlasTest, UnusableMapsGiveNoAtlas) {
     // 8- and 16-bit pixels hold no red byte to read per cell.
     EXPECT_EQ(TileMapAtlas::create(dir.file("sheet.png"), mapFile("grey.tga", 2, 2, 8, {1, 2, 3, 4}), 4, 4), nullptr);

@@ -17,7 +17,20 @@ namespace stage::test {
 
 namespace {
 GLRecorder* s_active = nullptr;
+thread_local int s_glCallDepth = 0;
 }
+
+bool GLRecorder::insideGLCall() {
+    return s_glCallDepth > 0;
+}
+
+// Marks the calling thread as inside a GL entry point for its life.
+struct GLCallScope {
+    GLCallScope() { ++s_glCallDepth; }
+    ~GLCallScope() { --s_glCallDepth; }
+    GLCallScope(const GLCallScope&) = delete;
+    GLCallScope& operator=(const GLCallScope&) = delete;
+};
 
 GLRecorder::GLRecorder() {
     if (s_active != nullptr) {
@@ -71,7 +84,10 @@ F next(const char* name) {
     return reinterpret_cast<F>(symbol);
 }
 
-#define STAGE_REAL(type, name) static const auto real = next<type>(name)
+// Opens every entry point: the call counts as inside GL until the entry point returns.
+#define STAGE_REAL(type, name)                        \
+    const stage::test::GLCallScope glCallScope;       \
+    static const auto real = next<type>(name)
 
 template <class Element>
 std::vector<double> numbers(const Element* values, size_t n) {
@@ -91,6 +107,7 @@ std::vector<double> withCount(GLint location, GLsizei count, std::vector<double>
 PFNGLBINDVERTEXARRAYOESPROC s_realBindVertexArrayOES = nullptr;
 
 void GL_APIENTRY recordBindVertexArrayOES(GLuint array) {
+    const stage::test::GLCallScope glCallScope;
     GLRecorder::record("glBindVertexArrayOES", {static_cast<double>(array)});
     s_realBindVertexArrayOES(array);
 }

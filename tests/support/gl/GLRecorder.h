@@ -34,6 +34,10 @@ public:
     // Used by the entry points.
     static void record(const char* name, std::vector<double> args);
 
+    // Whether the calling thread is inside one of the program's GL entry points: the
+    // driver's work and the recording of the call, which allocation counts leave out.
+    static bool insideGLCall();
+
 private:
     std::vector<GLCall> _calls;
 };
