@@ -66,7 +66,7 @@ check(#seen == 0, "no event for bits above the events")
 -- Touches: nil is refused or gives the origin; a touch away from the control is outside.
 local touch = st.Touch:new()
 touch:setTouchInfo(0, 1000, 1000)
-check(count(control:onTouchBegan(nil, nil)) == 0, "a nil touch is refused")
+check(typechecks.oneNil(control:onTouchBegan(nil, nil)), "a nil touch is refused")
 check(control:onTouchBegan(touch, nil) == false, "the base's callback answers false")
 check(control:isTouchInside(nil) == false, "no touch, not inside")
 local origin = control:getTouchLocation(nil)
