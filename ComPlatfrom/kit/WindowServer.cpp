@@ -149,6 +149,9 @@ bool WindowServer::tap(Point point) {
 void WindowServer::setFirstResponder(const std::shared_ptr<View>& view) {
     std::shared_ptr<View> old = firstResponder_.lock();
     if (old == view) return;
+    // A focus moving to another field keeps the keyboard up, as on the phone: the new
+    // responder is in place before the old field resigns, so no will-hide is posted.
+    if (view) firstResponder_ = view;
     if (old)
         if (auto* field = dynamic_cast<TextField*>(old.get())) field->resignFirstResponder();
     firstResponder_ = view;

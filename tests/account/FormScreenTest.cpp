@@ -202,6 +202,44 @@ TEST_F(FormScreenFrameTest, KeyboardOverThePasswordBoxFollowsTheFocusDownOnly) {
     EXPECT_EQ(81.5, reg->scrollView()->contentOffset().y);
 }
 
+// The keyboard stays up while the focus moves between fields: no will-hide shrinks the
+// range, so each field down the panel still scrolls above the keyboard.
+TEST_F(FormScreenFrameTest, TheKeyboardStaysUpWhileTheFocusMovesBetweenFields) {
+    WindowServer::shared().setKeyboardHeight(250);
+    int willHide = 0;
+    const int owner = 0;
+    PlatformNotificationCenter::defaultCenter().addObserver(&owner, kKeyboardWillHideNotification,
+                                                            [&willHide](const BridgeValue&) { ++willHide; });
+    // Panel 310, keyboard top 92.5; bottoms: nickname 104, upper box field 164, lower 209.
+    auto reg = RegisterAccount::create("13800000000", "123456");
+    const std::shared_ptr<ScrollView>& scroll = reg->scrollView();
+    reg->mUserame()->becomeFirstResponder();
+    MainLoop::main().runPending();
+    EXPECT_EQ(Size(350, 793.5), scroll->contentSize());
+    EXPECT_EQ(21.5, scroll->contentOffset().y);
+    struct Step {
+        std::shared_ptr<TextField> field;
+        double offset;
+    };
+    // Down the fields within one turn of the loop (return keys, quick taps).
+    const std::vector<Step> steps = {{reg->mPassword(), 81.5}, {reg->mConfirmPassword(), 126.5}};
+    for (const Step& step : steps) {
+        step.field->becomeFirstResponder();
+        EXPECT_EQ(0, willHide);
+        EXPECT_EQ(Size(350, 793.5), scroll->contentSize());
+        EXPECT_EQ(step.offset, scroll->contentOffset().y);
+    }
+    // The lower field's bottom stays above the keyboard's top, also once the loop turns.
+    EXPECT_LE(209 - scroll->contentOffset().y, 92.5);
+    MainLoop::main().runPending();
+    EXPECT_EQ(126.5, scroll->contentOffset().y);
+    // No field takes the focus: the keyboard hides, and the range with it.
+    reg->tapShadeView();
+    EXPECT_EQ(1, willHide);
+    EXPECT_EQ(Size(350, 667), scroll->contentSize());
+    PlatformNotificationCenter::defaultCenter().removeObserver(&owner);
+}
+
 struct FormKeyboardCase {
     double height;
     double content;  // the scroll view's content height afterwards

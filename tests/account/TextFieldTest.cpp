@@ -106,6 +106,39 @@ TEST_F(TextFieldTest, FirstResponderGetsKeyboardTextAndTheNotificationsCarryTheE
     PlatformNotificationCenter::defaultCenter().removeObserver(&owner);
 }
 
+TEST_F(TextFieldTest, AFocusMovingBetweenFieldsKeepsTheKeyboardUp) {
+    auto window = Window::create(Rect(0, 0, 667, 375));
+    auto first = TextField::create(Rect(100, 100, 200, 30));
+    auto second = TextField::create(Rect(100, 200, 200, 30));
+    window->addSubview(first);
+    window->addSubview(second);
+    window->makeKeyAndVisible();
+    WindowServer& server = WindowServer::shared();
+    server.setKeyboardHeight(162);
+    const int owner = 0;
+    std::vector<std::string> heard;
+    for (const char* name : {kKeyboardDidShowNotification, kKeyboardWillHideNotification})
+        PlatformNotificationCenter::defaultCenter().addObserver(
+            &owner, name, [&heard, name](const BridgeValue&) { heard.push_back(name); });
+    EXPECT_TRUE(server.tap(Point(150, 110)));
+    MainLoop::main().runPending();
+    // Tapped, then focused by code: each move shows the keyboard again and never hides it.
+    EXPECT_TRUE(server.tap(Point(150, 210)));
+    EXPECT_FALSE(first->isEditing());
+    EXPECT_TRUE(second->isEditing());
+    EXPECT_TRUE(first->becomeFirstResponder());
+    EXPECT_FALSE(second->isEditing());
+    EXPECT_EQ(server.firstResponder(), first);
+    MainLoop::main().runPending();
+    const std::string show = kKeyboardDidShowNotification;
+    EXPECT_EQ(heard, (std::vector<std::string>{show, show, show}));
+    first->resignFirstResponder();
+    EXPECT_EQ(heard.back(), kKeyboardWillHideNotification);
+    EXPECT_EQ(heard.size(), 4u);
+    EXPECT_EQ(server.firstResponder(), nullptr);
+    PlatformNotificationCenter::defaultCenter().removeObserver(&owner);
+}
+
 TEST_F(TextFieldTest, DelegateCanRefuseEditing) {
     auto field = TextField::create(Rect(0, 0, 200, 30));
     auto delegate = std::make_shared<LimitDelegate>(6);

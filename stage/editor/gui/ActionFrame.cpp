@@ -62,10 +62,13 @@ ActionInterval* ActionFrame::getAction(float duration, ActionFrame*) { return ge
 ActionInterval* ActionFrame::getEasingAction(ActionInterval* action) {
     if (action == nullptr) return nullptr;
     if (_easingType == -1) {
-        // A curve reads four control values; those the parameters lack read as 0.
+        // A curve needs its four control values; a frame that lacks some eases linearly
+        // (read as 0 they would hold the action at its start).
+        if (_easingParameters.size() < 4) return action;
         stage::EaseBezierAction* bezier = stage::EaseBezierAction::create(action);
         if (bezier == nullptr) return action;
-        bezier->setBezierParamer(easingParameter(0), easingParameter(1), easingParameter(2), easingParameter(3));
+        bezier->setBezierParamer(_easingParameters[0], _easingParameters[1], _easingParameters[2],
+                                 _easingParameters[3]);
         return bezier;
     }
     const int count = int(sizeof(kFrameEasings) / sizeof(kFrameEasings[0]));

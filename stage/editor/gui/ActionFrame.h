@@ -26,7 +26,8 @@ public:
     virtual stage::ActionInterval* getAction(float duration);
     virtual stage::ActionInterval* getAction(float duration, ActionFrame* srcFrame);
     virtual void setEasingParameter(const std::vector<float>& parameters) { _easingParameters = parameters; }
-    // `action` wrapped by this frame's easing; the action itself for linear or unknown types.
+    // `action` wrapped by this frame's easing; the action itself for linear or unknown types
+    // and for a curve (type -1) with fewer than four parameters.
     virtual stage::ActionInterval* getEasingAction(stage::ActionInterval* action);
 
     void setFrameIndex(int index) { _frameIndex = index; }
@@ -39,11 +40,6 @@ public:
     int getEasingType() const { return _easingType; }
 
 protected:
-    // The easing parameter at index, 0 past the end of the parameters.
-    float easingParameter(size_t index) const {
-        return index < _easingParameters.size() ? _easingParameters[index] : 0.0f;
-    }
-
     int _frameType = 0;
     int _frameIndex = 0;
     float _frameTime = 0;

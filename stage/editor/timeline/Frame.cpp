@@ -289,9 +289,8 @@ Frame* ColorFrame::clone() const {
 
 EventFrame* EventFrame::create() { return createTimelineFrame<EventFrame>(); }
 
-void EventFrame::onEnter(Frame*) {
-    if (_node != nullptr) emitEvent();
-}
+// An event belongs to the timeline, not to a node: a tag that names no node still fires.
+void EventFrame::onEnter(Frame*) { emitEvent(); }
 
 Frame* EventFrame::clone() const {
     EventFrame* frame = create();

@@ -17,7 +17,8 @@ class Timeline;
 
 // One keyframe of a timeline: entering it sets its value on the node (and, when it tweens,
 // keeps the difference to the next keyframe); applying a percent sets its value plus that
-// share of the difference. Every kind does nothing while it has no node.
+// share of the difference. Every kind but the event keyframe does nothing while it has no
+// node.
 class Frame : public stage::Ref {
 public:
     ~Frame() override;

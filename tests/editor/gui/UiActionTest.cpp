@@ -64,8 +64,9 @@ TEST(UiActionFrameTest, EasingTable) {
         const char* kind;  // "same" when the action comes back unwrapped
     } cases[] = {
         {10, {}, "quartIn"}, {11, {}, "quartOut"}, {12, {}, "quartInOut"}, {0, {}, "same"}, {31, {}, "same"},
-        // A curve with fewer than its four values reads the missing ones as 0.
-        {-2, {}, "same"},    {-1, {0.1f, 0.2f}, "bezier"}, {-1, {}, "bezier"}, {-1, {0, 0.3f, 0.6f, 1}, "bezier"},
+        // A curve needs its four values: with fewer the easing is linear.
+        {-2, {}, "same"},    {-1, {0.1f, 0.2f}, "same"}, {-1, {}, "same"}, {-1, {0, 0.3f, 0.6f}, "same"},
+        {-1, {0, 0.3f, 0.6f, 1}, "bezier"}, {-1, {0, 0.3f, 0.6f, 1, 5}, "bezier"},
     };
     for (const Case& c : cases) {
         editor::ActionMoveFrame frame;
@@ -92,7 +93,7 @@ TEST_P(UiActionTest, AMoveOfTenFramesLastsOneSecondAndJumpsByTime) {
     struct Case {
         int easing;
         float x;
-    } cases[] = {{0, 50}, {10, 6.25f}, {11, 93.75f}};
+    } cases[] = {{0, 50}, {10, 6.25f}, {11, 93.75f}, {-1, 50}};  // -1 without parameters: linear
     for (const Case& c : cases) {
         ActionManagerEx::destroyInstance();
         ui::Widget* image = readMain(animatedFile(animation("go", moveKey(0, 0) + "," + moveKey(10, 100, c.easing))));

@@ -369,6 +369,35 @@ TEST_F(TimelinePlayTest, AnEventAtTheEndOfARangeFiresAtEveryStepUntilItStops) {
     EXPECT_GE(std::count(heard.begin(), heard.end(), "end"), 1);
 }
 
+TEST_F(TimelinePlayTest, EventsFireWhetherOrNotTheirTagNamesANode) {
+    // Tag 1 is the moved node; tag 99 names no node of the tree.
+    for (int tag : {1, 99}) {
+        SCOPED_TRACE(tag);
+        ActionTimeline* action = movingAction(10);
+        Timeline* events = Timeline::create();
+        events->setActionTag(tag);
+        auto* start = EventFrame::create();
+        start->setEvent("start");
+        auto* middle = EventFrame::create();
+        middle->setEvent("middle");
+        middle->setFrameIndex(5);
+        auto* late = EventFrame::create();  // past the range played: "middle" is entered once
+        late->setEvent("late");
+        late->setFrameIndex(20);
+        events->addFrame(start);
+        events->addFrame(middle);
+        events->addFrame(late);
+        action->addTimeline(events);
+        action->startWithTarget(root);
+        EXPECT_EQ(events->getNode(), tag == 1 ? moved : nullptr);
+        std::vector<std::string> heard;
+        action->setFrameEventCallFunc([&heard](Frame* frame) { heard.push_back(static_cast<EventFrame*>(frame)->getEvent()); });
+        action->gotoFrameAndPlay(0, 8, false);
+        while (action->isPlaying()) action->step(1.0f / 60);
+        EXPECT_EQ(heard, (std::vector<std::string>{"start", "middle"}));
+    }
+}
+
 TEST_F(TimelinePlayTest, CallbacksMayTakeTimelinesAwayOrStopTheAction) {
     ActionTimeline* action = movingAction(30);
     Timeline* events = Timeline::create();

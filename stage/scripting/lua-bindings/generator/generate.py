@@ -527,7 +527,9 @@ def wrapper_name(module, block_short, fn):
     return "%s%s_%s" % (module.wrapper, block_short, suffix)
 
 
-def holder(registry, word):
+def holder(registry, word, nil_accepted=False):
+    """The holder class and type argument of an argument word; with `nil_accepted` an
+    object the engine needs (`st.T!`) reads nil as the plain object word does."""
     word = split_parameter_type(word)[0]
     if word in ARG_WORDS:
         return ARG_WORDS[word], None
@@ -536,9 +538,34 @@ def holder(registry, word):
     if m.group(2):
         return "lw::Objects<%s>" % t.engine, '"%s"' % t.name
     cls = "lw::Object<%s>" % t.engine if t.header or not t.extern else "lw::Opaque<%s>" % t.engine
-    if m.group(3):
+    if m.group(3) and not nil_accepted:
         cls = "lw::Needed<%s>" % cls
     return cls, '"%s"' % t.name
+
+
+def needs_object(word):
+    m = OBJECT_WORD.match(split_parameter_type(word)[0])
+    return bool(m and m.group(3))
+
+
+def refused_statement(fn):
+    """What a refused call returns: one nil for a function with a result, nothing for one
+    without (a call whose arguments match no form still returns nothing)."""
+    if fn.kind == "constructor" or fn.result != "none":
+        return "lua_pushnil(L); return 1;"
+    return "return 0;"
+
+
+def form_reads(registry, form, nil_accepted=False):
+    """The holder declarations and the read conditions of a form's arguments."""
+    decls = []
+    reads = []
+    for i, word in enumerate(form.words):
+        cls, type_arg = holder(registry, word, nil_accepted)
+        var = "a%d" % (i + 2)
+        decls.append("%s %s;" % (cls, var))
+        reads.append("%s.read(L, %d%s)" % (var, i + 2, ", " + type_arg if type_arg else ""))
+    return decls, reads
 
 
 def push_statement(registry, fn, expression):
@@ -578,14 +605,10 @@ def emit_function(registry, module, block, fn):
             method = fn.calls[0] if len(fn.calls) == 1 else fn.calls[index]
         out.append("    case %d:" % count)
         for form in group:
-            decls = []
-            reads = []
+            decls, reads = form_reads(registry, form)
             args = []
             for i, word in enumerate(form.words):
-                cls, type_arg = holder(registry, word)
                 var = "a%d" % (i + 2)
-                decls.append("%s %s;" % (cls, var))
-                reads.append("%s.read(L, %d%s)" % (var, i + 2, ", " + type_arg if type_arg else ""))
                 cpp = split_parameter_type(word)[1]
                 args.append("static_cast<%s>(%s.get())" % (cpp, var) if cpp else "%s.get()" % var)
             missing = longest - count
@@ -612,11 +635,20 @@ def emit_function(registry, module, block, fn):
                 call = push_statement(registry, fn, expression)
             guard = guard_expression(fn.guard, len(form.words)) if fn.guard else None
             if guard:
-                call = "if (!(%s)) return 0; %s" % (guard, call)
+                call = "if (!(%s)) { %s } %s" % (guard, refused_statement(fn), call)
             body = "        { %s if (%s) { %s } }" % (" ".join(decls), condition, call)
             if not decls:
                 body = "        { %s }" % call
             out.append(body)
+        # No form took the arguments. Where only a nil for an object the engine needs kept
+        # a form from them, the call was refused rather than mismatched: one nil for a
+        # function with a result (the forms above keep their order of trial).
+        if fn.kind == "constructor" or fn.result != "none":
+            for form in group:
+                if not any(needs_object(word) for word in form.words):
+                    continue
+                decls, reads = form_reads(registry, form, nil_accepted=True)
+                out.append("        { %s if (%s) { lua_pushnil(L); return 1; } }" % (" ".join(decls), " && ".join(reads)))
         out.append("        break;")
     out.append("    }")
     out.append("    return 0;")

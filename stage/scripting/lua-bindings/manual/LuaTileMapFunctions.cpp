@@ -18,8 +18,11 @@ int tolua_stage_TMXLayer_getTileGIDAt(lua_State* L) {
     int unused = 0;
     if (!self || count < 1 || count > 2 || !luaval_to_vec2(L, 2, &cell)) return 0;
     if (count == 2 && !luaval_to_int32(L, 3, &unused)) return 0;
-    // A cell outside the layer's data holds nothing.
-    if (!lw::cellOfLayer(self, cell)) return 0;
+    // A cell outside the layer's data is refused: one nil, as the generated getters give.
+    if (!lw::cellOfLayer(self, cell)) {
+        lua_pushnil(L);
+        return 1;
+    }
     stage::TMXTileFlags flags = static_cast<stage::TMXTileFlags>(0);
     const uint32_t gid = self->getTileGIDAt(cell, count == 2 ? &flags : nullptr);
     lua_pushnumber(L, gid);

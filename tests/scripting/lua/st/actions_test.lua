@@ -19,6 +19,7 @@ local function v2(x, y) return { x = x, y = y } end
 
 local typechecks = require("typechecks")
 local ownFunctions, sorted = typechecks.ownFunctions, typechecks.sorted
+local oneNil = typechecks.oneNil
 
 local C = "create"
 local types = {
@@ -140,11 +141,11 @@ check(tolua.type(follow) == "st.Follow" and not follow:isBoundarySet(), "no rect
 check(st.Follow:create(node, { x = 0, y = 0, width = 10, height = 10 }):isBoundarySet(), "a boundary")
 follow:setBoudarySet(true)
 check(follow:isBoundarySet(), "setBoudarySet")
-check(count(st.Follow:create(nil)) == 0, "Follow with a nil node")
+check(oneNil(st.Follow:create(nil)), "Follow with a nil node")
 
 local speed = st.Speed:create(move, 2)
 check(speed:getSpeed() == 2 and rawequal(speed:getInnerAction(), move), "speed and inner action")
-check(count(st.Speed:create(nil, 2)) == 0, "Speed with a nil action")
+check(oneNil(st.Speed:create(nil, 2)), "Speed with a nil action")
 speed:setInnerAction(nil)
 check(rawequal(speed:getInnerAction(), move), "setInnerAction(nil) changes nothing")
 
@@ -182,7 +183,7 @@ local fromFrames = st.Animation:createWithSpriteFrames({ frame, frame }, 0.5)
 check(fromFrames:getLoops() == 1 and fromFrames:getDuration() == 1, "delay and one loop")
 local animate = st.Animate:create(fromFrames)
 check(rawequal(animate:getAnimation(), fromFrames), "the animation")
-check(count(st.Animate:create(nil)) == 0, "Animate with nil")
+check(oneNil(st.Animate:create(nil)), "Animate with nil")
 animate:setAnimation(nil)
 check(rawequal(animate:getAnimation(), fromFrames), "setAnimation(nil) changes nothing")
 
@@ -216,7 +217,7 @@ local rep = st.Repeat:create(inner, 3)
 local held = inner:getReferenceCount()
 rep:setInnerAction(inner)
 check(inner:getReferenceCount() == held, "the held action again keeps the count")
-check(count(st.Repeat:create(nil, 3)) == 0 and count(st.RepeatForever:create(nil)) == 0, "repeats of nil")
+check(oneNil(st.Repeat:create(nil, 3)) and oneNil(st.RepeatForever:create(nil)), "repeats of nil")
 rep:setInnerAction(nil)
 check(rawequal(rep:getInnerAction(), inner), "Repeat:setInnerAction(nil) changes nothing")
 local forever = st.RepeatForever:create(inner)
@@ -225,7 +226,7 @@ check(rawequal(forever:getInnerAction(), inner), "RepeatForever:setInnerAction(n
 
 local targeted = st.TargetedAction:create(node, inner)
 check(rawequal(targeted:getForcedTarget(), node), "the node first")
-check(count(st.TargetedAction:create(nil, inner)) == 0 and count(st.TargetedAction:create(node, nil)) == 0,
+check(oneNil(st.TargetedAction:create(nil, inner)) and oneNil(st.TargetedAction:create(node, nil)),
       "TargetedAction with nil")
 check(count(st.TargetedAction:create(inner, node)) == 0, "the action first")
 
@@ -248,14 +249,17 @@ check(near(st.EaseIn:create(move, 2.5):getRate(), 2.5), "the rate")
 for shape, names in pairs(eases) do
     for _, name in ipairs(names) do
         local class = st[name]
-        check(count(class:create(nil)) == 0 and count(class:create(nil, 2)) == 0, name .. " with a nil inner action")
+        -- Refused where a form has that count (one nil), no form else (nothing).
+        local one, two = count(class:create(nil)), count(class:create(nil, 2))
+        check(one == (shape == "A" and 0 or 1) and two == (shape == "C" and 0 or 1) and class:create(nil) == nil
+              and class:create(nil, 2) == nil, name .. " with a nil inner action")
         local ease = shape == "A" and class:create(move, 2) or class:create(move)
         check(tolua.type(ease) == "st." .. name, name .. " makes its own type")
     end
 end
 local bezier = st.EaseBezierAction:create(move)
 bezier:setBezierParamer(0, 0.5, 0.5, 1)
-check(count(st.EaseBezierAction:create(nil)) == 0, "EaseBezierAction with nil")
+check(oneNil(st.EaseBezierAction:create(nil)), "EaseBezierAction with nil")
 
 -- ---- instants ----
 
@@ -301,9 +305,9 @@ check(count(st.CardinalSplineTo:new(1)) == 0, "new takes no argument")
 check(tolua.type(st.CatmullRomTo:new()) == "st.CardinalSplineTo", "the inherited new builds the base class")
 check(tolua.type(st.CatmullRomBy:new()) == "st.CardinalSplineBy", "the inherited new of CatmullRomBy")
 check(count(spline:getPoints()) == 1 and spline:getPoints() == nil, "no points: one nil")
-check(count(spline:initWithDuration(1, nil, 0.5)) == 0, "a nil point array is refused")
+check(oneNil(spline:initWithDuration(1, nil, 0.5)), "a nil point array is refused")
 check(count(spline:initWithDuration(1, nil)) == 0, "the tension is required")
-check(count(st.CatmullRomTo:new():initWithDuration(1, nil, 0.5)) == 0, "CatmullRomTo takes two")
+check(oneNil(st.CatmullRomTo:new():initWithDuration(1, nil, 0.5)), "the base's three arguments, nil refused")
 local pointed = st.CardinalSplineBy:create(1, { v2(0, 0), v2(10, 10) }, 0.5)
 check(count(pointed:getPoints()) == 1 and pointed:getPoints() == nil, "an unregistered array pushes one nil")
 check(count(spline:updatePosition(v2(1, 1))) == 0, "updatePosition without a target")

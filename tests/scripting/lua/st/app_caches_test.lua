@@ -73,8 +73,8 @@ check(count(other["end"](other)) == 0 and other:isOpenGLReady(), "only the direc
 local byRect = st.GLView:createWithRect("small", { x = 0, y = 0, width = 64, height = 48 })
 local zoomed = st.GLView:createWithRect("small", { x = 0, y = 0, width = 64, height = 48 }, 1.0)
 check(byRect:getFrameSize().width == 64 and zoomed:getFrameSize().height == 48, "createWithRect frames")
-check(count(st.GLView:createWithRect("huge", { x = 0, y = 0, width = 1e6, height = 1e6 })) == 0,
-      "a frame no surface can have gives nothing")
+check(typechecks.oneNil(st.GLView:createWithRect("huge", { x = 0, y = 0, width = 1e6, height = 1e6 })),
+      "a frame no surface can have is refused: nil")
 check(tolua.type(st.GLView:create("full")) == "st.GLView" and
       tolua.type(st.GLView:createWithFullScreen("full")) == "st.GLView", "create and createWithFullScreen")
 
@@ -90,7 +90,7 @@ local image = st.Image:new()
 image:initWithImageFile("rgba4x2.png")
 local keyed = own:addImage(image, "picture")
 check(keyed ~= nil and own:getTextureForKey("picture") == keyed, "a texture by key")
-check(count(own:addImage(nil, "nothing")) == 0 and own:getTextureForKey("nothing") == nil, "addImage(nil, key)")
+check(typechecks.oneNil(own:addImage(nil, "nothing")) and own:getTextureForKey("nothing") == nil, "addImage(nil, key)")
 check(count(own:addImage(5, "five")) == 0, "a first argument that is no image gives nothing")
 own:removeTextureForKey("picture")
 check(own:getTextureForKey("picture") == nil, "removeTextureForKey")

@@ -147,8 +147,8 @@ check(count(st.GLProgram:createWithFilenames("missing.vsh", "missing.fsh")) == 1
 -- Program states: nil programs are refused.
 local state = st.GLProgramState:create(program)
 check(tolua.type(state) == "st.GLProgramState" and rawequal(state:getGLProgram(), program), "a new state")
-check(count(st.GLProgramState:create(nil)) == 0, "create(nil)")
-check(count(st.GLProgramState:getOrCreateWithGLProgram(nil)) == 0, "getOrCreateWithGLProgram(nil)")
+check(typechecks.oneNil(st.GLProgramState:create(nil)), "create(nil)")
+check(typechecks.oneNil(st.GLProgramState:getOrCreateWithGLProgram(nil)), "getOrCreateWithGLProgram(nil)")
 check(count(state:setGLProgram(nil)) == 0 and rawequal(state:getGLProgram(), program), "setGLProgram(nil)")
 local shared = st.GLProgramState:getOrCreateWithGLProgram(program)
 check(rawequal(shared, st.GLProgramState:getOrCreateWithGLProgram(program)) and not rawequal(shared, state),
@@ -169,8 +169,8 @@ local first = st.Sprite:createWithTexture(batch:getTexture())
 local second = st.Sprite:createWithTexture(batch:getTexture())
 batch:addChild(first)
 batch:addChild(second)
-check(count(batch:rebuildIndexInOrder(first, 9999)) == 0, "rebuildIndexInOrder past the quads")
-check(count(batch:rebuildIndexInOrder(first, -1)) == 0, "rebuildIndexInOrder before them")
+check(typechecks.oneNil(batch:rebuildIndexInOrder(first, 9999)), "rebuildIndexInOrder past the quads")
+check(typechecks.oneNil(batch:rebuildIndexInOrder(first, -1)), "rebuildIndexInOrder before them")
 check(batch:rebuildIndexInOrder(first, 0) == 1, "rebuildIndexInOrder inside")
 local loose = st.Sprite:createWithTexture(batch:getTexture())
 for _, index in ipairs({ -1, 3, 9999, 2^40 }) do

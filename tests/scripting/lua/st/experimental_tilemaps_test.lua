@@ -81,14 +81,14 @@ check(layer:getTileAt(v2(2, 0)) == nil, "removeTileAt empties the cell")
 check(count(layer:setTileGID(1)) == 0 and count(layer:setTileGID(1, 5)) == 0, "setTileGID without a cell table")
 director:mainLoop()
 
--- Cells outside the layer give nothing and change nothing.
+-- Cells outside the layer are refused (nil from the getters) and change nothing.
 local outside = { v2(4, 0), v2(0, 3), v2(-1, 0), v2(-0.5, 0), v2(1e10, 1e10), v2(-1e10, 0), v2(0 / 0, 0), v2(0, 0 / 0) }
 local sprite = st.Sprite:create("green.png")
 for _, cell in ipairs(outside) do
-    check(count(layer:getTileAt(cell)) == 0, "getTileAt outside")
+    check(typechecks.oneNil(layer:getTileAt(cell)), "getTileAt outside")
     check(count(layer:removeTileAt(cell)) == 0, "removeTileAt outside")
     check(count(layer:setTileGID(1, cell)) == 0 and count(layer:setTileGID(1, cell, 0)) == 0, "setTileGID outside")
-    check(count(layer:getPositionAt(cell)) == 0, "getPositionAt outside")
+    check(typechecks.oneNil(layer:getPositionAt(cell)), "getPositionAt outside")
     check(count(layer:setupTileSprite(sprite, cell, 1)) == 0, "setupTileSprite outside")
 end
 check(getmetatable(layer:getTileAt(v2(0, 0))) == st.Sprite and layer:getTileAt(v2(2, 1)) ~= nil and
@@ -137,10 +137,10 @@ check(bare:getLayerName() == "" and bs.width == 0 and bs.height == 0 and bt.widt
 check(next(bare:getProperties()) == nil and bare:getTileSet() == nil, "no properties, no tileset")
 bare:setLayerSize(size(4, 3))
 for _, cell in ipairs({ v2(0, 0), v2(1, 1), v2(4, 0) }) do
-    check(count(bare:getTileAt(cell)) == 0 and count(bare:removeTileAt(cell)) == 0 and
+    check(typechecks.oneNil(bare:getTileAt(cell)) and count(bare:removeTileAt(cell)) == 0 and
           count(bare:setTileGID(1, cell)) == 0 and count(bare:setTileGID(1, cell, 0)) == 0 and
-          count(bare:getPositionAt(cell)) == 0 and count(bare:setupTileSprite(sprite, cell, 1)) == 0,
-          "every tile function on a bare layer gives nothing")
+          typechecks.oneNil(bare:getPositionAt(cell)) and count(bare:setupTileSprite(sprite, cell, 1)) == 0,
+          "every tile function on a bare layer is refused")
 end
 bare:setupTiles()
 bare:setLayerName("named")
@@ -153,12 +153,12 @@ director:mainLoop()  -- a bare layer draws nothing
 
 local info = st.TMXMapInfo:createWithXML(document, "")
 local li, ti = info:getLayers()[1], info:getTilesets()[1]
-check(count(stexp.TMXLayer:create(nil, nil, nil)) == 0 and count(stexp.TMXLayer:create(nil, li, info)) == 0 and
-      count(stexp.TMXLayer:create(ti, nil, info)) == 0 and count(stexp.TMXLayer:create(ti, li, nil)) == 0,
-      "create with a nil record gives nothing")
+check(typechecks.oneNil(stexp.TMXLayer:create(nil, nil, nil)) and typechecks.oneNil(stexp.TMXLayer:create(nil, li, info))
+      and typechecks.oneNil(stexp.TMXLayer:create(ti, nil, info)) and typechecks.oneNil(stexp.TMXLayer:create(ti, li, nil)),
+      "create with a nil record is refused: nil")
 local built = stexp.TMXLayer:create(ti, li, info)
 check(getmetatable(built) == stexp.TMXLayer and built:getLayerSize().width == 4, "a layer made from the records")
-check(count(stexp.TMXLayer:create(ti, li, info)) == 0, "a layer record whose tiles a layer took is refused")
+check(typechecks.oneNil(stexp.TMXLayer:create(ti, li, info)), "a layer record whose tiles a layer took is refused")
 check(getmetatable(built:getTileAt(v2(0, 0))) == st.Sprite, "its tiles")
 
 -- ---- the classic map is untouched ----

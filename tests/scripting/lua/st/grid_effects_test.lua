@@ -135,9 +135,9 @@ director:mainLoop()
 check(not holder:getGrid():isActive(), "StopGrid ends it")
 holder:stopAllActions()
 
--- Tile functions: nothing on an effect not started, or outside its grid.
+-- Tile functions: refused on an effect not started, or outside its grid (getDelta gives nil).
 local shuffle = st.ShuffleTiles:create(5, size(4, 4), 11)
-check(count(shuffle:getDelta(size(0, 0))) == 0, "getDelta before the start")
+check(typechecks.oneNil(shuffle:getDelta(size(0, 0))), "getDelta before the start")
 local fade = st.FadeOutTRTiles:create(5, size(4, 4))
 local turnOff = st.TurnOffTiles:create(5, size(4, 4), 3)
 local up = st.FadeOutUpTiles:create(5, size(4, 4))
@@ -169,9 +169,10 @@ local cells = 0
 for _ in pairs(seen) do cells = cells + 1 end
 check(cells == 16, "the sixteen tiles move onto sixteen distinct cells, not " .. cells)
 for _, p in ipairs({ size(4, 0), size(0, 4), size(-1, 0), size(1e6, -1e6), size(-1e6, 1e6), size(0 / 0, 0) }) do
-    check(count(shuffle:getDelta(p)) == 0, "getDelta outside the grid")
+    check(typechecks.oneNil(shuffle:getDelta(p)), "getDelta outside the grid")
 end
 tiles:stopAllActions()
+-- The stopped effect is gone with the action manager's reference: no self, nothing.
 check(count(shuffle:getDelta(size(0, 0))) == 0, "getDelta after the stop")
 
 for _, effect in ipairs({ fade, turnOff, up }) do

@@ -71,9 +71,9 @@ local keys = {}
 for key in pairs(attribute) do keys[#keys + 1] = key end
 table.sort(keys)
 check(table.concat(keys, " ") == "attribSizeBytes size type vertexAttrib", "the attribute's keys")
--- Indices outside the list give nothing.
+-- Indices outside the list are refused: nil.
 for _, index in ipairs({ 1, -1, 1e6, -1e6 }) do
-    check(count(mesh:getMeshVertexAttribute(index)) == 0, "attribute index " .. index .. " gives nothing")
+    check(typechecks.oneNil(mesh:getMeshVertexAttribute(index)), "attribute index " .. index .. " gives nil")
 end
 check(mesh:getIndexCount() == 3, "3 indices")
 check(mesh:getIndexFormat() == GL_UNSIGNED_SHORT, "unsigned short indices")
@@ -137,10 +137,10 @@ animate:setSpeed(1)
 animate:setWeight(1)
 local part = st.Animate3D:create(animation, 0.5, 1)
 check(tolua.type(part) == "st.Animate3D" and math.abs(part:getDuration() - 1) < 1e-6, "a part of the animation")
-check(count(st.Animate3D:create(nil)) == 0, "a nil animation gives nothing")
-check(count(st.Animate3D:create(nil, 0, 1)) == 0, "nor with a range")
-check(count(st.Animate3D:create(animation, 0 / 0, 1)) == 0, "a NaN start gives nothing")
-check(count(st.Animate3D:create(animation, 0, 0 / 0)) == 0, "a NaN duration gives nothing")
+check(typechecks.oneNil(st.Animate3D:create(nil)), "a nil animation is refused: nil")
+check(typechecks.oneNil(st.Animate3D:create(nil, 0, 1)), "also with a range")
+check(typechecks.oneNil(st.Animate3D:create(animation, 0 / 0, 1)), "a NaN start is refused")
+check(typechecks.oneNil(st.Animate3D:create(animation, 0, 0 / 0)), "a NaN duration is refused")
 
 sprite:runAction(animate)
 for _ = 1, 3 do director:mainLoop() end

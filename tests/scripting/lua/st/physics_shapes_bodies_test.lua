@@ -102,7 +102,7 @@ check(getmetatable(st.PhysicsBody:createBox(size(2, 2)):getFirstShape()) == st.P
 local corner = box:getPoint(0)
 check(math.abs(corner.x) == 2 and math.abs(corner.y) == 3, "a corner of the box")
 for _, index in ipairs({ -1, 4, 1e10, -1e10 }) do  -- (NaN reads as index 0)
-    check(count(box:getPoint(index)) == 0, "getPoint outside the shape gives nothing: " .. tostring(index))
+    check(typechecks.oneNil(box:getPoint(index)), "getPoint outside the shape gives one nil: " .. tostring(index))
 end
 
 -- ---- bit masks, groups and tags ----
@@ -127,7 +127,7 @@ b:setTag(8)
 check(getmetatable(holder:addShape(a)) == st.PhysicsShapeCircle, "addShape gives the shape as its own class")
 holder:addShape(b, false)
 check(#holder:getShapes() == 2 and holder:getShape(8) == b and a:getBody() == holder, "two shapes")
-check(count(holder:addShape(nil)) == 0 and count(holder:addShape(nil, true)) == 0 and #holder:getShapes() == 2,
+check(typechecks.oneNil(holder:addShape(nil)) and typechecks.oneNil(holder:addShape(nil, true)) and #holder:getShapes() == 2,
       "addShape(nil) is refused")
 check(count(holder:removeShape(nil)) == 0 and count(holder:removeShape(nil, true)) == 0 and #holder:getShapes() == 2,
       "removeShape(nil) is refused")
@@ -168,11 +168,11 @@ local withGroup = st.EventListenerPhysicsContactWithGroup:create("5")
 check(withGroup:hitTest(shapeA, loose) == true and withGroup:hitTest(shapeB, shapeA) == true and
       withGroup:hitTest(shapeB, st.PhysicsShapeCircle:create(1)) == false,
       "a listener for a group answers when either shape is in it; the group given as a numeric string")
-check(count(st.EventListenerPhysicsContactWithBodies:create(nil, bodyB)) == 0 and
-      count(st.EventListenerPhysicsContactWithShapes:create(shapeA, nil)) == 0 and
+check(typechecks.oneNil(st.EventListenerPhysicsContactWithBodies:create(nil, bodyB)) and
+      typechecks.oneNil(st.EventListenerPhysicsContactWithShapes:create(shapeA, nil)) and
       count(st.EventListenerPhysicsContactWithGroup:create(nil)) == 0, "create with nil is refused")
 for _, listener in ipairs({ withBodies, withShapes, withGroup }) do
-    check(count(listener:hitTest(nil, shapeB)) == 0 and count(listener:hitTest(shapeA, nil)) == 0,
+    check(typechecks.oneNil(listener:hitTest(nil, shapeB)) and typechecks.oneNil(listener:hitTest(shapeA, nil)),
           "hitTest with nil is refused")
 end
 

@@ -132,7 +132,8 @@ for _, entry in ipairs(constructs) do
     check(getmetatable(joint) == class and tolua.type(joint) == "st.PhysicsJoint" .. entry[1],
           "construct gives a joint pushed as its own class: " .. entry[1])
     check(joint.retain == nil and joint:getBodyA() == a and joint:getBodyB() == b, "its bodies: " .. entry[1])
-    check(count(class:construct(nil, b, unpack(entry[2]))) == 0 and count(class:construct(a, nil, unpack(entry[2]))) == 0,
+    check(typechecks.oneNil(class:construct(nil, b, unpack(entry[2])))
+          and typechecks.oneNil(class:construct(a, nil, unpack(entry[2]))),
           "construct with a nil body is refused: " .. entry[1])
     st.PhysicsJoint:destroy(joint)
     check(count(joint:getTag()) == 0 and count(joint:getBodyA()) == 0, "a destroyed joint answers nothing: " .. entry[1])

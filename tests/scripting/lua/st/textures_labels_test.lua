@@ -139,7 +139,7 @@ for _, first in ipairs({ sheet, "sheet.png" }) do
     map:updateContent()
     check(map:getStringNumLines() == 2 and map:getStringLength() == 5, "two lines of five characters")
     check(tolua.type(map:getLetter(0)) == "st.Sprite", "the first letter")
-    check(count(map:getLetter(-1)) == 0 and count(map:getLetter(-2^31)) == 0, "a negative index gives nothing")
+    check(typechecks.oneNil(map:getLetter(-1)) and typechecks.oneNil(map:getLetter(-2^31)), "a negative index: nil")
     check(count(map:getLetter(99)) == 1 and map:getLetter(99) == nil, "past the letters: nil")
 end
 local plain = st.Label:create()

@@ -83,12 +83,12 @@ check(layer:getTileGIDAt(v2(2, 1)) == 1, "setTileGID without flags")
 layer:removeTileAt(v2(1, 1))
 check(layer:getTileGIDAt(v2(1, 1)) == 0, "removeTileAt")
 
--- Cells outside the layer give nothing and change nothing.
+-- Cells outside the layer are refused (nil from the getters) and change nothing.
 for _, cell in ipairs({ v2(4, 0), v2(0, 3), v2(-1, 0), v2(1e6, 1e6), v2(-1e6, 0), v2(0 / 0, 0), v2(0, 0 / 0) }) do
-    check(count(layer:getTileAt(cell)) == 0, "getTileAt outside")
+    check(typechecks.oneNil(layer:getTileAt(cell)), "getTileAt outside")
     check(count(layer:removeTileAt(cell)) == 0, "removeTileAt outside")
     check(count(layer:setTileGID(1, cell)) == 0 and count(layer:setTileGID(1, cell, 0)) == 0, "setTileGID outside")
-    check(count(layer:getTileGIDAt(cell)) == 0, "getTileGIDAt outside")
+    check(typechecks.oneNil(layer:getTileGIDAt(cell)), "getTileGIDAt outside")
 end
 -- The layer's data keeps its length: no size with more cells.
 check(count(layer:setLayerSize(size(1e6, 1e6))) == 0 and layer:getLayerSize().width == 4, "a larger size is refused")
@@ -101,9 +101,9 @@ check(layer:getTileGIDAt(v2(0, 0)) == 2, "setTiles with an empty table changes n
 director:mainLoop()
 
 layer:releaseMap()
-check(count(layer:getTileAt(v2(0, 0))) == 0 and count(layer:setTileGID(1, v2(0, 0))) == 0 and
-      count(layer:removeTileAt(v2(0, 0))) == 0 and count(layer:getTileGIDAt(v2(0, 0))) == 0,
-      "every tile function after releaseMap gives nothing")
+check(typechecks.oneNil(layer:getTileAt(v2(0, 0))) and count(layer:setTileGID(1, v2(0, 0))) == 0 and
+      count(layer:removeTileAt(v2(0, 0))) == 0 and typechecks.oneNil(layer:getTileGIDAt(v2(0, 0))),
+      "every tile function after releaseMap is refused")
 director:mainLoop()  -- the layer keeps drawing
 
 -- The object group.
@@ -140,14 +140,14 @@ check(#map:getObjectGroups() == 2, "setObjectGroups keeps the groups only")
 -- A layer from the records; nil records and records another layer took are refused.
 local li = info:getLayers()[1]
 local tileset = info:getTilesets()[1]
-check(count(st.TMXLayer:create(nil, li, info)) == 0 and count(st.TMXLayer:create(tileset, nil, info)) == 0 and
-      count(st.TMXLayer:create(tileset, li, nil)) == 0, "create with a nil record gives nothing")
+check(typechecks.oneNil(st.TMXLayer:create(nil, li, info)) and typechecks.oneNil(st.TMXLayer:create(tileset, nil, info))
+      and typechecks.oneNil(st.TMXLayer:create(tileset, li, nil)), "create with a nil record is refused: nil")
 local built = st.TMXLayer:create(tileset, li, info)
 check(getmetatable(built) == st.TMXLayer and built:getLayerSize().width == 4, "a layer made from the records")
-check(count(st.TMXLayer:create(tileset, li, info)) == 0, "a layer record whose tiles a layer took is refused")
-check(count(built:initWithTilesetInfo(tileset, st.TMXLayerInfo:new(), info)) == 0, "a layer is initialised once")
+check(typechecks.oneNil(st.TMXLayer:create(tileset, li, info)), "a layer record whose tiles a layer took is refused")
+check(typechecks.oneNil(built:initWithTilesetInfo(tileset, st.TMXLayerInfo:new(), info)), "a layer is initialised once")
 local fresh = st.TMXLayer:new()
-check(count(fresh:initWithTilesetInfo(nil, st.TMXLayerInfo:new(), info)) == 0, "initWithTilesetInfo with a nil record")
+check(typechecks.oneNil(fresh:initWithTilesetInfo(nil, st.TMXLayerInfo:new(), info)), "initWithTilesetInfo with a nil record")
 check(fresh:initWithTilesetInfo(tileset, st.TMXLayerInfo:new(), info) == true, "initWithTilesetInfo")
 check(count(built:setTileSet(nil)) == 0 and built:getTileSet() == tileset, "setTileSet(nil) is refused")
 
@@ -163,14 +163,14 @@ atlasMap:setTile({ r = 3, g = 4, b = 5 }, v2(0, 0))
 cell = atlasMap:getTileAt(v2(0, 0))
 check(cell.r == 3 and cell.g == 4 and cell.b == 5, "setTile")
 for _, where in ipairs({ v2(3, 0), v2(0, 2), v2(-1, 0), v2(1e6, -1e6), v2(0 / 0, 0) }) do
-    check(count(atlasMap:getTileAt(where)) == 0 and count(atlasMap:setTile({ r = 1, g = 1, b = 1 }, where)) == 0,
-          "cells outside the map give nothing")
+    check(typechecks.oneNil(atlasMap:getTileAt(where)) and count(atlasMap:setTile({ r = 1, g = 1, b = 1 }, where)) == 0,
+          "cells outside the map are refused")
 end
 scene:addChild(atlasMap)
 director:mainLoop()
 atlasMap:releaseMap()
-check(count(atlasMap:getTileAt(v2(0, 0))) == 0 and count(atlasMap:setTile({ r = 1, g = 1, b = 1 }, v2(0, 0))) == 0,
-      "tile functions after releaseMap give nothing")
+check(typechecks.oneNil(atlasMap:getTileAt(v2(0, 0))) and count(atlasMap:setTile({ r = 1, g = 1, b = 1 }, v2(0, 0))) == 0,
+      "tile functions after releaseMap are refused")
 director:mainLoop()
 local byNew = st.TileMapAtlas:new()
 check(byNew:initWithTileFile("green.png", "map3x2.tga", 8, 8) == true, "initWithTileFile")

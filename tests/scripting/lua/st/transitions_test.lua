@@ -80,9 +80,9 @@ for _, row in ipairs(rows) do
         if allowed[n] then
             check(tolua.type(results[1]) == "st." .. name, name .. " creates its own type from " .. n)
             made[name] = made[name] or results[1]
-            -- A nil scene: no result.
+            -- A nil scene is refused: nil.
             args[2] = nil
-            check(count(class:create(unpack(args, 1, n))) == 0, name .. " with a nil scene")
+            check(typechecks.oneNil(class:create(unpack(args, 1, n))), name .. " with a nil scene")
         else
             check(#results == 0, name .. " takes no " .. n .. " arguments")
         end
@@ -138,13 +138,16 @@ for name, effect in pairs(fades) do
 end
 check(rawequal(made.TransitionTurnOffTiles:easeActionWithAction(inner), inner), "turn-off tiles: unchanged")
 
--- easeActionWithAction: nothing for nil, nothing for a transition without easing.
+-- easeActionWithAction: nil is refused (one nil); a transition without easing is no self
+-- of the interface (nothing).
 for name in pairs(made) do
     local class = st[name]
     if class.easeActionWithAction then
-        check(count(made[name]:easeActionWithAction(nil)) == 0, name .. " eases no nil")
+        check(typechecks.oneNil(made[name]:easeActionWithAction(nil)), name .. " eases no nil")
     end
-    check(count(st.TransitionEaseScene.easeActionWithAction(made[name], nil)) == 0, name .. " eases no nil")
+    local expected = class.easeActionWithAction and 1 or 0
+    check(count(st.TransitionEaseScene.easeActionWithAction(made[name], nil)) == expected
+          and st.TransitionEaseScene.easeActionWithAction(made[name], nil) == nil, name .. " eases no nil")
 end
 for _, name in ipairs({ "TransitionScene", "TransitionFade", "TransitionFlipX", "TransitionPageTurn",
                         "TransitionProgress", "TransitionCrossFade", "TransitionRotoZoom" }) do
@@ -162,7 +165,7 @@ check(tolua.type(forward:actionWithSize({ width = 4, height = 4 })) == "st.PageT
 local backward = made.TransitionPageTurn
 check(tolua.type(backward:actionWithSize({ width = 4, height = 4 })) == "st.ActionInterval", "the backward turn")
 local fresh = st.TransitionPageTurn:create(1, st.Scene:create(), false)
-check(count(fresh:initWithDuration(1, nil, true)) == 0, "initWithDuration with a nil scene")
+check(typechecks.oneNil(fresh:initWithDuration(1, nil, true)), "initWithDuration with a nil scene")
 check(count(fresh:initWithDuration(1, st.Scene:create())) == 0, "initWithDuration takes three")
 
 -- A transition runs to its end and hands over its scene.

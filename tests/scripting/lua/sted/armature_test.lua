@@ -5,7 +5,7 @@
 -- value kept across destroyInstance.
 
 local stedchecks = require("stedchecks")
-local check, count = stedchecks.check, stedchecks.count
+local check, count, oneNil = stedchecks.check, stedchecks.count, stedchecks.oneNil
 local director, scene = stedchecks.runScene()
 
 -- The singleton and its maps, keyed by the names given.
@@ -85,7 +85,7 @@ local nested = sted.Armature:create("hero", parentBone)
 check(rawequal(nested:getParentBone(), parentBone), "a parent bone")
 local empty = sted.Armature:create()
 check(tolua.type(empty) == "sted.Armature" and keys(empty:getBoneDic()) == "", "an empty armature")
-check(count(sted.Armature:create("hero", nil)) == 0, "create(name, nil) is refused")
+check(oneNil(sted.Armature:create("hero", nil)), "create(name, nil) is refused")
 check(empty:getParentBone() == nil and empty:getBatchNode() == nil, "nothing set")
 empty:setVersion(2.5)
 check(empty:getVersion() == 2.5, "version")
@@ -131,7 +131,7 @@ check(type(size.width) == "number" and type(box.x) == "number", "size and box")
 displays:setVisible(false)
 check(displays:isVisible() == false, "visibility")
 displays:setVisible(true)
-check(count(sted.DisplayManager:create(nil)) == 0 and count(sted.DisplayManager:new():init(nil)) == 0,
+check(oneNil(sted.DisplayManager:create(nil)) and oneNil(sted.DisplayManager:new():init(nil)),
       "a display manager without bone is refused")
 check(tolua.type(sted.DisplayManager:create(body)) == "sted.DisplayManager", "one for a bone")
 
@@ -148,8 +148,8 @@ check(rawequal(skin:getBone(), body), "a skin's bone")
 check(count(body:getColliderDetector()) == 1 and body:getColliderDetector() == nil, "one nil")
 
 -- Processors refuse nil owners and tracks.
-check(count(sted.Tween:create(nil)) == 0 and count(sted.Tween:new():init(nil)) == 0, "a tween needs a bone")
-check(count(sted.ArmatureAnimation:create(nil)) == 0 and count(sted.ArmatureAnimation:new():init(nil)) == 0,
+check(oneNil(sted.Tween:create(nil)) and oneNil(sted.Tween:new():init(nil)), "a tween needs a bone")
+check(oneNil(sted.ArmatureAnimation:create(nil)) and oneNil(sted.ArmatureAnimation:new():init(nil)),
       "an animation needs an armature")
 check(count(body:getTween():play(nil, 1, 1, 1, 1)) == 0, "play(nil, ...) refused")
 body:getTween():play(sted.MovementBoneData:create(), 1, 1, 1, 1)

@@ -52,13 +52,14 @@ check(tolua.type(to:getAction(1, nil)) == "st.RotateTo", "a nil start keyframe i
 check(tolua.type(to:getAction(1, sted.ActionMoveFrame:new())) == "st.RotateTo", "a start of another kind too")
 check(count(sted.ActionMoveFrame:new():getAction(1, from)) == 0, "the other kinds have one form only")
 
--- A curve easing reads four parameters: those an array lacks read as 0.
+-- A curve easing needs four parameters: with fewer the move is linear.
 for _, parameters in ipairs({ {}, { 0.5 }, { 0.1, 0.2, 0.3 }, { 0, 0.3, 0.6, 1 } }) do
     local frame = sted.ActionMoveFrame:new()
     frame:setEasingType(-1)
     frame:setEasingParameter(parameters)
     local action = frame:getAction(1)
-    check(tolua.type(action) == "st.EaseBezierAction", #parameters .. " curve parameters: a curve easing")
+    local kind = #parameters < 4 and "st.MoveTo" or "st.EaseBezierAction"
+    check(tolua.type(action) == kind, #parameters .. " curve parameters: " .. kind)
     local node = st.Node:create()
     scene:addChild(node)
     node:runAction(action)
