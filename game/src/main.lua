@@ -29,16 +29,10 @@ local TWINKLE_INTERVAL = 0.25   -- seconds between two twinkles of the stars
 local CRATE_SIZE = { width = 32, height = 32 }
 local CRATE_MATERIAL = { density = 1, restitution = 0.1, friction = 0.8 }
 local MAX_CRATES = 12
+local MAX_STEP = 1 / 20          -- the most game time one frame may take, in seconds
 
-local soundOpened = false
 local function playTap()
     game.lastSound = st.SimpleAudioEngine:getInstance():playEffect("res/tap.wav")
-    if not soundOpened then
-        -- The first sound opens the audio device, which takes a moment: that pause is no
-        -- game time (as one long step it would drop the crates through the ground).
-        soundOpened = true
-        st.Director:getInstance():setNextDeltaTimeZero(true)
-    end
 end
 
 -- An evening sky with stars at fixed places (the same picture every run).
@@ -80,15 +74,22 @@ local function addLevel(scene, crates)
     local mapSize = map:getMapSize()
     scene:getPhysicsWorld():setGravity({ x = 0, y = tonumber(map:getProperty("gravity")) or -600 })
 
-    -- The ground: a static box whose top is the top of the bottom row of tiles, deep
-    -- enough that a crate does not pass through it in one long frame.
+    -- The ground: a static box under the bottom row of tiles, its top the surface.
     local ground = st.Node:create()
-    local width = mapSize.width * tile.width
-    ground:setPosition(width / 2, 0)
-    local body = st.PhysicsBody:createBox({ width = width, height = 2 * tile.height })
+    local width, depth = mapSize.width * tile.width, 2 * tile.height
+    ground:setPosition(width / 2, tile.height - depth / 2)
+    local body = st.PhysicsBody:createBox({ width = width, height = depth })
     body:setDynamic(false)
     ground:setPhysicsBody(body)
     scene:addChild(ground)
+    -- A long frame (the first drawing, the audio device opening, a busy machine) would be
+    -- one long step of the physics world, through which a falling crate passes the ground:
+    -- the world is slowed so that it never takes more than MAX_STEP a frame. This runs
+    -- before the scene's own update, which steps the world.
+    local world = scene:getPhysicsWorld()
+    ground:scheduleUpdateWithPriorityLua(function(dt)
+        world:setSpeed(dt > MAX_STEP and MAX_STEP / dt or 1)
+    end, -1)
     local places = {}
     for _, object in ipairs(map:getObjectGroup("spawn"):getObjects()) do
         if object.name == "crate" then
@@ -147,7 +148,10 @@ local function buildScene()
 
     local fire = st.ParticleFire:createWithTotalParticles(60)
     fire:setPosition(places.fire.x, places.fire.y)
-    fire:setBlendAdditive(false)  -- warm puffs: added light would turn white over the sky
+    -- Warm puffs that fade out: added light would turn white over the bright sky.
+    fire:setBlendAdditive(false)
+    fire:setStartColor({ r = 1, g = 0.45, b = 0.1, a = 0.9 })
+    fire:setEndColor({ r = 0.9, g = 0.15, b = 0.05, a = 0 })
     fire:setName("fire")
     scene:addChild(fire, 1)
 

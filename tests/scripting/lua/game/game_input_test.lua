@@ -16,9 +16,6 @@ dofile(gameDir .. "src/main.lua")
 __G__TRACKBACK__ = handler  -- the game installs its own; failures here must reach stagelua's
 
 local director = st.Director:getInstance()
--- Loading the game took a while: the first frame must not make it one long step of the
--- physics world.
-director:setNextDeltaTimeZero(true)
 local function frames(n)
     for _ = 1, n do director:mainLoop() end
 end
@@ -61,9 +58,18 @@ local function crates()
 end
 local crate = crates()[1]
 check(crate ~= nil and crate:getPhysicsBody() ~= nil, "the crates have bodies")
-local restY = crate:getPositionY()
-frames(10)
-check(math.abs(crate:getPositionY() - restY) < 0.5, "the crate rests: " .. restY .. " -> " .. crate:getPositionY())
+-- The first crate lands on the ledge (its top is at 224) and stays there. A busy machine
+-- slows the world down (it takes at most a twentieth of a second a frame): wait for it.
+local restY
+for _ = 1, 500 do
+    local y = crate:getPositionY()
+    frames(10)
+    if math.abs(crate:getPositionY() - y) < 0.5 then
+        restY = crate:getPositionY()
+        break
+    end
+end
+check(restY ~= nil and math.abs(restY - 240) < 2, "the crate rests on the ledge: " .. crate:getPositionY())
 local score = scene:getChildByName("ui"):getChildByName("score")
 check(score:getString() == "0" and game.score == 0, "no score before: " .. score:getString())
 game.lastSound = nil
