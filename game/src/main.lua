@@ -29,7 +29,7 @@ local TWINKLE_INTERVAL = 0.25   -- seconds between two twinkles of the stars
 local CRATE_SIZE = { width = 32, height = 32 }
 local CRATE_MATERIAL = { density = 1, restitution = 0.1, friction = 0.8 }
 local MAX_CRATES = 12
-local MAX_STEP = 1 / 20          -- the most game time one frame may take, in seconds
+local MAX_STEP = 1 / 20          -- the longest step of the physics world in one frame, in seconds
 
 local function playTap()
     game.lastSound = st.SimpleAudioEngine:getInstance():playEffect("res/tap.wav")

@@ -9,7 +9,8 @@ one this file knows: the cheap ones run here, on the programs of the built tree 
 program's path becomes TREE), in a scratch folder that sees the repository's examples/;
 the others name the CTest test or the line of .ci/run that runs them. A command shown but
 not known here, or known here but no longer shown, fails the check: then a changed page
-cannot leave an untried command behind. Prints "N passed, N failed".
+cannot leave an untried command behind. The README's first game must be the text of
+examples/hello/src/main.lua. Prints "N passed, N failed".
 """
 
 import os
@@ -118,6 +119,16 @@ def main(argv):
         else:
             failed += 1
             print("FAILED %s: %s%s" % (where, command, (": " + why) if why else ""))
+
+    # The README's first game is the example's own text, not a copy that can drift.
+    with open(os.path.join(root, "README.md"), encoding="utf-8") as f:
+        blocks = re.findall(r"^```lua\n(.*?)^```", f.read(), re.M | re.S)
+    with open(os.path.join(root, "examples", "hello", "src", "main.lua"), encoding="utf-8") as f:
+        example = f.read()
+    result(len(blocks) == 1 and blocks[0] == example, "README.md", "the lua block",
+           "differs from examples/hello/src/main.lua")
+    lines = len(example.splitlines())
+    result(lines <= 11, "examples/hello/src/main.lua", "%d lines" % lines, "a first game of about ten lines")
 
     shown = {c for _, _, c in commands}
     for command in sorted(set(KNOWN) - shown):
