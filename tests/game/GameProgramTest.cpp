@@ -12,7 +12,11 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace stage::test {
 namespace {
@@ -178,6 +182,98 @@ TEST_F(GameProgramTest, TheBundledGameShowsItsScene) {
     EXPECT_GT(sky[2], sky[0] + 40) << "blue sky above";
     EXPECT_GT(ground[1], ground[0] + 20) << "green ground below";
     EXPECT_GT(ground[1], ground[2] + 20) << "green ground below";
+}
+
+// Counts the pixels of a box of a screenshot (y down) that pass a test of their colour.
+int countPixels(const Image& shot, int x0, int y0, int x1, int y1, const std::function<bool(int, int, int)>& test) {
+    int count = 0;
+    for (int y = y0; y <= y1; ++y) {
+        for (int x = x0; x <= x1; ++x) {
+            const unsigned char* p = shot.getData() + (static_cast<size_t>(y) * shot.getWidth() + x) * 4;
+            if (test(p[0], p[1], p[2])) ++count;
+        }
+    }
+    return count;
+}
+
+// The bundled game is the engine's end-to-end test: after a second of play its picture
+// shows the tile map, the crates the physics world let fall, the fire's particles, the
+// hero and the widgets.
+TEST_F(GameProgramTest, TheBundledGameShowsEachOfItsSystems) {
+    GameRun run = runGame("--headless --frames 60 --writable " + dir.file("writable") + " --screenshot " +
+                          dir.file("shot.png"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("script error"), std::string::npos) << run.output;
+    Image shot;
+    ASSERT_TRUE(shot.initWithImageFile(dir.file("shot.png"))) << run.output;
+    ASSERT_EQ(shot.getWidth(), 960);
+    ASSERT_EQ(shot.getHeight(), 640);
+    const auto crate = [](int r, int g, int b) { return r > g + 40 && g > b + 20; };
+    struct Check {
+        const char* what;
+        int x0, y0, x1, y1;
+        std::function<bool(int, int, int)> colour;
+        int atLeast, atMost;
+    };
+    const std::vector<Check> checks = {
+        {"tile map: the stone ledge", 612, 420, 796, 444,
+         [](int r, int g, int b) { return r > 100 && std::abs(r - g) < 8 && b >= r && b < r + 20; }, 3500, 100000},
+        {"tile map: grass over soil", 0, 610, 959, 639,
+         [](int r, int g, int b) { return g > r + 40 || (r > g + 15 && g > b + 20 && r < 160); }, 25000, 100000},
+        {"physics: crates resting on the ledge", 640, 384, 780, 415, crate, 1200, 100000},
+        {"physics: nothing left where they started", 640, 240, 780, 330, crate, 0, 0},
+        {"physics: a crate on the ground", 284, 576, 316, 607, crate, 700, 100000},
+        {"particles: the fire", 100, 500, 220, 607,
+         [](int r, int g, int b) { return r > 150 && r > g + 60 && r > b + 60; }, 300, 100000},
+        {"the hero", 456, 548, 504, 606, [](int r, int g, int b) { return r > 220 && g > 200 && b > 170 && b < 210; },
+         600, 100000},
+        {"widget: the score's digit", 50, 8, 90, 48, [](int r, int g, int b) { return r > 200 && g > 180 && b < 120; },
+         40, 100000},
+        {"widget: the drop button", 884, 20, 940, 76, [](int r, int g, int b) { return r > 150 && g < 90 && b < 90; },
+         600, 100000},
+        {"widget: the button's arrow", 900, 30, 924, 66,
+         [](int r, int g, int b) { return r > 240 && g > 240 && b > 240; }, 100, 100000},
+    };
+    for (const Check& c : checks) {
+        const int n = countPixels(shot, c.x0, c.y0, c.x1, c.y1, c.colour);
+        EXPECT_GE(n, c.atLeast) << c.what;
+        EXPECT_LE(n, c.atMost) << c.what;
+    }
+}
+
+// The ten-line example runs from its source folder once the folder form of stagecrypt has
+// packed it, as ./run.sh --game does; an edit of its main.lua shows at the next run.
+TEST_F(GameProgramTest, TheHelloExampleRunsFromItsSourceFolderAndShowsAnEdit) {
+    const std::string source = std::string(gameSourceDir()) + "/../examples/hello";
+    const std::string pack = std::string(stagecryptPath()) + " --build-key --mirror ";
+    ASSERT_EQ(std::system((pack + source + " " + dir.file("packed") + " >/dev/null").c_str()), 0);
+    const std::string run = "--headless --frames 3 --game " + dir.file("packed") + " --writable " + dir.file("writable") +
+                            " --screenshot " + dir.file("shot.png");
+    GameRun first = runGame(run);
+    ASSERT_EQ(first.status, 0) << first.output;
+    Image shot;
+    ASSERT_TRUE(shot.initWithImageFile(dir.file("shot.png"))) << first.output;
+    const auto background = [](int r, int g, int b) { return r == 30 && g == 60 && b == 110; };
+    EXPECT_EQ(countPixels(shot, 0, 0, 9, 9, background), 100) << "the background";
+    EXPECT_GT(countPixels(shot, 200, 180, 760, 260, [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; }), 300)
+        << "the greeting";
+    EXPECT_GT(countPixels(shot, 440, 376, 520, 456, [](int r, int g, int b) { return r > 220 && g > 200 && b > 170; }), 100)
+        << "the hero";
+
+    // The author edits a copy of the example: another background colour.
+    std::filesystem::copy(source, dir.file("hello"), std::filesystem::copy_options::recursive);
+    std::string text = readFile(dir.file("hello/src/main.lua"));
+    const std::string colour = "r = 30, g = 60, b = 110";
+    ASSERT_NE(text.find(colour), std::string::npos);
+    text.replace(text.find(colour), colour.size(), "r = 120, g = 30, b = 30");
+    ASSERT_TRUE(writeFile(dir.file("hello/src/main.lua"), text));
+    ASSERT_EQ(std::system((pack + dir.file("hello") + " " + dir.file("packed") + " >/dev/null").c_str()), 0);
+    GameRun second = runGame(run);
+    ASSERT_EQ(second.status, 0) << second.output;
+    Image edited;
+    ASSERT_TRUE(edited.initWithImageFile(dir.file("shot.png"))) << second.output;
+    EXPECT_EQ(countPixels(edited, 0, 0, 9, 9, [](int r, int g, int b) { return r == 120 && g == 30 && b == 30; }), 100)
+        << "the edited background";
 }
 
 // Libraries only some games use are opened when first needed: drawing the bundled scene

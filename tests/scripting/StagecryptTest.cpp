@@ -9,8 +9,10 @@
 
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,23 @@ namespace {
 int stagecrypt(const std::string& args) {
     int status = std::system((std::string(stage::test::stagecryptPath()) + " " + args + " 2>/dev/null").c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct CryptRun {
+    int status = -1;
+    std::string output;  // standard output and error
+};
+
+CryptRun stagecryptOutput(const std::string& args) {
+    CryptRun run;
+    FILE* pipe = popen((std::string(stage::test::stagecryptPath()) + " " + args + " 2>&1").c_str(), "r");
+    if (!pipe) return run;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
 }
 
 std::string decipher(const std::string& data, const std::string& key) {
@@ -56,6 +75,110 @@ TEST(StagecryptTest, BadCommandLinesAndFiles) {
     EXPECT_EQ(stagecrypt("--build-key " + dir.file("empty.lua") + " " + dir.file("out.lua")), 1);
     ASSERT_TRUE(writeFile(dir.file("in.lua"), "return 1"));
     EXPECT_EQ(stagecrypt("--build-key " + dir.file("in.lua") + " " + dir.file("no/such/folder/out.lua")), 1);
+}
+
+// A game folder as its author keeps it.
+void writeGame(const TempDir& dir) {
+    ASSERT_TRUE(writeFile(dir.file("game/src/main.lua"), "require('lib.util')\nio.write('main')\n"));
+    ASSERT_TRUE(writeFile(dir.file("game/src/lib/util.lua"), "-- \xC3\xA9t\xC3\xA9\nreturn {}\n"));
+    ASSERT_TRUE(writeFile(dir.file("game/res/tile.png"), std::string("\x89PNG\0\xff\xfe", 8)));
+    ASSERT_TRUE(writeFile(dir.file("game/Info.plist"), "<plist/>"));
+    ASSERT_TRUE(writeFile(dir.file("game/.notes"), "not shipped"));
+    ASSERT_TRUE(writeFile(dir.file("game/.git/config"), "not shipped"));
+}
+
+// The folder form mirrors the tree: scripts enciphered, other files copied byte for byte,
+// hidden entries left out.
+TEST(StagecryptTest, FolderFormMirrorsAGameFolder) {
+    TempDir dir;
+    writeGame(dir);
+    const CryptRun run = stagecryptOutput("--build-key " + dir.file("game") + " " + dir.file("out"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("2 scripts enciphered, 2 files copied, 0 unchanged"), std::string::npos) << run.output;
+    EXPECT_EQ(decipher(readFile(dir.file("out/src/main.lua")), STAGE_SCRIPT_KEY), readFile(dir.file("game/src/main.lua")));
+    EXPECT_EQ(decipher(readFile(dir.file("out/src/lib/util.lua")), STAGE_SCRIPT_KEY),
+              readFile(dir.file("game/src/lib/util.lua")));
+    EXPECT_EQ(readFile(dir.file("out/res/tile.png")), readFile(dir.file("game/res/tile.png")));
+    EXPECT_EQ(readFile(dir.file("out/Info.plist")), "<plist/>");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out/.notes")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out/.git")));
+}
+
+// A second run writes only what changed since the first; --mirror also removes what the
+// source no longer has, and without it nothing is removed.
+TEST(StagecryptTest, LaterRunsWriteOnlyWhatChanged) {
+    TempDir dir;
+    writeGame(dir);
+    const std::string folders = dir.file("game") + " " + dir.file("out");
+    ASSERT_EQ(stagecrypt("--build-key " + folders), 0);
+    CryptRun run = stagecryptOutput("--build-key --mirror " + folders);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("0 scripts enciphered, 0 files copied, 4 unchanged, 0 removed"), std::string::npos)
+        << run.output;
+
+    ASSERT_TRUE(writeFile(dir.file("game/src/main.lua"), "io.write('edited')\n"));
+    ASSERT_TRUE(writeFile(dir.file("game/res/tile.png"), "another picture"));
+    run = stagecryptOutput("--build-key --mirror " + folders);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("1 script enciphered, 1 file copied, 2 unchanged"), std::string::npos) << run.output;
+    EXPECT_EQ(decipher(readFile(dir.file("out/src/main.lua")), STAGE_SCRIPT_KEY), "io.write('edited')\n");
+    EXPECT_EQ(readFile(dir.file("out/res/tile.png")), "another picture");
+
+    // Output enciphered with another key is not up to date.
+    ASSERT_EQ(stagecrypt("--key other " + folders), 0);
+    run = stagecryptOutput("--build-key " + folders);
+    EXPECT_NE(run.output.find("2 scripts enciphered"), std::string::npos) << run.output;
+
+    std::filesystem::remove_all(dir.file("game/src/lib"));
+    ASSERT_EQ(stagecrypt("--build-key " + folders), 0);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("out/src/lib/util.lua")));
+    run = stagecryptOutput("--build-key --mirror " + folders);
+    EXPECT_NE(run.output.find(", 1 removed"), std::string::npos) << run.output;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out/src/lib")));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("out/src/main.lua")));
+}
+
+// A script that the loader would refuse is reported with its line, and nothing is
+// written: a run from the source folder then does not start the game.
+TEST(StagecryptTest, ScriptsThatCannotBePackedAreReportedAndNothingIsWritten) {
+    struct Case {
+        std::string text, expected;
+    };
+    const std::vector<Case> cases = {
+        {"local a = 1\n\nx = = 2\n", "src/bad.lua:3: unexpected symbol near '='"},
+        {"local s = 'a'\nlocal t = '\xff'\n", "src/bad.lua:2: not UTF-8 text (byte 0xFF at byte 12 of the line)"},
+        {"-- \xC3\n", "src/bad.lua:1: not UTF-8 text"},
+        {"-- \xED\xA0\x80 a surrogate\n", "src/bad.lua:1: not UTF-8 text"},
+        {"", "src/bad.lua: empty"},
+        {std::string("return 1\n\0", 10), "src/bad.lua:2: not text (a zero byte)"},
+        {"\x1bLua\x51", "src/bad.lua:1: precompiled chunks are not accepted"},
+        {"function f(\n", "src/bad.lua:2: <name> or '...' expected near '<eof>'"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        writeGame(dir);
+        ASSERT_TRUE(writeFile(dir.file("game/src/bad.lua"), c.text));
+        const CryptRun run = stagecryptOutput("--build-key " + dir.file("game") + " " + dir.file("out"));
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find("stagecrypt: " + c.expected), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("nothing was written"), std::string::npos) << run.output;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("out/src/main.lua"))) << c.expected;
+    }
+}
+
+TEST(StagecryptTest, FolderFormBadCommandLines) {
+    TempDir dir;
+    writeGame(dir);
+    EXPECT_EQ(stagecrypt("--build-key " + dir.file("game") + " " + dir.file("game/out")), 2);
+    EXPECT_EQ(stagecrypt("--build-key " + dir.file("game") + " " + dir.file("game")), 2);
+    EXPECT_EQ(stagecrypt("--build-key --mirror " + dir.file("game/src") + " " + dir.file("")), 2);
+    EXPECT_EQ(stagecrypt("--mirror " + dir.file("game") + " " + dir.file("out")), 2);
+    EXPECT_EQ(stagecrypt("--build-key --mirror " + dir.file("game/src/main.lua") + " " + dir.file("out.lua")), 2);
+    EXPECT_EQ(stagecrypt("--build-key --key k " + dir.file("game") + " " + dir.file("out")), 2);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("game/out")));
+    // An output folder that cannot be made.
+    ASSERT_TRUE(writeFile(dir.file("a-file"), "x"));
+    EXPECT_EQ(stagecrypt("--build-key " + dir.file("game") + " " + dir.file("a-file/out")), 1);
 }
 
 }  // namespace

@@ -1,43 +1,77 @@
 // stagecrypt: enciphers script files the way the game ships them.
 //
 //   stagecrypt --build-key | --key KEY  IN OUT
+//   stagecrypt [--mirror] --build-key | --key KEY  SRC_DIR OUT_DIR
 //
 // OUT is one array of little-endian 32-bit words enciphered as a whole with XXTEA: the
 // text of IN, zero bytes up to a multiple of 4, and the text's length as the last word.
-// The key is never printed. Exit status 2: bad command line; 1: unreadable, empty or
-// unwritable file.
+// The folder form packs a whole game folder (FolderPacker.h): scripts are checked, then
+// enciphered, other files copied; `--mirror` also removes what OUT_DIR holds beyond the
+// source. The key is never printed. Exit status 2: bad command line; 1: unreadable,
+// empty or unwritable file, or a script that is not UTF-8 text or does not compile.
+#include "FolderPacker.h"
 #include "stage/ScriptKey.h"
 #include "stage/scripting/lua-bindings/manual/Xxtea.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
 
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: stagecrypt --build-key | --key KEY  IN OUT\n");
+    std::fprintf(stderr,
+                 "usage: stagecrypt --build-key | --key KEY  IN OUT\n"
+                 "       stagecrypt [--mirror] --build-key | --key KEY  SRC_DIR OUT_DIR\n");
     return 2;
+}
+
+// True when one of the two folders lies inside the other (or they are one).
+bool overlapping(const std::filesystem::path& a, const std::filesystem::path& b) {
+    std::error_code error;
+    const std::filesystem::path x = std::filesystem::weakly_canonical(a, error);
+    const std::filesystem::path y = std::filesystem::weakly_canonical(b, error);
+    const auto within = [](const std::filesystem::path& inner, const std::filesystem::path& outer) {
+        const std::string rel = inner.lexically_relative(outer).generic_string();
+        return !rel.empty() && rel != ".." && rel.rfind("../", 0) != 0;
+    };
+    return within(x, y) || within(y, x);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string key;
+    bool haveKey = false, mirror = false;
     int i = 1;
-    if (i < argc && std::strcmp(argv[i], "--build-key") == 0) {
-        key = STAGE_SCRIPT_KEY;
-        ++i;
-    } else if (i + 1 < argc && std::strcmp(argv[i], "--key") == 0) {
-        key = argv[i + 1];
-        i += 2;
-    } else {
-        return usage();
+    for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; ++i) {
+        if (std::strcmp(argv[i], "--build-key") == 0 && !haveKey) {
+            key = STAGE_SCRIPT_KEY;
+            haveKey = true;
+        } else if (std::strcmp(argv[i], "--key") == 0 && !haveKey && i + 1 < argc) {
+            key = argv[++i];
+            haveKey = true;
+        } else if (std::strcmp(argv[i], "--mirror") == 0) {
+            mirror = true;
+        } else {
+            return usage();
+        }
     }
-    if (argc - i != 2 || key.empty()) return usage();
+    if (!haveKey || argc - i != 2 || key.empty()) return usage();
+    std::error_code error;
+    if (std::filesystem::is_directory(argv[i], error)) {
+        if (overlapping(argv[i], argv[i + 1])) {
+            std::fprintf(stderr, "stagecrypt: %s and %s must be separate folders\n", argv[i], argv[i + 1]);
+            return 2;
+        }
+        return stagecrypt::FolderPacker(key, mirror).pack(argv[i], argv[i + 1]);
+    }
+    if (mirror) return usage();
     std::ifstream in(argv[i], std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "stagecrypt: cannot read %s\n", argv[i]);

@@ -51,3 +51,17 @@ function(stage_lua_bindings)
   list(APPEND sources ${out_dir}/register.cpp)
   target_sources(${A_TARGET} PRIVATE ${sources} ${out_dir}/register.h)
 endfunction()
+
+# The script API reference (Markdown), written from every folder's tables whenever one
+# changes: stage_script_api_reference(OUT <file>) adds the target script_api_reference.
+function(stage_script_api_reference)
+  cmake_parse_arguments(A "" "OUT" "" ${ARGN})
+  set(gen ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
+  file(GLOB all_tables CONFIGURE_DEPENDS ${gen}/tables/*/*.txt)
+  add_custom_command(OUTPUT ${A_OUT}
+    COMMAND ${Python3_EXECUTABLE} ${gen}/generate.py --tables ${gen}/tables --reference ${A_OUT}
+    DEPENDS ${gen}/generate.py ${all_tables}
+    COMMENT "Writing the script API reference"
+    VERBATIM)
+  add_custom_target(script_api_reference ALL DEPENDS ${A_OUT})
+endfunction()

@@ -9,6 +9,8 @@ Standard library only; CMake runs it at build time (see LuaBindings.cmake and RE
       the wrappers and registration functions of the classes in tables/st/node.txt
   generate.py --tables DIR --folder st --register --out FILE.cpp --header FILE.h
       the folder's entry point and the registrations of its types without a class table
+  generate.py --tables DIR --reference FILE.md
+      the script API reference: every module, class and function of every folder, in Markdown
 
 One folder is one binding file; several folders may fill one script module. --folder is
 a folder of DIR or a path elsewhere (a test's own folder), read with every folder of DIR
@@ -761,6 +763,71 @@ def emit_header(module):
     return template("register.h.in").substitute(module=module.name, register=module.register)
 
 
+# The script modules in the order a reader meets them, with what each holds.
+REFERENCE_MODULES = [
+    ("st", "the engine: nodes, scenes, sprites, actions, the director, events, textures, labels, "
+           "particles, tile maps, physics, audio, 3D models and the extension controls"),
+    ("stui", "the widgets: buttons, texts, images, sliders, layouts, scroll, list and page views"),
+    ("sted", "the visual editor's files: armatures, UI files, scenes, components and action timelines"),
+    ("sp", "skeletal animation nodes"),
+    ("stexp", "the fast tile map and the video player"),
+]
+
+
+def reference_anchor(name):
+    return name.replace(".", "").lower()
+
+
+def reference_function(fn):
+    forms = " | ".join(
+        " / ".join("(%s)" % ", ".join(split_parameter_type(w)[0] for w in form.words) for form in group)
+        for group in fn.groups)
+    kind = "" if fn.kind == "member" else fn.kind + " "
+    line = "- `%s` %s%s -> %s" % (fn.name, kind, forms, fn.result)
+    return line + (": " + fn.note if fn.note else "")
+
+
+def emit_reference(registry):
+    """The script API as Markdown: per module, its classes in alphabetical order."""
+    modules = {}
+    for folder in sorted(registry.folders):
+        module, tables = check_module(registry, folder)
+        modules.setdefault(module.name, []).append((module, tables))
+    order = [name for name, _ in REFERENCE_MODULES if name in modules]
+    order += sorted(name for name in modules if name not in order)
+    what = dict(REFERENCE_MODULES)
+    out = ["# Script API reference", "",
+           "Written by the build from the binding tables (stage/scripting/lua-bindings/generator/tables); "
+           "do not edit. Each class lists its engine class, its base and the functions its table binds, "
+           "with the argument words of each form (`|` separates forms by argument count, `/` overloads "
+           "of one count) and the result word after `->`; the words are explained in the generator's "
+           "README. Functions that take script functions as listeners (touch, widget, physics and "
+           "timeline callbacks) are bound by hand and described in docs/scripting.md.", ""]
+    for name in order:
+        count = sum(len(m.types) for m, _ in modules[name])
+        out.append("- [`%s`](#module-%s): %d classes; %s" % (name, name, count, what.get(name, "")))
+    for name in order:
+        out += ["", "## Module %s" % name, ""]
+        if name in what:
+            out += ["Holds %s." % what[name], ""]
+        blocks = {b.type_name: b for _, tables in modules[name] for table in tables for b in table.classes}
+        types = sorted((t for module, _ in modules[name] for t in module.types), key=lambda t: t.name.lower())
+        out.append(", ".join("[%s](#%s)" % (t.short, reference_anchor(t.name)) for t in types))
+        out.append("")
+        for t in types:
+            out += ["### %s" % t.name, ""]
+            base = "base `%s`" % t.base if t.base else "no base"
+            out.append("Engine class `%s`, %s." % (t.engine, base))
+            block = blocks.get(t.name)
+            if block and block.functions:
+                out.append("")
+                out += [reference_function(fn) for fn in block.functions]
+            else:
+                out += ["", "No functions of its own."]
+            out.append("")
+    return "\n".join(out).rstrip() + "\n"
+
+
 def write_if_changed(path, text):
     try:
         with open(path, encoding="utf-8") as f:
@@ -776,15 +843,21 @@ def write_if_changed(path, text):
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--tables", required=True, help="the tables folder (one subfolder per module)")
-    parser.add_argument("--folder", "--module", dest="folder", required=True,
+    parser.add_argument("--folder", "--module", dest="folder",
                         help="the table folder: a folder of --tables, or a path to one elsewhere")
     parser.add_argument("--check", action="store_true", help="only read and check the tables")
     parser.add_argument("--table", help="stem of the class table to emit")
     parser.add_argument("--register", action="store_true", help="emit the module's entry point")
     parser.add_argument("--out", help="the C++ source to write")
     parser.add_argument("--header", help="the header of the entry point to write (with --register)")
+    parser.add_argument("--reference", help="write the script API reference of every folder (Markdown) here")
     args = parser.parse_args(argv)
+    if not args.reference and not args.folder:
+        parser.error("--folder is required")
     try:
+        if args.reference:
+            write_if_changed(args.reference, emit_reference(Registry(args.tables)))
+            return 0
         extra = args.folder if os.path.isdir(args.folder) and os.sep in args.folder else None
         registry = Registry(args.tables, extra)
         module, tables = check_module(registry, args.folder)

@@ -1,6 +1,9 @@
 -- The bundled game comes alive through script callbacks: the hero walks to a touched
--- point (layer touch function and per-frame update), the stars twinkle (scheduler entry),
--- and leaving the scene stops the twinkling (node event).
+-- point (layer touch function and per-frame update), a touched crate jumps and scores
+-- (physics body, "stui" label), the button drops a crate (widget listener), every touch
+-- plays the tap (audio on OpenAL's null output), the stars twinkle (scheduler entry), and
+-- leaving the scene stops the twinkling (node event). The view is the game's own size,
+-- 960 x 640 pixels (touches are in view pixels, y down).
 
 local function check(condition, message)
     if not condition then error(message, 2) end
@@ -42,9 +45,59 @@ for _ = 1, 5000 do
     if hero:getPositionX() == previous then break end
 end
 check(hero:getPositionX() == previous and math.abs(previous - 40) < 1, "the hero stops at the touch: " .. previous)
+local NO_SOUND = 0xFEEDBAB  -- the effect id of a sound that did not play
+check(type(game.lastSound) == "number" and game.lastSound ~= NO_SOUND, "the touch played the tap: " .. tostring(game.lastSound))
+
+-- The crates have fallen and rest; a touch on one knocks it up and scores a point.
+local function crates()
+    local list = {}
+    for _, child in ipairs(scene:getChildren()) do
+        if child:getName() == "crate" then list[#list + 1] = child end
+    end
+    return list
+end
+local crate = crates()[1]
+check(crate ~= nil and crate:getPhysicsBody() ~= nil, "the crates have bodies")
+-- The first crate lands on the ledge (its top is at 224) and stays there. A busy machine
+-- slows the world down (it takes at most a twentieth of a second a frame): wait for it.
+local restY
+for _ = 1, 500 do
+    local y = crate:getPositionY()
+    frames(10)
+    if math.abs(crate:getPositionY() - y) < 0.5 then
+        restY = crate:getPositionY()
+        break
+    end
+end
+check(restY ~= nil and math.abs(restY - 240) < 2, "the crate rests on the ledge: " .. crate:getPositionY())
+local score = scene:getChildByName("ui"):getChildByName("score")
+check(score:getString() == "0" and game.score == 0, "no score before: " .. score:getString())
+game.lastSound = nil
+stagelua.touch("began", 2, crate:getPositionX(), size.height - restY)
+stagelua.touch("ended", 2, crate:getPositionX(), size.height - restY)
+check(game.score == 1 and score:getString() == "1", "the touched crate scores: " .. score:getString())
+check(type(game.lastSound) == "number" and game.lastSound ~= NO_SOUND, "the crate's touch played the tap")
+-- Frames take real time here: give the jump a few frames.
+local socket = require("socket")
+for _ = 1, 100 do
+    if crate:getPositionY() > restY + 5 then break end
+    socket.sleep(0.002)
+    frames(1)
+end
+check(crate:getPositionY() > restY + 5, "the touched crate jumps: " .. restY .. " -> " .. crate:getPositionY())
+check(hero:getPositionX() == previous, "the hero stays put when a crate is touched")
+
+-- The button drops one more crate from the sky.
+local before = #crates()
+local button = scene:getChildByName("ui"):getChildByName("drop")
+local bx, by = button:getPositionX(), size.height - button:getPositionY()
+game.lastSound = nil
+stagelua.touch("began", 3, bx, by)
+stagelua.touch("ended", 3, bx, by)
+check(#crates() == before + 1, "the button drops a crate: " .. before .. " -> " .. #crates())
+check(type(game.lastSound) == "number" and game.lastSound ~= NO_SOUND, "the button played the tap")
 
 -- The stars twinkle: some star's size changes within a few twinkles.
-local socket = require("socket")
 local stars, initial = {}, {}
 for i = 1, 40 do
     stars[i] = scene:getChildByName("star" .. i)
@@ -67,8 +120,8 @@ local function liveIds()
     for _ in pairs(debug.getregistry()["toluafix_refid_function_mapping"]) do n = n + 1 end
     return n
 end
-local before = liveIds()
+local live = liveIds()
 director:replaceScene(st.Scene:create())
 frames(3)
-check(liveIds() < before - 2, "the game's functions go with its scene: " .. before .. " -> " .. liveIds())
+check(liveIds() < live - 2, "the game's functions go with its scene: " .. live .. " -> " .. liveIds())
 io.write("game input ok\n")

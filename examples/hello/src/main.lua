@@ -1,0 +1,11 @@
+-- Hello: a greeting and a spinning hero. Run it with ./run.sh --game examples/hello
+local size, scene = st.Director:getInstance():getVisibleSize(), st.Scene:create()
+scene:addChild(st.LayerColor:create({ r = 30, g = 60, b = 110, a = 255 }))
+local hello = st.Label:createWithSystemFont("Hello, Stage!", "DejaVu Sans", 48)
+hello:setPosition(size.width / 2, size.height * 0.65)
+scene:addChild(hello)
+local hero = st.Sprite:create("res/hero.png")
+hero:setPosition(size.width / 2, size.height * 0.35)
+hero:runAction(st.RepeatForever:create(st.RotateBy:create(2, 360)))
+scene:addChild(hero)
+st.Director:getInstance():runWithScene(scene)
