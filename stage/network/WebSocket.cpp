@@ -21,6 +21,13 @@ std::string& trustedCAFile() {
     return path;
 }
 
+std::atomic<size_t> s_maxQueuedMessages{WebSocket::kDefaultMaxQueuedMessages};
+std::atomic<size_t> s_maxQueuedBytes{WebSocket::kDefaultMaxQueuedBytes};
+
+// A frame buffer larger than this is given back after its message; smaller ones are
+// kept for the next message.
+constexpr size_t kKeptGatherCapacity = 64 * 1024;
+
 int websocketLibraryCallback(lws* wsi, enum lws_callback_reasons reason, void* user, void* in, size_t len) {
     return WebSocketCallbackWrapper::onSocketCallback(wsi, static_cast<int>(reason), user, in, len);
 }
@@ -48,6 +55,11 @@ int WebSocketCallbackWrapper::onSocketCallback(lws* wsi, int reason, void* user,
 
 void WebSocket::setTrustedCAFile(const std::string& path) { trustedCAFile() = path; }
 
+void WebSocket::setReceiveQueueLimits(size_t maxMessages, size_t maxBytes) {
+    s_maxQueuedMessages = maxMessages;
+    s_maxQueuedBytes = maxBytes;
+}
+
 WebSocket::WebSocket() = default;
 
 WebSocket::~WebSocket() {
@@ -74,6 +86,8 @@ bool WebSocket::init(const Delegate& delegate, const std::string& url,
     _path = parsed.path;
     _secure = parsed.secure;
     _caFile = trustedCAFile();
+    _maxQueuedMessages = s_maxQueuedMessages;
+    _maxQueuedBytes = s_maxQueuedBytes;
 
     if (protocols && !protocols->empty()) {
         _protocolNames = *protocols;
@@ -268,6 +282,7 @@ int WebSocket::onSocketCallback(lws* wsi, int reason, void* /*user*/, void* in, 
 }
 
 int WebSocket::receive(lws* wsi, const void* in, size_t len) {
+    if (_errorReported) return -1;
     if (!in || len == 0) return 0;
     // The frame's header gives its whole length: one that cannot fit is refused at its
     // first bytes instead of after the cap's worth of them.
@@ -298,8 +313,18 @@ int WebSocket::receive(lws* wsi, const void* in, size_t len) {
     data->len = static_cast<ssize_t>(size);
     auto* msg = new WsMessage(WsMessage::MESSAGE);
     msg->obj = data;
-    _wsHelper->sendMessageToUIThread(msg);
-    std::vector<char>().swap(_gathered);
+    _gathered.clear();
+    if (_gathered.capacity() > kKeptGatherCapacity) std::vector<char>().swap(_gathered);
+    if (!_wsHelper->queueReceivedMessage(msg, size + 1, _maxQueuedMessages, _maxQueuedBytes)) {
+        delete msg;
+        // The error reaches the game on the next frame instead of after the backlog.
+        const size_t dropped = _wsHelper->dropReceivedMessages();
+        stage::log("WebSocket: %s sends faster than the frames take its messages (limits %zu messages, %zu "
+                   "bytes); %zu waiting messages dropped, closing",
+                   _host.c_str(), _maxQueuedMessages, _maxQueuedBytes, dropped);
+        reportError();
+        return -1;
+    }
     return 0;
 }
 

@@ -48,6 +48,11 @@ public:
     static constexpr size_t kSendChunkSize = 2048;
     // Most frames written in one writable notice, so reading is not starved.
     static constexpr int kFramesPerWritableNotice = 64;
+    // Received messages wait for the main thread, which takes one a frame. A peer that
+    // sends faster fills the queue: past either limit the messages still waiting are
+    // dropped and the connection fails (onError, then onClose).
+    static constexpr size_t kDefaultMaxQueuedMessages = 10000;
+    static constexpr size_t kDefaultMaxQueuedBytes = 32u * 1024u * 1024u;
 
     WebSocket();
     // Stops and joins the worker and frees everything; calls no delegate method.
@@ -78,6 +83,9 @@ public:
     // Trust this PEM file of authorities (empty: the system's store) for connections of
     // sockets initialised afterwards. For tests with a CA of their own.
     static void setTrustedCAFile(const std::string& path);
+    // The received-message queue's limits (messages; bytes, each message counting its
+    // length plus one) for sockets initialised afterwards.
+    static void setReceiveQueueLimits(size_t maxMessages, size_t maxBytes);
 
     // Worker side.
     virtual void onSubThreadStarted();
@@ -104,6 +112,8 @@ private:
     std::string _path = "/";
     bool _secure = false;
     std::string _caFile;
+    size_t _maxQueuedMessages = kDefaultMaxQueuedMessages;
+    size_t _maxQueuedBytes = kDefaultMaxQueuedBytes;
 
     // Worker only.
     size_t _pendingFrameDataLen = 0;
