@@ -4,6 +4,7 @@
 #include "stage/platform/UserDefault.h"
 #include "stage/platform/linux/FileUtilsLinux.h"
 #include "support/HttpPeer.h"
+#include "support/LogCapture.h"
 #include "support/MainThreadPump.h"
 #include "support/PeakMemory.h"
 #include "support/TempDir.h"
@@ -22,6 +23,7 @@
 using namespace stage;
 using namespace stage::extension;
 using stage::test::HttpPeer;
+using stage::test::LogCapture;
 using stage::test::PackageEntry;
 using stage::test::PeakMemory;
 using stage::test::pumpMainThreadUntil;
@@ -301,20 +303,33 @@ TEST_F(AssetsManagerTest, HostileVersionServersEndTheCheckWithANetworkError) {
         const char* path;
     };
     const Case cases[] = {
-        {"4 bytes a second that never end", "/trickle"},
         {"512 MiB declared", "/flood/536870912"},
         {"512 MiB streamed without a length", "/flood-stream/536870912"},
+        {"4 bytes a second that never end", "/trickle"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const PeakMemory memory;
-        runUpdate("/files/pkg.zip", c.path, [](AssetsManager* manager) { manager->setConnectionTimeout(1); });
+        LogCapture log;
+        unsigned int timeLimit = 0;
+        runUpdate("/files/pkg.zip", c.path, [&](AssetsManager* manager) {
+            manager->setConnectionTimeout(1);
+            timeLimit = manager->getCheckTimeLimit();
+        });
         EXPECT_EQ(std::vector<int>{1}, events.errors);
         EXPECT_EQ("", currentCode());
         EXPECT_EQ("", downloadedCode());
         EXPECT_EQ("", readFile(storage + "/a.txt"));
         EXPECT_LT(memory.riseBytes(), 64 * PeakMemory::kMiB);
+        const std::string reason = c.path == std::string("/trickle")
+                                       ? "(the check's limit is " + std::to_string(timeLimit) + " s)"
+                                       : "it is larger than 65536 bytes";
+        EXPECT_NE(LogCapture::all().find("cannot fetch the version file: "), std::string::npos) << LogCapture::all();
+        EXPECT_NE(LogCapture::all().find(reason), std::string::npos) << LogCapture::all();
     }
+    // The check ended by itself, not by the server going away: it still serves.
+    runUpdate();
+    EXPECT_EQ(1, events.successes);
 }
 
 TEST_F(AssetsManagerTest, TheVersionFileSizeLimitIsASetting) {
