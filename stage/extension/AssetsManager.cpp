@@ -152,12 +152,13 @@ bool checkEntries(unzFile zip, const unz_global_info& global, uint64_t maxUnpack
             log("AssetsManager: refused archive entry \"%s\"", name);
             return false;
         }
-        declared += std::min<uint64_t>(info.uncompressed_size, maxUnpackedSize + 1);
-        if (declared > maxUnpackedSize) {
+        // declared never passes the limit, so the difference cannot wrap.
+        if (uint64_t(info.uncompressed_size) > maxUnpackedSize - declared) {
             log("AssetsManager: refused package: its entries unpack to more than %llu bytes",
                 static_cast<unsigned long long>(maxUnpackedSize));
             return false;
         }
+        declared += info.uncompressed_size;
         if (i + 1 < global.number_entry && unzGoToNextFile(zip) != UNZ_OK) return false;
     }
     return unzGoToFirstFile(zip) == UNZ_OK;
