@@ -96,7 +96,7 @@ void WsThreadHelper::update(float /*dt*/) {
         _UIWsMessageQueue.pop_front();
         if (msg->what == WsMessage::MESSAGE) {
             const auto* data = static_cast<const WebSocket::Data*>(msg->obj);
-            --_queuedMessages;
+            if (_queuedMessages > 0) --_queuedMessages;
             _queuedBytes -= std::min(_queuedBytes, data ? static_cast<size_t>(data->len) + 1 : 0);
         }
     }
