@@ -5,6 +5,7 @@
 #include "stage/actions/Move.h"
 #include "stage/actions/Sequence.h"
 #include "stage/foundation/Log.h"
+#include "stage/foundation/Macros.h"
 #include "stage/platform/Device.h"
 #include "stage/platform/GLView.h"
 #include "stage/renderer/Renderer.h"
