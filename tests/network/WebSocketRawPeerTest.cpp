@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <memory>
+#include <thread>
 
 using stage::network::WebSocket;
 using stage::test::PeakMemory;
@@ -359,7 +360,13 @@ TEST(WebSocketFlood, TheReceiveQueueIsBoundedAndTheGameCanReconnect) {
         WebSocket::setReceiveQueueLimits(WebSocket::kDefaultMaxQueuedMessages, WebSocket::kDefaultMaxQueuedBytes);
         ASSERT_TRUE(s.waitOpen()) << s.recorder.kinds();
         if (c.expectError) {
-            ASSERT_TRUE(s.recorder.pumpUntil([&] { return s.recorder.count("close") > 0; }, 60000));
+            // Frames at a game's pace while the flood comes in.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (s.recorder.count("close") == 0 && std::chrono::steady_clock::now() < deadline) {
+                s.recorder.pumpFrame();
+                std::this_thread::sleep_for(std::chrono::milliseconds(16));
+            }
+            ASSERT_EQ(s.recorder.count("close"), 1) << s.recorder.kinds().substr(0, 200);
             const int framesAtClose = s.recorder.frame;
             EXPECT_EQ(s.recorder.count("error"), 1) << s.recorder.kinds().substr(0, 200);
             EXPECT_EQ(s.recorder.events.back().kind, "close");

@@ -205,25 +205,13 @@ do
     check(got == "ok:200", "unheld object: " .. got)
 end
 
--- ---- a body over the client's limit is refused, declared or streamed, and not held ----
-do
-    local function statusKiB(field)
-        local f = assert(io.open("/proc/self/status"))
-        local text = f:read("*a")
-        f:close()
-        return tonumber(text:match(field .. ":%s*(%d+)"))
-    end
-    for _, path in ipairs({"/flood/1073741824", "/flood-stream/1073741824"}) do
-        local reset = io.open("/proc/self/clear_refs", "w")  -- the peak starts again from here
-        if reset then reset:write("5") reset:close() end
-        local before = statusKiB("VmRSS")
-        local text, calls, xhr = request("GET", path)
-        check(text == "response body larger than 16777216 bytes" and calls == 1, path .. " gave " .. tostring(text))
-        check(xhr.readyState == 1 and xhr.status == 0 and xhr.responseText == "", path .. " kept a reply")
-        local rise = statusKiB("VmHWM") - before
-        check(rise < 64 * 1024, path .. " raised the peak by " .. rise .. " KiB")
-        xhr:release()
-    end
+-- ---- a body over the client's limit is refused, declared or streamed ----
+-- (what the process holds meanwhile is measured by the client's own test)
+for _, path in ipairs({"/flood/1073741824", "/flood-stream/1073741824"}) do
+    local text, calls, xhr = request("GET", path)
+    check(text == "response body larger than 16777216 bytes" and calls == 1, path .. " gave " .. tostring(text))
+    check(xhr.readyState == 1 and xhr.status == 0 and xhr.responseText == "", path .. " kept a reply")
+    xhr:release()
 end
 
 check(type(st.XMLHttpRequest:new():getDownloadProgress()) == "number", "progress")
