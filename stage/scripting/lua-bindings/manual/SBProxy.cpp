@@ -12,6 +12,7 @@
 #include "stage/scene/Menu.h"
 #include "stage/scene/MenuItemImage.h"
 #include "stage/scene/MenuItemToggle.h"
+#include "stage/scene/Sprite.h"
 #include "stage/scripting/lua-bindings/manual/LuaEngine.h"
 #include "stage/scripting/lua-bindings/manual/ScriptHandlerMgr.h"
 #include "stage/text/Label.h"
