@@ -15,3 +15,11 @@ if(STAGE_FUZZ)
   add_link_options(-fsanitize=address,undefined)
   add_compile_definitions(STAGE_ASAN=1)
 endif()
+
+# RapidJSON's parse stack starts as a null pointer, and its first push adds the item size
+# to it before allocating: clang's pointer-overflow check stops there in every parse,
+# whatever the input. That header's checks are left out for every file that includes it;
+# the code that uses the parser keeps all of its own.
+if((STAGE_SANITIZE OR STAGE_FUZZ) AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  add_compile_options(-fsanitize-ignorelist=${CMAKE_CURRENT_LIST_DIR}/rapidjson-ubsan-ignore.txt)
+endif()

@@ -3,6 +3,7 @@
 // veil; a phone account gets the settings button, a temporary account the bind section
 // with its bind-phone button. Closing it hands control back to the platform.
 #include "ComPlatfrom/kit/Controller.h"
+#include "ComPlatfrom/view/FormScreen.h"
 #include "ComPlatfrom/view/FormScreenOpener.h"
 #include "ComPlatfrom/view/SetView.h"
 

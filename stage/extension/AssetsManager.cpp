@@ -9,9 +9,11 @@
 
 #include <unzip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <thread>
@@ -58,9 +60,22 @@ std::string keyWithUrlHash(const char* prefix, const std::string& url) {
     return buffer;
 }
 
+// The version body, up to the limit: a longer one stops the transfer.
+struct VersionSink {
+    std::string* version;
+    size_t limit;
+    bool tooLarge;
+};
+
 size_t appendVersion(void* ptr, size_t size, size_t nmemb, void* userdata) {
-    static_cast<std::string*>(userdata)->append(static_cast<char*>(ptr), size * nmemb);
-    return size * nmemb;
+    auto* sink = static_cast<VersionSink*>(userdata);
+    const size_t length = size * nmemb;
+    if (length > sink->limit - std::min(sink->limit, sink->version->size())) {
+        sink->tooLarge = true;
+        return 0;  // a short count ends the transfer with an error
+    }
+    sink->version->append(static_cast<char*>(ptr), length);
+    return length;
 }
 
 size_t writePackage(void* ptr, size_t size, size_t nmemb, void* userdata) {
@@ -80,7 +95,26 @@ bool makeFolder(const std::string& path) {
     return errno == EEXIST && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// Entry names that would leave the storage folder, be cut short or make a link.
+// The name with empty and "." segments dropped: the file it writes, relative to the
+// storage folder.
+std::string normalisedEntryName(const char* name) {
+    std::string normalised;
+    const char* segment = name;
+    for (;;) {
+        const char* slash = strchr(segment, '/');
+        const size_t length = slash ? size_t(slash - segment) : strlen(segment);
+        if (length > 0 && !(length == 1 && segment[0] == '.')) {
+            if (!normalised.empty()) normalised.push_back('/');
+            normalised.append(segment, length);
+        }
+        if (!slash) break;
+        segment = slash + 1;
+    }
+    return normalised;
+}
+
+// Entry names that would leave the storage folder, be cut short, make a link or
+// overwrite the package being unpacked.
 bool isSafeEntry(const char* name, const unz_file_info& info) {
     if (info.size_filename == 0 || info.size_filename >= kMaxEntryNameLength) return false;
     if (strlen(name) != info.size_filename) return false;  // an embedded NUL
@@ -95,7 +129,7 @@ bool isSafeEntry(const char* name, const unz_file_info& info) {
         if (!slash) break;
         segment = slash + 1;
     }
-    return true;
+    return normalisedEntryName(name) != AssetsManager::packageFileName();
 }
 
 bool readEntryName(unzFile zip, unz_file_info* info, char (&name)[kMaxEntryNameLength]) {
@@ -105,10 +139,11 @@ bool readEntryName(unzFile zip, unz_file_info* info, char (&name)[kMaxEntryNameL
     return true;
 }
 
-// Every entry's name is checked before anything is written, so a refused archive leaves the
-// storage folder as it was.
-bool checkEntries(unzFile zip, const unz_global_info& global) {
+// Every entry's name and the sizes they declare are checked before anything is written, so
+// a refused archive leaves the storage folder as it was.
+bool checkEntries(unzFile zip, const unz_global_info& global, uint64_t maxUnpackedSize) {
     if (global.number_entry == 0 || unzGoToFirstFile(zip) != UNZ_OK) return false;
+    uint64_t declared = 0;
     for (uLong i = 0; i < global.number_entry; ++i) {
         unz_file_info info;
         char name[kMaxEntryNameLength];
@@ -117,12 +152,20 @@ bool checkEntries(unzFile zip, const unz_global_info& global) {
             log("AssetsManager: refused archive entry \"%s\"", name);
             return false;
         }
+        // declared never passes the limit, so the difference cannot wrap.
+        if (uint64_t(info.uncompressed_size) > maxUnpackedSize - declared) {
+            log("AssetsManager: refused package: its entries unpack to more than %llu bytes",
+                static_cast<unsigned long long>(maxUnpackedSize));
+            return false;
+        }
+        declared += info.uncompressed_size;
         if (i + 1 < global.number_entry && unzGoToNextFile(zip) != UNZ_OK) return false;
     }
     return unzGoToFirstFile(zip) == UNZ_OK;
 }
 
-bool extractEntry(unzFile zip, const std::string& storagePath, const char* name) {
+// `budget` is what the package may still write; an entry that passes it fails.
+bool extractEntry(unzFile zip, const std::string& storagePath, const char* name, uint64_t& budget) {
     const std::string target = storagePath + name;
     const size_t length = strlen(name);
     if (name[length - 1] == '/') return makeFolder(target);
@@ -144,6 +187,12 @@ bool extractEntry(unzFile zip, const std::string& storagePath, const char* name)
             break;
         }
         if (read == 0) break;
+        if (uint64_t(read) > budget) {
+            log("AssetsManager: \"%s\" unpacks past the package's size limit", name);
+            ok = false;
+            break;
+        }
+        budget -= uint64_t(read);
         if (fwrite(buffer.data(), 1, size_t(read), out) != size_t(read)) {
             ok = false;
             break;
@@ -254,6 +303,10 @@ void AssetsManager::setSearchPath() {
     FileUtils::getInstance()->setSearchPaths(searchPaths);
 }
 
+unsigned int AssetsManager::getCheckTimeLimit() const {
+    return (_connectionTimeout ? _connectionTimeout : kCheckConnectAllowance) + kVersionTransferTimeLimit;
+}
+
 bool AssetsManager::checkUpdate() {
     if (_versionFileUrl.empty()) return false;
     if (_curl) curl::api().easy_cleanup(_curl);
@@ -266,17 +319,31 @@ bool AssetsManager::checkUpdate() {
     curl::api().easy_setopt(_curl, CURLOPT_URL, _versionFileUrl.c_str());
     curl::api().easy_setopt(_curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl::api().easy_setopt(_curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    VersionSink sink{&_version, _maxVersionFileSize, false};
     curl::api().easy_setopt(_curl, CURLOPT_WRITEFUNCTION, appendVersion);
-    curl::api().easy_setopt(_curl, CURLOPT_WRITEDATA, &_version);
+    curl::api().easy_setopt(_curl, CURLOPT_WRITEDATA, &sink);
+    // A declared length over the limit is refused before the body comes.
+    curl::api().easy_setopt(_curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(_maxVersionFileSize));
     if (_connectionTimeout) curl::api().easy_setopt(_curl, CURLOPT_CONNECTTIMEOUT, long(_connectionTimeout));
+    // A server that drips the body faster than the low-speed limit would hold the caller
+    // for ever.
+    curl::api().easy_setopt(_curl, CURLOPT_TIMEOUT, long(getCheckTimeLimit()));
     curl::api().easy_setopt(_curl, CURLOPT_NOSIGNAL, 1L);
     curl::api().easy_setopt(_curl, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedLimit);
     curl::api().easy_setopt(_curl, CURLOPT_LOW_SPEED_TIME, kLowSpeedTime);
     const CURLcode result = curl::api().easy_perform(_curl);
     // An error page is no version.
     if (result != CURLE_OK || !isSuccessStatus(_curl)) {
-        log("AssetsManager: cannot fetch the version file: %s",
-            result != CURLE_OK ? curl::api().easy_strerror(result) : "error status");
+        if (sink.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
+            log("AssetsManager: cannot fetch the version file: it is larger than %zu bytes", _maxVersionFileSize);
+        } else if (result == CURLE_OPERATION_TIMEDOUT) {
+            log("AssetsManager: cannot fetch the version file: %s (the check's limit is %u s)",
+                curl::api().easy_strerror(result), getCheckTimeLimit());
+        } else {
+            log("AssetsManager: cannot fetch the version file: %s",
+                result != CURLE_OK ? curl::api().easy_strerror(result) : "error status");
+        }
+        _version.clear();
         postHolding([this] {
             if (_delegate) _delegate->onError(ErrorCode::NETWORK);
         });
@@ -365,6 +432,10 @@ bool AssetsManager::downloadPackage() {
         return false;
     }
     curl::api().easy_setopt(_curl, CURLOPT_URL, _packageUrl.c_str());
+    // The check's time and size limits are not the package's: it goes to a file, on the
+    // worker.
+    curl::api().easy_setopt(_curl, CURLOPT_TIMEOUT, 0L);
+    curl::api().easy_setopt(_curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(0));
     curl::api().easy_setopt(_curl, CURLOPT_WRITEFUNCTION, writePackage);
     curl::api().easy_setopt(_curl, CURLOPT_WRITEDATA, file);
     curl::api().easy_setopt(_curl, CURLOPT_NOPROGRESS, 0L);
@@ -395,11 +466,12 @@ bool AssetsManager::uncompress() {
         return false;
     }
     unz_global_info global;
-    bool ok = unzGetGlobalInfo(zip, &global) == UNZ_OK && checkEntries(zip, global);
+    bool ok = unzGetGlobalInfo(zip, &global) == UNZ_OK && checkEntries(zip, global, _maxUnpackedSize);
+    uint64_t budget = _maxUnpackedSize;
     for (uLong i = 0; ok && i < global.number_entry; ++i) {
         unz_file_info info;
         char name[kMaxEntryNameLength];
-        ok = readEntryName(zip, &info, name) && extractEntry(zip, _storagePath, name);
+        ok = readEntryName(zip, &info, name) && extractEntry(zip, _storagePath, name, budget);
         if (!ok) log("AssetsManager: cannot unpack \"%s\"", name);
         if (ok && i + 1 < global.number_entry) ok = unzGoToNextFile(zip) == UNZ_OK;
     }

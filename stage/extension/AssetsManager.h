@@ -3,6 +3,7 @@
 #include "stage/scene/Node.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -56,6 +57,26 @@ public:
     void setConnectionTimeout(unsigned int timeout) { _connectionTimeout = timeout; }
     unsigned int getConnectionTimeout() const { return _connectionTimeout; }
 
+    // The check blocks the caller, so it has a time limit of its own: the connection
+    // time-out (kCheckConnectAllowance when that is 0) plus this many seconds for the
+    // version file itself. A check that runs out fails with a network error.
+    static constexpr unsigned int kVersionTransferTimeLimit = 15;
+    static constexpr unsigned int kCheckConnectAllowance = 30;
+    // Seconds the whole check may take with the current connection time-out.
+    unsigned int getCheckTimeLimit() const;
+
+    // A version file is a short code: a longer body is a network error and is not stored.
+    static constexpr size_t kDefaultMaxVersionFileSize = 64 * 1024;
+    void setMaxVersionFileSize(size_t bytes) { _maxVersionFileSize = bytes; }
+    size_t getMaxVersionFileSize() const { return _maxVersionFileSize; }
+
+    // Most bytes a package may unpack to, by the sizes its entries declare and by what is
+    // written; a larger package fails to unzip, before anything is written when its
+    // entries declare it.
+    static constexpr uint64_t kDefaultMaxUnpackedSize = uint64_t(4) << 30;
+    void setMaxUnpackedSize(uint64_t bytes) { _maxUnpackedSize = bytes; }
+    uint64_t getMaxUnpackedSize() const { return _maxUnpackedSize; }
+
     std::string getVersion();
     void deleteVersion();
 
@@ -67,7 +88,9 @@ public:
     static std::string downloadedVersionCodeKey(const std::string& packageUrl);
 
     // Unpacks storage path + the package file name into the storage folder. Refuses the
-    // whole archive, writing nothing, when any entry is unsafe.
+    // whole archive, writing nothing, when any entry is unsafe (one that leaves the folder,
+    // makes a link or names the package file itself) or the entries declare more than the
+    // unpacked-size limit.
     bool uncompress();
     static const char* packageFileName() { return "stage-update-temp-package.zip"; }
 
@@ -87,6 +110,8 @@ private:
     std::string _downloadedVersion;
     CURL* _curl = nullptr;
     unsigned int _connectionTimeout = 0;
+    size_t _maxVersionFileSize = kDefaultMaxVersionFileSize;
+    uint64_t _maxUnpackedSize = kDefaultMaxUnpackedSize;
     AssetsManagerDelegateProtocol* _delegate = nullptr;
     std::atomic<bool> _isDownloading{false};
     bool _shouldDeleteDelegateWhenExit = false;

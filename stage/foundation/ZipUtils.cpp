@@ -149,9 +149,9 @@ ssize_t ZipUtils::inflateMemory(const unsigned char* in, ssize_t inLength, unsig
 }
 
 ssize_t ZipUtils::inflateMemoryWithLimit(const unsigned char* in, ssize_t inLength, unsigned char** out,
-                                         ssize_t maxLength) {
+                                         ssize_t maxLength, ssize_t outLengthHint) {
     ssize_t outLength = 0;
-    const int err = inflateCapped(in, inLength, out, &outLength, kDefaultHint, maxLength);
+    const int err = inflateCapped(in, inLength, out, &outLength, outLengthHint, maxLength);
     if (err != Z_OK || outLength == 0) {
         std::free(*out);
         *out = nullptr;

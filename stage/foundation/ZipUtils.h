@@ -23,10 +23,10 @@ public:
                                          unsigned char** out, ssize_t outLengthHint);
     // inflateMemoryWithHint with a 256 KiB hint.
     static ssize_t inflateMemory(const unsigned char* in, ssize_t inLength, unsigned char** out);
-    // inflateMemory that gives up (0, *out null) once the output would pass maxLength bytes,
-    // for data whose inflated size has a known ceiling.
+    // inflateMemoryWithHint that gives up (0, *out null) once the output would pass
+    // maxLength bytes, for data whose inflated size has a known ceiling.
     static ssize_t inflateMemoryWithLimit(const unsigned char* in, ssize_t inLength, unsigned char** out,
-                                          ssize_t maxLength);
+                                          ssize_t maxLength, ssize_t outLengthHint = 256 * 1024);
 
     // Whether the buffer starts like gzip data.
     static bool isGZipBuffer(const unsigned char* buffer, ssize_t len);

@@ -1,14 +1,19 @@
 #include "stage/network/HttpClient.h"
 
+#include "stage/foundation/Log.h"
 #include "stage/foundation/Scheduler.h"
 #include "stage/platform/linux/CurlLibrary.h"
 #include "stage/scene/Director.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace stage::network {
 
@@ -32,15 +37,30 @@ char s_errorBuffer[CURL_ERROR_SIZE] = {};
 std::atomic<double> s_downloadProgress{0.0};
 std::atomic<double> s_uploadProgress{0.0};
 
+// The body of one response, up to the client's limit.
+struct BodySink {
+    std::vector<char>* body;
+    size_t limit;
+    bool tooLarge;
+};
+
 size_t writeData(void* ptr, size_t size, size_t nmemb, void* stream) {
+    auto* sink = static_cast<BodySink*>(stream);
+    const size_t length = size * nmemb;
+    if (length > sink->limit - std::min(sink->limit, sink->body->size())) {
+        sink->tooLarge = true;
+        return 0;  // a short count ends the transfer
+    }
+    sink->body->insert(sink->body->end(), static_cast<char*>(ptr), static_cast<char*>(ptr) + length);
+    return length;
+}
+
+// Header lines are bounded by libcurl itself.
+size_t writeHeaderData(void* ptr, size_t size, size_t nmemb, void* stream) {
     auto* sink = static_cast<std::vector<char>*>(stream);
     const size_t length = size * nmemb;
     sink->insert(sink->end(), static_cast<char*>(ptr), static_cast<char*>(ptr) + length);
     return length;
-}
-
-size_t writeHeaderData(void* ptr, size_t size, size_t nmemb, void* stream) {
-    return writeData(ptr, size, nmemb, stream);
 }
 
 // Never aborts a transfer.
@@ -83,6 +103,8 @@ public:
         if (!setOption(CURLOPT_PROTOCOLS_STR, kHttpProtocols)) return false;
         if (!setOption(CURLOPT_REDIR_PROTOCOLS_STR, kHttpProtocols)) return false;
         if (!setOption(CURLOPT_MAXREDIRS, kHttpMaxRedirects)) return false;
+        // A declared length over the limit is refused before the body comes.
+        if (!setOption(CURLOPT_MAXFILESIZE_LARGE, curl_off_t(static_cast<BodySink*>(body)->limit))) return false;
         const std::vector<std::string>& headers = request->getHeaders();
         if (!headers.empty()) {
             for (const std::string& line : headers) {
@@ -101,6 +123,7 @@ public:
     // transfer that completed.
     bool perform(long* responseCode) {
         _lastResult = curl::api().easy_perform(_curl);
+        _bodyExceeded = _lastResult == CURLE_FILESIZE_EXCEEDED;
         if (_lastResult != CURLE_OK) return false;
         _lastResult = curl::api().easy_getinfo(_curl, CURLINFO_RESPONSE_CODE, responseCode);
         if (_lastResult != CURLE_OK) return false;
@@ -114,9 +137,12 @@ public:
         if (_completed) return "";
         return _lastResult == CURLE_OK ? "request not performed" : curl::api().easy_strerror(_lastResult);
     }
+    // The server declared a body over the limit.
+    bool bodyExceeded() const { return _bodyExceeded; }
 
 private:
     CURLcode _lastResult = CURLE_OK;
+    bool _bodyExceeded = false;
     bool _completed = false;
     CURL* _curl;
     curl_slist* _headers = nullptr;
@@ -144,9 +170,9 @@ void processResponse(const HttpClient* client, HttpResponse* response, char* err
         return;
     }
     CURLRaii curl;
-    std::vector<char>* body = response->getResponseData();
+    BodySink body{response->getResponseData(), client->getMaxResponseSize(), false};
     std::vector<char>* header = response->getResponseHeader();
-    if (curl.init(client, request, body, header, errorBuffer)) {
+    if (curl.init(client, request, &body, header, errorBuffer)) {
         bool options = false;
         switch (type) {
         case HttpRequest::Type::GET:
@@ -168,6 +194,14 @@ void processResponse(const HttpClient* client, HttpResponse* response, char* err
     }
     response->setResponseCode(responseCode);
     response->setSucceed(ok);
+    if (body.tooLarge || curl.bodyExceeded()) {
+        char text[96];
+        snprintf(text, sizeof text, "response body larger than %zu bytes", body.limit);
+        log("HttpClient: %s refused: %s", request->getUrl(), text);
+        std::vector<char>().swap(*body.body);
+        response->setErrorBuffer(text);
+        return;
+    }
     if (!ok) response->setErrorBuffer(errorBuffer[0] ? errorBuffer : curl.lastErrorText());
 }
 

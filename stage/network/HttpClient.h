@@ -3,6 +3,9 @@
 #include "stage/network/HttpRequest.h"
 #include "stage/network/HttpResponse.h"
 
+#include <atomic>
+#include <cstddef>
+
 namespace stage::network {
 
 // The process-wide HTTP client: one detached worker performs the requests one at a time in
@@ -22,6 +25,13 @@ public:
     int getTimeoutForConnect() const { return _timeoutForConnect; }
     int getTimeoutForRead() const { return _timeoutForRead; }
 
+    // Most body bytes one response may hold in memory. A longer body (declared or
+    // received) fails the request with an error text saying so, and none of it is kept.
+    static constexpr size_t kDefaultMaxResponseSize = 16 * 1024 * 1024;
+    // For requests sent afterwards.
+    void setMaxResponseSize(size_t bytes) { _maxResponseSize = bytes; }
+    size_t getMaxResponseSize() const { return _maxResponseSize; }
+
     // Delivers at most one queued response. Main thread, once per posted function.
     void dispatchResponseCallbacks();
 
@@ -34,6 +44,7 @@ private:
 
     int _timeoutForConnect = 30;
     int _timeoutForRead = 60;
+    std::atomic<size_t> _maxResponseSize{kDefaultMaxResponseSize};
 };
 
 }  // namespace stage::network

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace stage::network {
 
@@ -22,6 +23,13 @@ std::string& trustedCAFile() {
     static std::string path;
     return path;
 }
+
+std::atomic<size_t> s_maxQueuedMessages{WebSocket::kDefaultMaxQueuedMessages};
+std::atomic<size_t> s_maxQueuedBytes{WebSocket::kDefaultMaxQueuedBytes};
+
+// A frame buffer larger than this is given back after its message; smaller ones are
+// kept for the next message.
+constexpr size_t kKeptGatherCapacity = 64 * 1024;
 
 int websocketLibraryCallback(lws* wsi, enum lws_callback_reasons reason, void* user, void* in, size_t len) {
     return WebSocketCallbackWrapper::onSocketCallback(wsi, static_cast<int>(reason), user, in, len);
@@ -95,8 +103,12 @@ public:
         data->len = static_cast<ssize_t>(size);
         auto* msg = new WsMessage(WsMessage::MESSAGE);
         msg->obj = data;
-        _ws._wsHelper->sendMessageToUIThread(msg);
-        std::vector<char>().swap(gathered);
+        gathered.clear();
+        if (gathered.capacity() > kKeptGatherCapacity) std::vector<char>().swap(gathered);
+        if (!_ws._wsHelper->queueReceivedMessage(msg, size + 1, _ws._maxQueuedMessages, _ws._maxQueuedBytes)) {
+            delete msg;
+            _ws.failOnFullQueue(_wsi);
+        }
     }
 
     void onControlFrame(int opcode, const unsigned char* payload, size_t length) override {
@@ -116,6 +128,11 @@ private:
 };
 
 void WebSocket::setTrustedCAFile(const std::string& path) { trustedCAFile() = path; }
+
+void WebSocket::setReceiveQueueLimits(size_t maxMessages, size_t maxBytes) {
+    s_maxQueuedMessages = maxMessages;
+    s_maxQueuedBytes = maxBytes;
+}
 
 WebSocket::WebSocket() = default;
 
@@ -143,6 +160,8 @@ bool WebSocket::init(const Delegate& delegate, const std::string& url,
     _path = parsed.path;
     _secure = parsed.secure;
     _caFile = trustedCAFile();
+    _maxQueuedMessages = s_maxQueuedMessages;
+    _maxQueuedBytes = s_maxQueuedBytes;
 
     if (protocols && !protocols->empty()) {
         _protocolNames = *protocols;
@@ -378,6 +397,15 @@ void WebSocket::failConnection(lws* wsi, uint16_t code, const std::string& reaso
     _closing = true;
     // A peer that never takes the close frame does not hold the worker.
     websocket_library::lws_set_timeout(wsi, PENDING_TIMEOUT_CLOSE_SEND, 2);
+}
+
+void WebSocket::failOnFullQueue(lws* wsi) {
+    // The error reaches the game on the next frame instead of after the backlog.
+    const size_t dropped = _wsHelper->dropReceivedMessages();
+    failConnection(wsi, 1008,
+                   "messages faster than the frames take them (limits " + std::to_string(_maxQueuedMessages) +
+                       " messages, " + std::to_string(_maxQueuedBytes) + " bytes; " + std::to_string(dropped) +
+                       " waiting messages dropped)");
 }
 
 void WebSocket::queueControlFrame(lws* wsi, int opcode, const unsigned char* payload, size_t length) {

@@ -59,6 +59,11 @@ public:
     static constexpr int kFramesPerWritableNotice = 64;
     // Seconds a server has to answer the opening handshake.
     static constexpr int kHandshakeSeconds = 20;
+    // Received messages wait for the main thread, which takes one a frame. A peer that
+    // sends faster fills the queue: past either limit the messages still waiting are
+    // dropped and the connection fails (onError, then onClose).
+    static constexpr size_t kDefaultMaxQueuedMessages = 10000;
+    static constexpr size_t kDefaultMaxQueuedBytes = 32u * 1024u * 1024u;
 
     WebSocket();
     // Stops and joins the worker and frees everything; calls no delegate method.
@@ -89,6 +94,9 @@ public:
     // Trust this PEM file of authorities (empty: the system's store) for connections of
     // sockets initialised afterwards. For tests with a CA of their own.
     static void setTrustedCAFile(const std::string& path);
+    // The received-message queue's limits (messages; bytes, each message counting its
+    // length plus one) for sockets initialised afterwards.
+    static void setReceiveQueueLimits(size_t maxMessages, size_t maxBytes);
 
     // Worker side.
     virtual void onSubThreadStarted();
@@ -110,6 +118,9 @@ private:
     bool startTls(lws* wsi);
     // Fails the connection with a close frame of this code; nothing more is delivered.
     void failConnection(lws* wsi, uint16_t code, const std::string& reason);
+    // The received queue passed its limits: what waits is dropped and the connection fails
+    // (policy violation).
+    void failOnFullQueue(lws* wsi);
     // Queues a control frame to go out before any data.
     void queueControlFrame(lws* wsi, int opcode, const unsigned char* payload, size_t length);
     int onWritable(lws* wsi);
@@ -131,6 +142,8 @@ private:
     std::string _path = "/";
     bool _secure = false;
     std::string _caFile;
+    size_t _maxQueuedMessages = kDefaultMaxQueuedMessages;
+    size_t _maxQueuedBytes = kDefaultMaxQueuedBytes;
 
     // Worker only.
     size_t _pendingFrameDataLen = 0;

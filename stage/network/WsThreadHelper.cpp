@@ -4,6 +4,9 @@
 #include "stage/network/WebSocket.h"
 #include "stage/scene/Director.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace stage::network {
 
 WsMessage::~WsMessage() {
@@ -55,6 +58,30 @@ void WsThreadHelper::sendMessageToSubThread(WsMessage* msg) {
     _subThreadWsMessageQueue.emplace_back(msg);
 }
 
+bool WsThreadHelper::queueReceivedMessage(WsMessage* msg, size_t bytes, size_t maxMessages, size_t maxBytes) {
+    std::lock_guard<std::mutex> lock(_UIWsMessageQueueMutex);
+    if (_queuedMessages >= maxMessages || bytes > maxBytes || _queuedBytes > maxBytes - bytes) return false;
+    _UIWsMessageQueue.emplace_back(msg);
+    ++_queuedMessages;
+    _queuedBytes += bytes;
+    return true;
+}
+
+size_t WsThreadHelper::dropReceivedMessages() {
+    std::list<std::unique_ptr<WsMessage>> dropped;
+    {
+        std::lock_guard<std::mutex> lock(_UIWsMessageQueueMutex);
+        for (auto it = _UIWsMessageQueue.begin(); it != _UIWsMessageQueue.end();) {
+            auto next = std::next(it);
+            if ((*it)->what == WsMessage::MESSAGE) dropped.splice(dropped.end(), _UIWsMessageQueue, it);
+            it = next;
+        }
+        _queuedMessages = 0;
+        _queuedBytes = 0;
+    }
+    return dropped.size();  // freed here, outside the lock
+}
+
 bool WsThreadHelper::hasSubThreadMessages() {
     std::lock_guard<std::mutex> lock(_subThreadWsMessageQueueMutex);
     return !_subThreadWsMessageQueue.empty();
@@ -67,6 +94,11 @@ void WsThreadHelper::update(float /*dt*/) {
         if (_UIWsMessageQueue.empty()) return;
         msg = std::move(_UIWsMessageQueue.front());
         _UIWsMessageQueue.pop_front();
+        if (msg->what == WsMessage::MESSAGE) {
+            const auto* data = static_cast<const WebSocket::Data*>(msg->obj);
+            if (_queuedMessages > 0) --_queuedMessages;
+            _queuedBytes -= std::min(_queuedBytes, data ? static_cast<size_t>(data->len) + 1 : 0);
+        }
     }
     // The delegate may destroy the socket, and with it this helper, inside the call.
     retain();

@@ -3,6 +3,7 @@
 #include "stage/foundation/Ref.h"
 
 #include <atomic>
+#include <cstddef>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -46,6 +47,12 @@ public:
     void joinSubThread();
 
     void sendMessageToUIThread(WsMessage* msg);
+    // Worker: queues a received message of `bytes` bytes for the main thread unless the
+    // received messages already waiting would then pass either limit; false then, and the
+    // message is not queued (the caller still owns it).
+    bool queueReceivedMessage(WsMessage* msg, size_t bytes, size_t maxMessages, size_t maxBytes);
+    // Drops the received messages still waiting (other events stay); returns how many.
+    size_t dropReceivedMessages();
     void sendMessageToSubThread(WsMessage* msg);
     // Worker: calls `f` on the queue's front under its lock, for one frame's write, and
     // drops the message when `f` returns true; `more` tells whether anything is left.
@@ -65,6 +72,9 @@ private:
     void wsThreadEntryFunc();
 
     std::list<std::unique_ptr<WsMessage>> _UIWsMessageQueue;
+    // The received messages in the main-thread queue and their bytes, under its mutex.
+    size_t _queuedMessages = 0;
+    size_t _queuedBytes = 0;
     std::list<std::unique_ptr<WsMessage>> _subThreadWsMessageQueue;
     std::mutex _UIWsMessageQueueMutex;
     std::mutex _subThreadWsMessageQueueMutex;

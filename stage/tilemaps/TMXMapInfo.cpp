@@ -381,13 +381,22 @@ void TMXMapInfo::endData() {
             giveLayerData(decoded, static_cast<size_t>(decodedLength));
             return;
         }
-        const ssize_t hint = static_cast<ssize_t>(std::max<uint32_t>(layer->cellCount(), 1)) * 4;
+        // The layer's own size is all its data may inflate to: a small stream must not
+        // make a large buffer.
+        if (layer->cellCount() == 0) {
+            std::free(decoded);
+            giveLayerData(nullptr, 0);  // refuses the layer, with its log line
+            return;
+        }
+        const ssize_t layerBytes = static_cast<ssize_t>(layer->cellCount()) * 4;
         unsigned char* inflated = nullptr;
-        const ssize_t inflatedLength = ZipUtils::inflateMemoryWithHint(decoded, decodedLength, &inflated, hint);
+        const ssize_t inflatedLength =
+            ZipUtils::inflateMemoryWithLimit(decoded, decodedLength, &inflated, layerBytes, layerBytes);
         std::free(decoded);
         if (inflatedLength <= 0 || inflated == nullptr) {
             std::free(inflated);
-            log("TMXMapInfo: layer \"%s\" has data that do not inflate", layer->_name.c_str());
+            log("TMXMapInfo: layer \"%s\" has data that do not inflate to at most %zd bytes (its %u cells)",
+                layer->_name.c_str(), layerBytes, static_cast<unsigned>(layer->cellCount()));
             return;
         }
         giveLayerData(inflated, static_cast<size_t>(inflatedLength));

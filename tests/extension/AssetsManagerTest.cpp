@@ -4,7 +4,9 @@
 #include "stage/platform/UserDefault.h"
 #include "stage/platform/linux/FileUtilsLinux.h"
 #include "support/HttpPeer.h"
+#include "support/LogCapture.h"
 #include "support/MainThreadPump.h"
+#include "support/PeakMemory.h"
 #include "support/TempDir.h"
 #include "support/ZipPackage.h"
 
@@ -13,6 +15,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,11 +23,14 @@
 using namespace stage;
 using namespace stage::extension;
 using stage::test::HttpPeer;
+using stage::test::LogCapture;
 using stage::test::PackageEntry;
+using stage::test::PeakMemory;
 using stage::test::pumpMainThreadUntil;
 using stage::test::readFile;
 using stage::test::TempDir;
 using stage::test::writePackage;
+using stage::test::writePackageDeclaring;
 using stage::test::writeFile;
 
 namespace {
@@ -82,11 +88,13 @@ protected:
         return manager;
     }
 
-    // Runs one update to its end on a fresh updater.
+    // Runs one update to its end on a fresh updater, set up by `configure` first.
     void runUpdate(const std::string& packagePath = "/files/pkg.zip",
-                   const std::string& versionPath = "/files/version") {
+                   const std::string& versionPath = "/files/version",
+                   const std::function<void(AssetsManager*)>& configure = nullptr) {
         events = UpdateEvents();
         AssetsManager* manager = makeUpdater(packagePath, versionPath);
+        if (configure) configure(manager);
         manager->update();
         EXPECT_TRUE(pumpMainThreadUntil([&] { return events.finished() && manager->getReferenceCount() == 1; }, 20));
         manager->release();
@@ -217,6 +225,9 @@ TEST_F(AssetsManagerTest, HostilePackagesWriteNothingAndLoseNothing) {
         {"600-byte name", {{name600, "long"}}, ""},
         {"backslash", {{"..\\x", "evil"}}, ""},
         {"symbolic link", {{"link", "/etc", 0120777}}, ""},
+        {"the package file itself", {{"ok.txt", "fine"}, {AssetsManager::packageFileName(), "evil"}}, ""},
+        {"the package file through ./", {{"ok.txt", "fine"}, {std::string("./") + AssetsManager::packageFileName(), "evil"}}, ""},
+        {"the package file as a folder", {{"ok.txt", "fine"}, {AssetsManager::packageFileName() + std::string("//"), ""}}, ""},
         {"empty archive", {}, ""},
     };
     for (const Case& c : cases) {
@@ -278,6 +289,100 @@ TEST_F(AssetsManagerTest, SlowPeersEndWithANetworkError) {
     ASSERT_TRUE(pumpMainThreadUntil([&] { return events.finished(); }));
     EXPECT_EQ(std::vector<int>{1}, events.errors);
     manager->release();
+}
+
+}  // namespace
+
+namespace {
+
+// The check blocks the main thread: a version server that drips for ever or floods ends it
+// with a network error, with nothing stored and little memory held.
+TEST_F(AssetsManagerTest, HostileVersionServersEndTheCheckWithANetworkError) {
+    struct Case {
+        const char* what;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"512 MiB declared", "/flood/536870912"},
+        {"512 MiB streamed without a length", "/flood-stream/536870912"},
+        {"4 bytes a second that never end", "/trickle"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PeakMemory memory;
+        LogCapture log;
+        unsigned int timeLimit = 0;
+        runUpdate("/files/pkg.zip", c.path, [&](AssetsManager* manager) {
+            manager->setConnectionTimeout(1);
+            timeLimit = manager->getCheckTimeLimit();
+        });
+        EXPECT_EQ(std::vector<int>{1}, events.errors);
+        EXPECT_EQ("", currentCode());
+        EXPECT_EQ("", downloadedCode());
+        EXPECT_EQ("", readFile(storage + "/a.txt"));
+        EXPECT_LT(memory.riseBytes(), 64 * PeakMemory::kMiB);
+        const std::string reason = c.path == std::string("/trickle")
+                                       ? "(the check's limit is " + std::to_string(timeLimit) + " s)"
+                                       : "it is larger than 65536 bytes";
+        EXPECT_NE(LogCapture::all().find("cannot fetch the version file: "), std::string::npos) << LogCapture::all();
+        EXPECT_NE(LogCapture::all().find(reason), std::string::npos) << LogCapture::all();
+    }
+    // The check ended by itself, not by the server going away: it still serves.
+    runUpdate();
+    EXPECT_EQ(1, events.successes);
+}
+
+TEST_F(AssetsManagerTest, TheVersionFileSizeLimitIsASetting) {
+    // The served version is "1.2\n", 4 bytes.
+    runUpdate("/files/pkg.zip", "/files/version", [](AssetsManager* manager) { manager->setMaxVersionFileSize(3); });
+    EXPECT_EQ(std::vector<int>{1}, events.errors);
+    EXPECT_EQ("", currentCode());
+    runUpdate("/files/pkg.zip", "/files/version", [](AssetsManager* manager) { manager->setMaxVersionFileSize(4); });
+    EXPECT_EQ(1, events.successes);
+    EXPECT_EQ("1.2\n", currentCode());
+}
+
+// The sizes the entries declare are added up before anything is written.
+TEST_F(AssetsManagerTest, PackagesOverTheUnpackedSizeLimitWriteNothing) {
+    const std::string kilo(1000, 'k');
+    struct Case {
+        const char* what;
+        bool lying;               // four entries of 1 byte that declare 2.5 GiB each
+        uint64_t limit;           // 0: the default
+        bool installs;
+    };
+    const Case cases[] = {
+        {"10 GiB declared", true, 0, false},
+        {"3000 bytes against 2999", false, 2999, false},
+        {"3000 bytes against 3000", false, 3000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UserDefault::getInstance()->setStringForKey(
+            AssetsManager::downloadedVersionCodeKey(server.url("/files/pkg.zip")).c_str(), "");
+        setVersion(std::string("v ") + c.what);
+        if (c.lying) {
+            ASSERT_TRUE(writePackageDeclaring(served.file("pkg.zip"), {"a.txt", "b.txt", "c.txt", "d.txt"}, "x",
+                                              0xA0000000ul));
+        } else {
+            ASSERT_TRUE(writePackage(served.file("pkg.zip"), {{"a.txt", kilo}, {"b.txt", kilo}, {"c.txt", kilo}}));
+        }
+        const PeakMemory memory;
+        runUpdate("/files/pkg.zip", "/files/version", [&](AssetsManager* manager) {
+            if (c.limit) manager->setMaxUnpackedSize(c.limit);
+        });
+        EXPECT_LT(memory.riseBytes(), 64 * PeakMemory::kMiB);
+        EXPECT_EQ(std::set<std::string>({"store"}), listFolder(outer.path()));
+        std::set<std::string> inStore = listFolder(storage);
+        inStore.erase(AssetsManager::packageFileName());
+        if (c.installs) {
+            EXPECT_EQ(1, events.successes);
+            EXPECT_EQ(kilo, readFile(storage + "/c.txt"));
+        } else {
+            EXPECT_EQ(std::vector<int>{3}, events.errors);
+            EXPECT_EQ(std::set<std::string>({"keep.txt"}), inStore);
+        }
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "stage/network/HttpClient.h"
 #include "support/HttpPeer.h"
 #include "support/MainThreadPump.h"
+#include "support/PeakMemory.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 using namespace stage;
 using namespace stage::network;
 using stage::test::HttpPeer;
+using stage::test::PeakMemory;
 using stage::test::pumpMainThreadUntil;
 
 namespace {
@@ -251,6 +253,35 @@ TEST_F(HttpClientTest, BodyWithoutLengthKeepsDownloadProgressAtZero) {
     EXPECT_EQ(0.0, highest);
     EXPECT_EQ(4000u, body.size());
     request->release();
+}
+
+// A body over the client's limit fails the request, declared or streamed, and is not held.
+TEST_F(HttpClientTest, BodiesOverTheLimitFailWithoutBeingHeld) {
+    HttpClient* client = HttpClient::getInstance();
+    ASSERT_EQ(client->getMaxResponseSize(), HttpClient::kDefaultMaxResponseSize);
+    const std::string refusal = "response body larger than " + std::to_string(HttpClient::kDefaultMaxResponseSize) + " bytes";
+    for (const char* path : {"/flood/1073741824", "/flood-stream/1073741824"}) {
+        SCOPED_TRACE(path);
+        const PeakMemory memory;
+        HttpOutcome got = sendAndWait(HttpRequest::Type::GET, peer.url(path));
+        EXPECT_FALSE(got.succeed);
+        EXPECT_EQ("", got.body);
+        EXPECT_EQ(refusal, got.error);
+        EXPECT_LT(memory.riseBytes(), 64 * PeakMemory::kMiB);
+    }
+    // The limit is a setting; a body of exactly the limit is whole.
+    client->setMaxResponseSize(5);
+    HttpOutcome whole = sendAndWait(HttpRequest::Type::GET, peer.url("/ok"));
+    HttpOutcome over = sendAndWait(HttpRequest::Type::GET, peer.url("/bytes/6"));
+    HttpOutcome streamed = sendAndWait(HttpRequest::Type::GET, peer.url("/nolength"));
+    client->setMaxResponseSize(HttpClient::kDefaultMaxResponseSize);
+    EXPECT_TRUE(whole.succeed);
+    EXPECT_EQ("hello", whole.body);
+    EXPECT_FALSE(over.succeed);
+    EXPECT_EQ("response body larger than 5 bytes", over.error);
+    EXPECT_FALSE(streamed.succeed);
+    EXPECT_EQ("", streamed.body);
+    EXPECT_EQ("response body larger than 5 bytes", streamed.error);
 }
 
 }  // namespace

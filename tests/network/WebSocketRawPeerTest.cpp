@@ -1,5 +1,6 @@
 // The client against a raw peer that records the frames it receives and sends scripted
 // frames and handshakes.
+#include "support/PeakMemory.h"
 #include "support/PeerProcess.h"
 #include "WebSocketRecorder.h"
 
@@ -7,8 +8,10 @@
 
 #include <chrono>
 #include <memory>
+#include <thread>
 
 using stage::network::WebSocket;
+using stage::test::PeakMemory;
 using stage::test::PeerProcess;
 using stage::test::WebSocketRecorder;
 
@@ -359,6 +362,62 @@ TEST(WebSocketRawPeer, BadUpgradeRepliesAreRefused) {
         EXPECT_EQ(recorder.kinds(), "error close");
         EXPECT_EQ(ws.getReadyState(), WebSocket::CLOSING);
     }
+}
+
+// A peer that sends faster than the frames take its messages: the queue stops at its limits,
+// the connection fails and closes while the frames go on, and a new connection works.
+TEST(WebSocketFlood, TheReceiveQueueIsBoundedAndTheGameCanReconnect) {
+    struct FloodCase {
+        const char* script;
+        size_t maxMessages;
+        size_t maxBytes;
+        bool expectError;
+    };
+    const FloodCase cases[] = {
+        {"accept,flood:100000", WebSocket::kDefaultMaxQueuedMessages, WebSocket::kDefaultMaxQueuedBytes, true},
+        {"accept,flood:2000", 50, WebSocket::kDefaultMaxQueuedBytes, true},
+        {"accept,flood:2000", WebSocket::kDefaultMaxQueuedMessages, 20000, true},
+        {"accept,flood:2000", WebSocket::kDefaultMaxQueuedMessages, WebSocket::kDefaultMaxQueuedBytes, false},
+    };
+    for (const FloodCase& c : cases) {
+        SCOPED_TRACE(std::string(c.script) + " against " + std::to_string(c.maxMessages) + " messages, " +
+                     std::to_string(c.maxBytes) + " bytes");
+        const PeakMemory memory;
+        WebSocket::setReceiveQueueLimits(c.maxMessages, c.maxBytes);
+        OpenRawSocket s(c.script);
+        WebSocket::setReceiveQueueLimits(WebSocket::kDefaultMaxQueuedMessages, WebSocket::kDefaultMaxQueuedBytes);
+        ASSERT_TRUE(s.waitOpen()) << s.recorder.kinds();
+        if (c.expectError) {
+            // Frames at a game's pace while the flood comes in.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (s.recorder.count("close") == 0 && std::chrono::steady_clock::now() < deadline) {
+                s.recorder.pumpFrame();
+                std::this_thread::sleep_for(std::chrono::milliseconds(16));
+            }
+            ASSERT_EQ(s.recorder.count("close"), 1) << s.recorder.kinds().substr(0, 200);
+            const int framesAtClose = s.recorder.frame;
+            EXPECT_EQ(s.recorder.count("error"), 1) << s.recorder.kinds().substr(0, 200);
+            EXPECT_EQ(s.recorder.events.back().kind, "close");
+            EXPECT_LT(s.recorder.count("message"), 100000);
+            EXPECT_EQ(s.ws.getReadyState(), WebSocket::CLOSING);
+            s.recorder.pumpFor(50);
+            EXPECT_GT(s.recorder.frame, framesAtClose);
+            EXPECT_EQ(s.recorder.events.back().kind, "close");
+        } else {
+            ASSERT_TRUE(s.recorder.pumpUntil([&] { return s.recorder.count("message") + s.recorder.count("close") >= 2000; },
+                                             60000));
+            EXPECT_EQ(s.recorder.count("message"), 2000) << s.recorder.kinds().substr(0, 200);
+            EXPECT_EQ(s.recorder.count("error"), 0);
+            for (const auto& m : s.recorder.messages()) ASSERT_EQ(m.bytes.size(), 1000u);
+            s.ws.close();
+        }
+        EXPECT_LT(memory.riseBytes(), 64 * PeakMemory::kMiB);
+    }
+
+    OpenRawSocket again("accept,text:5");
+    ASSERT_TRUE(again.waitOpen()) << again.recorder.kinds();
+    ASSERT_TRUE(again.recorder.pumpUntil([&] { return again.recorder.count("message") > 0; }, kWaitMs));
+    EXPECT_EQ(again.recorder.messages()[0].bytes, "abcde");
 }
 
 }  // namespace

@@ -17,6 +17,9 @@ Paths (any method):
                       then close
   /drip...            200, Content-Length 10, one byte every 2 s
   /stall              reads the request and never answers
+  /trickle            200 without Content-Length: 4 bytes a second that never end
+  /flood/N            200, Content-Length N, N bytes of "f" written as fast as they go
+  /flood-stream/N     the same without Content-Length, then close
   /truncated          200, Content-Length 100, 10 bytes, then close
   /bigheader          200 with one header line of 300 KB
   /raw/NAME           one of the replies of RAW below, written byte for byte, then close
@@ -109,6 +112,27 @@ class Handler(BaseHTTPRequestHandler):
                 self.wfile.write(b"d")
                 self.wfile.flush()
                 time.sleep(2)
+        elif path == "/trickle":
+            self.send_response(200)
+            self.send_header("Connection", "close")
+            self.end_headers()
+            while True:
+                self.wfile.write(b"1.2.")
+                self.wfile.flush()
+                time.sleep(1)
+        elif path.startswith("/flood/") or path.startswith("/flood-stream/"):
+            total = int(path.rsplit("/", 1)[1])
+            self.send_response(200)
+            if path.startswith("/flood/"):
+                self.send_header("Content-Length", str(total))
+            else:
+                self.send_header("Connection", "close")
+            self.end_headers()
+            chunk = b"f" * (1 << 20)
+            while total > 0:
+                self.wfile.write(chunk[:min(total, len(chunk))])
+                total -= min(total, len(chunk))
+            self.close_connection = True
         elif path == "/stall":
             time.sleep(60)
             self.close_connection = True

@@ -28,6 +28,7 @@ Each connection is answered as --script says (a list of steps separated by ","):
   otherprotocol       reply 101 selecting the sub-protocol "zzz", which nobody offers
   extension           reply 101 naming an extension
   huge                send a 20 MiB binary frame
+  flood:N             send N text frames of 1000 bytes without pause
   closemidfrag        send "abc" (text, no FIN) and then a close frame
   reset               send a frame header announcing 100 bytes, 10 of them, then reset
   close               send a close frame (code 1000) and close
@@ -196,6 +197,13 @@ def serve(conn, steps):
                 block = payload(1 << 16)
                 for _ in range(total // len(block)):
                     conn.sendall(block)
+            elif name == "flood":
+                block = frame(1, payload(1000)) * 100
+                left = int(arg)
+                while left > 0:
+                    count = min(left, 100)
+                    conn.sendall(block[:count * len(block) // 100])
+                    left -= count
             elif name == "closemidfrag":
                 conn.sendall(frame(1, b"abc", fin=False) + frame(8, struct.pack(">H", 1000)))
             elif name == "reset":

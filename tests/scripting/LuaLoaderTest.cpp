@@ -380,5 +380,69 @@ TEST_F(LuaLoaderTest, NonTextNamesRaiseTheUsualArgumentError) {
     EXPECT_NE(globalString("message").find("bad argument #1"), std::string::npos);
 }
 
+// dofile and loadfile open files past the loaders: an enciphered script that calls them
+// gets the key's rules (enciphered text only, never a precompiled chunk), and a script
+// without a key gets Lua's own functions.
+TEST_F(LuaLoaderTest, FileFunctionsFollowTheKey) {
+    const std::string source = "fileRuns = (fileRuns or 0) + 1\nreturn 'ran', 2\n";
+    write(dir, "plain.lua", source);
+    const std::string compiled = precompileScript(source, dir.path());
+    ASSERT_EQ(compiled.compare(0, 4, "\x1bLua"), 0) << "luac5.1 made no chunk";
+    write(dir, "compiled.luac", compiled);
+    write(dir, "enciphered.lua", encipherScript(source, kKey));
+    write(dir, "enciphered-compiled.luac", encipherScript(compiled, kKey));
+
+    struct Case {
+        const char* file;
+        bool keySet;
+        const char* refusal;  // empty: the file runs
+    };
+    const Case cases[] = {
+        {"plain.lua", true, "not a script file enciphered with this key"},
+        {"compiled.luac", true, "not a script file enciphered with this key"},
+        {"enciphered-compiled.luac", true, "precompiled chunks are not accepted"},
+        {"missing.lua", true, "cannot open"},
+        {"enciphered.lua", true, ""},
+        {"plain.lua", false, ""},
+        {"compiled.luac", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.keySet ? " with the key" : " without a key"));
+        TearDown();
+        SetUp();
+        const std::string path = dir.file(c.file);
+        const std::string driver =
+            "local okDo, doResult, doSecond = pcall(dofile, '" + path + "')\n"
+            "doOk, doText, doCount = okDo, tostring(doResult), tostring(doSecond)\n"
+            "local chunk, message = loadfile('" + path + "')\n"
+            "loadType, loadMessage = type(chunk), tostring(message)\n"
+            "runsAfterLoad = fileRuns or 0\n"
+            "return true\n";
+        TempDir drivers;
+        write(drivers, "driver.lua", c.keySet ? encipherScript(driver, kKey) : driver);
+        searchIn({drivers.path()});
+        if (c.keySet) stack->setXXTEAKeyAndSign(kKey, sizeof(kKey) - 1, nullptr, 0);
+        ASSERT_EQ(requireResult("driver"), "true");
+
+        if (!*c.refusal) {
+            EXPECT_TRUE(globalBoolean("doOk")) << globalString("doText");
+            EXPECT_EQ(globalString("doText"), "ran");
+            EXPECT_EQ(globalString("doCount"), "2");
+            EXPECT_EQ(globalString("loadType"), "function") << globalString("loadMessage");
+            EXPECT_EQ(globalNumber("runsAfterLoad"), 1);  // loadfile compiles only
+            continue;
+        }
+        EXPECT_FALSE(globalBoolean("doOk"));
+        EXPECT_NE(globalString("doText").find(c.refusal), std::string::npos) << globalString("doText");
+        EXPECT_NE(globalString("doText").find(c.file), std::string::npos) << globalString("doText");
+        EXPECT_EQ(globalString("loadType"), "nil");
+        EXPECT_NE(globalString("loadMessage").find(c.refusal), std::string::npos) << globalString("loadMessage");
+        EXPECT_EQ(globalNumber("runsAfterLoad"), 0);
+    }
+    // loadstring stays Lua's own, with or without a key.
+    run("local f = loadstring('return 40 + 2') stringResult = f()");
+    EXPECT_EQ(globalNumber("stringResult"), 42);
+}
+
 }  // namespace
 }  // namespace stage::test

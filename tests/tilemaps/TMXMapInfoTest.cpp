@@ -3,6 +3,8 @@
 #include "stage/tilemaps/TMXTiledMap.h"
 #include "stage/tilemaps/TMXMapInfo.h"
 #include "TileMapTestSupport.h"
+#include "support/LogCapture.h"
+#include "support/PeakMemory.h"
 
 #include <gtest/gtest.h>
 
@@ -182,14 +184,17 @@ TEST_F(TMXMapInfoTest, TileRectanglesFollowMarginAndSpacing) {
 }
 
 // Faults of hostile files: each gives a clear outcome and reads nothing outside a buffer.
-TEST_F(TMXMapInfoTest, ShortDataIsPaddedAndLongDataCut) {
+// Compressed data inflate at most to the layer's own size: longer ones are refused.
+TEST_F(TMXMapInfoTest, ShortDataIsPaddedAndLongDataCutOrRefused) {
     for (Encoding e : {Encoding::Base64, Encoding::Zlib, Encoding::Gzip, Encoding::Csv}) {
         TMXMapInfo* shortMap = readMap(layerElement("l", 3, 2, dataElement(e, {7, 8})));
         ASSERT_NE(shortMap, nullptr);
         EXPECT_EQ(tilesOf(shortMap->getLayers().at(0)), (std::vector<uint32_t>{7, 8, 0, 0, 0, 0})) << encodingName(e);
-        TMXMapInfo* longMap = readMap(layerElement("l", 2, 1, dataElement(e, {7, 8, 9, 10})));
+        TMXMapInfo* longMap = readMap(layerElement("l", 2, 1, dataElement(e, {7, 8, 9})));
         ASSERT_NE(longMap, nullptr);
-        EXPECT_EQ(tilesOf(longMap->getLayers().at(0)), (std::vector<uint32_t>{7, 8})) << encodingName(e);
+        const bool compressed = e == Encoding::Zlib || e == Encoding::Gzip;
+        const std::vector<uint32_t> expected = compressed ? std::vector<uint32_t>() : std::vector<uint32_t>({7, 8});
+        EXPECT_EQ(tilesOf(longMap->getLayers().at(0)), expected) << encodingName(e);
     }
     // Bytes that end inside a GID keep what they hold.
     TMXMapInfo* ragged = readMap(layerElement("l", 2, 1, "<data encoding=\"base64\">" + base64(std::string("\x05\x00\x00\x00\x06", 5)) + "</data>"));
@@ -211,6 +216,30 @@ TEST_F(TMXMapInfoTest, DataThatFailsDoesNotSpoilTheNextLayer) {
     EXPECT_EQ(info->getLayers().at(0)->getTiles(), nullptr);
     EXPECT_EQ(info->getLayers().at(1)->getTiles(), nullptr);
     EXPECT_EQ(tilesOf(info->getLayers().at(2)), (std::vector<uint32_t>{3, 4}));
+}
+
+// A map of under a megabyte whose 1 x 1 layer inflates to 512 MiB: the layer is refused
+// after at most its own 4 bytes, and the next layer reads as usual.
+TEST_F(TMXMapInfoTest, ALayerBombInflatesNoFurtherThanTheLayer) {
+    for (Encoding e : {Encoding::Zlib, Encoding::Gzip}) {
+        SCOPED_TRACE(encodingName(e));
+        const std::string bomb = base64(deflatedZeros(size_t(512) << 20, e == Encoding::Zlib ? 15 : 31));
+        ASSERT_LT(bomb.size(), size_t(1) << 20);
+        const std::string body =
+            layerElement("bomb", 1, 1, std::string("<data encoding=\"base64\" compression=\"") + encodingName(e) +
+                                           "\">" + bomb + "</data>") +
+            layerElement("next", 1, 1, dataElement(e, {9}));
+        const PeakMemory memory;
+        LogCapture log;
+        TMXMapInfo* info = readMap(body, 1, 1);
+        ASSERT_NE(info, nullptr);
+        ASSERT_EQ(info->getLayers().size(), 2);
+        EXPECT_EQ(info->getLayers().at(0)->getTiles(), nullptr);
+        EXPECT_EQ(tilesOf(info->getLayers().at(1)), std::vector<uint32_t>({9}));
+        EXPECT_NE(LogCapture::all().find("layer \"bomb\" has data that do not inflate to at most 4 bytes"),
+                  std::string::npos) << LogCapture::all();
+        EXPECT_LT(memory.riseBytes(), 64 * PeakMemory::kMiB);
+    }
 }
 
 TEST_F(TMXMapInfoTest, OversizedLayersGetNoTiles) {

@@ -54,6 +54,31 @@ inline std::string gidBytes(const std::vector<uint32_t>& gids) {
     return bytes;
 }
 
+// A zlib stream (windowBits 15) or a gzip member (31) of `size` zero bytes, made a
+// megabyte at a time: a small stream that inflates to far more than a layer holds.
+inline std::string deflatedZeros(size_t size, int windowBits) {
+    z_stream stream{};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 9, Z_RLE);
+    const std::string zeros(1 << 20, '\0');
+    std::string out;
+    unsigned char buffer[1 << 16];
+    size_t left = size;
+    do {
+        const size_t n = left < zeros.size() ? left : zeros.size();
+        left -= n;
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+        stream.avail_in = static_cast<uInt>(n);
+        do {
+            stream.next_out = buffer;
+            stream.avail_out = sizeof buffer;
+            deflate(&stream, left == 0 ? Z_FINISH : Z_NO_FLUSH);
+            out.append(reinterpret_cast<char*>(buffer), sizeof buffer - stream.avail_out);
+        } while (stream.avail_out == 0);
+    } while (left > 0);
+    deflateEnd(&stream);
+    return out;
+}
+
 // A zlib stream (windowBits 15) or a gzip member (31).
 inline std::string deflated(const std::string& bytes, int windowBits) {
     z_stream stream{};

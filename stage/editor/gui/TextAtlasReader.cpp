@@ -4,9 +4,25 @@
 #include "stage/editor/data/DictionaryHelper.h"
 #include "stage/ui/TextAtlas.h"
 
+#include <climits>
+#include <cmath>
+
 namespace editor {
 
 using stage::ui::TextAtlas;
+
+namespace {
+
+// A size read as a float from the file, as the int the label takes: NaN is 0 and values
+// out of the int range are clamped (the conversion itself would be undefined).
+int clampedInt(float value) {
+    if (std::isnan(value)) return 0;
+    if (value >= float(INT_MAX)) return INT_MAX;
+    if (value <= float(INT_MIN)) return INT_MIN;
+    return int(value);
+}
+
+}  // namespace
 
 stage::ObjectFactory::TInfo TextAtlasReader::__Type("TextAtlasReader", &TextAtlasReader::createInstance);
 
@@ -58,7 +74,7 @@ void TextAtlasReader::setPropsFromBinary(stage::ui::Widget* widget, CsbLoader* l
             startCharMap = value;
         }
     });
-    if (type == 0) atlas->setProperty(stringValue, file, int(itemWidth), int(itemHeight), startCharMap);
+    if (type == 0) atlas->setProperty(stringValue, file, clampedInt(itemWidth), clampedInt(itemHeight), startCharMap);
     endSetBasicProperties(widget);
 }
 

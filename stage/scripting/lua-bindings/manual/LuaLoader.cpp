@@ -7,8 +7,10 @@ extern "C" {
 #include <lauxlib.h>
 }
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -163,6 +165,43 @@ Found searchPathTemplates(lua_State* L, const char* moduleName, const std::strin
     return Found::None;
 }
 
+// The file functions' load under a key: compiles the named file (standard input for
+// none) through the owning stack and leaves the chunk (0) or the message (non-zero).
+int loadFileUnderKey(lua_State* L, stage::LuaStack* stack, const char* name) {
+    std::string chunkName = name ? std::string("@") + name : "=stdin";
+    std::string data;
+    std::FILE* file = name ? std::fopen(name, "rb") : stdin;
+    if (!file) {
+        lua_pushfstring(L, "cannot open %s: %s", name, std::strerror(errno));
+        return LUA_ERRFILE;
+    }
+    const bool read = readWholeFile(file, &data);
+    if (name) std::fclose(file);
+    if (!read) {
+        lua_pushfstring(L, "cannot read %s", name ? name : "stdin");
+        return LUA_ERRFILE;
+    }
+    if (data.size() > static_cast<size_t>(INT_MAX)) {
+        lua_pushfstring(L, "cannot load %s: file too large", name ? name : "stdin");
+        return LUA_ERRFILE;
+    }
+    return stack->luaLoadBuffer(L, data.data(), static_cast<int>(data.size()), chunkName.c_str());
+}
+
+// The stack whose key rules the file functions, or null when Lua's own apply.
+stage::LuaStack* keyedStack(lua_State* L) {
+    stage::LuaStack* stack = stage::LuaStack::fromState(L);
+    return stack && stack->isXXTEAEnabled() ? stack : nullptr;
+}
+
+// Calls Lua's own function (upvalue 1) with the arguments as given; returns its results.
+int callLuaOwn(lua_State* L) {
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
 // package.path as text, pushed; null when it is not text.
 const char* pushPackagePath(lua_State* L) {
     lua_getglobal(L, "package");
@@ -202,4 +241,39 @@ void stage_lua_keep_library_entries(lua_State* L) {
     lua_pushlightuserdata(L, const_cast<char*>(&kLibraryEntriesKey));
     lua_pushlstring(L, entries.data(), entries.size());
     lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+// Both file functions raise and call scripts from here, with no C++ object alive in the
+// frame.
+
+int stage_lua_loadfile(lua_State* L) {
+    stage::LuaStack* stack = keyedStack(L);
+    if (!stack) return callLuaOwn(L);
+    const char* name = luaL_optstring(L, 1, nullptr);
+    if (loadFileUnderKey(L, stack, name) == 0) return 1;
+    lua_pushnil(L);
+    lua_insert(L, -2);
+    return 2;
+}
+
+int stage_lua_dofile(lua_State* L) {
+    stage::LuaStack* stack = keyedStack(L);
+    if (!stack) return callLuaOwn(L);
+    const char* name = luaL_optstring(L, 1, nullptr);
+    const int base = lua_gettop(L);
+    if (loadFileUnderKey(L, stack, name) != 0) return lua_error(L);
+    lua_call(L, 0, LUA_MULTRET);
+    return lua_gettop(L) - base;
+}
+
+void stage_lua_replace_file_functions(lua_State* L) {
+    const struct {
+        const char* name;
+        lua_CFunction function;
+    } replaced[] = {{"dofile", stage_lua_dofile}, {"loadfile", stage_lua_loadfile}};
+    for (const auto& entry : replaced) {
+        lua_getglobal(L, entry.name);
+        lua_pushcclosure(L, entry.function, 1);
+        lua_setglobal(L, entry.name);
+    }
 }

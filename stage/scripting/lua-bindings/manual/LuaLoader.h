@@ -30,3 +30,14 @@ int stage_lua_file_searcher(lua_State* L);
 // Keeps the absolute entries of package.path as it stands as the library entries; the
 // stack calls it once, before anything can change the path.
 void stage_lua_keep_library_entries(lua_State* L);
+
+// Lua's dofile and loadfile open files past the loaders above. Once a key is set these take
+// their places: the file (standard input without a name) is compiled through the owning
+// stack, so only text enciphered with the key loads and precompiled chunks never do; a
+// refusal is loadfile's nil and message, dofile's error. Without a key they are Lua's own.
+int stage_lua_dofile(lua_State* L);
+int stage_lua_loadfile(lua_State* L);
+
+// Puts the two above in place of the globals dofile and loadfile, keeping Lua's own for
+// the time without a key. The stack calls it once, after opening Lua's libraries.
+void stage_lua_replace_file_functions(lua_State* L);

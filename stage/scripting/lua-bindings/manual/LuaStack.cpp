@@ -184,6 +184,7 @@ bool LuaStack::init() {
     registerLuaBindingModules(_state);
 
     replaceLuaFileSearcher(_state);
+    stage_lua_replace_file_functions(_state);
     addLuaLoader(stage_lua_loader);
     lua_settop(_state, 0);
     return true;

@@ -117,6 +117,8 @@ public:
     // The sign is not used.
     virtual void setXXTEAKeyAndSign(const char* key, int keyLen, const char* sign, int signLen);
     virtual void cleanupXXTEAKeyAndSign();
+    // Whether a key is set: script files are then deciphered.
+    bool isXXTEAEnabled() const { return _xxteaEnabled; }
 
     // Compiles a chunk (deciphering it first when a key is set) and pushes the function
     // or the error text; the result code of the compiler. A chunk that cannot be

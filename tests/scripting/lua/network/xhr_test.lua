@@ -205,5 +205,14 @@ do
     check(got == "ok:200", "unheld object: " .. got)
 end
 
+-- ---- a body over the client's limit is refused, declared or streamed ----
+-- (what the process holds meanwhile is measured by the client's own test)
+for _, path in ipairs({"/flood/1073741824", "/flood-stream/1073741824"}) do
+    local text, calls, xhr = request("GET", path)
+    check(text == "response body larger than 16777216 bytes" and calls == 1, path .. " gave " .. tostring(text))
+    check(xhr.readyState == 1 and xhr.status == 0 and xhr.responseText == "", path .. " kept a reply")
+    xhr:release()
+end
+
 check(type(st.XMLHttpRequest:new():getDownloadProgress()) == "number", "progress")
 io.write("ok\n")
