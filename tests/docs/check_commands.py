@@ -71,7 +71,8 @@ def documented(root):
 
 
 def added_tests(root):
-    """The names of the tests the CMake files add (fuzz.NAME for each fuzz target)."""
+    """The names of the tests the CMake files add (fuzz.NAME for each fuzz target, lua.NAME
+    for each script suite)."""
     names = set()
     for folder, _, files in os.walk(root):
         if "/build" in folder[len(root):] or "/.git" in folder[len(root):]:
@@ -82,6 +83,7 @@ def added_tests(root):
                     text = f.read()
                     names.update(re.findall(r"add_test\(NAME ([\w.]+)[\s)]", text))
                     names.update("fuzz." + n for n in re.findall(r"stage_fuzz_target\(NAME (\w+)", text))
+                    names.update("lua." + n for n in re.findall(r"stage_lua_test\(NAME ([\w.]+)[\s)]", text))
     return names
 
 
