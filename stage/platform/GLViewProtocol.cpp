@@ -1,6 +1,7 @@
 #include "stage/platform/GLViewProtocol.h"
 
 #include "stage/foundation/EventTouch.h"
+#include "stage/foundation/NumericCast.h"
 #include "stage/foundation/Touch.h"
 #include "stage/platform/PlatformDirectorLink.h"
 
@@ -124,15 +125,15 @@ const Size& GLViewProtocol::getDesignResolutionSize() const {
 }
 
 void GLViewProtocol::setViewPortInPoints(float x, float y, float w, float h) {
-    glViewport(static_cast<GLint>(x * _scaleX + _viewPortRect.origin.x),
-               static_cast<GLint>(y * _scaleY + _viewPortRect.origin.y),
-               static_cast<GLsizei>(w * _scaleX), static_cast<GLsizei>(h * _scaleY));
+    glViewport(clampedCast<GLint>(x * _scaleX + _viewPortRect.origin.x),
+               clampedCast<GLint>(y * _scaleY + _viewPortRect.origin.y),
+               clampedCast<GLsizei>(w * _scaleX), clampedCast<GLsizei>(h * _scaleY));
 }
 
 void GLViewProtocol::setScissorInPoints(float x, float y, float w, float h) {
-    glScissor(static_cast<GLint>(x * _scaleX + _viewPortRect.origin.x),
-              static_cast<GLint>(y * _scaleY + _viewPortRect.origin.y),
-              static_cast<GLsizei>(w * _scaleX), static_cast<GLsizei>(h * _scaleY));
+    glScissor(clampedCast<GLint>(x * _scaleX + _viewPortRect.origin.x),
+              clampedCast<GLint>(y * _scaleY + _viewPortRect.origin.y),
+              clampedCast<GLsizei>(w * _scaleX), clampedCast<GLsizei>(h * _scaleY));
 }
 
 bool GLViewProtocol::isScissorEnabled() {

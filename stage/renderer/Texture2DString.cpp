@@ -1,6 +1,7 @@
 #include "stage/renderer/Texture2D.h"
 
 #include "stage/foundation/Configuration.h"
+#include "stage/foundation/NumericCast.h"
 #include "stage/platform/Device.h"
 #include "stage/renderer/DirectorLink.h"
 #include "stage/renderer/TextTextureSize.h"
@@ -31,7 +32,7 @@ bool deviceTextDefinition(const char* text, const FontDefinition& textDefinition
 
     const float scale = getDirectorLink().contentScaleFactor();
     definition = textDefinition;
-    definition.fontSize = static_cast<int>(static_cast<float>(definition.fontSize) * scale);
+    definition.fontSize = clampedCast<int>(static_cast<float>(definition.fontSize) * scale);
     definition.fontDimensions = Size(definition.fontDimensions.width * scale, definition.fontDimensions.height * scale);
     definition.strokeSize *= scale;
     definition.shadowEnabled = false;
@@ -59,7 +60,7 @@ bool Texture2D::initWithString(const char* text, const std::string& fontName, fl
                                const Size& dimensions, TextHAlignment hAlignment, TextVAlignment vAlignment) {
     FontDefinition definition;
     definition.fontName = fontName;
-    definition.fontSize = static_cast<int>(fontSize);
+    definition.fontSize = clampedCast<int>(fontSize);
     definition.fontDimensions = dimensions;
     definition.fontAlignmentH = hAlignment;
     definition.fontAlignmentV = vAlignment;

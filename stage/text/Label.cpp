@@ -4,6 +4,7 @@
 #include "stage/foundation/EventListenerCustom.h"
 #include "stage/foundation/Log.h"
 #include "stage/foundation/Macros.h"
+#include "stage/foundation/NumericCast.h"
 #include "stage/foundation/StringUtils.h"
 #include "stage/platform/FileUtils.h"
 #include "stage/renderer/GLProgram.h"
@@ -86,7 +87,7 @@ Label* Label::createWithTTF(const std::string& text, const std::string& fontFile
                             const Size& dimensions, TextHAlignment hAlignment, TextVAlignment vAlignment) {
     return finishCreate(new (std::nothrow) Label(nullptr, hAlignment, vAlignment), [&](Label* label) {
         if (!FileUtils::getInstance()->isFileExist(fontFile)) return false;
-        TTFConfig config(fontFile.c_str(), static_cast<int>(fontSize), GlyphCollection::DYNAMIC);
+        TTFConfig config(fontFile.c_str(), clampedCast<int>(fontSize), GlyphCollection::DYNAMIC);
         if (!label->setTTFConfig(config)) return false;
         label->setDimensions(boxSide(dimensions.width), boxSide(dimensions.height));
         label->setString(text);
@@ -484,7 +485,7 @@ void Label::updateContent() {
     } else {
         if (!_compatibleMode) {
             _fontDefinition.fontName = _systemFont;
-            _fontDefinition.fontSize = static_cast<int>(_systemFontSize);
+            _fontDefinition.fontSize = clampedCast<int>(_systemFontSize);
             _fontDefinition.fontAlignmentH = _hAlignment;
             _fontDefinition.fontAlignmentV = _vAlignment;
             _fontDefinition.fontDimensions =

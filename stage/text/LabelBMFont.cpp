@@ -1,5 +1,6 @@
 #include "stage/text/LabelBMFont.h"
 
+#include "stage/foundation/NumericCast.h"
 #include "stage/foundation/StringUtils.h"
 #include "stage/scene/Sprite.h"
 #include "stage/text/Label.h"
@@ -37,7 +38,7 @@ bool LabelBMFont::initWithString(const std::string& text, const std::string& fnt
                                  TextHAlignment alignment, const Vec2& imageOffset) {
     if (!_label->setBMFontFilePath(fntFile, imageOffset)) return false;
     _fntFile = fntFile;
-    _label->setMaxLineWidth(static_cast<unsigned int>(width));
+    _label->setMaxLineWidth(clampedCast<unsigned int>(width));
     _label->setAlignment(alignment, _label->getVerticalAlignment());
     _label->setString(text);
     takeLabelSize();
@@ -59,7 +60,7 @@ void LabelBMFont::setAlignment(TextHAlignment alignment) {
 }
 
 void LabelBMFont::setWidth(float width) {
-    _label->setMaxLineWidth(static_cast<unsigned int>(width));
+    _label->setMaxLineWidth(clampedCast<unsigned int>(width));
     takeLabelSize();
 }
 

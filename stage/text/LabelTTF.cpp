@@ -1,5 +1,6 @@
 #include "stage/text/LabelTTF.h"
 
+#include "stage/foundation/NumericCast.h"
 #include "stage/foundation/StringUtils.h"
 #include "stage/text/Label.h"
 
@@ -106,8 +107,8 @@ void LabelTTF::setTextDefinition(const FontDefinition& theDefinition) {
 const FontDefinition& LabelTTF::getTextDefinition() const { return _label->getFontDefinition(); }
 
 void LabelTTF::enableShadow(const Size& shadowOffset, float shadowOpacity, float shadowBlur, bool) {
-    _label->enableShadow(Color4B(0, 0, 0, static_cast<uint8_t>(shadowOpacity * 255)), shadowOffset,
-                         static_cast<int>(shadowBlur));
+    _label->enableShadow(Color4B(0, 0, 0, clampedCast<uint8_t>(shadowOpacity * 255)), shadowOffset,
+                         clampedCast<int>(shadowBlur));
     _contentDirty = true;
 }
 
@@ -117,7 +118,7 @@ void LabelTTF::disableShadow(bool) {
 }
 
 void LabelTTF::enableStroke(const Color3B& strokeColor, float strokeSize, bool) {
-    _label->enableOutline(Color4B(strokeColor), static_cast<int>(strokeSize));
+    _label->enableOutline(Color4B(strokeColor), clampedCast<int>(strokeSize));
     _contentDirty = true;
 }
 

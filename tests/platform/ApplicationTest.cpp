@@ -42,7 +42,10 @@ protected:
 };
 
 TEST_F(ApplicationTest, TheSharedInstanceIsTheLastConstructed) {
-    EXPECT_EQ(Application::getInstance(), &app());
+    // Made before the shared instance is read: the order in which a call's arguments are
+    // evaluated is the compiler's choice.
+    TestApp& constructed = app();
+    EXPECT_EQ(Application::getInstance(), &constructed);
 }
 
 TEST_F(ApplicationTest, LanguageCodeAndNumber) {

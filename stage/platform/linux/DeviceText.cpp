@@ -1,5 +1,6 @@
 #include "stage/platform/Device.h"
 
+#include "stage/foundation/NumericCast.h"
 #include "stage/platform/linux/SystemFont.h"
 
 #include <climits>
@@ -23,8 +24,8 @@ struct TextImage {
 // would be empty or too large. `vertical` is the alignment's high nibble.
 bool layOutTextImage(SystemFont& font, const char* text, const FontDefinition& textDefinition, unsigned int vertical,
                      TextImage& image) {
-    const unsigned int constraintWidth = static_cast<unsigned int>(textDefinition.fontDimensions.width);
-    const unsigned int constraintHeight = static_cast<unsigned int>(textDefinition.fontDimensions.height);
+    const unsigned int constraintWidth = clampedCast<unsigned int>(textDefinition.fontDimensions.width);
+    const unsigned int constraintHeight = clampedCast<unsigned int>(textDefinition.fontDimensions.height);
 
     if (!font.load(textDefinition.fontName, static_cast<float>(textDefinition.fontSize))) return false;
 

@@ -65,12 +65,10 @@ private:
     bool multiSampling_ = false;
     uint32_t defaultFramebuffer_ = 0;
     uint32_t colorRenderbuffer_ = 0;
-    int32_t samplesToUse_ = 0;
     uint32_t msaaFramebuffer_ = 0;
     int32_t backingWidth_ = 0;
     int32_t backingHeight_ = 0;
     uint32_t msaaColorbuffer_ = 0;
-    uint32_t depthBuffer_ = 0;
 };
 
 // Prints "OpenGL error 0x%04X in %s %d\n" when GL has an error pending.
