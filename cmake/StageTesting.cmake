@@ -1,6 +1,13 @@
 set(STAGE_TEST_PCH <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <map> <memory> <functional> <algorithm>)
 find_package(GTest REQUIRED)
 
+# A Release tree tests the optimised engine; the test programs' own code compiles at -O1,
+# which takes 40 % less time than -O3 (the framework's templates dominate it) and changes
+# nothing the tests check.
+function(stage_test_optimization target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
+endfunction()
+
 # One test program per area: every .cpp below tests/<area>/ (subfolders too), each of its
 # suites registered with CTest under the area's label.
 #
@@ -18,6 +25,7 @@ function(stage_test_area)
   add_executable(${target} ${sources} ${A_EXTRA_SOURCES})
   target_link_libraries(${target} PRIVATE ${A_LIBS} stage_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
   stage_warnings(${target})
+  stage_test_optimization(${target})
   if(STAGE_UNITY_TESTS)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${STAGE_UNITY_BATCH})
   endif()

@@ -304,7 +304,7 @@ void AssetsManager::setSearchPath() {
 }
 
 unsigned int AssetsManager::getCheckTimeLimit() const {
-    return (_connectionTimeout ? _connectionTimeout : kCheckConnectAllowance) + kVersionTransferTimeLimit;
+    return (_connectionTimeout ? _connectionTimeout : kCheckConnectAllowance) + _versionTransferTimeLimit;
 }
 
 bool AssetsManager::checkUpdate() {

@@ -58,10 +58,13 @@ public:
     unsigned int getConnectionTimeout() const { return _connectionTimeout; }
 
     // The check blocks the caller, so it has a time limit of its own: the connection
-    // time-out (kCheckConnectAllowance when that is 0) plus this many seconds for the
-    // version file itself. A check that runs out fails with a network error.
+    // time-out (kCheckConnectAllowance when that is 0) plus the version file's transfer
+    // limit (kVersionTransferTimeLimit seconds unless set). A check that runs out fails
+    // with a network error.
     static constexpr unsigned int kVersionTransferTimeLimit = 15;
     static constexpr unsigned int kCheckConnectAllowance = 30;
+    void setVersionTransferTimeLimit(unsigned int seconds) { _versionTransferTimeLimit = seconds; }
+    unsigned int getVersionTransferTimeLimit() const { return _versionTransferTimeLimit; }
     // Seconds the whole check may take with the current connection time-out.
     unsigned int getCheckTimeLimit() const;
 
@@ -110,6 +113,7 @@ private:
     std::string _downloadedVersion;
     CURL* _curl = nullptr;
     unsigned int _connectionTimeout = 0;
+    unsigned int _versionTransferTimeLimit = kVersionTransferTimeLimit;
     size_t _maxVersionFileSize = kDefaultMaxVersionFileSize;
     uint64_t _maxUnpackedSize = kDefaultMaxUnpackedSize;
     AssetsManagerDelegateProtocol* _delegate = nullptr;

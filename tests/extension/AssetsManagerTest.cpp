@@ -314,7 +314,9 @@ TEST_F(AssetsManagerTest, HostileVersionServersEndTheCheckWithANetworkError) {
         unsigned int timeLimit = 0;
         runUpdate("/files/pkg.zip", c.path, [&](AssetsManager* manager) {
             manager->setConnectionTimeout(1);
+            manager->setVersionTransferTimeLimit(2);
             timeLimit = manager->getCheckTimeLimit();
+            EXPECT_EQ(3u, timeLimit);
         });
         EXPECT_EQ(std::vector<int>{1}, events.errors);
         EXPECT_EQ("", currentCode());
@@ -330,6 +332,17 @@ TEST_F(AssetsManagerTest, HostileVersionServersEndTheCheckWithANetworkError) {
     // The check ended by itself, not by the server going away: it still serves.
     runUpdate();
     EXPECT_EQ(1, events.successes);
+}
+
+TEST_F(AssetsManagerTest, TheCheckTimeLimitIsTheConnectionTimeOutPlusTheTransferLimit) {
+    AssetsManager* manager = makeUpdater();
+    EXPECT_EQ(AssetsManager::kCheckConnectAllowance + AssetsManager::kVersionTransferTimeLimit,
+              manager->getCheckTimeLimit());
+    manager->setConnectionTimeout(4);
+    EXPECT_EQ(4 + AssetsManager::kVersionTransferTimeLimit, manager->getCheckTimeLimit());
+    manager->setVersionTransferTimeLimit(6);
+    EXPECT_EQ(10u, manager->getCheckTimeLimit());
+    manager->release();
 }
 
 TEST_F(AssetsManagerTest, TheVersionFileSizeLimitIsASetting) {
