@@ -1,18 +1,12 @@
 #pragma once
 
-#include <climits>
-#include <cmath>
+#include "stage/foundation/NumericCast.h"
 
 namespace editor {
 
 // Frame counts and indexes come from files: truncation toward zero that saturates instead
 // of overflowing, NaN giving 0.
-inline int saturatedFrames(double value) {
-    if (std::isnan(value)) return 0;
-    if (value >= double(INT_MAX)) return INT_MAX;
-    if (value <= double(INT_MIN)) return INT_MIN;
-    return static_cast<int>(value);
-}
+inline int saturatedFrames(double value) { return stage::clampedCast<int>(value); }
 
 // index / (frames - 1), the place of a frame in a movement or track; 0 when the divisor is 0
 // or less (a movement of one frame or none).
