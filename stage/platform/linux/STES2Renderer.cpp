@@ -3,6 +3,7 @@
 
 #include "stage/foundation/Log.h"
 #include "stage/foundation/StringUtils.h"
+#include "stage/platform/linux/GLDriverPin.h"
 #include "stage/platform/linux/HeadlessGLContext.h"
 #include "stage/platform/linux/STEAGLLayer.h"
 #include "stage/platform/linux/SdlLibrary.h"
@@ -43,6 +44,7 @@ STES2Renderer* STES2Renderer::initWithDepthFormat(uint32_t depthFormat, uint32_t
             return nullptr;
         }
         renderer->context_ = context;
+        pinGLDriverUnderLeakChecker();
         // The frame driver paces frames itself; a blocking swap would halve the rate when
         // the two clocks drift.
         sdl::api().GL_SetSwapInterval(0);
