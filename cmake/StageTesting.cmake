@@ -1,6 +1,36 @@
 set(STAGE_TEST_PCH <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <map> <memory> <functional> <algorithm>)
 find_package(GTest REQUIRED)
 
+# Every test runs through tests/support/run-isolated in a folder of its own below
+# STAGE_TEST_ROOT, named after the test and emptied before it starts: its writable, caches,
+# temporary and home folders and its scratch files live there, so no two tests ever write
+# the same path (the two interpreters' twins of a script suite included).
+# (Cache entries, so that the bench and fuzz folders' tests see them too.)
+set(STAGE_TEST_RUN ${PROJECT_SOURCE_DIR}/tests/support/run-isolated CACHE INTERNAL "Runs a test in its own folder")
+set(STAGE_TEST_ROOT ${PROJECT_BINARY_DIR}/tests/tmp CACHE INTERNAL "The tests' folders")
+
+# The folder of test NAME (a suite name's "/" becomes "_").
+function(stage_test_dir out name)
+  string(REPLACE "/" "_" leaf "${name}")
+  set(${out} ${STAGE_TEST_ROOT}/${leaf} PARENT_SCOPE)
+endfunction()
+
+# add_test through run-isolated. A first COMMAND word that names a program target becomes
+# that program's path (add_test resolves only its own first word). Any "@TEST_DIR@" in the
+# command stands for the test's folder.
+#   stage_add_test(NAME name COMMAND program [args...])
+function(stage_add_test)
+  cmake_parse_arguments(T "" "NAME" "COMMAND" ${ARGN})
+  list(GET T_COMMAND 0 program)
+  if(TARGET ${program})
+    list(REMOVE_AT T_COMMAND 0)
+    list(INSERT T_COMMAND 0 $<TARGET_FILE:${program}>)
+  endif()
+  stage_test_dir(dir ${T_NAME})
+  list(TRANSFORM T_COMMAND REPLACE "@TEST_DIR@" "${dir}")
+  add_test(NAME ${T_NAME} COMMAND ${STAGE_TEST_RUN} ${dir} ${T_COMMAND})
+endfunction()
+
 # A Release tree tests the optimised engine; the test programs' own code compiles at -O1,
 # which takes 40 % less time than -O3 (the framework's templates dominate it) and changes
 # nothing the tests check.
@@ -64,7 +94,9 @@ function(stage_register_suites target label environment)
 if(EXISTS \"${suites_file}\")
   file(STRINGS \"${suites_file}\" suites)
   foreach(suite IN LISTS suites)
-    add_test(\"${label}.\${suite}\" \"$<TARGET_FILE:${target}>\" \"--gtest_filter=\${suite}.*\")
+    string(REPLACE \"/\" \"_\" leaf \"${label}.\${suite}\")
+    add_test(\"${label}.\${suite}\" \"${STAGE_TEST_RUN}\" \"${STAGE_TEST_ROOT}/\${leaf}\"
+      \"$<TARGET_FILE:${target}>\" \"--gtest_filter=\${suite}.*\")
     set_tests_properties(\"${label}.\${suite}\" PROPERTIES LABELS ${label}
       ENVIRONMENT \"${environment}\")
   endforeach()
@@ -78,11 +110,11 @@ endfunction()
 # A test of the script suites, lua.NAME: COMMAND runs the script host (stagelua or
 # stage-game, named as a target or by $<TARGET_FILE:...>). With STAGE_LUA_OTHER its twin
 # lua-<interpreter>.NAME runs the same command with the hosts linked with the other
-# interpreter.
+# interpreter. Each twin has a folder of its own ("@TEST_DIR@" in COMMAND).
 #   stage_lua_test(NAME name COMMAND ... [ENVIRONMENT VAR=value ...] [PASS regex])
 function(stage_lua_test)
   cmake_parse_arguments(T "" "NAME;PASS" "COMMAND;ENVIRONMENT" ${ARGN})
-  add_test(NAME lua.${T_NAME} COMMAND ${T_COMMAND})
+  stage_add_test(NAME lua.${T_NAME} COMMAND ${T_COMMAND})
   set(names lua.${T_NAME})
   if(STAGE_LUA_OTHER)
     set(command)
@@ -95,7 +127,7 @@ function(stage_lua_test)
       endforeach()
       list(APPEND command "${word}")
     endforeach()
-    add_test(NAME lua${STAGE_LUA_OTHER_SUFFIX}.${T_NAME} COMMAND ${command})
+    stage_add_test(NAME lua${STAGE_LUA_OTHER_SUFFIX}.${T_NAME} COMMAND ${command})
     list(APPEND names lua${STAGE_LUA_OTHER_SUFFIX}.${T_NAME})
   endif()
   set_tests_properties(${names} PROPERTIES LABELS scripting)

@@ -69,6 +69,9 @@ public:
     void addImageAsyncCallBack(float dt);
 
 private:
+    // Tests read how many answers wait for a frame.
+    friend struct TextureCacheProbe;
+
     struct ImageInfo {
         AsyncStruct* asyncStruct = nullptr;
         Image* image = nullptr;

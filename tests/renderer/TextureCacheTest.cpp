@@ -9,13 +9,27 @@
 #include "support/gl/GLTest.h"
 
 #include <chrono>
+#include <cstddef>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 namespace stage {
+
+// How many decoded answers wait for the main thread's next frames.
+struct TextureCacheProbe {
+    static size_t waitingAnswers(TextureCache& cache) {
+        std::lock_guard<std::mutex> lock(cache._responseMutex);
+        return cache._responseQueue.size();
+    }
+};
+
 namespace {
+
+// The loader's work: a limit a loaded machine keeps.
+constexpr auto kLoaderPatience = std::chrono::seconds(60);
 
 // Writes a w x h opaque PNG.
 void writePNG(const std::string& path, int w, int h) {
@@ -53,7 +67,17 @@ protected:
     // One frame: the scheduler's update, then a short pause so the loader can work.
     void frame() {
         scheduler.update(1.0f / 60);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    // Waits, without running frames, until the loader has answered `count` requests.
+    bool loaderAnswered(size_t count) {
+        const auto end = std::chrono::steady_clock::now() + kLoaderPatience;
+        while (TextureCacheProbe::waitingAnswers(cache) < count) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
     }
 
     static inline Scheduler* s_scheduler = nullptr;
@@ -145,7 +169,8 @@ TEST_F(TextureCacheTest, AsyncLoadsAnswerOnePerFrameOnTheMainThread) {
     cache.addImageAsync(dir.file("missing.png"), [&](Texture2D* texture) { answers.emplace_back(-1, texture); });
     EXPECT_TRUE(answers.empty());
 
-    for (int frames = 0; frames < 2000 && answers.size() < kImages + 1; ++frames) {
+    const auto end = std::chrono::steady_clock::now() + kLoaderPatience;
+    while (answers.size() < kImages + 1 && std::chrono::steady_clock::now() < end) {
         const size_t before = answers.size();
         frame();
         EXPECT_LE(answers.size(), before + 1) << "more than one texture in a frame";
@@ -177,8 +202,9 @@ TEST_F(TextureCacheTest, RepeatedRequestIsDecodedOnceAndUnboundCallbacksStaySile
     cache.addImageAsync(dir.file("same.png"), [&](Texture2D* t) { answers.push_back(t); });
     bool quietCalled = false;
     cache.addImageAsync(dir.file("quiet.png"), [&](Texture2D*) { quietCalled = true; });
-    // Let the loader answer all three before any frame runs.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    // The loader answers all three before any frame runs (an answer not yet decoded cannot
+    // be unbound).
+    ASSERT_TRUE(loaderAnswered(3));
     cache.unbindImageAsync(dir.file("quiet.png"));
     for (int frames = 0; frames < 10; ++frames) frame();
     ASSERT_EQ(answers.size(), 2u);

@@ -7,7 +7,7 @@
 namespace stage::test {
 
 const char* fixturesDir();        // tests/fixtures
-const char* testTmpDir();         // the build tree's scratch folder for tests
+const char* testTmpDir();         // the test's own folder under CTest ($STAGE_TEST_DIR), else the build tree's scratch folder
 const char* peersDir();           // tests/peers: the local servers the network tests start
 const char* luaScriptsDir();      // tests/scripting/lua: the Lua-level test scripts
 const char* bindingTablesDir();   // the binding generator's tables

@@ -9,7 +9,8 @@
 //     -e CHUNK       run CHUNK
 //     -r MODULE      run a module the way the engine runs script files (require)
 //     --view WxH     give the director a headless GL view of W by H pixels, so scripts can
-//                    run scenes and drive frames (st.Director's mainLoop); adds the table
+//                    run scenes and drive frames (st.Director's mainLoop), each pass one
+//                    animation interval of simulated time later; adds the table
 //                    stagelua with drawnBatches(), the draw calls of the last frame drawn,
 //                    touch(phase, id, x, y) and accelerate(x, y, z, timestamp), input
 //                    as the view and the sensor report it
@@ -47,9 +48,8 @@ extern "C" {
 #include <lauxlib.h>
 }
 
-#include <sys/time.h>
-
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -156,19 +156,17 @@ int accelerate(lua_State* L) {
     return 0;
 }
 
-// Scripts drive the director pass by pass, and two passes can fall in the same
-// microsecond; the director skips a pass without time. The script's clock therefore moves
-// on by at least a microsecond at every reading, so every pass has time.
-void installSteadyClock() {
-    stage::Clock::setSource([last = stage::ClockTime{}](stage::ClockTime& now) mutable {
-        timeval tv;
-        if (gettimeofday(&tv, nullptr) != 0) return false;
-        const int64_t real = static_cast<int64_t>(tv.tv_sec) * 1000000 + tv.tv_usec;
-        const int64_t previous = last.seconds * 1000000 + last.microseconds;
-        const int64_t micros = std::max(real, previous + 1);
+// Scripts drive the director pass by pass, on a simulated clock: every reading is one
+// animation interval after the one before, and the director reads it once a pass. So each
+// pass advances the game by exactly one frame (1/60 s by default) however long it takes to
+// draw on a busy machine, and a script's run repeats exactly; a script that waits for
+// time to pass runs passes, never sleeps.
+void installFrameClock() {
+    stage::Clock::setSource([micros = int64_t{1000} * 1000000](stage::ClockTime& now) mutable {
+        const double interval = stage::Director::getInstance()->getAnimationInterval();
+        micros += std::max<int64_t>(1, std::llround(interval * 1e6));
         now.seconds = micros / 1000000;
         now.microseconds = micros % 1000000;
-        last = now;
         return true;
     });
 }
@@ -186,7 +184,7 @@ bool openView(lua_State* L, const std::string& size) {
     if (!view) return false;
     stage::Director::getInstance()->setOpenGLView(view);
     g_viewOpen = true;
-    installSteadyClock();
+    installFrameClock();
 
     static const luaL_Reg kHostFunctions[] = {
         {"drawnBatches", drawnBatches}, {"touch", touch}, {"accelerate", accelerate}, {nullptr, nullptr}};

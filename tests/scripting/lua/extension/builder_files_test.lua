@@ -3,7 +3,6 @@
 -- callback named with setCallFuncForLuaCallbackNamed, and the proxy's cached reads, owner
 -- flag, type names and callbacks. The view is 480 x 320.
 local dir = assert(arg[1], "usage: builder_files_test.lua FOLDER")
-local socket = require("socket")
 
 local function check(condition, message)
     if not condition then error(message, 2) end
@@ -59,10 +58,10 @@ do
     local ok, message = pcall(manager.setCallFuncForLuaCallbackNamed, manager, st.Node:create(), "1:hit")
     check(not ok and tostring(message):find("setCallFuncForLuaCallbackNamed", 1, true), "a node is no action")
     manager:runAnimationsForSequenceNamed("cue")
-    local limit = socket.gettime() + 10
-    while second == 0 and socket.gettime() < limit do
+    -- Up to ten seconds of the timeline's time, a frame at a time.
+    for _ = 1, 600 do
+        if second ~= 0 then break end
         director:mainLoop()
-        socket.sleep(0.005)
     end
     check(second == 1 and first == 0, ("the last action set runs: first %d, second %d"):format(first, second))
     root:removeFromParent()

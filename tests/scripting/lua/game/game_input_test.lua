@@ -58,8 +58,7 @@ local function crates()
 end
 local crate = crates()[1]
 check(crate ~= nil and crate:getPhysicsBody() ~= nil, "the crates have bodies")
--- The first crate lands on the ledge (its top is at 224) and stays there. A busy machine
--- slows the world down (it takes at most a twentieth of a second a frame): wait for it.
+-- The first crate lands on the ledge (its top is at 224) and stays there.
 local restY
 for _ = 1, 500 do
     local y = crate:getPositionY()
@@ -77,11 +76,9 @@ stagelua.touch("began", 2, crate:getPositionX(), size.height - restY)
 stagelua.touch("ended", 2, crate:getPositionX(), size.height - restY)
 check(game.score == 1 and score:getString() == "1", "the touched crate scores: " .. score:getString())
 check(type(game.lastSound) == "number" and game.lastSound ~= NO_SOUND, "the crate's touch played the tap")
--- Frames take real time here: give the jump a few frames.
-local socket = require("socket")
+-- Each frame is a sixtieth of a second of the game's time: give the jump a few frames.
 for _ = 1, 100 do
     if crate:getPositionY() > restY + 5 then break end
-    socket.sleep(0.002)
     frames(1)
 end
 check(crate:getPositionY() > restY + 5, "the touched crate jumps: " .. restY .. " -> " .. crate:getPositionY())
@@ -105,7 +102,6 @@ for i = 1, 40 do
 end
 local twinkled = false
 for _ = 1, 300 do
-    socket.sleep(0.01)
     frames(1)
     for i, star in ipairs(stars) do
         if star:getScale() ~= initial[i] then twinkled = true end

@@ -165,8 +165,9 @@ do
     local textures = {}
     director:getTextureCache():addImageAsync("green.png", function(texture) textures[#textures + 1] = texture end)
     check(liveIds() == baseline + 1, "the load keeps its function")
-    for _ = 1, 500 do
-        if #textures > 0 then break end
+    -- The loader thread's work: wait for it, with a limit a loaded machine keeps.
+    local limit = socket.gettime() + 60
+    while #textures == 0 and socket.gettime() < limit do
         socket.sleep(0.005)
         frame()
     end

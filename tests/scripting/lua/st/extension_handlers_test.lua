@@ -333,10 +333,12 @@ updater:setDelegate(function(...) updates[#updates + 1] = "success " .. select("
 local function runUpdate()
     updates = {}
     updater:update()
-    for _ = 1, 100 do
+    -- The updater's worker dials the closed port: wait for its answer, with a limit a
+    -- loaded machine keeps.
+    local limit = socket.gettime() + 60
+    while #updates == 0 and socket.gettime() < limit do
         director:mainLoop()
-        if #updates > 0 then break end
-        socket.sleep(0.02)
+        socket.sleep(0.005)
     end
     return updates
 end

@@ -7,7 +7,6 @@
 local checks = require("checks")
 local check = checks.check
 local typechecks = require("typechecks")
-local socket = require("socket")
 
 local director, scene = typechecks.startScene()
 local count = typechecks.count
@@ -144,7 +143,6 @@ live:setLife(10)
 live:setEmissionRate(10000)
 scene:addChild(live)
 for _ = 1, 4 do
-    socket.sleep(0.01)
     director:mainLoop()
 end
 check(live:getParticleCount() > 0, "a system in the running scene has live particles after four frames")
