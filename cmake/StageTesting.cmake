@@ -89,7 +89,6 @@ function(stage_register_suites target label environment)
             -P ${PROJECT_SOURCE_DIR}/cmake/TestSuites.cmake
     BYPRODUCTS ${suites_file}
     VERBATIM)
-  string(REPLACE ";" "\\;" environment "${environment}")
   file(GENERATE OUTPUT ${include_file} CONTENT "\
 if(EXISTS \"${suites_file}\")
   file(STRINGS \"${suites_file}\" suites)

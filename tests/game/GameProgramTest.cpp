@@ -10,6 +10,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -140,6 +141,23 @@ TEST_F(GameProgramTest, TheLogTellsWhatBecameOfEachStartUpScript) {
     EXPECT_NE(out.find("main broke too"), std::string::npos) << out;
     for (const char* notRun : {"ran stage/DeprecatedEnum.lua", "ran stage/Deprecated.lua", "ran src/main.lua"})
         EXPECT_EQ(out.find(notRun), std::string::npos) << notRun << "\n" << out;
+}
+
+// A game that played a sound ends with its own lines: the audio engine closes its device
+// and context at exit (OpenAL's null output, whose library reports any device left open).
+TEST_F(GameProgramTest, TheAudioEngineClosesItsDeviceAtExit) {
+    std::filesystem::create_directories(dir.file("game/res"));
+    std::filesystem::copy_file(std::string(gameSourceDir()) + "/res/tap.wav", dir.file("game/res/tap.wav"));
+    script("game/src/main.lua",
+           "local id = st.SimpleAudioEngine:getInstance():playEffect('res/tap.wav') "
+           "io.write('effect ', tostring(id ~= 0), '\\n') io.flush()");
+    GameRun run = runGame(arguments(3), "ALSOFT_DRIVERS=null");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("effect true"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("not closed"), std::string::npos) << run.output;
+    const std::string last = "last frame written to " + dir.file("shot.png") + "\n";
+    EXPECT_EQ(run.output.compare(run.output.size() - std::min(run.output.size(), last.size()), last.size(), last), 0)
+        << run.output;
 }
 
 TEST_F(GameProgramTest, AScreenshotThatCannotBeWrittenIsReportedOnce) {

@@ -156,6 +156,33 @@ TEST_F(StageluaTest, AViewLetsScriptsDriveFramesAndCountDrawCalls) {
     EXPECT_EQ(stagelua({"-e", "if stagelua ~= nil then error('no view, no table') end"}).status, 0);
 }
 
+// Every pass of the view's director is one animation interval of simulated time later,
+// however long it takes to draw: the scheduler's function sees exactly that step.
+TEST_F(StageluaTest, EachPassOfTheViewIsOneFrameOfSimulatedTime) {
+    Outcome run = stagelua({"--view", "32x32", "-e",
+                            "local d = st.Director:getInstance() d:runWithScene(st.Scene:create()) "
+                            "local steps = {} "
+                            "d:getScheduler():scheduleScriptFunc(function(dt) steps[#steps + 1] = dt end, 0, false) "
+                            "local function passes(n) for _ = 1, n do d:mainLoop() end end "
+                            "passes(6) local sixtieths = #steps "
+                            "d:setAnimationInterval(1 / 30) passes(3) "
+                            "for _, dt in ipairs(steps) do io.write(string.format('%.6f ', dt)) end "
+                            "io.write('| ', sixtieths, '\\n')"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    // A pass that (re)starts the clock has no time; every other one is exactly one interval.
+    EXPECT_EQ(run.output, "0.016667 0.016667 0.016667 0.016667 0.033333 0.033333 | 4\n");
+}
+
+// The audio engine a script used closes its device at exit, so the audio library reports
+// nothing left open (OpenAL's null output runs here).
+TEST_F(StageluaTest, TheAudioDeviceClosesAtExit) {
+    const std::string tap = std::string(gameSourceDir()) + "/res/tap.wav";
+    Outcome run = stagelua({"-e", "local id = st.SimpleAudioEngine:getInstance():playEffect('" + tap +
+                                      "') io.write('effect ', tostring(id ~= 0), '\\n')"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "effect true\n");
+}
+
 TEST_F(StageluaTest, BadCommandLinesAndErrors) {
     EXPECT_EQ(stagelua({"--key"}).status, 2);
     EXPECT_EQ(stagelua({"--no-such-option"}).status, 2);

@@ -26,6 +26,7 @@
 // "__G__TRACKBACK__" is written to standard error and makes the exit status 1 (scripts
 // may define their own handler). Exit status 2: bad command line or unreadable FILE.
 #include "stage/ScriptKey.h"
+#include "stage/audio/SimpleAudioEngine.h"
 #include "stage/foundation/AutoreleasePool.h"
 #include "stage/foundation/Clock.h"
 #include "stage/foundation/ScriptEngine.h"
@@ -287,6 +288,8 @@ int main(int argc, char** argv) {
         director->mainLoop();
     }
     stage::PoolManager::getInstance()->getCurrentPool()->clear();
+    // As the game host does at exit: the audio device and context close.
+    sound::SimpleAudioEngine::end();
     stage::ScriptEngineManager::destroyInstance();
     stage::FileUtils::destroyInstance();
     stage::PoolManager::destroyInstance();
