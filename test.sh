@@ -23,17 +23,6 @@ fi
 CC=clang CXX=clang++ ./scripts/configure build/test -DCMAKE_BUILD_TYPE=Debug -DSTAGE_SANITIZE=ON -DSTAGE_BENCH=OFF \
   -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DSTAGE_UNITY=ON -DSTAGE_UNITY_TESTS=OFF
 cmake --build build/test
-# llvmpipe draws on the calling thread: the leak checker's stop-the-world at exit now and
-# then crashed while llvmpipe's worker threads were alive, failing a test that had passed.
-export LP_NUM_THREADS=${LP_NUM_THREADS:-0}
-# Mesa's shader disk cache writes from a thread of its own, which the leak checker's
-# stop-the-world at exit met in the same way; the tests compile their few shaders anew.
-# (The release test tree, which has no leak checker, keeps a shader cache of its own.)
-export MESA_SHADER_CACHE_DISABLE=${MESA_SHADER_CACHE_DISABLE:-true}
-# The leak checker's tracking of dynamically loaded libraries' thread-local blocks read a
-# bogus block at exit now and then (a script test crashed the checker's tracer about every
-# other run); static thread-local storage, stacks and the heap are still scanned.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+. scripts/test-env build/test
 cd build/test
 ctest --output-on-failure -j "$(nproc)" "$@"

@@ -28,6 +28,8 @@ from pngcheck import distinct_colours  # noqa: E402
 #                       one colour, ("out", TEXT) the output holds TEXT, ("file", PATH)
 #   ("ci", LINE)        .ci/run runs LINE (a line of it holds the text)
 #   ("test", NAME)      the CTest test NAME runs the same program (its add_test is checked)
+#   ("by hand", SCRIPT) a developer's check that takes minutes (no test or CI step runs it):
+#                       the executable SCRIPT of the repository must be there
 KNOWN = {
     "./run.sh": ("run", ("out", "stage-game: 120 frames")),
     "./run.sh --headless --frames 60 --screenshot shot.png": ("run", ("png", "shot.png")),
@@ -47,6 +49,8 @@ KNOWN = {
     "cmake --build build/release-test --target lua-bunnymark": ("test", "lua.bunnymark_smoke"),
     "scripts/fuzz --list": ("test", "fuzz.image_png"),
     "scripts/fuzz image_png 60": ("test", "fuzz.image_png"),
+    "scripts/stress-tests build/test 5": ("by hand", "scripts/stress-tests"),
+    "scripts/stress-tests build/release-test 5": ("by hand", "scripts/stress-tests"),
 }
 
 
@@ -147,6 +151,9 @@ def main(argv):
                 result(any(how[1] in line for line in ci_lines), where, command, ".ci/run does not run " + how[1])
             elif how[0] == "test":
                 result(how[1] in tests, where, command, "no test " + how[1])
+            elif how[0] == "by hand":
+                script = os.path.join(root, how[1])
+                result(os.path.isfile(script) and os.access(script, os.X_OK), where, command, "no script " + how[1])
             else:
                 status, output = run(root, tree, command, scratch)
                 why = "" if status == 0 else "exit status %d\n%s" % (status, output[-3000:])

@@ -319,11 +319,14 @@ expectNoErrors("edit box")
 -- ---- the asset updater ----
 
 local socket = require("socket")
-local probe = assert(socket.bind("127.0.0.1", 0))
+-- Bound but not listening for the rest of the run: dials are refused, and no other
+-- program can take the port meanwhile.
+local probe = assert(socket.tcp())
+assert(probe:bind("127.0.0.1", 0))
 local _, port = probe:getsockname()
-probe:close()
 local closed = ("http://127.0.0.1:%d/"):format(port)
-local updater = st.AssetsManager:new(closed .. "p.zip", closed .. "version", (arg[1] or "/tmp") .. "/handlers-store")
+local store = assert(arg[1], "usage: extension_handlers_test.lua DIR") .. "/handlers-store"
+local updater = st.AssetsManager:new(closed .. "p.zip", closed .. "version", store)
 updater:retain()
 local updates = {}
 -- Three calls, one script delegate: the kinds accumulate on it.

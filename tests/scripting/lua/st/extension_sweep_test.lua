@@ -9,10 +9,11 @@ local socket = require("socket")
 local typechecks = require("typechecks")
 local director, scene = typechecks.startScene()
 
--- A port that nothing listens on: bound, then closed.
-local probe = assert(socket.bind("127.0.0.1", 0))
+-- A port that nothing listens on: bound but not listening for the whole run, so a dial is
+-- refused and no other program can take the port meanwhile.
+local probe = assert(socket.tcp())
+assert(probe:bind("127.0.0.1", 0))
 local _, port = probe:getsockname()
-probe:close()
 local closed = ("http://127.0.0.1:%d/"):format(port)
 
 local names = {
@@ -64,7 +65,8 @@ tableView:initWithViewSize(size)
 add("TableView", tableView)
 add("EditBox", st.EditBox:create(size, st.Scale9Sprite:create("sheet.png")))
 add("Scale9Sprite", st.Scale9Sprite:createWithSpriteFrame(frame, { x = 2, y = 2, width = 20, height = 20 }))
-add("AssetsManager", st.AssetsManager:new(closed .. "p.zip", closed .. "version", "/tmp/stage-sweep-store"))
+local store = assert(arg[1], "usage: extension_sweep_test.lua DIR") .. "/sweep-store"
+add("AssetsManager", st.AssetsManager:new(closed .. "p.zip", closed .. "version", store))
 add("AssetsManager", st.AssetsManager:create(closed .. "q.zip", closed .. "v", "", nil, nil, nil))
 
 local function pack(...) return { n = select("#", ...), ... } end
