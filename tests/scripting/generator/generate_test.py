@@ -272,6 +272,7 @@ class GeneratorReadsHandTables(TablesCopy):
             ("class st.Node\n- `x` (function(st.Touch -> boolean)) -> none: m\n", "unknown argument word 'boolean'"),
             ("class st.Node\n- `x` () -> st.Nowhere: m\n", "unknown result word 'st.Nowhere'"),
             ("class st.Node\n- `x` (..., int) -> none: m\n", "'...' stands last"),
+            ("class st.Node\n- `x` (int) | (string) -> none: m\n", "two form groups have the same count"),
             ("class st.Node\n- `getPosition` () -> none: m\n", "function getPosition of st.Node repeats"),
             ("class st.Nowhere\n- `x` () -> none: m\n", "st.Nowhere is no class of the tables"),
             ("class st.Node base st.Ref\n", "st.Node is registered by the tables"),

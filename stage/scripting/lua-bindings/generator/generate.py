@@ -899,12 +899,15 @@ def check_hand_word(known, path, line, word, arg):
 
 
 def check_hand_forms(known, path, line, forms):
+    counts = []
     for group in (split_top(forms, "|") if forms else []):
+        group_counts = set()
         for form in split_top(group, "/"):
             form = form.strip()
             if not (form.startswith("(") and form.endswith(")")):
                 fail(path, line, "a form is an argument list in brackets: '%s'" % form)
             words = [w.strip() for w in split_top(form[1:-1], ",")] if form[1:-1].strip() else []
+            group_counts.add(len(words))
             for i, word in enumerate(words):
                 if word == "...":
                     if i == 0 or i != len(words) - 1:
@@ -912,6 +915,11 @@ def check_hand_forms(known, path, line, forms):
                     continue
                 for choice in split_top(word, "/"):
                     check_hand_word(known, path, line, choice.strip(), True)
+        if len(group_counts) != 1:
+            fail(path, line, "overloads separated by '/' must have the same count: '%s'" % group.strip())
+        counts.append(group_counts.pop())
+    if len(set(counts)) != len(counts):
+        fail(path, line, "two form groups have the same count; separate same-count overloads with '/'")
 
 
 def read_hand_tables(registry, directories):
@@ -976,7 +984,7 @@ GLOBALS = "global names"
 
 
 def reference_anchor(name):
-    return name.replace(".", "").replace("_", "").lower()
+    return name.replace(".", "").lower()
 
 
 def reference_function(fn):
