@@ -9,6 +9,7 @@ import unittest
 
 GENERATOR = sys.argv.pop(1)  # generate.py
 TABLES = os.path.join(os.path.dirname(GENERATOR), "tables")
+MANUAL = os.path.join(os.path.dirname(GENERATOR), "..", "manual")  # the hand-bound tables (*.api)
 
 
 class TablesCopy(unittest.TestCase):
@@ -220,6 +221,70 @@ class GeneratorEmitsDirectives(TablesCopy):
             code, stderr = self.emit(table)
             self.assertIsNone(code, message)
             self.assertIn("probe.txt:", stderr)
+            self.assertIn(message, stderr)
+
+
+class GeneratorReadsHandTables(TablesCopy):
+    """The tables of the hand-bound functions enter the reference, or are refused with a
+    message naming the file and line."""
+
+    def setUp(self):
+        super().setUp()
+        self.hand = os.path.join(self.dir, "manual")
+        os.makedirs(self.hand)
+        for name in os.listdir(MANUAL):
+            if name.endswith(".api"):
+                shutil.copy(os.path.join(MANUAL, name), self.hand)
+
+    def reference(self):
+        out = os.path.join(self.dir, "script-api.md")
+        result = subprocess.run([sys.executable, GENERATOR, "--tables", self.tables, "--reference", out,
+                                 "--hand", self.hand], capture_output=True, text=True)
+        if result.returncode != 0:
+            return None, result.stderr
+        with open(out) as f:
+            return f.read(), result.stderr
+
+    def section(self, text, name):
+        start = text.index("\n### %s\n" % name)
+        end = text.find("\n### ", start + 1)
+        return text[start:end if end >= 0 else len(text)]
+
+    def test_the_hand_tables_as_committed_enter_the_reference(self):
+        text, stderr = self.reference()
+        self.assertIsNotNone(text, stderr)
+        self.assertIn("- `create` static (st.FiniteTimeAction, ...) | (st.FiniteTimeAction[]) -> st.Sequence: ",
+                      self.section(text, "st.Sequence"))
+        # The hand-written listener takes the place of the table's line of the same name.
+        widget = self.section(text, "stui.Widget")
+        self.assertEqual(widget.count("- `addTouchEventListener` "), 1, widget)
+        self.assertIn("- `addTouchEventListener` (function(stui.Widget, int)) -> none: ", widget)
+        # Classes and tables registered by hand, with their bases.
+        self.assertIn("Registered by hand: engine class `GLNode`, base `st.Node`.", self.section(text, "st.GLNode"))
+        self.assertIn("## Module gl", text)
+        self.assertIn("- `clear` (uint) -> none: ", self.section(text, "gl"))
+        self.assertIn("- `status` readonly -> int: ", self.section(text, "st.XMLHttpRequest"))
+
+    def test_faulty_hand_tables_are_refused(self):
+        for table, message in [
+            ("class st.Node\n- `x` (int) -> none\n", "then ': ' and one line of meaning"),
+            ("class st.Node\n- `x` (integer) -> none: m\n", "unknown argument word 'integer'"),
+            ("class st.Node\n- `x` (function(st.Touch -> boolean)) -> none: m\n", "unknown argument word 'boolean'"),
+            ("class st.Node\n- `x` () -> st.Nowhere: m\n", "unknown result word 'st.Nowhere'"),
+            ("class st.Node\n- `x` (..., int) -> none: m\n", "'...' stands last"),
+            ("class st.Node\n- `x` (int) | (string) -> none: m\n", "two form groups have the same count"),
+            ("class st.Node\n- `getPosition` () -> none: m\n", "function getPosition of st.Node repeats"),
+            ("class st.Nowhere\n- `x` () -> none: m\n", "st.Nowhere is no class of the tables"),
+            ("class st.Node base st.Ref\n", "st.Node is registered by the tables"),
+            ("class st.Thing base st.Nowhere\n", "the base st.Nowhere of st.Thing is no script type"),
+            ("- `x` () -> none: m\n", "a function line before the first 'class' or 'table' line"),
+            ("table gl\n- `x` field () -> int: m\n", "a field has no argument forms"),
+        ]:
+            with open(os.path.join(self.hand, "zz.api"), "w") as f:
+                f.write("# a table of this test\n" + table)
+            text, stderr = self.reference()
+            self.assertIsNone(text, message)
+            self.assertIn("zz.api:", stderr, message)
             self.assertIn(message, stderr)
 
 

@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """The script API reference the build writes lists every class of the five script
-modules, each with as many functions as its class table declares.
+modules, each with the functions its class table declares, and every function of the
+hand-bound tables beside the hand-written sources.
 
-  reference_test.py TABLES_DIR REFERENCE.md
+  reference_test.py TABLES_DIR HAND_DIR REFERENCE.md
 
 The tables are read here with a parser of this test's own (type lines of every
-types.txt, the function counts of the class block headers), not with the generator's.
-Prints "N passed, N failed".
+types.txt, the function names of the class blocks, the class and function lines of
+the *.api files), not with the generator's. A hand-bound function of the same name as a
+table's takes its place in the reference. Prints "N passed, N failed".
 """
 
 import os
@@ -15,12 +17,66 @@ import sys
 
 MODULES = ("st", "stui", "sted", "sp", "stexp")
 KEYWORDS = ("module", "register", "wrapper", "registration", "extern")
-BLOCK = re.compile(r"\*\*([a-z]+\.\w+)\*\*: engine class `[^`]+`, [^,]+, (?:(\d+) functions?|no functions of its own)")
+BLOCK = re.compile(r"^-?\s*\*\*([a-z]+\.\w+)\*\*: engine class `[^`]+`, [^,]+, "
+                   r"(?:(\d+) functions?|no functions of its own)\.?(?::\s*(.*))?$")
+FUNCTION = re.compile(r"^-?\s*`?([A-Za-z_]\w*)`?\s+(?:static|constructor|field|readonly|\()")
+
+
+def function_name(text):
+    m = FUNCTION.match(text)
+    return m.group(1) if m else None
+
+
+def read_class_table(path, names):
+    """Adds the function names of each class block of the table to names[type]."""
+    shapes, shape, block = {}, None, None
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            text = line.strip()
+            if not text or text.startswith("#") or text.startswith("include "):
+                continue
+            if text.startswith("shape "):
+                shape = shapes.setdefault(text.split()[1], [])
+                continue
+            if text == "end":
+                shape = None
+                continue
+            if shape is not None:
+                shape.append(function_name(text))
+                continue
+            m = BLOCK.match(text.split(" @")[0]) or BLOCK.match(text)
+            if m:
+                block = names.setdefault(m.group(1), [])
+                if m.group(3):
+                    block.append(function_name(m.group(3)))
+            elif text.startswith("use "):
+                block.extend(shapes[text.split()[1]])
+            elif block is not None and function_name(text):
+                block.append(function_name(text))
+
+
+def read_hand_tables(directory):
+    """type or table -> function names of the *.api files."""
+    names, current = {}, None
+    for entry in sorted(os.listdir(directory)):
+        if not entry.endswith(".api"):
+            continue
+        with open(os.path.join(directory, entry), encoding="utf-8") as f:
+            for line in f:
+                text = line.strip()
+                if not text or text.startswith("#"):
+                    continue
+                words = text.split()
+                if words[0] in ("class", "table"):
+                    current = names.setdefault(words[1], [])
+                elif current is not None and function_name(text):
+                    current.append(function_name(text))
+    return names
 
 
 def main(argv):
-    tables, reference = argv
-    types, counts = {}, {}
+    tables, hand_dir, reference = argv
+    types, tabled = {}, {}
     for folder in sorted(os.listdir(tables)):
         module = None
         with open(os.path.join(tables, folder, "types.txt"), encoding="utf-8") as f:
@@ -32,25 +88,23 @@ def main(argv):
                     module = words[1]
                 elif words[0] not in KEYWORDS:
                     types.setdefault(module, []).append(words[0])
-        for name in os.listdir(os.path.join(tables, folder)):
+        for name in sorted(os.listdir(os.path.join(tables, folder))):
             if name != "types.txt" and name.endswith(".txt"):
-                with open(os.path.join(tables, folder, name), encoding="utf-8") as f:
-                    for m in BLOCK.finditer(f.read()):
-                        counts[m.group(1)] = int(m.group(2) or 0)
+                read_class_table(os.path.join(tables, folder, name), tabled)
+    hand = read_hand_tables(hand_dir)
 
     with open(reference, encoding="utf-8") as f:
         text = f.read()
-    sections, functions, current = set(), {}, None
+    functions, current = {}, None
     modules = set(re.findall(r"^## Module (\w+)$", text, re.M))
     for line in text.splitlines():
         if line.startswith("### "):
             current = line[4:].strip()
-            sections.add(current)
-            functions[current] = 0
+            functions[current] = []
         elif line.startswith("## "):
             current = None
         elif current and line.startswith("- `"):
-            functions[current] += 1
+            functions[current].append(line[3:line.index("`", 3)])
 
     passed = failed = 0
 
@@ -63,13 +117,19 @@ def main(argv):
             print("FAILED " + message)
 
     check(set(MODULES) <= set(types), "the tables define the five modules: %s" % sorted(types))
+    check(len(hand) > 10, "the hand-bound tables are read: %d classes and tables" % len(hand))
     for module in MODULES:
         check(module in modules, "the reference has a section for module %s" % module)
         for name in types.get(module, []):
-            check(name in sections, "the reference lists %s" % name)
-            if name in sections and name in counts:
-                check(functions[name] == counts[name], "%s has %d functions in the reference, %d in its table"
-                      % (name, functions[name], counts[name]))
+            check(name in functions, "the reference lists %s" % name)
+    for name in sorted(set(tabled) | set(hand)):
+        expected = list(tabled.get(name, []))
+        expected += [f for f in hand.get(name, []) if f not in expected]
+        check(name in functions, "the reference lists %s" % name)
+        got = functions.get(name, [])
+        check(set(got) == set(expected), "%s: missing from the reference %s, in the reference but in no table %s"
+              % (name, sorted(set(expected) - set(got)), sorted(set(got) - set(expected))))
+        check(len(got) == len(set(got)), "%s lists each function once" % name)
     print("%d passed, %d failed" % (passed, failed))
     return 1 if failed else 0
 

@@ -52,15 +52,23 @@ function(stage_lua_bindings)
   target_sources(${A_TARGET} PRIVATE ${sources} ${out_dir}/register.h)
 endfunction()
 
-# The script API reference (Markdown), written from every folder's tables whenever one
-# changes: stage_script_api_reference(OUT <file>) adds the target script_api_reference.
+# The script API reference (Markdown), written from every folder's tables and from the
+# tables of the hand-bound functions (*.api) in each HAND folder whenever one changes:
+# stage_script_api_reference(OUT <file> HAND <folder>...) adds the target script_api_reference.
 function(stage_script_api_reference)
-  cmake_parse_arguments(A "" "OUT" "" ${ARGN})
+  cmake_parse_arguments(A "" "OUT" "HAND" ${ARGN})
   set(gen ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
   file(GLOB all_tables CONFIGURE_DEPENDS ${gen}/tables/*/*.txt)
+  set(hand_args)
+  set(hand_tables)
+  foreach(folder IN LISTS A_HAND)
+    file(GLOB folder_tables CONFIGURE_DEPENDS ${folder}/*.api)
+    list(APPEND hand_tables ${folder_tables})
+    list(APPEND hand_args --hand ${folder})
+  endforeach()
   add_custom_command(OUTPUT ${A_OUT}
-    COMMAND ${Python3_EXECUTABLE} ${gen}/generate.py --tables ${gen}/tables --reference ${A_OUT}
-    DEPENDS ${gen}/generate.py ${all_tables}
+    COMMAND ${Python3_EXECUTABLE} ${gen}/generate.py --tables ${gen}/tables --reference ${A_OUT} ${hand_args}
+    DEPENDS ${gen}/generate.py ${all_tables} ${hand_tables}
     COMMENT "Writing the script API reference"
     VERBATIM)
   add_custom_target(script_api_reference ALL DEPENDS ${A_OUT})

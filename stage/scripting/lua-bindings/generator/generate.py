@@ -9,8 +9,9 @@ Standard library only; CMake runs it at build time (see LuaBindings.cmake and RE
       the wrappers and registration functions of the classes in tables/st/node.txt
   generate.py --tables DIR --folder st --register --out FILE.cpp --header FILE.h
       the folder's entry point and the registrations of its types without a class table
-  generate.py --tables DIR --reference FILE.md
-      the script API reference: every module, class and function of every folder, in Markdown
+  generate.py --tables DIR --reference FILE.md [--hand DIR ...]
+      the script API reference: every module, class and function of every folder, and the
+      hand-bound functions of the tables (*.api) in each --hand folder, in Markdown
 
 One folder is one binding file; several folders may fill one script module. --folder is
 a folder of DIR or a path elsewhere (a test's own folder), read with every folder of DIR
@@ -763,15 +764,223 @@ def emit_header(module):
     return template("register.h.in").substitute(module=module.name, register=module.register)
 
 
+# ---- hand-bound functions ----
+#
+# Functions whose wrappers are written by hand (lua-bindings/manual) are described by a
+# table kept beside their source, `<Source>.api`, read here only for the reference:
+#
+#   class st.Node                       functions added to (or replacing those of) a class of the tables
+#   class st.GLNode base st.Node engine GLNode   a class registered by hand ('base -' for none)
+#   table gl                            a table of functions; '_G' holds the global ones
+#   - `name` [static | field | readonly] (forms) -> results: one line of meaning
+
+# Words only hand-written wrappers take: `any` any value, `table` a table the meaning
+# describes, `...` any number of further values of the word before it, `Vec2[]` an
+# array of points, `Margin` {left, top, right, bottom}; `function(words -> word)` a
+# script function, with the values it receives and what it returns.
+HAND_ARG_WORDS = {"any", "table", "Vec2[]", "Margin"}
+HAND_RESULT_WORDS = {"any", "table", "Margin", "int[]", "number[]", "Vec2[]", "FontDefinition"}
+HAND_KINDS = ("static", "constructor", "field", "readonly")
+HAND_FUNCTION_WORD = re.compile(r"^function\((?P<inner>.*)\)$")
+HAND_RESULTS = re.compile(r"^(?P<results>[A-Za-z_][\w.]*(?:\[\]|\{\})?(?:\s*,\s*[A-Za-z_][\w.]*(?:\[\]|\{\})?)*)"
+                          r"\s*:\s*(?P<note>\S.*)$")
+HAND_TABLE_NAME = re.compile(r"^(?:_G|[A-Za-z_]\w*(?:\.[A-Za-z_]\w*)*)$")
+
+
+class HandFunction:
+    def __init__(self, name, kind, forms, results, note, path, line):
+        self.name = name
+        self.kind = kind  # member, static, field (read and written), readonly (read only)
+        self.forms = forms  # the forms as written; "" for a field
+        self.results = results  # result words, in order
+        self.note = note
+        self.path = path
+        self.line = line
+
+
+class HandBlock:
+    def __init__(self, kind, name, base, engine, path, line):
+        self.kind = kind  # "class" or "table"
+        self.name = name
+        self.base = base  # None: a class of the tables; "" for none
+        self.engine = engine
+        self.path = path
+        self.line = line
+        self.functions = []
+
+
+def split_arrow(text):
+    """'(a, function(b -> c)) -> d: note' -> ('(a, function(b -> c))', 'd: note'), at the
+    first '->' outside brackets; None when there is none."""
+    depth = 0
+    for i, ch in enumerate(text):
+        depth += ch == "("
+        depth -= ch == ")"
+        if depth == 0 and text.startswith("->", i):
+            return text[:i], text[i + 2:]
+    return None
+
+
+def read_hand_table(path):
+    blocks, block = [], None
+    for number, text in read_lines(path):
+        words = text.split()
+        if words[0] in ("class", "table"):
+            if len(words) < 2:
+                fail(path, number, "'%s' names a %s" % (words[0], words[0]))
+            name, options = words[1], words[2:]
+            if words[0] == "table":
+                if options or not HAND_TABLE_NAME.match(name):
+                    fail(path, number, "a table line is: table <name> ('_G' for the global functions)")
+                block = HandBlock("table", name, None, None, path, number)
+            else:
+                if not OBJECT_WORD.match(name) and not re.match(r"^[A-Za-z_]\w*$", name) or name.endswith(("[]", "!")):
+                    fail(path, number, "'%s' is not a script type name" % name)
+                if len(options) % 2 or any(k not in ("base", "engine") for k in options[::2]):
+                    fail(path, number, "a class line is: class <type> [base <type or ->] [engine <engine class>]")
+                given = dict(zip(options[::2], options[1::2]))
+                if "engine" in given and "base" not in given:
+                    fail(path, number, "a class registered by hand names its base ('base -' for none)")
+                base = given.get("base")
+                block = HandBlock("class", name, None if base is None else ("" if base == "-" else base),
+                                  given.get("engine"), path, number)
+            blocks.append(block)
+            continue
+        if block is None:
+            fail(path, number, "a function line before the first 'class' or 'table' line")
+        block.functions.append(parse_hand_function(path, number, text))
+    return blocks
+
+
+def parse_hand_function(path, number, text):
+    m = FUNCTION.match(text)
+    if not m:
+        fail(path, number, "cannot read the function line")
+    body = m.group("body").strip()
+    kind = "member"
+    for k in HAND_KINDS:
+        if body.startswith(k + " ") or body.startswith(k + "("):
+            kind, body = k, body[len(k):].strip()
+    parts = split_arrow(body)
+    if parts is None:
+        fail(path, number, "the function line lacks '-> result'")
+    forms, rest = parts[0].strip(), parts[1].strip()
+    r = HAND_RESULTS.match(rest)
+    if not r:
+        fail(path, number, "after '->' come the result words, then ': ' and one line of meaning")
+    if kind in ("field", "readonly") and forms:
+        fail(path, number, "a field has no argument forms: `name` field -> word: meaning")
+    if kind not in ("field", "readonly") and not forms:
+        fail(path, number, "a function line gives its forms: `name` (words) -> result: meaning")
+    results = [w.strip() for w in r.group("results").split(",")]
+    return HandFunction(m.group("name"), kind, forms, results, r.group("note").strip(), path, number)
+
+
+def check_hand_word(known, path, line, word, arg):
+    """An argument word (arg) or a result word of a hand-bound function."""
+    f = HAND_FUNCTION_WORD.match(word)
+    if f:
+        if not arg:
+            fail(path, line, "a script function is an argument word: %s" % word)
+        parts = split_arrow(f.group("inner"))
+        receives, returns = (f.group("inner"), None) if parts is None else parts
+        for w in (split_top(receives, ",") if receives.strip() else []):
+            check_hand_word(known, path, line, w.strip(), False)
+        if returns is not None:
+            check_hand_word(known, path, line, returns.strip(), True)
+        return
+    words = (ARG_WORDS.keys() | HAND_ARG_WORDS) if arg else (RESULT_WORDS.keys() | HAND_RESULT_WORDS | {"none"})
+    if word in words:
+        return
+    m = OBJECT_WORD.match(word) or re.match(r"^([A-Z][A-Za-z]+)(\[\])?$", word)
+    if m and m.group(1) in known:
+        return
+    fail(path, line, "unknown %s word '%s'" % ("argument" if arg else "result", word))
+
+
+def check_hand_forms(known, path, line, forms):
+    counts = []
+    for group in (split_top(forms, "|") if forms else []):
+        group_counts = set()
+        for form in split_top(group, "/"):
+            form = form.strip()
+            if not (form.startswith("(") and form.endswith(")")):
+                fail(path, line, "a form is an argument list in brackets: '%s'" % form)
+            words = [w.strip() for w in split_top(form[1:-1], ",")] if form[1:-1].strip() else []
+            group_counts.add(len(words))
+            for i, word in enumerate(words):
+                if word == "...":
+                    if i == 0 or i != len(words) - 1:
+                        fail(path, line, "'...' stands last, after the word it repeats")
+                    continue
+                for choice in split_top(word, "/"):
+                    check_hand_word(known, path, line, choice.strip(), True)
+        if len(group_counts) != 1:
+            fail(path, line, "overloads separated by '/' must have the same count: '%s'" % group.strip())
+        counts.append(group_counts.pop())
+    if len(set(counts)) != len(counts):
+        fail(path, line, "two form groups have the same count; separate same-count overloads with '/'")
+
+
+def read_hand_tables(registry, directories):
+    """The hand-bound classes and tables of every '*.api' file of the directories, checked
+    against the registry: name -> HandBlock (functions of one name merged)."""
+    blocks = []
+    for directory in directories:
+        for entry in sorted(os.listdir(directory)):
+            if entry.endswith(".api"):
+                blocks += read_hand_table(os.path.join(directory, entry))
+    tabled = {name for name, t in registry.types.items() if not t.extern}
+    merged = {}
+    for b in blocks:  # classes registered by hand first: other files may add to them
+        if b.kind == "class" and b.base is not None:
+            if b.name in tabled:
+                fail(b.path, b.line, "%s is registered by the tables (types.txt): drop 'base' and 'engine'" % b.name)
+            if b.name in merged:
+                fail(b.path, b.line, "class %s is registered by hand twice (first in %s:%d)"
+                     % (b.name, merged[b.name].path, merged[b.name].line))
+            merged[b.name] = HandBlock("class", b.name, b.base, b.engine, b.path, b.line)
+    known = set(registry.types) | set(merged)
+    for b in blocks:
+        if b.kind == "class" and b.base is None and b.name not in tabled and b.name not in merged:
+            fail(b.path, b.line, "%s is no class of the tables; a class registered by hand names its base" % b.name)
+        if b.kind == "class" and b.base and b.base not in known:
+            fail(b.path, b.line, "the base %s of %s is no script type" % (b.base, b.name))
+        target = merged.get(b.name)
+        if target is None:
+            target = merged[b.name] = HandBlock(b.kind, b.name, None, None, b.path, b.line)
+        elif target.kind != b.kind:
+            fail(b.path, b.line, "%s is a class in %s:%d" % (b.name, target.path, target.line))
+        for fn in b.functions:
+            twin = next((f for f in target.functions if f.name == fn.name), None)
+            if twin:
+                fail(fn.path, fn.line, "function %s of %s repeats (first in %s:%d)"
+                     % (fn.name, b.name, twin.path, twin.line))
+            check_hand_forms(known, fn.path, fn.line, fn.forms)
+            for word in fn.results:
+                check_hand_word(known, fn.path, fn.line, word, False)
+            target.functions.append(fn)
+    return merged
+
+
+def hand_reference_function(fn):
+    kind = "" if fn.kind == "member" else fn.kind + " "
+    forms = fn.forms + " " if fn.forms else ""
+    return "- `%s` %s%s-> %s: %s" % (fn.name, kind, forms, ", ".join(fn.results), fn.note)
+
+
 # The script modules in the order a reader meets them, with what each holds.
 REFERENCE_MODULES = [
     ("st", "the engine: nodes, scenes, sprites, actions, the director, events, textures, labels, "
-           "particles, tile maps, physics, audio, 3D models and the extension controls"),
+           "particles, tile maps, physics, audio, 3D models, the extension controls, HTTP requests "
+           "and WebSockets"),
     ("stui", "the widgets: buttons, texts, images, sliders, layouts, scroll, list and page views"),
     ("sted", "the visual editor's files: armatures, UI files, scenes, components and action timelines"),
     ("sp", "skeletal animation nodes"),
     ("stexp", "the fast tile map and the video player"),
+    ("gl", "OpenGL ES 2.0 calls for the draw functions of `st.GLNode`"),
 ]
+GLOBALS = "global names"
 
 
 def reference_anchor(name):
@@ -787,41 +996,112 @@ def reference_function(fn):
     return line + (": " + fn.note if fn.note else "")
 
 
-def emit_reference(registry):
-    """The script API as Markdown: per module, its classes in alphabetical order."""
-    modules = {}
+def reference_module(name):
+    """The module a class or table belongs to; GLOBALS for global names."""
+    return name.split(".", 1)[0] if "." in name or name == "gl" else GLOBALS
+
+
+class ReferenceEntry:
+    """One section of the reference: a class (of the tables or registered by hand) or a table."""
+
+    def __init__(self, name, kind, engine=None, base="", base_seen=True):
+        self.name = name
+        self.kind = kind  # "class", "hand class" or "table"
+        self.engine = engine
+        self.base = base
+        self.base_seen = base_seen  # False: the base is registered by no module
+        self.lines = []  # (function name, reference line)
+
+    def add(self, name, line):
+        for i, (existing, _) in enumerate(self.lines):
+            if existing == name:  # a hand-written function in place of the generated one
+                self.lines[i] = (name, line)
+                return
+        self.lines.append((name, line))
+
+
+def reference_entries(registry, hand):
+    entries = {}
     for folder in sorted(registry.folders):
         module, tables = check_module(registry, folder)
-        modules.setdefault(module.name, []).append((module, tables))
+        blocks = {b.type_name: b for table in tables for b in table.classes}
+        for t in module.types:
+            registered = t.base in registry.types and not registry.types[t.base].extern
+            entry = entries[t.name] = ReferenceEntry(t.name, "class", t.engine, t.base, not t.base or registered)
+            block = blocks.get(t.name)
+            for fn in (block.functions if block else []):
+                entry.add(fn.name, reference_function(fn))
+    for name, block in hand.items():
+        entry = entries.get(name)
+        if entry is None:
+            kind = "table" if block.kind == "table" else "hand class"
+            entry = entries[name] = ReferenceEntry(name, kind, block.engine, block.base or "")
+        for fn in block.functions:
+            entry.add(fn.name, hand_reference_function(fn))
+    return entries
+
+
+def reference_header(entry):
+    if entry.kind == "table":
+        if entry.name == "_G":
+            return "Global functions, called by name alone."
+        return ("A table of functions, not a class: a function is called `%s.name(...)`, one marked `static` "
+                "`%s:name(...)`." % (entry.name, entry.name))
+    base = "no base"
+    if entry.base:
+        base = "base `%s`" % entry.base
+        if not entry.base_seen:
+            base += " (a class scripts do not see: nothing is inherited from it)"
+    if entry.kind == "hand class":
+        engine = "engine class `%s`, " % entry.engine if entry.engine else ""
+        return "Registered by hand: %s%s." % (engine, base)
+    return "Engine class `%s`, %s." % (entry.engine, base)
+
+
+def emit_reference(registry, hand=None):
+    """The script API as Markdown: per module, its classes and tables in alphabetical order."""
+    modules = {}
+    for entry in reference_entries(registry, hand or {}).values():
+        modules.setdefault(reference_module(entry.name), []).append(entry)
     order = [name for name, _ in REFERENCE_MODULES if name in modules]
-    order += sorted(name for name in modules if name not in order)
+    order += sorted(name for name in modules if name not in order and name != GLOBALS)
+    order += [GLOBALS] if GLOBALS in modules else []
     what = dict(REFERENCE_MODULES)
+    what[GLOBALS] = ("the names the bindings add to the global table: the platform class bridge, the "
+                     "script handler registry, and the deprecated classes and matrix functions")
     out = ["# Script API reference", "",
-           "Written by the build from the binding tables (stage/scripting/lua-bindings/generator/tables); "
-           "do not edit. Each class lists its engine class, its base and the functions its table binds, "
-           "with the argument words of each form (`|` separates forms by argument count, `/` overloads "
-           "of one count) and the result word after `->`; the words are explained in the generator's "
-           "README. Functions that take script functions as listeners (touch, widget, physics and "
-           "timeline callbacks) are bound by hand and described in docs/scripting.md.", ""]
+           "Written by the build from the binding tables (stage/scripting/lua-bindings/generator/tables) "
+           "and, for the functions bound by hand, from the table beside each hand-written source "
+           "(stage/scripting/lua-bindings/manual/*.api); do not edit. Each class lists its engine class, "
+           "its base and its functions, with the argument words of each form (`|` separates forms by "
+           "argument count, `/` overloads of one count) and the result word after `->`; the words are "
+           "explained in the generator's README. A form `(function(a, b -> c))` takes a script "
+           "function, which receives a and b and returns c; `...` stands for any number of further "
+           "values of the word before it. `static` functions are called on the class table "
+           "(`st.Sprite:create(...)`), the others on an object; a `field` is read and written as "
+           "`object.name`, a `readonly` one only read.", ""]
     for name in order:
-        count = sum(len(m.types) for m, _ in modules[name])
-        out.append("- [`%s`](#module-%s): %d classes; %s" % (name, name, count, what.get(name, "")))
+        classes = sum(1 for e in modules[name] if e.kind != "table")
+        tables = len(modules[name]) - classes
+        parts = ["%d class%s" % (classes, "es" if classes != 1 else "")] if classes else []
+        parts += ["%d table%s of functions" % (tables, "s" if tables != 1 else "")] if tables else []
+        counts = ", ".join(parts)
+        out.append("- [%s](#%s): %s; %s" % ("`%s`" % name if name != GLOBALS else "Global names",
+                                             "module-" + name if name != GLOBALS else "global-names",
+                                             counts, what.get(name, "")))
     for name in order:
-        out += ["", "## Module %s" % name, ""]
+        out += ["", "## Module %s" % name if name != GLOBALS else "## Global names", ""]
         if name in what:
             out += ["Holds %s." % what[name], ""]
-        blocks = {b.type_name: b for _, tables in modules[name] for table in tables for b in table.classes}
-        types = sorted((t for module, _ in modules[name] for t in module.types), key=lambda t: t.name.lower())
-        out.append(", ".join("[%s](#%s)" % (t.short, reference_anchor(t.name)) for t in types))
+        entries = sorted(modules[name], key=lambda e: e.name.lower())
+        out.append(", ".join("[%s](#%s)" % (e.name.split(".", 1)[-1] if e.name != name else e.name,
+                                            reference_anchor(e.name)) for e in entries))
         out.append("")
-        for t in types:
-            out += ["### %s" % t.name, ""]
-            base = "base `%s`" % t.base if t.base else "no base"
-            out.append("Engine class `%s`, %s." % (t.engine, base))
-            block = blocks.get(t.name)
-            if block and block.functions:
+        for e in entries:
+            out += ["### %s" % e.name, "", reference_header(e)]
+            if e.lines:
                 out.append("")
-                out += [reference_function(fn) for fn in block.functions]
+                out += [line for _, line in e.lines]
             else:
                 out += ["", "No functions of its own."]
             out.append("")
@@ -851,12 +1131,15 @@ def main(argv):
     parser.add_argument("--out", help="the C++ source to write")
     parser.add_argument("--header", help="the header of the entry point to write (with --register)")
     parser.add_argument("--reference", help="write the script API reference of every folder (Markdown) here")
+    parser.add_argument("--hand", action="append", default=[],
+                        help="with --reference: a folder of hand-bound function tables (*.api)")
     args = parser.parse_args(argv)
     if not args.reference and not args.folder:
         parser.error("--folder is required")
     try:
         if args.reference:
-            write_if_changed(args.reference, emit_reference(Registry(args.tables)))
+            registry = Registry(args.tables)
+            write_if_changed(args.reference, emit_reference(registry, read_hand_tables(registry, args.hand)))
             return 0
         extra = args.folder if os.path.isdir(args.folder) and os.sep in args.folder else None
         registry = Registry(args.tables, extra)
