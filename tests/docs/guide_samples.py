@@ -1,0 +1,206 @@
+#!/usr/bin/env python3
+"""Every code sample of docs/guide.md runs, as a game, in the built tree's stage-game.
+
+  guide_samples.py ROOT TREE
+
+Each fenced `lua` block is the src/main.lua of a game of its own, run headless on the
+simulated 60 Hz clock (`stage-game --headless --frames N`); the pictures and sounds of the
+bundled game (game/res) are in its res/ folder. HTML comments around a block steer it:
+
+  <!-- file: src/sheet.lua -->   before a block: the block is that file of the next game
+  <!-- sample: frames=N -->      before a block: run the game N frames (default 60)
+  <!-- sample: console -->       before a block: run the game without a frame limit; the
+                                 next `python` block is a client run against it, with the
+                                 console port in GAME_CONSOLE_PORT; the game is stopped
+                                 once the client has finished
+  <!-- check: LUA -->            after a block: run LUA when the game has had its frames
+                                 (the sample's top-level locals are in reach); it fails
+                                 the sample by raising an error
+
+A sample fails when its script raises an error anywhere (the game's own
+__G__TRACKBACK__, if it sets one, is still called), when its check does not run or
+fails, when stage-game fails, or when a client exits with a status other than 0. Every
+`lua` and `python` block must be run by one of these rules. Prints "N passed, N failed".
+"""
+
+import os
+import re
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+
+CHECKED = "guide-sample: checked"
+ERROR = "guide-sample: script error: "
+
+# Before the sample, on its first line (so its line numbers stay): every script error is
+# reported, whatever handler the sample installs.
+PRELUDE = (
+    "do local own local function report(m) io.write('" + ERROR + "', tostring(m), '\\n') io.flush() "
+    "if own then return own(m) end return m end "
+    "setmetatable(_G, { __index = function(_, k) if k == '__G__TRACKBACK__' then return report end end, "
+    "__newindex = function(t, k, v) if k == '__G__TRACKBACK__' then own = v else rawset(t, k, v) end end }) end "
+)
+
+# After the sample: the check runs from a scheduler entry once the frames have passed.
+EPILOGUE = """
+do
+  local scheduler, frames, entry = st.Director:getInstance():getScheduler(), 0
+  entry = scheduler:scheduleScriptFunc(function()
+    frames = frames + 1
+    if frames < %(frames)d then return end
+    scheduler:unscheduleScriptEntry(entry)
+%(check)s
+    io.write("%(checked)s\\n") io.flush()
+  end, 0, false)
+end
+"""
+
+BLOCK = re.compile(r"^```(\w*)\n(.*?)^```\n(?:<!-- check:(.*?)-->\n)?", re.M | re.S)
+COMMENT = re.compile(r"<!-- (file|sample): ([^>]*?) -->\s*$")
+
+
+class Sample:
+    def __init__(self, line, code, check, files, frames, console):
+        self.line, self.code, self.check, self.files = line, code, check, files
+        self.frames, self.console, self.client = frames, console, None
+
+
+def samples(page):
+    """The guide's samples in order; raises ValueError for a block no rule runs."""
+    with open(page, encoding="utf-8") as f:
+        text = f.read()
+    found, files, options = [], {}, {}
+    for match in BLOCK.finditer(text):
+        language, code, check = match.group(1), match.group(2), match.group(3)
+        line = text.count("\n", 0, match.start()) + 1
+        before = text[:match.start()].rstrip("\n").rsplit("\n", 1)[-1]
+        comment = COMMENT.match(before.strip())
+        if language == "lua":
+            if comment and comment.group(1) == "file":
+                files[comment.group(2).strip()] = code
+                continue
+            if comment:
+                for word in comment.group(2).split():
+                    key, _, value = word.partition("=")
+                    options[key] = value or True
+            found.append(Sample(line, code, (check or "").strip(), files, int(options.get("frames", 60)),
+                                bool(options.get("console"))))
+            files, options = {}, {}
+        elif language == "python":
+            if not found or not found[-1].console or found[-1].client is not None:
+                raise ValueError("docs/guide.md:%d: a python block follows no console sample" % line)
+            found[-1].client = code
+        elif language in ("", "text"):
+            continue  # output and transcripts, not code
+        else:
+            raise ValueError("docs/guide.md:%d: no rule runs a %r block" % (line, language))
+    if files:
+        raise ValueError("docs/guide.md: files %s belong to no sample" % ", ".join(sorted(files)))
+    for sample in found:
+        if sample.console and sample.client is None:
+            raise ValueError("docs/guide.md:%d: a console sample without its client" % sample.line)
+    return found
+
+
+def free_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def write(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+def run_sample(root, tree, sample, folder):
+    """Runs one sample in folder; returns "" or why it failed."""
+    game = os.path.join(folder, "game")
+    shutil.copytree(os.path.join(root, "game", "res"), os.path.join(game, "res"))
+    for name, code in sample.files.items():
+        write(os.path.join(game, name), code)
+    check = "\n".join("    " + line for line in sample.check.splitlines())
+    write(os.path.join(game, "src", "main.lua"),
+          PRELUDE + sample.code + EPILOGUE % {"frames": sample.frames, "check": check, "checked": CHECKED})
+    shipped = os.path.join(folder, "shipped")
+    crypt = subprocess.run([os.path.join(tree, "tools", "stagecrypt", "stagecrypt"), "--build-key", game, shipped],
+                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
+    if crypt.returncode != 0:
+        return "stagecrypt failed:\n" + crypt.stdout.decode("utf-8", "replace")
+
+    env = dict(os.environ, LP_NUM_THREADS="0", ALSOFT_DRIVERS="null",
+               XDG_DATA_HOME=os.path.join(folder, "data"), XDG_CACHE_HOME=os.path.join(folder, "cache"))
+    for name in ("DISPLAY", "WAYLAND_DISPLAY"):
+        env.pop(name, None)
+    command = [os.path.join(tree, "linux", "stage-game"), "--headless", "--game", shipped,
+               "--writable", os.path.join(folder, "writable")]
+    log_path = os.path.join(folder, "game.log")
+    client_output = ""
+    with open(log_path, "wb") as log:
+        if not sample.console:
+            # The scheduler entry fires from the frame after the first: a few frames spare.
+            status = subprocess.run(command + ["--frames", str(sample.frames + 5)], cwd=folder, env=env,
+                                    stdout=log, stderr=subprocess.STDOUT, timeout=600).returncode
+        else:
+            env["GAME_CONSOLE_PORT"] = str(free_port())
+            game_process = subprocess.Popen(command, cwd=folder, env=env, stdout=log, stderr=subprocess.STDOUT)
+            try:
+                client_path = os.path.join(folder, "client.py")
+                write(client_path, sample.client)
+                client = subprocess.run([sys.executable, client_path], cwd=folder, env=env,
+                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=300)
+                client_output = client.stdout.decode("utf-8", "replace")
+                status = client.returncode
+            finally:
+                # The client is done with the game: end the process.
+                game_process.send_signal(signal.SIGTERM)
+                try:
+                    game_process.wait(timeout=30)
+                except subprocess.TimeoutExpired:
+                    game_process.kill()
+                    game_process.wait()
+    with open(log_path, encoding="utf-8", errors="replace") as f:
+        output = f.read()
+    errors = [line for line in output.splitlines() if line.startswith(ERROR) or "start: src/main.lua failed" in line]
+    if errors:
+        return "\n".join(errors) + "\n" + output[-3000:]
+    if status != 0:
+        what = "the client" if sample.console else "stage-game"
+        return "%s ended with status %d\n%s%s" % (what, status, output[-3000:], client_output[-3000:])
+    if not sample.console and CHECKED not in output:
+        return "the check did not run\n" + output[-3000:]
+    return ""
+
+
+def main(argv):
+    if len(argv) != 2:
+        sys.stderr.write(__doc__)
+        return 2
+    root, tree = (os.path.abspath(a) for a in argv)
+    try:
+        found = samples(os.path.join(root, "docs", "guide.md"))
+    except ValueError as error:
+        print("FAILED %s\n0 passed, 1 failed" % error)
+        return 1
+    scratch = tempfile.mkdtemp(prefix="guide-samples-")
+    passed = failed = 0
+    try:
+        for number, sample in enumerate(found, 1):
+            why = run_sample(root, tree, sample, os.path.join(scratch, "sample%d" % number))
+            if why:
+                failed += 1
+                print("FAILED docs/guide.md:%d: %s" % (sample.line, why))
+            else:
+                passed += 1
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+    print("%d passed, %d failed" % (passed, failed))
+    return 1 if failed or not passed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
