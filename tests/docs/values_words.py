@@ -3,9 +3,10 @@
 
   values_words.py ROOT
 
-The words are those the binding generator knows (its ARG_WORDS and RESULT_WORDS), and
-the object words st.T, st.T!, st.T[] and st.T{}; each must appear on the page in
-backticks. A word added to the generator without a line on the page fails the check.
+The words are those the binding generator knows (its ARG_WORDS and RESULT_WORDS, and the
+words of the hand-bound tables, HAND_ARG_WORDS and HAND_RESULT_WORDS), and the object
+words st.T, st.T!, st.T[] and st.T{}, `...` and the script function word; each must
+appear on the page in backticks. A word added to the generator without a line on the page fails the check.
 Prints "N passed, N failed".
 """
 
@@ -13,7 +14,7 @@ import importlib.util
 import os
 import sys
 
-OBJECT_WORDS = ("st.T", "st.T!", "st.T[]", "st.T{}")
+OBJECT_WORDS = ("st.T", "st.T!", "st.T[]", "st.T{}", "...", "function(words -> word)")
 
 
 def generator_words(root):
@@ -21,7 +22,8 @@ def generator_words(root):
     spec = importlib.util.spec_from_file_location("binding_generator", path)
     module = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(module)
-    return sorted((set(module.ARG_WORDS) | set(module.RESULT_WORDS)) - {"none"})
+    words = set(module.ARG_WORDS) | set(module.RESULT_WORDS) | module.HAND_ARG_WORDS | module.HAND_RESULT_WORDS
+    return sorted(words - {"none"})
 
 
 def main(argv):

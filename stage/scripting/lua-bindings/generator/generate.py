@@ -1075,8 +1075,9 @@ def emit_reference(registry, hand=None):
            "(stage/scripting/lua-bindings/manual/*.api); do not edit. Each class lists its engine class, "
            "its base and its functions, with the argument words of each form (`|` separates forms by "
            "argument count, `/` overloads of one count) and the result word after `->`; the words are "
-           "explained in the generator's README. A form `(function(a, b -> c))` takes a script "
-           "function, which receives a and b and returns c; `...` stands for any number of further "
+           "explained in docs/values.md, and docs/guide.md shows them at work. A form "
+           "`(function(a, b -> c))` takes a script function, which receives a and b and returns c; "
+           "`...` stands for any number of further "
            "values of the word before it. `static` functions are called on the class table "
            "(`st.Sprite:create(...)`), the others on an object; a `field` is read and written as "
            "`object.name`, a `readonly` one only read.", ""]
