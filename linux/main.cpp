@@ -236,6 +236,10 @@ int main(int argc, char** argv) {
         std::printf("stage-game: no display, running headless\n");
     }
     Director* director = Director::getInstance();
+    // Held until the end of main: a game may end the director itself (st.Director's
+    // endToLua, the console's "director end"), and its purge must not leave this pointer
+    // to a freed object.
+    director->retain();
 
     bool attempted = false, captured = false;
     auto capture = [&](const uint8_t* rgba, int width, int height) {
@@ -267,8 +271,12 @@ int main(int argc, char** argv) {
     }
     if (captured) std::printf("stage-game: %lld frames; last frame written to %s\n", frames, options.screenshot.c_str());
 
-    director->end();
-    director->mainLoop();  // purges the director and ends the view
+    // Unless the game ended it already, the director's next pass purges it and ends the view.
+    if (director->getOpenGLView()) {
+        director->end();
+        director->mainLoop();
+    }
+    director->release();
     PoolManager::getInstance()->getCurrentPool()->clear();
     delete app;
     Clock::setSource(nullptr);

@@ -155,14 +155,20 @@ def run_sample(root, tree, sample, folder):
                                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=300)
                 client_output = client.stdout.decode("utf-8", "replace")
                 status = client.returncode
+                # A client that passed ended the game through the console.
+                if status == 0:
+                    game_status = game_process.wait(timeout=120)
+                    if game_status != 0:
+                        client_output += "\nstage-game ended with status %d" % game_status
+                        status = 1
             finally:
-                # The client is done with the game: end the process.
-                game_process.send_signal(signal.SIGTERM)
-                try:
-                    game_process.wait(timeout=30)
-                except subprocess.TimeoutExpired:
-                    game_process.kill()
-                    game_process.wait()
+                if game_process.poll() is None:
+                    game_process.send_signal(signal.SIGTERM)
+                    try:
+                        game_process.wait(timeout=30)
+                    except subprocess.TimeoutExpired:
+                        game_process.kill()
+                        game_process.wait()
     with open(log_path, encoding="utf-8", errors="replace") as f:
         output = f.read()
     errors = [line for line in output.splitlines() if line.startswith(ERROR) or "start: src/main.lua failed" in line]

@@ -160,6 +160,21 @@ TEST_F(GameProgramTest, TheAudioEngineClosesItsDeviceAtExit) {
         << run.output;
 }
 
+// A game may end the director itself; the host then stops and exits cleanly, with or
+// without a number of frames asked for.
+TEST_F(GameProgramTest, AGameThatEndsTheDirectorEndsTheRun) {
+    script("game/src/main.lua",
+           "local director, passes = st.Director:getInstance(), 0 "
+           "director:getScheduler():scheduleScriptFunc(function() passes = passes + 1 "
+           "  if passes == 3 then io.write('ending\\n') io.flush() director:endToLua() end end, 0, false) "
+           "director:runWithScene(st.Scene:create())");
+    for (const char* frames : {"", " --frames 30"}) {
+        GameRun run = runGame("--headless --game " + dir.file("game") + " --writable " + dir.file("writable") + frames);
+        EXPECT_EQ(run.status, 0) << frames << "\n" << run.output;
+        EXPECT_NE(run.output.find("ending"), std::string::npos) << frames << "\n" << run.output;
+    }
+}
+
 TEST_F(GameProgramTest, AScreenshotThatCannotBeWrittenIsReportedOnce) {
     script("game/src/main.lua", "io.write('main ran\\n') io.flush()");
     const std::string shot = dir.file("no-such-folder/shot.png");
