@@ -10,6 +10,7 @@
 #include "stage/scene/Director.h"
 
 #include <libwebsockets.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cstring>
@@ -345,6 +346,9 @@ int WebSocket::onSocketCallback(lws* wsi, int reason, void* /*user*/, void* in, 
                 leaveLiveState(_readyState, CLOSED);
             }
             _wsHelper->quitSubThread();
+            // A close made by the library's timers comes just before it waits for the
+            // sockets again: wake that wait, or the worker sleeps on with nothing to serve.
+            websocket_library::lws_cancel_service(websocket_library::lws_get_context(wsi));
             break;
         case LWS_CALLBACK_RAW_RX:
             if (_wsInstance != nullptr && wsi != _wsInstance) break;
@@ -398,6 +402,7 @@ void WebSocket::failConnection(lws* wsi, uint16_t code, const std::string& reaso
     const unsigned char payload[2] = {static_cast<unsigned char>(code >> 8), static_cast<unsigned char>(code)};
     queueControlFrame(wsi, WebSocketFrameReader::CLOSE, payload, sizeof payload);
     _closing = true;
+    _failing = true;
     // A peer that never takes the close frame does not hold the worker.
     websocket_library::lws_set_timeout(wsi, PENDING_TIMEOUT_CLOSE_SEND, 2);
 }
@@ -485,8 +490,22 @@ int WebSocket::onWritable(lws* wsi) {
         frames.swap(_controlOut);
         if (!emit(wsi, frames.data(), frames.size())) return -1;
     }
-    // The close frame is out: the connection ends here.
-    if (_closing) return -1;
+    // The close frame is out. Answering the peer's close, the connection ends here. After
+    // a failure the peer may still be sending, and closing on bytes not yet read would
+    // reset the connection and could lose the close frame on its way: the write side is
+    // shut once the library has sent all of it (it notices writability again only then),
+    // and what still comes is dropped until the peer ends the connection or the close
+    // time runs out.
+    if (_closing) {
+        if (!_failing) return -1;
+        if (++_closeWrites == 1) {
+            websocket_library::lws_callback_on_writable(wsi);
+        } else if (_closeWrites == 2) {
+            const int fd = websocket_library::lws_get_socket_fd(wsi);
+            if (fd >= 0) ::shutdown(fd, SHUT_WR);
+        }
+        return 0;
+    }
     if (!_upgraded || _readyState.load() != OPEN) return 0;
     return writeFrames(wsi);
 }

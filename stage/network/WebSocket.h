@@ -160,6 +160,8 @@ private:
     WebSocketFrameReader _frames{kDefaultMaxMessageSize};
     std::vector<unsigned char> _controlOut;  // control frames waiting to go out
     bool _closing = false;  // a close frame is queued or out; the connection then ends
+    bool _failing = false;  // this end failed the connection: it waits for the peer to end it
+    int _closeWrites = 0;   // writable notices since the close frame went out
     std::random_device _random;  // masking keys
     std::unique_ptr<TlsClientSession> _tls;  // on a secure connection
     std::vector<unsigned char> _wireOut;     // TLS bytes waiting to go out

@@ -101,6 +101,34 @@ private:
     PeerProcess _peer;
 };
 
+struct PeerSocket {
+    explicit PeerSocket(const std::string& script)
+        : peer(stage::test::peerScript("ws_raw_peer.py"), {"--script=" + script}) {
+        if (peer.ok()) ws.init(recorder, "ws://127.0.0.1:" + std::to_string(peer.port()) + "/");
+    }
+    bool waitClosed() {
+        return recorder.pumpUntil([&] { return recorder.count("close") > 0; }, kPeerWaitMs);
+    }
+    PeerProcess peer;
+    WebSocketRecorder recorder;
+    WebSocket ws;
+};
+
+// The first line the peer reports that begins with `prefix`.
+std::string firstLineWith(PeerProcess& peer, const std::string& prefix) {
+    for (int i = 0; i < 16; ++i) {
+        const std::string line = peer.readLine(kPeerWaitMs);
+        if (line.empty() || line.rfind(prefix, 0) == 0) return line;
+    }
+    return "";
+}
+
+// Whether the peer reports this line before the connection's end.
+bool sawLine(PeerProcess& peer, const std::string& line) {
+    const std::vector<std::string> lines = peer.readLinesUntil("EOF", kPeerWaitMs);
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
 struct MessageCase {
     const char* what;
     std::string steps;
@@ -213,6 +241,20 @@ TEST(WebSocketCloseFrames, ACodeAPeerMayNotSendFailsWith1002) {
     expectFailures(cases.data(), cases.data() + cases.size());
 }
 
+// After failing the connection the client waits for the peer to end it, reading and
+// dropping what still comes, so its close frame is not lost to a reset; a peer that never
+// ends it is left after the close time.
+TEST(WebSocketCloseFrames, AFailedConnectionEndsWhenThePeerNeverEndsIt) {
+    for (const char* after : {"silent", "endless:1000"}) {
+        SCOPED_TRACE(after);
+        PeerSocket s("accept," + raw(serverFrame(1, "\xff")) + "," + after);
+        ASSERT_TRUE(s.peer.ok());
+        ASSERT_TRUE(s.waitClosed()) << s.recorder.kinds();
+        EXPECT_EQ(s.recorder.kinds(), "open error close");
+        EXPECT_EQ(firstLineWith(s.peer, "CLOSE"), "CLOSE 1007");
+    }
+}
+
 // A valid close is answered with its code: onClose alone, no error.
 TEST(WebSocketCloseFrames, AValidCloseIsAnsweredWithItsCode) {
     StepPeer peer;
@@ -241,25 +283,6 @@ TEST(WebSocketHostHeader, NamesAPortThatIsNotTheSchemes) {
     const std::string host = "127.0.0.1:" + std::to_string(peer.port());
     EXPECT_TRUE(out.has("REQUEST /," + raw(serverFrame(1, "end")) + " " + host + " http://127.0.0.1"))
         << (out.peer.empty() ? "" : out.peer[0]);
-}
-
-struct PeerSocket {
-    explicit PeerSocket(const std::string& script)
-        : peer(stage::test::peerScript("ws_raw_peer.py"), {"--script=" + script}) {
-        if (peer.ok()) ws.init(recorder, "ws://127.0.0.1:" + std::to_string(peer.port()) + "/");
-    }
-    bool waitClosed() {
-        return recorder.pumpUntil([&] { return recorder.count("close") > 0; }, kPeerWaitMs);
-    }
-    PeerProcess peer;
-    WebSocketRecorder recorder;
-    WebSocket ws;
-};
-
-// Whether the peer reports this line before the connection's end.
-bool sawLine(PeerProcess& peer, const std::string& line) {
-    const std::vector<std::string> lines = peer.readLinesUntil("EOF", kPeerWaitMs);
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
 // A message in a great many small frames is one message: the queue holds it once.
