@@ -1,6 +1,8 @@
 // The WebSocket client against the local echo server, with the same exchanges made by a
 // Python client as the baseline: the round trip of a 32-byte text (send to onMessage on
 // the main thread, frames driven by the scheduler) and the time for 10,000 texts of 2 KB.
+// Against the raw peer: a 4 MiB message in one frame and in 64-byte fragments, from the
+// request to onMessage.
 #include "support/PeerProcess.h"
 #include "stage/foundation/Scheduler.h"
 #include "stage/foundation/ScriptEngine.h"
@@ -35,12 +37,16 @@ std::string peerPath(const char* name) {
 
 struct Counter : WebSocket::Delegate {
     void onOpen(WebSocket*) override { open = true; }
-    void onMessage(WebSocket*, const WebSocket::Data&) override { ++messages; }
+    void onMessage(WebSocket*, const WebSocket::Data& data) override {
+        ++messages;
+        lastLength = data.len;
+    }
     void onClose(WebSocket*) override { closed = true; }
     void onError(WebSocket*, const WebSocket::ErrorCode&) override { closed = true; }
     bool open = false;
     bool closed = false;
     long messages = 0;
+    ssize_t lastLength = 0;
 };
 
 // Runs scheduler frames back to back until `done` or 30 s.
@@ -149,6 +155,59 @@ void BM_WebSocketThroughput(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WebSocketThroughput)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Milliseconds from asking the raw peer for a 4 MiB message (cut into frames of
+// `fragment` bytes, 0 for one frame) to its arrival as one message; the median of several.
+// Negative when the messages did not arrive whole.
+double largeMessageMs(size_t fragment, bool binary) {
+    constexpr size_t kSize = 4u << 20;
+    constexpr int kMessages = 9;
+    stage::test::PeerProcess peer(peerPath("ws_raw_peer.py"),
+                                  {"--lifetime=300", "--script=accept,onmessage:" + std::to_string(kSize) + ":" +
+                                                         std::to_string(fragment) + (binary ? ":binary" : ":text")});
+    if (!peer.ok()) return -1;
+    Counter counter;
+    WebSocket ws;
+    ws.init(counter, "ws://127.0.0.1:" + std::to_string(peer.port()) + "/");
+    if (!frameUntil([&] { return counter.open || counter.closed; }) || !counter.open) return -1;
+    std::vector<double> ms;
+    for (int i = 0; i < kMessages; ++i) {
+        const long before = counter.messages;
+        const auto start = Clock::now();
+        ws.send("go");
+        if (!frameUntil([&] { return counter.messages > before || counter.closed; }) || counter.closed) break;
+        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        // One message, whole: a client that delivers each frame stops here.
+        if (counter.lastLength != static_cast<ssize_t>(kSize)) break;
+    }
+    ws.close();
+    if (ms.size() != static_cast<size_t>(kMessages)) return -1;
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
+void BM_WebSocketFragmentedMessage(benchmark::State& state) {
+    const bool binary = state.range(0) != 0;
+    double whole = -1, fragmented = -1;
+    for (auto _ : state) {
+        whole = largeMessageMs(0, binary);
+        fragmented = largeMessageMs(64, binary);
+    }
+    if (whole < 0) {
+        state.SkipWithError("no raw peer");
+        return;
+    }
+    state.counters["one_frame_ms"] = whole;
+    if (fragmented < 0) {
+        std::printf("4 MiB %s message: one frame %.1f ms; in 64-byte fragments it did not arrive whole\n",
+                    binary ? "binary" : "text", whole);
+        return;
+    }
+    state.counters["fragments_ms"] = fragmented;
+    std::printf("4 MiB %s message: one frame %.1f ms, 64-byte fragments %.1f ms; ratio=%.2f\n",
+                binary ? "binary" : "text", whole, fragmented, fragmented / whole);
+}
+BENCHMARK(BM_WebSocketFragmentedMessage)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // One binary message of 64 KB handed to a script function as a byte table (the table
 // built and the function called with it), as a script socket delivers it each frame.

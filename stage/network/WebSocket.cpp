@@ -10,6 +10,7 @@
 #include "stage/scene/Director.h"
 
 #include <libwebsockets.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cstring>
@@ -26,10 +27,7 @@ std::string& trustedCAFile() {
 
 std::atomic<size_t> s_maxQueuedMessages{WebSocket::kDefaultMaxQueuedMessages};
 std::atomic<size_t> s_maxQueuedBytes{WebSocket::kDefaultMaxQueuedBytes};
-
-// A frame buffer larger than this is given back after its message; smaller ones are
-// kept for the next message.
-constexpr size_t kKeptGatherCapacity = 64 * 1024;
+std::atomic<size_t> s_maxMessageSize{WebSocket::kDefaultMaxMessageSize};
 
 int websocketLibraryCallback(lws* wsi, enum lws_callback_reasons reason, void* user, void* in, size_t len) {
     return WebSocketCallbackWrapper::onSocketCallback(wsi, static_cast<int>(reason), user, in, len);
@@ -78,33 +76,36 @@ int WebSocketCallbackWrapper::onSocketCallback(lws* wsi, int reason, void* user,
     return ws ? ws->onSocketCallback(wsi, reason, user, in, len) : 0;
 }
 
-// Hands the frames read to the socket: one message per data frame, control frames
-// answered.
+// Hands the messages read to the socket, one message each however many frames carried
+// it, and answers control frames.
 class WebSocket::FrameHandler : public WebSocketFrameReader::Handler {
 public:
     FrameHandler(WebSocket& ws, lws* wsi) : _ws(ws), _wsi(wsi) {}
 
-    void onDataPiece(bool binary, const unsigned char* bytes, size_t length, uint64_t remaining) override {
+    uint16_t onMessageGrowing(uint64_t bytes) override {
+        if (_ws._closing) return 0;
+        // The message will wait in the received queue: it must fit there whole. The room
+        // known only grows while the message is read (the main thread takes, nobody else
+        // adds), so the queue is asked again only when the message outgrows it.
+        if (bytes < _ws._receiveRoom) return 0;
+        _ws._receiveRoom = _ws._wsHelper->roomForReceived(_ws._maxQueuedMessages, _ws._maxQueuedBytes);
+        if (bytes < _ws._receiveRoom) return 0;
+        _ws.failOnFullQueue(_wsi);
+        return WebSocketFrameReader::POLICY_VIOLATION;
+    }
+
+    void onMessage(bool binary, std::vector<unsigned char>& bytes) override {
         if (_ws._closing) return;
-        std::vector<char>& gathered = _ws._gathered;
-        // The reader has held the frame to the cap; room grows with what arrives, not with
-        // what the header announces.
-        const size_t needed = gathered.size() + length;
-        if (gathered.capacity() < needed) gathered.reserve(std::max(needed, 2 * gathered.capacity()));
-        gathered.insert(gathered.end(), bytes, bytes + length);
-        _ws._pendingFrameDataLen = static_cast<size_t>(remaining);
-        if (remaining > 0 || gathered.empty()) return;  // an empty frame carries no message
         auto* data = new Data();
         data->isBinary = binary;
-        const size_t size = gathered.size();
+        const size_t size = bytes.size();
         data->bytes = new char[size + 1];
-        std::memcpy(data->bytes, gathered.data(), size);
+        if (size > 0) std::memcpy(data->bytes, bytes.data(), size);
         data->bytes[size] = '\0';  // text gets its terminator; binary never reads it
         data->len = static_cast<ssize_t>(size);
         auto* msg = new WsMessage(WsMessage::MESSAGE);
         msg->obj = data;
-        gathered.clear();
-        if (gathered.capacity() > kKeptGatherCapacity) std::vector<char>().swap(gathered);
+        _ws._receiveRoom = 0;  // this message takes some
         if (!_ws._wsHelper->queueReceivedMessage(msg, size + 1, _ws._maxQueuedMessages, _ws._maxQueuedBytes)) {
             delete msg;
             _ws.failOnFullQueue(_wsi);
@@ -134,6 +135,8 @@ void WebSocket::setReceiveQueueLimits(size_t maxMessages, size_t maxBytes) {
     s_maxQueuedBytes = maxBytes;
 }
 
+void WebSocket::setMaxMessageSize(size_t maxBytes) { s_maxMessageSize = maxBytes; }
+
 WebSocket::WebSocket() = default;
 
 WebSocket::~WebSocket() {
@@ -162,6 +165,7 @@ bool WebSocket::init(const Delegate& delegate, const std::string& url,
     _caFile = trustedCAFile();
     _maxQueuedMessages = s_maxQueuedMessages;
     _maxQueuedBytes = s_maxQueuedBytes;
+    _frames = WebSocketFrameReader(s_maxMessageSize);
 
     if (protocols && !protocols->empty()) {
         _protocolNames = *protocols;
@@ -307,7 +311,8 @@ void WebSocket::onSubThreadEnded() {
     }
     if (context) websocket_library::lws_context_destroy(context);
     _wsInstance = nullptr;
-    std::vector<char>().swap(_gathered);
+    // A message cut short by the end is never delivered; its bytes go now.
+    _frames = WebSocketFrameReader(0);
     _wsHelper->sendMessageToUIThread(new WsMessage(WsMessage::CLOSE));
 }
 
@@ -341,6 +346,9 @@ int WebSocket::onSocketCallback(lws* wsi, int reason, void* /*user*/, void* in, 
                 leaveLiveState(_readyState, CLOSED);
             }
             _wsHelper->quitSubThread();
+            // A close made by the library's timers comes just before it waits for the
+            // sockets again: wake that wait, or the worker sleeps on with nothing to serve.
+            websocket_library::lws_cancel_service(websocket_library::lws_get_context(wsi));
             break;
         case LWS_CALLBACK_RAW_RX:
             if (_wsInstance != nullptr && wsi != _wsInstance) break;
@@ -391,10 +399,10 @@ int WebSocket::receiveWire(lws* wsi, const unsigned char* bytes, size_t length) 
 void WebSocket::failConnection(lws* wsi, uint16_t code, const std::string& reason) {
     stage::log("WebSocket: %s from %s; closing with %u", reason.c_str(), _host.c_str(), static_cast<unsigned>(code));
     reportError();
-    std::vector<char>().swap(_gathered);
     const unsigned char payload[2] = {static_cast<unsigned char>(code >> 8), static_cast<unsigned char>(code)};
     queueControlFrame(wsi, WebSocketFrameReader::CLOSE, payload, sizeof payload);
     _closing = true;
+    _failing = true;
     // A peer that never takes the close frame does not hold the worker.
     websocket_library::lws_set_timeout(wsi, PENDING_TIMEOUT_CLOSE_SEND, 2);
 }
@@ -434,7 +442,9 @@ int WebSocket::receive(lws* wsi, const unsigned char* bytes, size_t len) {
         len -= consumed;
     }
     FrameHandler handler(*this, wsi);
-    if (const uint16_t code = _frames.feed(bytes, len, handler)) failConnection(wsi, code, _frames.failureReason());
+    // A full queue has failed the connection already.
+    const uint16_t code = _frames.feed(bytes, len, handler);
+    if (code != 0 && !_closing) failConnection(wsi, code, _frames.failureReason());
     return 0;
 }
 
@@ -465,7 +475,12 @@ int WebSocket::onWritable(lws* wsi) {
     if (!flushWire(wsi)) return -1;
     if (_tls && !_tls->handshakeDone()) return 0;
     if (!_requestSent) {
-        const std::string request = _handshake->request(_host, _path);
+        WebSocketUrl url;
+        url.host = _host;
+        url.port = _port;
+        url.path = _path;
+        url.secure = _secure;
+        const std::string request = _handshake->request(url);
         if (!emit(wsi, reinterpret_cast<const unsigned char*>(request.data()), request.size())) return -1;
         _requestSent = true;
         return 0;
@@ -475,8 +490,22 @@ int WebSocket::onWritable(lws* wsi) {
         frames.swap(_controlOut);
         if (!emit(wsi, frames.data(), frames.size())) return -1;
     }
-    // The close frame is out: the connection ends here.
-    if (_closing) return -1;
+    // The close frame is out. Answering the peer's close, the connection ends here. After
+    // a failure the peer may still be sending, and closing on bytes not yet read would
+    // reset the connection and could lose the close frame on its way: the write side is
+    // shut once the library has sent all of it (it notices writability again only then),
+    // and what still comes is dropped until the peer ends the connection or the close
+    // time runs out.
+    if (_closing) {
+        if (!_failing) return -1;
+        if (++_closeWrites == 1) {
+            websocket_library::lws_callback_on_writable(wsi);
+        } else if (_closeWrites == 2) {
+            const int fd = websocket_library::lws_get_socket_fd(wsi);
+            if (fd >= 0) ::shutdown(fd, SHUT_WR);
+        }
+        return 0;
+    }
     if (!_upgraded || _readyState.load() != OPEN) return 0;
     return writeFrames(wsi);
 }

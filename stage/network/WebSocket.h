@@ -51,8 +51,9 @@ public:
         virtual void onError(WebSocket* ws, const ErrorCode& error) = 0;
     };
 
-    // Largest incoming frame kept; a larger one is an error and ends the connection.
-    static constexpr size_t kMaxFrameSize = 16u * 1024u * 1024u;
+    // Largest incoming message kept (all its frames together); a peer that announces more
+    // fails the connection with 1009 (message too big).
+    static constexpr size_t kDefaultMaxMessageSize = 16u * 1024u * 1024u;
     // Outgoing messages go out in frames of at most this many bytes.
     static constexpr size_t kSendChunkSize = 2048;
     // Most frames written in one writable notice, so reading is not starved.
@@ -61,7 +62,8 @@ public:
     static constexpr int kHandshakeSeconds = 20;
     // Received messages wait for the main thread, which takes one a frame. A peer that
     // sends faster fills the queue: past either limit the messages still waiting are
-    // dropped and the connection fails (onError, then onClose).
+    // dropped and the connection fails (onError, then onClose). A message being received
+    // counts against the limits from its first frame on.
     static constexpr size_t kDefaultMaxQueuedMessages = 10000;
     static constexpr size_t kDefaultMaxQueuedBytes = 32u * 1024u * 1024u;
 
@@ -97,6 +99,8 @@ public:
     // The received-message queue's limits (messages; bytes, each message counting its
     // length plus one) for sockets initialised afterwards.
     static void setReceiveQueueLimits(size_t maxMessages, size_t maxBytes);
+    // The largest received message kept, for sockets initialised afterwards.
+    static void setMaxMessageSize(size_t maxBytes);
 
     // Worker side.
     virtual void onSubThreadStarted();
@@ -146,17 +150,18 @@ private:
     size_t _maxQueuedBytes = kDefaultMaxQueuedBytes;
 
     // Worker only.
-    size_t _pendingFrameDataLen = 0;
-    std::vector<char> _gathered;
     lws* _wsInstance = nullptr;
+    size_t _receiveRoom = 0;  // room in the received queue known to be there, in bytes
     bool _errorReported = false;
     bool _tearingDown = false;
     std::unique_ptr<WebSocketHandshake> _handshake;
     bool _requestSent = false;
     bool _upgraded = false;
-    WebSocketFrameReader _frames{kMaxFrameSize};
+    WebSocketFrameReader _frames{kDefaultMaxMessageSize};
     std::vector<unsigned char> _controlOut;  // control frames waiting to go out
     bool _closing = false;  // a close frame is queued or out; the connection then ends
+    bool _failing = false;  // this end failed the connection: it waits for the peer to end it
+    int _closeWrites = 0;   // writable notices since the close frame went out
     std::random_device _random;  // masking keys
     std::unique_ptr<TlsClientSession> _tls;  // on a secure connection
     std::vector<unsigned char> _wireOut;     // TLS bytes waiting to go out

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <string>
 #include <utility>
 
 namespace stage::network {
@@ -40,10 +41,12 @@ bool hasToken(const std::string& value, const std::string& token) {
 WebSocketHandshake::WebSocketHandshake(std::string key, std::vector<std::string> protocols)
     : _key(std::move(key)), _protocols(std::move(protocols)) {}
 
-std::string WebSocketHandshake::request(const std::string& host, const std::string& path) const {
-    std::string text = "GET " + path + " HTTP/1.1\r\nHost: " + host +
+std::string WebSocketHandshake::request(const WebSocketUrl& url) const {
+    std::string host = url.host;
+    if (url.port != (url.secure ? 443u : 80u)) host += ":" + std::to_string(url.port);
+    std::string text = "GET " + url.path + " HTTP/1.1\r\nHost: " + host +
                        "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: " + _key +
-                       "\r\nOrigin: http://" + host + "\r\n";
+                       "\r\nOrigin: http://" + url.host + "\r\n";
     if (!_protocols.empty()) {
         text += "Sec-WebSocket-Protocol: ";
         for (size_t i = 0; i < _protocols.size(); ++i) text += (i ? ", " : "") + _protocols[i];

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "stage/network/WebSocketUrl.h"
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -19,8 +21,9 @@ public:
     // `key`: the request's Sec-WebSocket-Key (16 random bytes in base 64).
     WebSocketHandshake(std::string key, std::vector<std::string> protocols);
 
-    // The request text. The host goes into Host and, after "http://", into Origin.
-    std::string request(const std::string& host, const std::string& path) const;
+    // The request text for the address. Host names the port unless it is the scheme's
+    // own (80 for ws, 443 for wss); Origin is "http://" and the host.
+    std::string request(const WebSocketUrl& url) const;
 
     // Reads reply bytes; `consumed` tells how many belong to the head (the rest are the
     // first frames). Once ACCEPTED or REFUSED, reads nothing more.

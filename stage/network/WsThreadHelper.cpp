@@ -58,6 +58,11 @@ void WsThreadHelper::sendMessageToSubThread(WsMessage* msg) {
     _subThreadWsMessageQueue.emplace_back(msg);
 }
 
+size_t WsThreadHelper::roomForReceived(size_t maxMessages, size_t maxBytes) {
+    std::lock_guard<std::mutex> lock(_UIWsMessageQueueMutex);
+    return _queuedMessages < maxMessages && _queuedBytes < maxBytes ? maxBytes - _queuedBytes : 0;
+}
+
 bool WsThreadHelper::queueReceivedMessage(WsMessage* msg, size_t bytes, size_t maxMessages, size_t maxBytes) {
     std::lock_guard<std::mutex> lock(_UIWsMessageQueueMutex);
     if (_queuedMessages >= maxMessages || bytes > maxBytes || _queuedBytes > maxBytes - bytes) return false;

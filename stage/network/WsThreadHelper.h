@@ -51,6 +51,9 @@ public:
     // received messages already waiting would then pass either limit; false then, and the
     // message is not queued (the caller still owns it).
     bool queueReceivedMessage(WsMessage* msg, size_t bytes, size_t maxMessages, size_t maxBytes);
+    // Worker: the bytes a received message may have (its length plus one) to be queued
+    // now; 0 when no message would be. Only grows until the worker queues again.
+    size_t roomForReceived(size_t maxMessages, size_t maxBytes);
     // Drops the received messages still waiting (other events stay); returns how many.
     size_t dropReceivedMessages();
     void sendMessageToSubThread(WsMessage* msg);

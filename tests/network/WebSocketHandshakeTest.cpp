@@ -1,12 +1,15 @@
 // The opening handshake: the request text, and the checks of the server's reply in pieces.
 #include "stage/network/WebSocketHandshake.h"
 
+#include "stage/network/WebSocketUrl.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 using stage::network::WebSocketHandshake;
+using stage::network::WebSocketUrl;
 
 namespace {
 
@@ -21,7 +24,7 @@ std::string reply(const std::string& extra = "", const std::string& accept = kAc
 
 TEST(WebSocketHandshake, RequestCarriesTheKeyAndTheOfferedProtocols) {
     WebSocketHandshake handshake(kKey, {"chat", "superchat"});
-    EXPECT_EQ(handshake.request("example.com", "/chat?x=1"),
+    EXPECT_EQ(handshake.request(WebSocketUrl::parse("ws://example.com/chat?x=1")),
               "GET /chat?x=1 HTTP/1.1\r\nHost: example.com\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
               "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nOrigin: http://example.com\r\n"
               "Sec-WebSocket-Protocol: chat, superchat\r\nSec-WebSocket-Version: 13\r\n\r\n");
@@ -30,6 +33,30 @@ TEST(WebSocketHandshake, RequestCarriesTheKeyAndTheOfferedProtocols) {
     EXPECT_EQ(WebSocketHandshake::base64(bytes, 1), "YQ==");
     EXPECT_EQ(WebSocketHandshake::base64(bytes, 2), "YWI=");
     EXPECT_EQ(WebSocketHandshake::base64(bytes, 4), "YWJjZA==");
+}
+
+// Host names the port unless it is the scheme's own.
+TEST(WebSocketHandshake, HostNamesThePortUnlessItIsTheSchemes) {
+    const struct {
+        const char* url;
+        const char* host;
+    } cases[] = {
+        {"ws://example.com:80/", "example.com"},
+        {"ws://example.com/", "example.com"},
+        {"wss://example.com:443/", "example.com"},
+        {"wss://example.com/", "example.com"},
+        {"ws://example.com:443/", "example.com:443"},
+        {"wss://example.com:80/", "example.com:80"},
+        {"ws://127.0.0.1:8080/x", "127.0.0.1:8080"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        const std::string request = WebSocketHandshake(kKey, {}).request(WebSocketUrl::parse(c.url));
+        EXPECT_NE(request.find("\r\nHost: " + std::string(c.host) + "\r\n"), std::string::npos) << request;
+        // Origin names the host alone.
+        const std::string bareHost = std::string(c.host).substr(0, std::string(c.host).find(':'));
+        EXPECT_NE(request.find("\r\nOrigin: http://" + bareHost + "\r\n"), std::string::npos) << request;
+    }
 }
 
 TEST(WebSocketHandshake, AGoodReplyIsAcceptedAndTheFramesAfterItAreLeft) {

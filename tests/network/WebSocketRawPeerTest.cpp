@@ -102,7 +102,7 @@ TEST(WebSocketRawPeer, AddressReadsBackAndReachesTheWire) {
         EXPECT_EQ(ws.getPath(), c.path);
         EXPECT_EQ(ws.isSecure(), c.secure);
         if (c.connects) {
-            EXPECT_EQ(lineWith(*peer, "REQUEST"), "REQUEST " + c.path + " 127.0.0.1 http://127.0.0.1");
+            EXPECT_EQ(lineWith(*peer, "REQUEST"), "REQUEST " + c.path + " 127.0.0.1:" + port + " http://127.0.0.1");
             EXPECT_TRUE(recorder.pumpUntil([&] { return recorder.count("open") > 0; }, kWaitMs));
         }
         ws.close();
@@ -156,10 +156,10 @@ TEST(WebSocketRawPeer, SendBeforeOpenNeverReachesThePeer) {
 TEST(WebSocketRawPeer, ReceivesTextAndBinary) {
     OpenRawSocket s("accept,text:5,binary:7,text:70000,text:0");
     ASSERT_TRUE(s.waitOpen());
-    ASSERT_TRUE(s.recorder.pumpUntil([&] { return s.recorder.messages().size() >= 3; }, kWaitMs));
+    ASSERT_TRUE(s.recorder.pumpUntil([&] { return s.recorder.messages().size() >= 4; }, kWaitMs));
     s.recorder.pumpFor(50);
     const auto m = s.recorder.messages();
-    ASSERT_EQ(m.size(), 3u);  // an empty frame carries no message
+    ASSERT_EQ(m.size(), 4u);
     EXPECT_EQ(m[0].bytes, "abcde");
     EXPECT_FALSE(m[0].binary);
     EXPECT_TRUE(m[0].terminated);
@@ -167,10 +167,13 @@ TEST(WebSocketRawPeer, ReceivesTextAndBinary) {
     EXPECT_TRUE(m[1].binary);
     EXPECT_EQ(m[2].bytes.size(), 70000u);
     EXPECT_TRUE(m[2].terminated);
+    EXPECT_EQ(m[3].bytes, "");  // an empty message is a message
+    EXPECT_FALSE(m[3].binary);
+    EXPECT_TRUE(m[3].terminated);
 }
 
 TEST(WebSocketRawPeer, DeliversOneMessagePerFrame) {
-    OpenRawSocket s("accept,three,fragments");
+    OpenRawSocket s("accept,three,fragments,text:1");
     ASSERT_TRUE(s.waitOpen());
     ASSERT_TRUE(s.recorder.pumpUntil([&] { return s.recorder.messages().size() >= 5; }, kWaitMs));
     const auto m = s.recorder.messages();
@@ -178,8 +181,8 @@ TEST(WebSocketRawPeer, DeliversOneMessagePerFrame) {
     EXPECT_EQ(m[0].bytes, "one");
     EXPECT_EQ(m[1].bytes, "two");
     EXPECT_EQ(m[2].bytes, "three");
-    EXPECT_EQ(m[3].bytes, "abc");  // two fragments, two messages
-    EXPECT_EQ(m[4].bytes, "def");
+    EXPECT_EQ(m[3].bytes, "abcdef");  // two fragments, one message
+    EXPECT_EQ(m[4].bytes, "a");
     // The three arrived together: they reach the delegate on consecutive frames.
     EXPECT_EQ(m[1].frame, m[0].frame + 1);
     EXPECT_EQ(m[2].frame, m[1].frame + 1);
@@ -315,7 +318,7 @@ TEST(WebSocketRawPeer, HostilePeersEndTheConnection) {
         if (c.expectError) {
             EXPECT_EQ(recorder.count("error"), 1) << recorder.kinds();
         }
-        for (const auto& m : recorder.messages()) EXPECT_LE(m.bytes.size(), WebSocket::kMaxFrameSize);
+        for (const auto& m : recorder.messages()) EXPECT_LE(m.bytes.size(), WebSocket::kDefaultMaxMessageSize);
         const int state = ws.getReadyState();
         EXPECT_TRUE(state == WebSocket::CLOSING || state == WebSocket::CLOSED);
     }

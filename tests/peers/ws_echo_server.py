@@ -11,6 +11,9 @@ a text telling what arrived ("text <n> <hex>" or "binary <n> <hex>"), except the
   "?nul"        a text message "a", NUL, "b"
   "?binary"     a binary message of the bytes 0 and 255
   "?empty"      a binary message of no bytes
+  "?emptytext"  a text message of no bytes
+  "?fragments"  the text "fragmented" in three fragments ("frag", "men", "ted")
+  "?binfragments"  the binary bytes 0, 1, 2, 255 in two fragments
   "?big N"      a binary message of N bytes (i mod 256 at i)
   "?protocols"  "protocols <the Sec-WebSocket-Protocol header offered>"
 """
@@ -48,6 +51,12 @@ async def script_peer(ws, path=None):
                 await ws.send(b"\x00\xff")
             elif message == "?empty":
                 await ws.send(b"")
+            elif message == "?emptytext":
+                await ws.send("")
+            elif message == "?fragments":
+                await ws.send(["frag", "men", "ted"])
+            elif message == "?binfragments":
+                await ws.send([b"\x00\x01", b"\x02\xff"])
             elif isinstance(message, str) and message.startswith("?big "):
                 await ws.send(bytes(i % 256 for i in range(int(message[5:]))))
             elif message == "?protocols":

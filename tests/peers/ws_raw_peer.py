@@ -32,6 +32,16 @@ Each connection is answered as --script says (a list of steps separated by ","):
   closemidfrag        send "abc" (text, no FIN) and then a close frame
   reset               send a frame header announcing 100 bytes, 10 of them, then reset
   close               send a close frame (code 1000) and close
+  path                go on with the steps that the request path names ("/step,step,...")
+  raw:HEX             send these bytes as they are (frames the test built)
+  waitpong            wait until the client sends a pong
+  fragmented:N:F[:K]  send one message of N bytes in frames of F bytes (K: text, the default,
+                      or binary)
+  endless:F           send a text frame without FIN, then continuation frames of F bytes
+                      until the connection ends
+  drop                close the connection without a close frame
+  onmessage:N:F[:K]   answer every data frame the client sends with one message of N bytes
+                      in frames of F bytes (0: one frame), built before the first answer
 Exits when its standard input closes or after --lifetime seconds.
 """
 import argparse
@@ -48,12 +58,20 @@ GUID = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11"
 
 
 def out(line):
-    sys.stdout.write(line + "\n")
-    sys.stdout.flush()
+    try:
+        sys.stdout.write(line + "\n")
+        sys.stdout.flush()
+    except (OSError, ValueError):
+        os._exit(0)  # the test is gone
 
 
-def payload(n):
-    return bytes(97 + (i % 26) for i in range(n))
+ALPHABET = b"abcdefghijklmnopqrstuvwxyz"
+
+
+def payload(n, start=0):
+    """Bytes start..start+n of "abc...zabc..." repeated."""
+    k = start % 26
+    return ((ALPHABET[k:] + ALPHABET[:k]) * (n // 26 + 1))[:n]
 
 
 def frame(opcode, data, fin=True, mask=False, rsv=0):
@@ -85,7 +103,35 @@ def read_exact(sock, n):
     return buf
 
 
-def read_frames(sock):
+def fragmented(n, size, binary, start=0, end=None):
+    """Frames start/size to end/size of one message of n bytes in frames of `size` bytes
+    (0: one frame), as one byte string."""
+    if size <= 0 or size >= n:
+        return frame(2 if binary else 1, payload(n))
+    end = n if end is None else min(end, n)
+    data = payload(end - start, start)
+    parts = []
+    for at in range(start, end, size):
+        opcode = (2 if binary else 1) if at == 0 else 0
+        parts.append(frame(opcode, data[at - start:at - start + size], fin=at + size >= n))
+    return b"".join(parts)
+
+
+def read_frames(sock, inbox=None):
+    """Reports the client's frames; with an inbox (a list and a semaphore) also hands over
+    each data frame and pong as (opcode, payload), and an end (None) when the connection
+    ends."""
+    try:
+        report_frames(sock, inbox)
+    except OSError:
+        pass  # reset by the client
+    finally:
+        if inbox is not None:
+            inbox[0].append(None)
+            inbox[1].release()
+
+
+def report_frames(sock, inbox):
     while True:
         head = read_exact(sock, 2)
         if head is None:
@@ -110,6 +156,9 @@ def read_frames(sock):
                 return
         data = bytes(b ^ key[i % 4] for i, b in enumerate(data))
         out("FRAME %d %d %d %d" % (opcode, fin, masked, n))
+        if inbox is not None and opcode in (1, 2, 10):
+            inbox[0].append((opcode, data))
+            inbox[1].release()
         if opcode == 8:
             out("CLOSE %s" % (struct.unpack(">H", data[:2])[0] if len(data) >= 2 else "-"))
             return
@@ -146,17 +195,22 @@ def serve(conn, steps):
         if offered != "-":
             reply += "Sec-WebSocket-Protocol: %s\r\n" % offered.split(",")[0].strip()
         reader = None
+        inbox = ([], threading.Semaphore(0))
         replies = {
             "badaccept": reply.replace(accept, base64.b64encode(b"x" * 20).decode()),
             "noupgrade": reply.replace("Upgrade: websocket\r\n", ""),
             "otherprotocol": reply.split("Sec-WebSocket-Protocol")[0] + "Sec-WebSocket-Protocol: zzz\r\n",
             "extension": reply + "Sec-WebSocket-Extensions: permessage-deflate\r\n",
         }
-        for step in steps:
+        steps = list(steps)
+        index = 0
+        while index < len(steps):
+            step = steps[index]
+            index += 1
             name, _, arg = step.partition(":")
             if name == "accept":
                 conn.sendall((reply + "\r\n").encode())
-                reader = threading.Thread(target=read_frames, args=(conn,), daemon=True)
+                reader = threading.Thread(target=read_frames, args=(conn, inbox), daemon=True)
                 reader.start()
             elif name in replies:
                 conn.sendall((replies[name] + "\r\n").encode())
@@ -217,6 +271,49 @@ def serve(conn, steps):
                     reader.join(5)
                 conn.close()
                 return
+            elif name == "path":
+                steps[index:index] = [part for part in headers["path"][1:].split(",") if part]
+            elif name == "raw":
+                conn.sendall(bytes.fromhex(arg))
+            elif name == "waitpong":
+                while True:
+                    inbox[1].acquire()
+                    got = inbox[0].pop(0)
+                    if got is None:
+                        return
+                    if got[0] == 10:
+                        break
+            elif name == "fragmented":
+                n, _, rest = arg.partition(":")
+                size, _, kind = rest.partition(":")
+                n, size = int(n), int(size)
+                # A megabyte or so at a time: a huge message is never held whole.
+                step = n if size <= 0 or size >= n else max(size, 1 << 20) // size * size
+                for start in range(0, n, step):
+                    conn.sendall(fragmented(n, size, kind == "binary", start, start + step))
+            elif name == "endless":
+                size = int(arg)
+                block = b"".join(frame(0, payload(size), fin=False) for _ in range(max(1, 65536 // (size + 14))))
+                conn.sendall(frame(1, payload(size), fin=False))
+                while True:
+                    conn.sendall(block)
+            elif name == "drop":
+                time.sleep(0.05)
+                conn.shutdown(socket.SHUT_RDWR)
+                if reader is not None:
+                    reader.join(5)
+                return
+            elif name == "onmessage":
+                n, _, rest = arg.partition(":")
+                size, _, kind = rest.partition(":")
+                message = fragmented(int(n), int(size), kind == "binary")
+                while True:
+                    inbox[1].acquire()
+                    got = inbox[0].pop(0)
+                    if got is None:
+                        return
+                    if got[0] in (1, 2):
+                        conn.sendall(message)
             elif name == "close":
                 conn.sendall(frame(8, struct.pack(">H", 1000)))
                 time.sleep(0.2)

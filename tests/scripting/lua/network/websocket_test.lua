@@ -43,9 +43,22 @@ do
     check(nul == "a\0b" and #nul == 3, "a received text keeps its NUL byte")
     local bytes = exchange(ws, state, "?binary")
     check(type(bytes) == "table" and #bytes == 2 and bytes[1] == 0 and bytes[2] == 255, "binary as a byte table")
-    -- The client delivers no message for an empty frame: the next one is the next answer.
-    ws:sendString("?empty")
-    check(exchange(ws, state, "z") == "text 1 7a", "an empty frame carries no message")
+    -- Empty messages arrive: binary as an empty table, text as the empty string.
+    local empty = exchange(ws, state, "?empty")
+    check(type(empty) == "table" and #empty == 0, "an empty binary message is an empty table")
+    check(exchange(ws, state, "?emptytext") == "", "an empty text is the empty string")
+    -- A message the server sends in fragments reaches the function once, whole: the next
+    -- message is the next answer.
+    local before = #state.messages
+    ws:sendString("?fragments")
+    ws:sendString("?binfragments")
+    ws:sendString("z")
+    frameUntil(function() return #state.messages >= before + 3 end)
+    check(state.messages[before + 1] == "fragmented", "a text in fragments arrives whole")
+    local joined = state.messages[before + 2]
+    check(type(joined) == "table" and #joined == 4 and joined[1] == 0 and joined[3] == 2 and joined[4] == 255,
+        "binary in fragments arrives whole")
+    check(state.messages[before + 3] == "text 1 7a", "each fragmented message arrives once")
     local big = exchange(ws, state, "?big 70000")
     check(#big == 70000 and big[1] == 0 and big[256] == 255 and big[70000] == (69999 % 256), "a large binary message")
     -- nil sends nothing: the next answer is for the next message.
