@@ -1,10 +1,12 @@
 // The client against the local echo server: sub-protocol selection and round trips.
+#include "support/Patience.h"
 #include "support/PeerProcess.h"
 #include "WebSocketRecorder.h"
 
 #include <gtest/gtest.h>
 
 using stage::network::WebSocket;
+using stage::test::kPatienceMs;
 using stage::test::PeerProcess;
 using stage::test::WebSocketRecorder;
 
@@ -17,7 +19,7 @@ TEST(WebSocketEcho, EchoesTextAndBinaryWithASubProtocol) {
     WebSocket ws;
     const std::vector<std::string> protocols = {"superchat", "chat"};
     ws.init(recorder, "ws://127.0.0.1:" + std::to_string(server.port()) + "/echo", &protocols);
-    ASSERT_TRUE(recorder.pumpUntil([&] { return recorder.count("open") + recorder.count("close") > 0; }, 10000));
+    ASSERT_TRUE(recorder.pumpUntil([&] { return recorder.count("open") + recorder.count("close") > 0; }, kPatienceMs));
     ASSERT_EQ(recorder.kinds(), "open");
     EXPECT_EQ(ws.getReadyState(), WebSocket::OPEN);
 
@@ -26,7 +28,7 @@ TEST(WebSocketEcho, EchoesTextAndBinaryWithASubProtocol) {
     ws.send("hello");
     ws.send(bin, sizeof bin);
     ws.send(big);
-    ASSERT_TRUE(recorder.pumpUntil([&] { return recorder.messages().size() >= 3; }, 10000));
+    ASSERT_TRUE(recorder.pumpUntil([&] { return recorder.messages().size() >= 3; }, kPatienceMs));
     const auto m = recorder.messages();
     EXPECT_EQ(m[0].bytes, "hello");
     EXPECT_EQ(m[1].bytes, std::string("\0\1\2\xff", 4));
