@@ -444,9 +444,8 @@ TEST_F(ConsoleTest, UnfinishedLineOrUploadHoldsNoOtherClient) {
         auto slow = connect();
         slow->send(c.start);
         auto other = connect();
-        // The slow start was sent before the other client connected, so the console has
-        // taken it in by the time the other's reply comes; anything it had answered would
-        // come before the reply to the rest.
+        // The other client is answered while the start waits; anything the console had
+        // answered to the start alone would come before the reply to the rest.
         EXPECT_EQ(other->exchange("version\n", 13), "stage 3.2\n" + kPrompt) << c.start;
         EXPECT_EQ(slow->exchange(c.rest, c.reply.size()), c.reply) << c.start;
         expectNothingMore(*slow, c.start);
