@@ -10,10 +10,22 @@
 
 namespace stage::account {
 
+namespace {
+std::atomic<uint64_t> g_started{0};
+std::atomic<int> g_unfinished{0};
+}  // namespace
+
 struct PassportTransfer::Shared {
+    Shared() { g_unfinished.fetch_add(1); }
+    ~Shared() { finish(); }
+    // The transfer is over for the main loop; counted once.
+    void finish() {
+        if (!finished.exchange(true)) g_unfinished.fetch_sub(1);
+    }
     Options options;
     Events events;
     std::atomic<bool> cancelled{false};
+    std::atomic<bool> finished{false};
     std::mutex multiMutex;
     CURLM* multi = nullptr;
     CURL* easy = nullptr;
@@ -23,6 +35,13 @@ struct PassportTransfer::Shared {
     // Delivered on the main loop unless the transfer was cancelled meanwhile.
     void post(std::function<void()> event) {
         MainLoop::main().post([this, keep = alive, event = std::move(event)]() {
+            if (!cancelled.load()) event();
+        });
+    }
+    // The last event: the transfer is over once it has run, or once the loop drops it.
+    void postLast(std::function<void()> event) {
+        std::shared_ptr<void> over(nullptr, [keep = alive](void*) { keep->finish(); });
+        MainLoop::main().post([this, keep = alive, over = std::move(over), event = std::move(event)]() {
             if (!cancelled.load()) event();
         });
     }
@@ -74,14 +93,14 @@ void runPassportTransfer(std::shared_ptr<PassportTransfer::Shared> shared) {
         if (code != CURLM_OK) {
             auto failure = shared->events.failure;
             const std::string text = curl::api().multi_strerror(code);
-            shared->post([failure, text]() { if (failure) failure(text); });
+            shared->postLast([failure, text]() { if (failure) failure(text); });
         } else if (result != CURLE_OK || shared->overLimit) {
             auto failure = shared->events.failure;
             const std::string text = shared->overLimit ? "the reply is too large" : curl::api().easy_strerror(result);
-            shared->post([failure, text]() { if (failure) failure(text); });
+            shared->postLast([failure, text]() { if (failure) failure(text); });
         } else {
             auto completion = shared->events.completion;
-            shared->post([completion]() { if (completion) completion(); });
+            shared->postLast([completion]() { if (completion) completion(); });
         }
     }
     {
@@ -134,6 +153,7 @@ std::shared_ptr<PassportTransfer> PassportTransfer::start(const Options& options
         return nullptr;
     }
     shared->alive = shared;
+    g_started.fetch_add(1);
     std::shared_ptr<PassportTransfer> transfer(new PassportTransfer(shared));
     transfer->worker_ = std::thread(runPassportTransfer, shared);
     return transfer;
@@ -169,8 +189,13 @@ std::optional<std::string> PassportTransfer::caBundleWith(const std::string& ext
     return bundle + *extra;
 }
 
+uint64_t PassportTransfer::startedCount() { return g_started.load(); }
+
+int PassportTransfer::unfinishedCount() { return g_unfinished.load(); }
+
 void PassportTransfer::cancel() {
     shared_->cancelled.store(true);
+    shared_->finish();
     std::lock_guard<std::mutex> lock(shared_->multiMutex);
     if (shared_->multi) curl::api().multi_wakeup(shared_->multi);
 }

@@ -5,6 +5,7 @@
 // further event is delivered.
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -43,6 +44,13 @@ public:
     // Waits for the worker, which stops soon after cancel().
     ~PassportTransfer();
     void cancel();
+
+    // Transfers started so far, and those not over yet: a transfer is over once the main
+    // loop has delivered (or dropped) its last event, or once it is cancelled. For tests
+    // that move a virtual clock only while no reply is on its way, and that check that
+    // nothing was sent.
+    static uint64_t startedCount();
+    static int unfinishedCount();
 
     // The worker's state, kept alive by the events it posted.
     struct Shared;

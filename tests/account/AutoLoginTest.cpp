@@ -171,7 +171,7 @@ TEST_F(AutoLoginTest, SwitchDuringTheClosingFadeChangesNothing) {
 TEST_F(AutoLoginTest, SendsTheStoredDigestAndRecordsTheSession) {
     ASSERT_TRUE(LoadData::setBaseUrl(origin + "/json/"));
     appear();
-    const std::string line = server.readLine(5000);
+    const std::string line = server.readLine();
     EXPECT_EQ(0u, line.rfind("REQ GET /json/login/?acc=YJ12345678&pwd=" + std::string(kAutoDigest) +
                                  "&appid=1001&sc=c7&pl=&imei=&imsi=&sign=", 0))
         << line;

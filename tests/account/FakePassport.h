@@ -4,12 +4,16 @@
 #include "ComPlatfrom/common/SaveLoginInfo.h"
 #include "ComPlatfrom/kit/MainLoop.h"
 #include "ComPlatfrom/load/LoadData.h"
+#include "ComPlatfrom/load/PassportTransfer.h"
 #include "ScratchPreferences.h"
+#include "support/Patience.h"
 #include "support/PeerProcess.h"
 #include "support/TestPaths.h"
 
 #include <chrono>
+#include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <string>
 #include <thread>
 #include <utility>
@@ -30,15 +34,48 @@ inline void startPassportSession() {
     session->setSc("c7");
 }
 
-// Polls the loop (0.2 s of virtual time a round, with a little real time for the
-// transfer) until `done` holds, at most `rounds` times.
+// Runs the loop until `done` holds. Posted events run as they come; the virtual clock moves
+// 0.2 s a round, but only while no passport transfer is on its way (beyond `stalled`, those
+// a test keeps waiting on purpose), so a reply that takes long in real time never looks
+// late on the virtual clock. At most `rounds` rounds of virtual time; real time only ends
+// a hang.
 template <class Done>
-void pollUntil(Done done, int rounds = 2000) {
-    for (int i = 0; i < rounds && !done(); ++i) {
-        MainLoop::main().advance(0.2);
-        if (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+void pollUntil(Done done, int rounds = std::numeric_limits<int>::max(), int stalled = 0) {
+    const auto limit = std::chrono::steady_clock::now() + stage::test::kPatience;
+    int round = 0;
+    while (std::chrono::steady_clock::now() < limit) {
+        MainLoop::main().runPending();
+        if (done()) return;
+        if (PassportTransfer::unfinishedCount() <= stalled) {
+            if (round == rounds) return;
+            ++round;
+            MainLoop::main().advance(0.2);
+            if (done()) return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
+
+// Runs the loop's posted events (no virtual time) until `request` has heard the end of its
+// transfer, then its next poll.
+inline void untilFinished(LoadData& request) {
+    const auto limit = std::chrono::steady_clock::now() + stage::test::kPatience;
+    while (!request.mFinish() && std::chrono::steady_clock::now() < limit) {
+        MainLoop::main().runPending();
+        if (!request.mFinish()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    MainLoop::main().advance(0.2);
+}
+
+// The passport transfers started since it was made: any request, to the fake passport or
+// elsewhere, is one, so none proves that nothing was sent.
+class TransferCounter {
+public:
+    uint64_t started() const { return PassportTransfer::startedCount() - start_; }
+
+private:
+    uint64_t start_ = PassportTransfer::startedCount();
+};
 
 // A dictionary of these fields, as a passport reply reaches a screen.
 inline BridgeValue passportReply(std::initializer_list<std::pair<const char*, BridgeValue>> fields) {

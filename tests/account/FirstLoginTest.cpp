@@ -131,7 +131,7 @@ TEST_F(FirstLoginTest, ChoosingMovesTheAccountFirstAndDeletingEmptiesToNewPlayer
 TEST_F(FirstLoginTest, OneTapFlowStoresTheAccountThenLogsIn) {
     open({});
     screen->clickNewUserButton();
-    EXPECT_EQ(0u, server.readLine(5000).rfind("REQ GET /quick/regquick/?appid=1001&sc=c7&pl=&imei=&imsi=&sign=", 0));
+    EXPECT_EQ(0u, server.readLine().rfind("REQ GET /quick/regquick/?appid=1001&sc=c7&pl=&imei=&imsi=&sign=", 0));
     pollUntil([]() { return !Alert::visibleAlerts().empty(); });
     ASSERT_EQ(1u, Alert::visibleAlerts().size());
     std::shared_ptr<Alert> alert = Alert::visibleAlerts()[0];
@@ -149,7 +149,7 @@ TEST_F(FirstLoginTest, OneTapFlowStoresTheAccountThenLogsIn) {
 
     alert->clickButton(0);
     EXPECT_EQ("", screen->mSavePwd());
-    const std::string line = server.readLine(5000);
+    const std::string line = server.readLine();
     EXPECT_EQ(0u, line.rfind("REQ GET /quick/login/?acc=YJ10000001&pwd=" + digest + "&appid=1001", 0)) << line;
     pollUntil([this]() { return !notices.empty(); });
     ASSERT_EQ(1u, notices.size());
@@ -232,6 +232,7 @@ TEST_F(FirstLoginTest, LoginReplyRenamesTheFirstAccountOrTellsTheFailure) {
 }
 
 TEST_F(FirstLoginTest, ReturnsFromTheAccountLoginScreen) {
+    const TransferCounter sent;
     open({savedAccount("A")});
     screen->clickNewUserButton();  // returning-player mode: the account login screen
     auto normal = std::dynamic_pointer_cast<NormalLogin>(screen->view()->viewWithTag(FirstLogin::kNormalLoginTag));
@@ -249,7 +250,7 @@ TEST_F(FirstLoginTest, ReturnsFromTheAccountLoginScreen) {
     screen->cancleNormalLogin(normal->mMainView());
     MainLoop::main().advance(0.3);
     EXPECT_EQ(1u, delegate->calls.size());
-    EXPECT_EQ("", server.readLine(300));
+    EXPECT_EQ(0u, sent.started());
 }
 
 // Turning re-centres the panel and the account login screen and stretches the dimmed

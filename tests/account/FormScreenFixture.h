@@ -116,7 +116,7 @@ protected:
     }
     // The next request the fake passport saw, as "<path and query up to the signature>";
     // "" when none came. Signed requests only.
-    std::string nextRequest(int timeoutMs = 5000) {
+    std::string nextRequest(int timeoutMs = stage::test::kPatienceMs) {
         const std::string line = server.readLine(timeoutMs);
         if (line.empty()) return "";
         EXPECT_EQ(" 0 ok", line.substr(line.size() - 5)) << line;

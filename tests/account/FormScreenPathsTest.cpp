@@ -106,6 +106,7 @@ TEST_F(FormScreenPathsTest, ChangeTheNicknameFromSettings) {
     EXPECT_EQ("name 13800000000", nickRowText(*settings));
 
     // Going back changes nothing.
+    const TransferCounter sent;
     settings->tableView()->selectRow(IndexPath{1, 0});
     auto nick = std::dynamic_pointer_cast<SetNick>(settings->viewWithTag(SetView::kSetNickTag));
     ASSERT_NE(nullptr, nick);
@@ -113,7 +114,7 @@ TEST_F(FormScreenPathsTest, ChangeTheNicknameFromSettings) {
     nick->clickBack();
     MainLoop::main().advance(0.3);
     EXPECT_EQ(nullptr, settings->viewWithTag(SetView::kSetNickTag));
-    EXPECT_EQ("", nextRequest(300));
+    EXPECT_EQ(0u, sent.started());
 
     settings->tableView()->selectRow(IndexPath{1, 0});
     nick = std::dynamic_pointer_cast<SetNick>(settings->viewWithTag(SetView::kSetNickTag));

@@ -62,13 +62,14 @@ TEST_F(NormalLoginTest, PanelAndFieldsAreLaidOutInTheCentre) {
 }
 
 TEST_F(NormalLoginTest, DiagnosticEntryShowsTheVersionAndSendsNothing) {
+    const TransferCounter sent;
     type("vorul", "");
     screen->clickLoginButton();
     EXPECT_TRUE(screen->mIsBlankDoor());
     EXPECT_EQ("9.2.2.3", screen->mPassword()->text());
     EXPECT_FALSE(screen->mPassword()->isSecureTextEntry());
     EXPECT_EQ(nullptr, screen->viewWithTag(LoadData::kLoadViewTag));
-    EXPECT_EQ("", server.readLine(300));
+    EXPECT_EQ(0u, sent.started());
     // One character typed into the account field takes the version text away.
     EXPECT_TRUE(screen->mUserame()->insertText("x"));
     EXPECT_FALSE(screen->mIsBlankDoor());
@@ -80,13 +81,14 @@ TEST_F(NormalLoginTest, DiagnosticEntryShowsTheVersionAndSendsNothing) {
 TEST_F(NormalLoginTest, EmptyFieldsAreToldAndNotSent) {
     const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
         {"", "123456", "请输入账号"}, {"", "", "请输入账号"}, {"13800000000", "", "请输入密码"}};
+    const TransferCounter sent;
     for (const auto& [account, password, tip] : cases) {
         type(account, password);
         screen->clickLoginButton();
         EXPECT_EQ(tip, tipsIn(*screen)) << account;
         EXPECT_EQ(nullptr, screen->viewWithTag(LoadData::kLoadViewTag));
     }
-    EXPECT_EQ("", server.readLine(300));
+    EXPECT_EQ(0u, sent.started());
     EXPECT_TRUE(notices.empty());
 }
 
@@ -186,7 +188,7 @@ TEST_F(NormalLoginTest, LoginRequestCarriesTheDigestUnderTheOverlay) {
     type("YJ12345678", "123456");
     screen->clickLoginButton();
     EXPECT_NE(nullptr, screen->viewWithTag(LoadData::kLoadViewTag));
-    const std::string line = server.readLine(5000);
+    const std::string line = server.readLine();
     EXPECT_EQ(0u, line.rfind("REQ GET /json/login/?acc=YJ12345678&pwd=" + std::string(kLoginDigest) +
                                  "&appid=1001&sc=c7&pl=&imei=&imsi=&sign=", 0))
         << line;

@@ -1,6 +1,7 @@
 // Passport requests against the tests' fake passport on 127.0.0.1: what arrives on the
 // wire, what the delegate receives and when, and what is refused before sending.
 #include "AccountKitFixture.h"
+#include "FakePassport.h"
 #include "ComPlatfrom/common/CommonFunc.h"
 #include "ComPlatfrom/common/SaveData.h"
 #include "ComPlatfrom/common/SaveLoginInfo.h"
@@ -12,8 +13,6 @@
 #include "stage/foundation/Log.h"
 #include "support/PeerProcess.h"
 
-#include <chrono>
-#include <thread>
 
 namespace stage::account::test {
 namespace {
@@ -53,16 +52,6 @@ protected:
     }
     static std::string fakePassportPath() { return std::string(stage::test::peersDir()) + "/../account/fake_passport.py"; }
     static std::string avatarFixture() { return std::string(stage::test::fixturesDir()) + "/platform/rgba.png"; }
-
-    // Runs the loop's posted events until the transfer has ended (real time, bounded),
-    // then the next poll.
-    static void untilFinished(LoadData& request) {
-        for (int i = 0; i < 2000 && !request.mFinish(); ++i) {
-            MainLoop::main().runPending();
-            if (!request.mFinish()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        MainLoop::main().advance(0.2);
-    }
 
     std::shared_ptr<RecordingPassportDelegate> run(int64_t type, const std::optional<std::string>& extra) {
         auto delegate = std::make_shared<RecordingPassportDelegate>();
@@ -115,7 +104,7 @@ TEST_F(PassportRequestTest, EveryTypeArrivesAsASignedGetWithTheBuiltTarget) {
         ASSERT_TRUE(request->startLoad(nullptr, std::nullopt)) << type;
         untilFinished(*request);
         ASSERT_EQ(0u, request->mLoadUrl().rfind(origin, 0));
-        EXPECT_EQ("REQ GET " + request->mLoadUrl().substr(origin.size()) + " 0 ok", server.readLine(5000)) << type;
+        EXPECT_EQ("REQ GET " + request->mLoadUrl().substr(origin.size()) + " 0 ok", server.readLine()) << type;
         ASSERT_EQ(1u, delegate->calls.size()) << type;
         ASSERT_TRUE(delegate->calls[0].dictionary.has_value()) << type;
         EXPECT_EQ("9", delegate->calls[0].dictionary->textOf("uid"));
@@ -134,7 +123,7 @@ TEST_F(PassportRequestTest, OnlyA2xxJsonObjectWithMembersIsAReply) {
     for (const auto& [word, code] : cases) {
         ASSERT_TRUE(LoadData::setBaseUrl(origin + "/" + word + "/"));
         auto delegate = run(0, std::nullopt);
-        server.readLine(5000);
+        server.readLine();
         ASSERT_EQ(1u, delegate->calls.size()) << word;
         EXPECT_EQ(code.has_value(), delegate->calls[0].dictionary.has_value()) << word;
         if (code && delegate->calls[0].dictionary) {
@@ -157,7 +146,11 @@ TEST_F(PassportRequestTest, RedirectsStayOnTheWebAndAreBounded) {
         auto delegate = run(0, std::nullopt);
         ASSERT_EQ(1u, delegate->calls.size()) << word;
         EXPECT_EQ(usable, delegate->calls[0].dictionary.has_value()) << word;
-        EXPECT_EQ(requests, server.readLinesUntil("never", 1000).size()) << word;
+        // Every hop was printed before its reply, so before the transfer ended: a request
+        // made now is printed after all of them.
+        ASSERT_TRUE(LoadData::setBaseUrl(origin + "/empty/"));
+        run(0, std::nullopt);
+        EXPECT_EQ(requests, server.readLinesUntil("REQ GET /empty/").size()) << word;
     }
 }
 
@@ -167,7 +160,7 @@ TEST_F(PassportRequestTest, ASilentServerIsGivenUpAtTheHundredAndSecondPollAndSe
     auto request = LoadData::create(0, std::nullopt);
     request->setDelegate(delegate);
     ASSERT_TRUE(request->startLoad(nullptr, std::nullopt));
-    EXPECT_EQ(0u, server.readLine(5000).rfind("REQ GET /hold/regquick/", 0));
+    EXPECT_EQ(0u, server.readLine().rfind("REQ GET /hold/regquick/", 0));
     request.reset();  // the running request keeps itself
     MainLoop::main().advance(20.1);
     EXPECT_TRUE(delegate->calls.empty());
@@ -175,7 +168,7 @@ TEST_F(PassportRequestTest, ASilentServerIsGivenUpAtTheHundredAndSecondPollAndSe
     ASSERT_EQ(1u, delegate->calls.size());
     EXPECT_FALSE(delegate->calls[0].dictionary.has_value());
     EXPECT_NEAR(20.2, delegate->calls[0].at, 1e-9);
-    EXPECT_EQ("CLOSED", server.readLine(5000));
+    EXPECT_EQ("CLOSED", server.readLine());
     MainLoop::main().advance(5);
     EXPECT_EQ(1u, delegate->calls.size());
 }
@@ -187,6 +180,7 @@ TEST_F(PassportRequestTest, RefusedSettingsAndTextsSendNothing) {
         EXPECT_EQ(origin + "/json/", LoadData::baseUrl());
     }
     // A text that does not fit its type: a failed request at the first poll, not sent.
+    const TransferCounter transfers;
     auto delegate = std::make_shared<RecordingPassportDelegate>();
     auto request = LoadData::create(4, std::string("acc=1&pwd=x&sign=forged"));
     request->setDelegate(delegate);
@@ -196,7 +190,7 @@ TEST_F(PassportRequestTest, RefusedSettingsAndTextsSendNothing) {
     EXPECT_EQ(0.0, delegate->calls[0].at);
     MainLoop::main().advance(1);
     EXPECT_EQ(1u, delegate->calls.size());
-    EXPECT_EQ("", server.readLine(300));
+    EXPECT_EQ(0u, transfers.started());
 }
 
 TEST_F(PassportRequestTest, AvatarFileHoldsOnlyACurrentImage) {
@@ -226,32 +220,27 @@ TEST_F(PassportRequestTest, SessionAvatarDownloadsOnceAndIsAnnounced) {
     int announced = 0;
     centre.addObserver(&announced, SaveLoginInfo::kLoadPhotoImageNotification,
                        [&announced](const BridgeValue&) { ++announced; });
+    const TransferCounter transfers;
     for (const char* url : {"file:///etc/hostname", "ftp://127.0.0.1/a.png", "javascript:x"}) {
         session->setMUserImgUrl(std::string(url));
         EXPECT_FALSE(session->loadUserImg()) << url;
     }
-    EXPECT_EQ("", server.readLine(300));
+    EXPECT_EQ(0u, transfers.started());
 
     const std::string url = origin + "/avatar/me.png";
     session->setMUserImgUrl(url);
     ASSERT_TRUE(session->loadUserImg());
-    for (int i = 0; i < 2000 && announced == 0; ++i) {
-        MainLoop::main().advance(0.2);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    pollUntil([&announced] { return announced != 0; });
     EXPECT_EQ(1, announced);
     EXPECT_EQ(stage::test::readFile(avatarFixture()), stage::test::readFile(CommonFunc::getPhotoImgPath()));
     EXPECT_EQ(std::optional<std::string>(url), SaveData::shareInstance()->getUserImgPath());
-    EXPECT_EQ(0u, server.readLine(5000).rfind("REQ GET /avatar/me.png 0", 0));
+    EXPECT_EQ(0u, server.readLine().rfind("REQ GET /avatar/me.png 0", 0));
     // Cached: nothing is fetched; a new URL is, with one observer all along.
     EXPECT_FALSE(session->loadUserImg());
     session->setMUserImgUrl(origin + "/avatar/you.png");
     EXPECT_TRUE(session->loadUserImg());
     EXPECT_EQ(2u, centre.observerCount(SaveLoginInfo::kLoadPhotoImageNotification));
-    for (int i = 0; i < 2000 && announced == 1; ++i) {
-        MainLoop::main().advance(0.2);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    pollUntil([&announced] { return announced != 1; });
     EXPECT_EQ(2, announced);
     centre.removeObserver(&announced);
 }
@@ -267,7 +256,7 @@ TEST_F(PassportRequestTest, DebugLinesNeverCarryASecret) {
     for (const char* word : {"json", "html500", "close", "array"}) {
         ASSERT_TRUE(LoadData::setBaseUrl(origin + "/" + word + "/"));
         run(9, "pwd=" + digest + "&newpwd=" + digest);
-        server.readLine(5000);
+        server.readLine();
     }
     run(4, std::string("acc=1&pwd=" + digest + "&sign=x"));
     setLogForwarder(nullptr);
@@ -318,7 +307,7 @@ TEST_F(PassportRequestTest, TlsPeerIsVerified) {
     ASSERT_EQ(1u, trusted->calls.size());
     ASSERT_TRUE(trusted->calls[0].dictionary.has_value());
     EXPECT_EQ("9", trusted->calls[0].dictionary->textOf("uid"));
-    EXPECT_EQ(0u, tls.readLine(5000).rfind("REQ GET /json/regquick/", 0));
+    EXPECT_EQ(0u, tls.readLine().rfind("REQ GET /json/regquick/", 0));
     // Never from https down to plain http.
     ASSERT_TRUE(LoadData::setBaseUrl("https://127.0.0.1:" + std::to_string(tls.port()) + "/to-plain/"));
     LoadData::setCAFile(cert);
@@ -326,8 +315,10 @@ TEST_F(PassportRequestTest, TlsPeerIsVerified) {
     LoadData::setCAFile("");
     ASSERT_EQ(1u, downgraded->calls.size());
     EXPECT_FALSE(downgraded->calls[0].dictionary.has_value());
-    EXPECT_EQ(0u, tls.readLine(5000).rfind("REQ GET /to-plain/regquick/", 0));
-    EXPECT_EQ("", server.readLine(300));
+    EXPECT_EQ(0u, tls.readLine().rfind("REQ GET /to-plain/regquick/", 0));
+    // Had the redirect been followed, the plain server would have printed the request
+    // before its reply, so before the transfer ended: it would be there now.
+    EXPECT_EQ("", server.readLine(0));
 }
 
 // The extra CA file is trusted besides the system's bundle, not instead of it.
@@ -372,7 +363,7 @@ TEST_F(PassportRequestTest, InfoPlistSettingsAreReadWhenThePlatformStarts) {
     auto trusted = run(0, std::nullopt);
     ASSERT_EQ(1u, trusted->calls.size());
     EXPECT_TRUE(trusted->calls[0].dictionary.has_value());
-    EXPECT_EQ(0u, tls.readLine(5000).rfind("REQ GET /json/regquick/", 0));
+    EXPECT_EQ(0u, tls.readLine().rfind("REQ GET /json/regquick/", 0));
 
     ASSERT_TRUE(writeInfo("http://passport.test/", ""));
     VADedAdedivuz::sharedVADedAdedivuz()->initPlatform(config);
@@ -403,18 +394,15 @@ TEST_F(PassportRequestTest, ALateDownloadOfAnOlderAvatarLosesToTheNewerOne) {
                        [&announced](const BridgeValue&) { ++announced; });
     session->setMUserImgUrl(origin + "/slowavatar/old.png");
     ASSERT_TRUE(session->loadUserImg());
-    EXPECT_EQ(0u, server.readLine(5000).rfind("REQ GET /slowavatar/old.png 0", 0));
+    EXPECT_EQ(0u, server.readLine().rfind("REQ GET /slowavatar/old.png 0", 0));
     const std::string newer = origin + "/avatar/new.png";
     session->setMUserImgUrl(newer);
     ASSERT_TRUE(session->loadUserImg());
     // The server answers the old download only after the new one, then waits for the close
     // that follows the end of the transfer.
-    EXPECT_EQ(0u, server.readLine(5000).rfind("REQ GET /avatar/new.png 0", 0));
-    EXPECT_EQ("CLOSED", server.readLine(10000));
-    for (int i = 0; i < 2000 && announced == 0; ++i) {
-        MainLoop::main().advance(0.2);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    EXPECT_EQ(0u, server.readLine().rfind("REQ GET /avatar/new.png 0", 0));
+    EXPECT_EQ("CLOSED", server.readLine());
+    pollUntil([&announced] { return announced != 0; });
     // The old transfer's events were posted before it closed: the next polls see its end.
     for (int i = 0; i < 10; ++i) MainLoop::main().advance(0.2);
     EXPECT_EQ(1, announced);

@@ -46,12 +46,13 @@ TEST_F(ProfileFormsTest, PasswordChangeIsCheckedBeforeSending) {
         {"old789", "new456", "new457", "两次设置的密码不相同"},
     };
     auto change = openPasswordChange();
+    const TransferCounter sent;
     for (const auto& [old, fresh, confirm, tip] : cases) {
         typePasswords(change, old, fresh, confirm);
         change->clickConfirmButton();
         EXPECT_EQ(tip, tipsIn(*change)) << old << "/" << fresh << "/" << confirm;
     }
-    EXPECT_EQ("", nextRequest(300));
+    EXPECT_EQ(0u, sent.started());
     EXPECT_EQ(0u, recorder->reports());
 }
 
@@ -105,12 +106,13 @@ TEST_F(ProfileFormsTest, NicknameStartsWithTheHeadsAndSendsUnick) {
     EXPECT_EQ("旧名字", field->text());
     EXPECT_EQ("昵称", field->placeholder());
     EXPECT_EQ(KeyboardType::Default, field->keyboardType());
+    const TransferCounter sent;
     for (const char* refused : {"", "a b", "名字!"}) {
         field->setText(refused);
         nick->clickconfirmButton();
         EXPECT_EQ("昵称应由4-12位非特殊字符组成", tipsIn(*nick)) << refused;
     }
-    EXPECT_EQ("", nextRequest(300));
+    EXPECT_EQ(0u, sent.started());
     field->setText("NewName1");
     nick->clickconfirmButton();
     EXPECT_EQ(std::optional<std::string>(""), overlayTitle(*nick));

@@ -29,12 +29,13 @@ TEST_F(RecoveryChainTest, NumberScreenChecksSendsFindpwdcodeAndOpensTheCodeScree
     auto find = FindPassword::create();
     find->setDelegate(recorder);
     EXPECT_EQ("找回密码", formTitle(find->mMainView()));
+    const TransferCounter sent;
     for (const char* number : {"", "12912345678", "19912345678", "139123456ab", "1391234567"}) {
         singleField(find->mMainView())->setText(number);
         find->clickconfirmButton();
         EXPECT_EQ("请输入正确的手机号", tipsIn(*find)) << number;
     }
-    EXPECT_EQ("", nextRequest(300));
+    EXPECT_EQ(0u, sent.started());
     singleField(find->mMainView())->setText(kRecoveryPhone);
     find->clickconfirmButton();
     EXPECT_EQ(std::optional<std::string>(""), overlayTitle(*find));
@@ -86,13 +87,14 @@ TEST_F(RecoveryChainTest, ResetChecksThenSendsFindpwd) {
         {"new45", "new45", "密码应由6-12位字母或数字组成"},
         {"new456", "new457", "两次设置的密码不相同"},
     };
+    const TransferCounter sent;
     for (const auto& [pwd, confirm, tip] : cases) {
         reset->mPassword()->setText(pwd);
         reset->mConfirmPassword()->setText(confirm);
         reset->clickConfirmButton();
         EXPECT_EQ(tip, tipsIn(*reset)) << pwd << "/" << confirm;
     }
-    EXPECT_EQ("", nextRequest(300));
+    EXPECT_EQ(0u, sent.started());
     save({formAccount("YJ1"), formAccount(kRecoveryPhone, 1), formAccount("YJ3")});
     reset->mPassword()->setText(kNewSecret);
     reset->mConfirmPassword()->setText(kNewSecret);

@@ -53,13 +53,14 @@ TEST_F(RegistrationChainTest, NumberScreenTitleFollowsTheSession) {
 
 TEST_F(RegistrationChainTest, NumberIsCheckedBeforeAnythingIsSent) {
     auto reg = NormalRegister::create();
+    const TransferCounter sent;
     for (const char* number : {"", "1380000000", "12800000000", "19800000000", "1380000000a", "23800000000"}) {
         singleField(reg->mMainView())->setText(number);
         reg->clickconfirmButton();
         EXPECT_EQ("请输入正确的手机号", tipsIn(*reg)) << number;
         EXPECT_EQ(std::nullopt, overlayTitle(*reg)) << number;
     }
-    EXPECT_EQ("", nextRequest(300));
+    EXPECT_EQ(0u, sent.started());
 }
 
 TEST_F(RegistrationChainTest, NumberScreenSendsRegcodeAndOpensTheCodeScreen) {
@@ -228,13 +229,14 @@ TEST_F(RegistrationChainTest, ResendRepliesAreClassified) {
 
 TEST_F(RegistrationChainTest, MalformedCodeGivesTip7AndSendsNothing) {
     auto verify = openCodeScreen();
+    const TransferCounter sent;
     for (const char* code : {"", "12345", "1234567", "12a456", "１２３４５６", "123 45"}) {
         singleField(verify->mMainView())->setText(code);
         verify->clickConfirmButton();
         EXPECT_EQ("验证码应由6位数字组成", tipsIn(*verify)) << code;
         EXPECT_EQ(std::nullopt, overlayTitle(*verify)) << code;
     }
-    EXPECT_EQ("", nextRequest(300));
+    EXPECT_EQ(0u, sent.started());
 }
 
 TEST_F(RegistrationChainTest, CodeCheckSendsRegcodechkAndOpensTheDetails) {
@@ -278,13 +280,14 @@ TEST_F(RegistrationChainTest, DetailsAreCheckedInOrder) {
         {"玩家", "abc123", "ABC123", "两次设置的密码不相同"},
     };
     auto details = openDetails();
+    const TransferCounter sent;
     for (const DetailsCheckCase& c : cases) {
         fill(details, c.nick, c.pwd, c.confirm);
         details->clickConfirmButton();
         EXPECT_EQ(c.tip, tipsIn(*details)) << c.nick << " " << c.pwd << " " << c.confirm;
         EXPECT_EQ(std::nullopt, overlayTitle(*details));
     }
-    EXPECT_EQ("", nextRequest(300));
+    EXPECT_EQ(0u, sent.started());
 }
 
 TEST_F(RegistrationChainTest, RegistrationSendsRegUnderItsTitleAndSavesTheAccountFirst) {

@@ -13,6 +13,8 @@
 #include "stage/platform/FileUtils.h"
 #include "support/FileMode.h"
 
+#include <limits>
+
 namespace stage::account::test {
 namespace {
 
@@ -75,7 +77,8 @@ protected:
     // The image of the upload request the server saw.
     std::shared_ptr<Bitmap> uploadedImage() {
         for (int i = 0; i < 10; ++i) {
-            const std::string line = server.readLine(5000);
+            const std::string line = server.readLine();
+            if (line.empty()) return nullptr;
             const size_t at = line.find("/uimg/?");
             if (at == std::string::npos) continue;
             const size_t start = line.find("img=", at);
@@ -179,7 +182,7 @@ TEST_F(SetViewTest, AnOlderDownloadLosesToTheUpload) {
     SaveLoginInfo::shareInstance()->setMUserImgUrl(origin + "/slowavatar/old.png");
     open();  // starts the download of the old avatar, which waits
     panel->replaceImage(gradientImage(300, 200));
-    pollUntil([this] { return replied(); });
+    pollUntil([this] { return replied(); }, std::numeric_limits<int>::max(), 1);  // the old download waits
     ASSERT_EQ(uploadedUrl(), SaveData::shareInstance()->getUserImgPath());
     const std::string uploaded = stage::test::readFile(CommonFunc::getPhotoImgPath());
     ASSERT_FALSE(uploaded.empty());
@@ -189,7 +192,7 @@ TEST_F(SetViewTest, AnOlderDownloadLosesToTheUpload) {
     ASSERT_TRUE(release->startLoad(nullptr, std::nullopt));
     bool closed = false;
     pollUntil([&] {
-        for (std::string line = server.readLine(20); !line.empty(); line = server.readLine(20)) closed |= line == "CLOSED";
+        for (std::string line = server.readLine(0); !line.empty(); line = server.readLine(0)) closed |= line == "CLOSED";
         return closed;
     });
     ASSERT_TRUE(closed);

@@ -28,7 +28,7 @@ TEST_F(MusicPlayerTest, NumberOfLoopsPlaysTheFileThatManyTimesMoreThenReportsThe
     EXPECT_FALSE(player->isPlaying());
     EXPECT_DOUBLE_EQ(player->currentTime(), 0.0);
     EXPECT_LE(peak(settledRender(2048)), kSilentPeak);
-    EXPECT_TRUE(stage::test::pumpMainThreadUntil([&] { return finished == 1; }, 5.0));
+    EXPECT_TRUE(stage::test::pumpMainThreadUntil([&] { return finished == 1; }));
 }
 
 TEST_F(MusicPlayerTest, SeekingStopAndPauseKeepThePosition) {
@@ -88,7 +88,7 @@ TEST(CDAudioManagerAsync, InitialisesOffTheMainThreadAndTellsTheMainThread) {
     bool told = false;
     sound::AudioNotifications::addObserver(sound::kCDN_AudioManagerInitialised, [&] { told = true; });
     sound::CDAudioManager::initAsynchronously(sound::CDAudioManager::kAMM_MediaPlayback);
-    EXPECT_TRUE(stage::test::pumpMainThreadUntil([&] { return told; }, 20.0));
+    EXPECT_TRUE(stage::test::pumpMainThreadUntil([&] { return told; }));
     EXPECT_EQ(sound::CDAudioManager::sharedManagerState(), sound::CDAudioManager::kLSInitialised);
     EXPECT_EQ(sound::CDAudioManager::sharedManager()->mode(), sound::CDAudioManager::kAMM_MediaPlayback);
     sound::AudioNotifications::removeObservers(sound::kCDN_AudioManagerInitialised);

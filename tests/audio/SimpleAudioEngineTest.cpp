@@ -88,7 +88,7 @@ TEST_F(SimpleAudioEngineTest, LoopingMusicGoesOnAndOnceMusicEndsWithTheListener)
     render(kMixRate / 2);
     EXPECT_FALSE(facade->isBackgroundMusicPlaying());
     EXPECT_LE(peak(settledRender(4096)), kSilentPeak);
-    EXPECT_TRUE(stage::test::pumpMainThreadUntil([&] { return listener.calls == 1; }, 5.0));
+    EXPECT_TRUE(stage::test::pumpMainThreadUntil([&] { return listener.calls == 1; }));
 }
 
 TEST_F(SimpleAudioEngineTest, EffectsWithoutAFileAnswerNothingPlayed) {

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@ using stage::test::LogCapture;
 using stage::test::PackageEntry;
 using stage::test::PeakMemory;
 using stage::test::pumpMainThreadUntil;
+using stage::test::runPostedFunctions;
 using stage::test::readFile;
 using stage::test::TempDir;
 using stage::test::writePackage;
@@ -96,7 +98,7 @@ protected:
         AssetsManager* manager = makeUpdater(packagePath, versionPath);
         if (configure) configure(manager);
         manager->update();
-        EXPECT_TRUE(pumpMainThreadUntil([&] { return events.finished() && manager->getReferenceCount() == 1; }, 20));
+        EXPECT_TRUE(pumpMainThreadUntil([&] { return events.finished() && manager->getReferenceCount() == 1; }));
         manager->release();
     }
 
@@ -151,7 +153,10 @@ TEST_F(AssetsManagerTest, RefusedUrlsAndABusyUpdaterAreSilent) {
         auto* manager = makeUpdater(package);
         if (!*package) manager->setPackageUrl("");
         manager->update();
-        pumpMainThreadUntil([] { return false; }, 0.3);
+        // Nothing started: a check or a download would hold the updater until its last
+        // posted function has run.
+        EXPECT_EQ(1u, manager->getReferenceCount()) << package;
+        runPostedFunctions();
         EXPECT_FALSE(events.finished()) << package;
         manager->release();
     }
@@ -159,8 +164,8 @@ TEST_F(AssetsManagerTest, RefusedUrlsAndABusyUpdaterAreSilent) {
     AssetsManager* manager = makeUpdater();
     manager->update();
     manager->update();  // busy
+    // Once only the test holds it, every function either update posted has run.
     ASSERT_TRUE(pumpMainThreadUntil([&] { return events.finished() && manager->getReferenceCount() == 1; }));
-    pumpMainThreadUntil([] { return false; }, 0.3);
     EXPECT_EQ(1, events.successes);
     EXPECT_TRUE(events.errors.empty());
     manager->release();
@@ -179,27 +184,33 @@ TEST_F(AssetsManagerTest, ErrorPagesAreNeitherVersionNorPackage) {
 }
 
 TEST_F(AssetsManagerTest, AnUnretainedUpdaterLivesUntilItsLastEvent) {
+    // The updater's delegate holds the functions, and they hold this: it goes with the updater.
+    auto held = std::make_shared<int>();
+    std::weak_ptr<int> updaterAlive = held;
     events = UpdateEvents();
     auto* manager = AssetsManager::create(
         server.url("/files/pkg.zip").c_str(), server.url("/files/version").c_str(), storage.c_str(),
-        [this](int code) { events.errors.push_back(code); },
+        [this, held](int code) { events.errors.push_back(code); },
         [this](int percent) { events.progress.push_back(percent); }, [this] { events.successes++; });
+    held.reset();
     manager->update();
     PoolManager::getInstance()->getCurrentPool()->clear();  // nobody holds it now
-    ASSERT_TRUE(pumpMainThreadUntil([&] { return events.finished(); }));
-    pumpMainThreadUntil([] { return false; }, 0.2);
+    ASSERT_TRUE(pumpMainThreadUntil([&] { return updaterAlive.expired(); }));
     EXPECT_EQ(1, events.successes);
+    EXPECT_TRUE(events.errors.empty());
     EXPECT_EQ("alpha", readFile(storage + "/a.txt"));
 
     // The same version again: the check's own event reaches a live updater.
+    held = std::make_shared<int>();
+    updaterAlive = held;
     events = UpdateEvents();
     manager = AssetsManager::create(
         server.url("/files/pkg.zip").c_str(), server.url("/files/version").c_str(), storage.c_str(),
-        [this](int code) { events.errors.push_back(code); }, nullptr, nullptr);
+        [this, held](int code) { events.errors.push_back(code); }, nullptr, nullptr);
+    held.reset();
     manager->update();
     PoolManager::getInstance()->getCurrentPool()->clear();
-    ASSERT_TRUE(pumpMainThreadUntil([&] { return events.finished(); }));
-    pumpMainThreadUntil([] { return false; }, 0.2);
+    ASSERT_TRUE(pumpMainThreadUntil([&] { return updaterAlive.expired(); }));
     EXPECT_EQ(std::vector<int>{2}, events.errors);
 }
 

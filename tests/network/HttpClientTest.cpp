@@ -44,7 +44,7 @@ HttpOutcome sendAndWait(HttpRequest::Type type, const std::string& url, const st
         outcome.error = response->getErrorBuffer();
     });
     HttpClient::getInstance()->send(request);
-    EXPECT_TRUE(pumpMainThreadUntil([&] { return outcome.called; }, 30.0)) << url;
+    EXPECT_TRUE(pumpMainThreadUntil([&] { return outcome.called; })) << url;
     outcome.requestReferences = request->getReferenceCount();
     request->release();
     return outcome;

@@ -24,7 +24,8 @@ Commands (per connection, in stream order with everything else):
   oversized LEN       write a header announcing LEN bytes (and 4 bytes of body), keep open
   close               close the connection
   reset               close with a reset (RST)
-  pause-read MS       stop reading this connection for MS milliseconds
+  hold-read           stop reading this connection until a release has come
+  release             lets every held connection read again (on any connection)
 """
 import argparse
 import os
@@ -35,6 +36,7 @@ import threading
 import time
 
 CMD = 9000
+RELEASED = threading.Event()
 
 
 def pack(proto, body):
@@ -94,8 +96,10 @@ class Client(threading.Thread):
         elif name == "reset":
             self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
             self.close()
-        elif name == "pause-read":
-            time.sleep(int(parts[1]) / 1000.0)
+        elif name == "hold-read":
+            RELEASED.wait()
+        elif name == "release":
+            RELEASED.set()
 
     def close(self):
         if not self.closed:

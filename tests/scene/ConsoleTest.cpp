@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "stage/platform/linux/FileUtilsLinux.h"
 #include "stage/scene/Console.h"
 #include "support/DirectorHarness.h"
+#include "support/Patience.h"
 #include "support/TempDir.h"
 
 namespace stage {
@@ -54,8 +56,16 @@ int listenOnLoopback(int* port) {
     return fd;
 }
 
-// A terminal on 127.0.0.1. Reading pumps the director's frames, so replies posted to
-// the main thread go out while the test waits for them.
+// Runs the functions the console has posted to the main thread so far. Two frames: the
+// first one after a change of scene or view may pass without time.
+void runPosted() {
+    test::DirectorHarness::frame();
+    test::DirectorHarness::frame();
+}
+
+// A terminal on 127.0.0.1. Reading pumps the director's frames (unless told not to), so
+// replies posted to the main thread go out while the test waits for them. Every wait is
+// for bytes or a close that must come; kPatience only ends a hang.
 class Client {
 public:
     explicit Client(int port) {
@@ -72,42 +82,48 @@ public:
             ::close(_fd);
         _fd = -1;
     }
+    // Closes the sending side only: the console sees the client leave, and the test can
+    // still see the console close the connection.
+    void shutdownSending() { ::shutdown(_fd, SHUT_WR); }
     bool connected() const { return _connected; }
 
     void send(const std::string& bytes) {
         ASSERT_EQ(::send(_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL),
                   static_cast<ssize_t>(bytes.size()));
     }
-    // Reads until `count` bytes have come (or a generous limit passes).
-    std::string read(size_t count) {
-        std::string bytes;
-        const auto limit = std::chrono::steady_clock::now() + 10s;
-        while (bytes.size() < count && std::chrono::steady_clock::now() < limit)
-            readSome(&bytes, 10);
-        return bytes;
+    // Reads until `count` bytes have come.
+    std::string read(size_t count, bool frames = true) {
+        return readUntil([count](const std::string& bytes) { return bytes.size() >= count; }, frames);
     }
-    // Whatever arrives within a short while.
-    std::string drain(std::chrono::milliseconds wait = 300ms) {
+    // Reads until what has come satisfies `complete`.
+    template <class Complete>
+    std::string readUntil(Complete complete, bool frames = true) {
         std::string bytes;
-        const auto limit = std::chrono::steady_clock::now() + wait;
-        while (std::chrono::steady_clock::now() < limit)
-            readSome(&bytes, 10);
-        return bytes;
-    }
-    // Reads until the console closes the connection (or a generous limit passes); true
-    // when it did.
-    bool waitClosed() {
-        const auto limit = std::chrono::steady_clock::now() + 10s;
-        while (std::chrono::steady_clock::now() < limit) {
-            test::DirectorHarness::frame();
-            pollfd p{_fd, POLLIN, 0};
-            if (::poll(&p, 1, 10) > 0) {
-                char buffer[65536];
-                if (::recv(_fd, buffer, sizeof buffer, 0) <= 0)
-                    return true;
-            }
+        const auto limit = std::chrono::steady_clock::now() + test::kPatience;
+        while (!complete(bytes) && std::chrono::steady_clock::now() < limit) {
+            if (readSome(&bytes, frames) == 0)
+                break;  // closed
         }
-        return false;
+        return bytes;
+    }
+    struct Ending {
+        std::string bytes;  // what came before the close
+        bool closed = false;
+    };
+    // Reads until the console closes the connection.
+    Ending readUntilClosed(bool frames = true) {
+        Ending ending;
+        const auto limit = std::chrono::steady_clock::now() + test::kPatience;
+        while (!ending.closed && std::chrono::steady_clock::now() < limit)
+            ending.closed = readSome(&ending.bytes, frames) == 0;
+        return ending;
+    }
+    // True when the console closed the connection; whatever came before is dropped.
+    bool waitClosed(bool frames = true) { return readUntilClosed(frames).closed; }
+    // True once bytes have arrived, without reading them or running frames.
+    bool waitUntilReadable() {
+        pollfd p{_fd, POLLIN, 0};
+        return ::poll(&p, 1, test::kPatienceMs) > 0;
     }
     // Sends a line and reads the reply up to and including `expected`'s length.
     std::string exchange(const std::string& line, size_t expected) {
@@ -116,20 +132,37 @@ public:
     }
 
 private:
-    void readSome(std::string* bytes, int ms) {
-        test::DirectorHarness::frame();
+    // One frame (when asked) and what arrives within 10 ms; 0 when the connection closed,
+    // else 1.
+    int readSome(std::string* bytes, bool frames) {
+        if (frames)
+            test::DirectorHarness::frame();
         pollfd p{_fd, POLLIN, 0};
-        if (::poll(&p, 1, ms) > 0) {
-            char buffer[4096];
+        if (::poll(&p, 1, 10) > 0) {
+            char buffer[65536];
             const ssize_t n = ::recv(_fd, buffer, sizeof buffer, 0);
             if (n > 0)
                 bytes->append(buffer, static_cast<size_t>(n));
+            else if (n == 0 || (errno != EINTR && errno != EAGAIN))
+                return 0;
         }
+        return 1;
     }
 
     int _fd = -1;
     bool _connected = false;
 };
+
+bool endsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Nothing more is on its way to the client: once everything posted so far has run, a
+// following command's reply comes first.
+void expectNothingMore(Client& client, const std::string& after = "") {
+    runPosted();
+    EXPECT_EQ(client.exchange("version\n", 13), "stage 3.2\n" + kPrompt) << after;
+}
 
 // Ends the test program when the guarded code does not return in time, so that a hang
 // fails the test instead of stalling the run.
@@ -258,14 +291,16 @@ TEST_F(ConsoleTest, RepliesOfTheConsoleThreadCommands) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(client->exchange(c.line, c.reply.size()), c.reply) << c.line;
-        EXPECT_EQ(client->drain(20ms), "") << c.line;
+        expectNothingMore(*client, c.line);
     }
 }
 
 TEST_F(ConsoleTest, HelpListsEveryCommandInNameOrderWithTabs) {
     auto client = connect();
     client->send("help\n");
-    const std::string reply = client->drain(500ms);
+    // The list ends with the prompt, which nothing before it contains.
+    const std::string reply =
+        client->readUntil([](const std::string& bytes) { return endsWith(bytes, kPrompt); });
     const std::string head = fixed("\nAvailable commands:\n");
     ASSERT_EQ(reply.substr(0, head.size()), head);
     EXPECT_NE(reply.find("\tfileutils\t\tFlush or print the FileUtils info. Args: [flush | ] \n"),
@@ -282,6 +317,7 @@ TEST_F(ConsoleTest, HelpListsEveryCommandInNameOrderWithTabs) {
                                                "upload",     "version"};
     EXPECT_EQ(names, expected);
     EXPECT_EQ(reply.substr(reply.size() - 3), kPrompt);
+    expectNothingMore(*client);
 }
 
 TEST_F(ConsoleTest, MainThreadReportsFollowThePrompt) {
@@ -297,21 +333,22 @@ TEST_F(ConsoleTest, MainThreadReportsFollowThePrompt) {
 
 TEST_F(ConsoleTest, CommandsChangeTheDirectorOnTheMainThread) {
     auto client = connect();
+    // Each command posts its change before its prompt goes out.
     EXPECT_EQ(client->exchange("fps on\r\n", 3), kPrompt);
-    client->drain(100ms);
+    runPosted();
     EXPECT_TRUE(Director::getInstance()->isDisplayStats());
     EXPECT_EQ(client->exchange("projection 2d\n", 3), kPrompt);
-    client->drain(100ms);
+    runPosted();
     EXPECT_EQ(Director::getInstance()->getProjection(), Director::Projection::_2D);
     EXPECT_EQ(client->exchange("resolution 240 160 2\n", 3), kPrompt);
-    client->drain(100ms);
+    runPosted();
     GLView* view = Director::getInstance()->getOpenGLView();
     EXPECT_EQ(view->getDesignResolutionSize().width, 240);
     EXPECT_EQ(view->getResolutionPolicy(), ResolutionPolicy::SHOW_ALL);
     // Unusable sizes and unknown policies change nothing.
     for (const char* line : {"resolution -5 10 1\n", "resolution 100 100 99\n", "resolution x\n"}) {
         EXPECT_EQ(client->exchange(line, 3), kPrompt);
-        client->drain(50ms);
+        runPosted();
         EXPECT_EQ(view->getDesignResolutionSize().width, 240) << line;
     }
     const Size win = Director::getInstance()->getWinSize();
@@ -343,15 +380,16 @@ TEST_F(ConsoleTest, TouchesReachListeners) {
     Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(listener, -1);
 
     auto client = connect();
-    client->exchange("touch tap 10 20\n", 3);
-    client->drain(100ms);
+    // The touches are posted before the prompt goes out.
+    EXPECT_EQ(client->exchange("touch tap 10 20\n", 3), kPrompt);
+    runPosted();
     EXPECT_EQ(seen, (std::vector<std::string>{"began 10,20", "ended 10,20"}));
     ASSERT_EQ(ids.size(), 2u);
     EXPECT_EQ(ids[0], ids[1]);
 
     seen.clear();
-    client->exchange("touch swipe 0 0 10 5\n", 3);
-    client->drain(200ms);
+    EXPECT_EQ(client->exchange("touch swipe 0 0 10 5\n", 3), kPrompt);
+    runPosted();
     std::vector<std::string> expected = {"began 0,0"};
     for (int i = 1; i <= 9; ++i) {
         char text[32];
@@ -406,9 +444,11 @@ TEST_F(ConsoleTest, UnfinishedLineOrUploadHoldsNoOtherClient) {
         auto slow = connect();
         slow->send(c.start);
         auto other = connect();
+        // The other client is answered while the start waits; anything the console had
+        // answered to the start alone would come before the reply to the rest.
         EXPECT_EQ(other->exchange("version\n", 13), "stage 3.2\n" + kPrompt) << c.start;
-        EXPECT_EQ(slow->drain(50ms), "") << c.start;
         EXPECT_EQ(slow->exchange(c.rest, c.reply.size()), c.reply) << c.start;
+        expectNothingMore(*slow, c.start);
         if (c.file) {
             EXPECT_EQ(test::readFile(writable.file(c.file)), c.bytes) << c.start;
         }
@@ -482,9 +522,10 @@ TEST_F(ConsoleTest, StopReturnsWhateverTheClientsDo) {
     for (int i = 0; i < 64; ++i)
         console->log(line.c_str());
     neverReads->send(std::string(4096, 'h'));  // and some input it never finishes
-    std::this_thread::sleep_for(50ms);  // the console thread takes it all in
+    // The console has handed the lines out once they start to arrive.
+    ASSERT_TRUE(neverReads->waitUntilReadable());
     {
-        HangGuard guard("Console::stop", 10s);
+        HangGuard guard("Console::stop", test::kPatience);
         console->stop();
     }
     EXPECT_FALSE(console->isRunning());
@@ -505,8 +546,8 @@ TEST_F(ConsoleTest, ClientThatNeverReadsIsDroppedWhileTheGameLogs) {
     {
         // Bounded by time, not by a count of lines: an optimised build logs far faster
         // than the console thread's poll cycles hand the lines out.
-        HangGuard guard("logging with a client that never reads", 60s);
-        const auto giveUp = std::chrono::steady_clock::now() + 30s;
+        HangGuard guard("logging with a client that never reads", 2 * test::kPatience);
+        const auto giveUp = std::chrono::steady_clock::now() + test::kPatience;
         while (!dropped && std::chrono::steady_clock::now() < giveUp) {
             console->log(line.c_str());
             test::DirectorHarness::frame();
@@ -517,12 +558,14 @@ TEST_F(ConsoleTest, ClientThatNeverReadsIsDroppedWhileTheGameLogs) {
     EXPECT_TRUE(dropped);
     EXPECT_TRUE(neverReads->waitClosed());
     // A later client gets its prompt, the lines logged before the drop, and replies.
+    // Any queued lines are handed out in the turn that accepts it, before its first command
+    // is read; log lines hold no prompt.
     Client other(port);
     other.send("debugmsg off\n");
-    const std::string first = other.drain(500ms);
+    const std::string first = other.readUntil(
+        [](const std::string& bytes) { return bytes.size() >= 6 && endsWith(bytes, kPrompt); });
     EXPECT_EQ(first.substr(0, 3), kPrompt);
-    EXPECT_TRUE(first.size() >= 6 && first.compare(first.size() - 3, 3, kPrompt) == 0)
-        << first.size() << " bytes";
+    EXPECT_TRUE(first.size() >= 6 && endsWith(first, kPrompt)) << first.size() << " bytes";
     EXPECT_EQ(other.exchange("version\n", 13), "stage 3.2\n" + kPrompt);
 }
 
@@ -549,7 +592,9 @@ TEST_F(ConsoleTest, ExitClosesOnlyThatClient) {
     auto first = connect();
     auto second = connect();
     first->send("exit\n");
-    EXPECT_EQ(first->drain(), "");
+    const Client::Ending ending = first->readUntilClosed();
+    EXPECT_TRUE(ending.closed);
+    EXPECT_EQ(ending.bytes, "");
     EXPECT_EQ(second->exchange("version\n", 13), "stage 3.2\n" + kPrompt);
 }
 
@@ -557,21 +602,27 @@ TEST_F(ConsoleTest, ExitClosesOnlyThatClient) {
 // client given the same socket number.
 TEST_F(ConsoleTest, PostedReplyNeverReachesALaterClient) {
     auto first = connect();
-    // The report is posted, but no frame runs before the client leaves.
+    // The report is posted, but no frame runs before the client leaves and the console
+    // closes its socket.
     first->send("config\n");
+    first->shutdownSending();
+    ASSERT_TRUE(first->waitClosed(false));
     first->close();
-    std::this_thread::sleep_for(100ms);  // the console notices and closes the socket
     auto second = std::make_unique<Client>(port);
     ASSERT_TRUE(second->connected());
-    // Frames run while reading: the posted report is sent now, to nobody.
-    EXPECT_EQ(second->drain(500ms), kPrompt);
+    EXPECT_EQ(second->read(3, false), kPrompt);
+    // The later client is accepted (perhaps on the same socket number); the posted report
+    // runs now, and must reach nobody.
+    expectNothingMore(*second);
 }
 
 TEST_F(ConsoleTest, StopsAndStartsAgain) {
     auto client = connect();
     console->stop();
     EXPECT_FALSE(console->isRunning());
-    EXPECT_EQ(client->drain(), "");  // closed
+    const Client::Ending ending = client->readUntilClosed();
+    EXPECT_TRUE(ending.closed);
+    EXPECT_EQ(ending.bytes, "");
 
     int again = 0;
     const int fd = listenOnLoopback(&again);
@@ -590,13 +641,22 @@ TEST(ConsoleStandaloneTest, StopWithoutStartReturnsAndTCPListensOnLoopback) {
     test::DirectorHarness harness;
     auto* console = new Console();
     console->stop();
-    int port = 0;
-    const int probe = listenOnLoopback(&port);
-    ::close(probe);
-    ASSERT_TRUE(console->listenOnTCP(port));
-    Client client(port);
-    ASSERT_TRUE(client.connected());
-    EXPECT_EQ(client.read(3), kPrompt);
+    // A port that was free a moment ago; another program may take it before the console
+    // does, so a failure tries another one.
+    std::unique_ptr<Client> client;
+    for (int attempt = 0; attempt < 20 && !client; ++attempt) {
+        int port = 0;
+        ::close(listenOnLoopback(&port));
+        if (!console->listenOnTCP(port))
+            continue;
+        client = std::make_unique<Client>(port);
+        if (!client->connected()) {
+            client.reset();
+            console->stop();
+        }
+    }
+    ASSERT_TRUE(client);
+    EXPECT_EQ(client->read(3), kPrompt);
     console->release();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Starts the local HTTP server (tests/peers/http_server.py) on a free port of 127.0.0.1,
-// serving the files of `root` at /files/, and stops it when the object goes.
+// serving the files of `root` at /files/, and stops it when the object goes (its lifetime
+// is only a backstop, far beyond any test on a loaded machine).
 #include "support/PeerProcess.h"
 #include "support/TestPaths.h"
 
@@ -11,7 +12,7 @@ namespace stage::test {
 class HttpPeer {
 public:
     explicit HttpPeer(const std::string& root = ".")
-        : _process(std::string(peersDir()) + "/http_server.py", {"--root=" + root, "--lifetime=120"}) {}
+        : _process(std::string(peersDir()) + "/http_server.py", {"--root=" + root, "--lifetime=900"}) {}
 
     bool ok() const { return _process.ok(); }
     int port() const { return _process.port(); }

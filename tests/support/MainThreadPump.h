@@ -3,25 +3,30 @@
 // which carries the functions that worker threads post.
 #include "stage/foundation/Scheduler.h"
 #include "stage/scene/Director.h"
+#include "support/Patience.h"
 
 #include <chrono>
 #include <unistd.h>
 
 namespace stage::test {
 
-// Runs the director's scheduler until done() holds or about `seconds` have passed; returns
-// done(). Every wait in these tests is bounded by it.
+// Runs the director's scheduler, a fixed 1/60 s a pass, until done() holds or `limit` has
+// passed; returns done(). The limit only ends a hang: a test waits for the event itself.
 template <class Done>
-bool pumpMainThreadUntil(Done done, double seconds = 20.0) {
+bool pumpMainThreadUntil(Done done, std::chrono::seconds limit = kPatience) {
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                                     std::chrono::duration<double>(seconds));
+    const Clock::time_point end = Clock::now() + limit;
     while (!done()) {
         if (Clock::now() > end) return false;
         Director::getInstance()->getScheduler()->update(1.0f / 60.0f);
-        usleep(2000);
+        usleep(1000);
     }
     return true;
+}
+
+// One pass of the director's scheduler: runs every function posted to the main thread so far.
+inline void runPostedFunctions() {
+    Director::getInstance()->getScheduler()->update(1.0f / 60.0f);
 }
 
 }  // namespace stage::test

@@ -1,5 +1,6 @@
 #include "support/PeerProcess.h"
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -38,7 +39,7 @@ PeerProcess::PeerProcess(const std::string& script, const std::vector<std::strin
     _pid = pid;
     _stdin = in[1];
     _stdout = out[0];
-    std::string line = readLine(60000);
+    std::string line = readLine(kPatienceMs);
     if (line.rfind("PORT ", 0) == 0) _port = std::atoi(line.c_str() + 5);
 }
 
@@ -58,13 +59,16 @@ PeerProcess::~PeerProcess() {
 std::string PeerProcess::readLine(int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (_buffer.find('\n') == std::string::npos && _stdout != -1) {
+        // A time of 0 still takes what the peer has printed already.
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0) break;
         pollfd pfd{_stdout, POLLIN, 0};
-        if (poll(&pfd, 1, static_cast<int>(left)) <= 0) break;
+        const int ready = poll(&pfd, 1, static_cast<int>(left > 0 ? left : 0));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) break;
         char buf[256];
         ssize_t n = read(_stdout, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         _buffer.append(buf, static_cast<size_t>(n));
     }

@@ -1,6 +1,8 @@
 #pragma once
 // Starts one of the local peers (a Python script, normally in tests/peers) on a free port
 // of 127.0.0.1, reads the lines it reports, and stops it when the object goes.
+#include "support/Patience.h"
+
 #include <string>
 #include <vector>
 
@@ -17,11 +19,12 @@ public:
     bool ok() const { return _port > 0; }
     int port() const { return _port; }
     // The next line the peer printed, without its newline; empty when none came within
-    // the time.
-    std::string readLine(int timeoutMs);
+    // the time (which only ends a hang: a test waits for a line it knows will come). With
+    // 0, a line the peer has printed already.
+    std::string readLine(int timeoutMs = kPatienceMs);
     // Every line up to the one that begins with `prefix` (not included), waiting at most
     // `timeoutMs` in all; the lines read so far when it does not come.
-    std::vector<std::string> readLinesUntil(const std::string& prefix, int timeoutMs);
+    std::vector<std::string> readLinesUntil(const std::string& prefix, int timeoutMs = kPatienceMs);
 
 private:
     int _pid = -1;

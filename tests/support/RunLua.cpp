@@ -1,6 +1,8 @@
 #include "support/RunLua.h"
 #include "support/TestPaths.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <poll.h>
@@ -34,26 +36,35 @@ LuaRun runLuaScript(const std::string& script, const std::vector<std::string>& a
         _exit(127);
     }
     close(out[1]);
-    // Wall-clock budget: a script that never stops writing must not keep the test going.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    // One budget for the output and the exit: a script that never stops writing or never
+    // exits must not keep the test going, but a slow exit (the leak checker scanning a
+    // large heap on a busy machine) is waited for.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + kLuaRunBudget;
+    auto msLeft = [&deadline] {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        return static_cast<int>(std::max<long long>(0, std::min<long long>(left, 1000)));
+    };
     pollfd pfd{out[0], POLLIN, 0};
-    while (std::chrono::steady_clock::now() < deadline) {
-        int r = poll(&pfd, 1, 100);
+    while (Clock::now() < deadline) {
+        const int r = poll(&pfd, 1, msLeft());
+        if (r < 0 && errno == EINTR) continue;
         if (r < 0) break;
         if (r == 0) continue;
         char buf[4096];
-        ssize_t n = read(out[0], buf, sizeof buf);
-        if (n <= 0) break;
+        const ssize_t n = read(out[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;  // the end of the output: the script has closed it, normally by exiting
         if (run.output.size() < kMaxOutput) run.output.append(buf, static_cast<size_t>(n));
     }
     close(out[0]);
     int status = 0;
     pid_t done = 0;
-    for (int i = 0; i < 1000 && (done = waitpid(pid, &status, WNOHANG)) == 0; ++i) usleep(10000);
+    while ((done = waitpid(pid, &status, WNOHANG)) == 0 && Clock::now() < deadline) usleep(2000);
     if (done == 0) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
-        run.output += "\n(killed after 60 seconds)";
+        run.output += "\n(killed: no exit within " + std::to_string(kLuaRunBudget.count()) + " seconds)";
         return run;
     }
     if (WIFEXITED(status)) run.status = WEXITSTATUS(status);

@@ -1,16 +1,21 @@
 #pragma once
 // Runs a Lua test script in stagelua and collects its output.
+#include <chrono>
 #include <string>
 #include <vector>
 
 namespace stage::test {
+
+// Far beyond any script's run on a loaded machine with sanitizers: only a hang reaches it.
+constexpr std::chrono::seconds kLuaRunBudget{300};
 
 struct LuaRun {
     int status = -1;     // exit status, -1 when it did not exit normally
     std::string output;  // standard output and standard error
 };
 
-// stagelua OPTIONS... SCRIPT ARGS..., for at most 60 seconds.
+// stagelua OPTIONS... SCRIPT ARGS..., to its exit (the leak checker's report at exit
+// included); killed only when it has not exited within kLuaRunBudget.
 LuaRun runLuaScript(const std::string& script, const std::vector<std::string>& args,
                     const std::vector<std::string>& options = {});
 

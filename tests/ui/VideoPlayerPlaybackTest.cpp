@@ -15,6 +15,7 @@
 #include "stage/ui/VideoPlayer.h"
 #include "support/DirectorHarness.h"
 #include "support/HeadlessView.h"
+#include "support/Patience.h"
 #include "support/RecordingMoviePlayer.h"
 #include "support/TempDir.h"
 
@@ -35,8 +36,6 @@ using Colour = std::array<uint8_t, 3>;
 
 constexpr int kWidth = 160;
 constexpr int kHeight = 120;
-// How long the real player may take to show what a test waits for; only a hang fails.
-constexpr auto kPatience = std::chrono::seconds(60);
 
 std::vector<std::string>& logLines() {
     static std::vector<std::string> lines;
@@ -102,7 +101,8 @@ protected:
             if (std::abs(int(a[c]) - int(b[c])) > tolerance) return false;
         return true;
     }
-    // Runs frames (real time passing between them) until `done` holds; false after kPatience.
+    // Runs frames (real time passing between them) until `done` holds; false only after a
+    // hang (kPatience): the real player takes its own time.
     bool runUntil(const std::function<bool(const std::vector<uint8_t>&)>& done) {
         const auto deadline = std::chrono::steady_clock::now() + kPatience;
         while (std::chrono::steady_clock::now() < deadline) {

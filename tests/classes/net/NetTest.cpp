@@ -2,6 +2,7 @@
 #include "GameServer.h"
 
 #include "classes/net/src/net.h"
+#include "support/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -68,9 +69,9 @@ void dialCb(conn* c, int code, void* ud) {
     if (r->then) r->then();
 }
 
-// Runs passes until pred holds, for at most five seconds.
+// Runs passes until pred holds; false only after a hang (kPatience).
 bool pumpUntil(net_obj* net, const std::function<bool()>& pred) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);  // generous: CI machines may be slow and loaded
+    auto end = std::chrono::steady_clock::now() + stage::test::kPatience;
     while (!pred()) {
         if (std::chrono::steady_clock::now() > end) return false;
         net_loop_once(net);
@@ -162,9 +163,13 @@ TEST_F(NetTest, RepliesGoToTheirRequestsAndPushesToTheNotifyFunction) {
     EXPECT_EQ(rec.events[3].proto, 42);
     EXPECT_EQ(rec.events[3].body, "pushed");
     EXPECT_EQ(queue_num(c->wait_q), 0);
-    // Nothing more arrives for them.
-    for (int i = 0; i < 20; ++i) net_loop_once(net);
-    EXPECT_EQ(rec.events.size(), 4u);
+    // Nothing more arrives for them: the server answers in order, so the reply to a later
+    // request comes after anything it still had to say.
+    Tag& last = *tag("last");
+    request(c, 8, "after", &last);
+    ASSERT_TRUE(pumpUntil(net, [&] { return rec.count("last") == 1; }));
+    ASSERT_EQ(rec.events.size(), 5u);
+    EXPECT_EQ(rec.events[4].who, "last");
 }
 
 TEST_F(NetTest, OnlyTheOldestAwaitingRequestIsMatched) {
@@ -346,7 +351,7 @@ TEST_F(NetTest, SendToAResetPeerIsReported) {
     command(c, "reset");
     // Write without the loop: a loop pass also reads, and on a loaded machine the reset can
     // arrive between its write and its read, which would close and free the connection here.
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto end = std::chrono::steady_clock::now() + stage::test::kPatience;
     while (queue_num(c->notify_q) != 0 || queue_num(c->req_q) != 0) {
         ASSERT_LT(std::chrono::steady_clock::now(), end);
         conn_send(c);
@@ -354,7 +359,7 @@ TEST_F(NetTest, SendToAResetPeerIsReported) {
     }
     // Wait for the reset to arrive without reading it.
     pollfd pfd{c->fd, POLLIN, 0};
-    ASSERT_GT(poll(&pfd, 1, 60000), 0);
+    ASSERT_GT(poll(&pfd, 1, stage::test::kPatienceMs), 0);
     // Collect the pending reset so that the next write meets a broken pipe, which would
     // raise SIGPIPE without MSG_NOSIGNAL.
     int pending = 0;
@@ -404,12 +409,15 @@ TEST_F(NetTest, ClosingReportsMinusTenAtTheNextPass) {
 // in part is finished before any request, so that no packet cuts into another.
 TEST_F(NetTest, PartlyWrittenNotifyIsFinishedBeforeRequests) {
     conn* c = dial();
+    conn* other = dial();
     Tag& a = *tag("a");
     Tag& n = *tag("notify");
     conn_reg_notifycb(c, packCb, &n);
     int small = 4096;
     setsockopt(c->fd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
-    commandFirst(c, "pause-read 300");
+    // The server stops reading this connection until told on the other one, so the
+    // socket's buffers take only a small part of the notify however the passes are timed.
+    commandFirst(c, "hold-read");
     std::string big(4 << 20, 'b');
     conn_msg m = msg(5001, big);
     ASSERT_EQ(conn_send_notify(c, &m), 0);
@@ -420,6 +428,7 @@ TEST_F(NetTest, PartlyWrittenNotifyIsFinishedBeforeRequests) {
     request(c, 77, "after", &a);
     net_loop_once(net);
     EXPECT_EQ(queue_num(c->req_q), 1);  // waits behind the notify
+    command(other, "release");
     ASSERT_TRUE(pumpUntil(net, [&] { return rec.count("a") == 1; }));
     command(c, "count");
     ASSERT_TRUE(pumpUntil(net, [&] { return rec.count("notify") == 1; }));
@@ -484,17 +493,23 @@ TEST_F(NetTest, DestroyFromACallbackFinishesThePassThenReportsPendingRequests) {
 
 // --- dialling ---------------------------------------------------------------
 
-int closedPort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
-}
+// A port of 127.0.0.1 that refuses connections: bound by a socket that never listens,
+// and kept so for the object's life, so that no other program can take it meanwhile.
+struct ClosedPort {
+    int fd = -1;
+    int port = 0;
+    ClosedPort() {
+        fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+    }
+    ~ClosedPort() { close(fd); }
+};
 
 // A listener whose backlog is full, so that a further connect stays in progress.
 struct FullListener {
@@ -516,8 +531,12 @@ struct FullListener {
             connect(f, reinterpret_cast<sockaddr*>(&a), sizeof a);
             fillers.push_back(f);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // A connection waiting to be accepted fills a backlog of 0: from then on every new
+        // connection attempt is left unanswered.
+        pollfd waiting{fd, POLLIN, 0};
+        full = poll(&waiting, 1, stage::test::kPatienceMs) > 0;
     }
+    bool full = false;
     ~FullListener() {
         for (int f : fillers) close(f);
         close(fd);
@@ -528,8 +547,9 @@ long g_now = 1000;
 long fakeClock() { return g_now; }
 
 TEST_F(NetTest, RefusedDialIsReportedWithTheSystemCode) {
+    ClosedPort closed;
     DialResult r;
-    ASSERT_EQ(net_dialtcp4(net, "127.0.0.1", static_cast<unsigned short>(closedPort()), dialCb, &r), 0);
+    ASSERT_EQ(net_dialtcp4(net, "127.0.0.1", static_cast<unsigned short>(closed.port), dialCb, &r), 0);
     ASSERT_TRUE(pumpUntil(net, [&] { return r.called; }));
     EXPECT_EQ(r.c, nullptr);
     EXPECT_EQ(r.code, ECONNREFUSED);
@@ -552,6 +572,7 @@ TEST_F(NetTest, UnresolvableHostIsReportedAtALaterPass) {
 
 TEST_F(NetTest, DialStillInProgressAfterFifteenSecondsTimesOut) {
     FullListener full;
+    ASSERT_TRUE(full.full);
     net_set_clock(fakeClock);
     g_now = 1000;
     DialResult r;
@@ -570,7 +591,8 @@ TEST_F(NetTest, DialStillInProgressAfterFifteenSecondsTimesOut) {
 }
 
 TEST_F(NetTest, DialLimits) {
-    int port = closedPort();
+    ClosedPort closed;
+    const int port = closed.port;
     std::vector<DialResult> rs(NET_MAX_DIAL + 1);
     for (int i = 0; i < NET_MAX_DIAL; ++i)
         EXPECT_EQ(net_dialtcp4(net, "127.0.0.1", static_cast<unsigned short>(port), dialCb, &rs[i]), 0);
@@ -598,6 +620,7 @@ TEST_F(NetTest, DialCompletingIntoAFullTableIsRefused) {
 
 TEST_F(NetTest, DialsPendingAtDestructionFailWithMinusTen) {
     FullListener full;
+    ASSERT_TRUE(full.full);
     DialResult slow, fresh, connected;
     ASSERT_EQ(net_dialtcp4(net, "127.0.0.1", static_cast<unsigned short>(full.port), dialCb, &slow), 0);
     net_loop_once(net);

@@ -75,7 +75,8 @@ for _, case in ipairs({ { "close", "-14" }, { "oversized 4294967295", "-12" }, {
   eq(d:send_req("x", 1, 1, noop), "send request failed. errcode : -10", case[1] .. " after")
 end
 
--- A refused dial: the port stays bound, not listening, so no other program takes it.
+-- A refused dial: a port held by a socket that never listens, so that no other program
+-- can take it before the dial is over.
 local probe = require("socket.core").tcp()
 probe:bind("127.0.0.1", 0)
 local _, freePort = probe:getsockname()
@@ -83,6 +84,7 @@ local derr
 check(n:dialtcp4("127.0.0.1", tonumber(freePort), function(conn, err) derr = err; check(conn == nil) end) == nil)
 pump(n, function() return derr ~= nil end, "refused")
 check(tonumber(derr) > 0, "refused code " .. derr)
+probe:close()
 
 n:destory()
 io.write("ok\n")

@@ -13,9 +13,9 @@ function H.eq(a, b, what)
   if a ~= b then error(string.format("%s: expected %s, got %s", what or "value", tostring(b), tostring(a)), 2) end
 end
 
--- Runs loop_once until pred() holds (at most five seconds).
+-- Runs loop_once until pred() holds; an error only after a hang.
 function H.pump(n, pred, what)
-  local deadline = core.gettime() + 60  -- generous: CI machines may be slow and loaded
+  local deadline = core.gettime() + 120  -- only a hang: a loaded machine with sanitizers is slow
   while not pred() do
     local err = n:loop_once()
     if err then error("loop_once: " .. err, 2) end
