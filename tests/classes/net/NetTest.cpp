@@ -493,19 +493,26 @@ TEST_F(NetTest, DestroyFromACallbackFinishesThePassThenReportsPendingRequests) {
 
 // --- dialling ---------------------------------------------------------------
 
+// A TCP socket bound to a port of 127.0.0.1 of the system's choice; `address` receives it.
+int bindLoopback(sockaddr_in& address) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    address = sockaddr_in{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t len = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &len);
+    return fd;
+}
+
 // A port of 127.0.0.1 that refuses connections: bound by a socket that never listens,
 // and kept so for the object's life, so that no other program can take it meanwhile.
 struct ClosedPort {
     int fd = -1;
     int port = 0;
     ClosedPort() {
-        fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        sockaddr_in a;
+        fd = bindLoopback(a);
         port = ntohs(a.sin_port);
     }
     ~ClosedPort() { close(fd); }
@@ -517,14 +524,9 @@ struct FullListener {
     std::vector<int> fillers;
     int port = 0;
     FullListener() {
-        fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        sockaddr_in a;
+        fd = bindLoopback(a);
         listen(fd, 0);
-        socklen_t len = sizeof a;
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
         port = ntohs(a.sin_port);
         for (int i = 0; i < 4; ++i) {
             int f = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
