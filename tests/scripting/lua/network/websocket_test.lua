@@ -153,6 +153,7 @@ if arg[2] then
     local ws = st.WebSocket:create(arg[2])
     ws:registerScriptHandler(function() opened = true end, 0)
     frameUntil(function() return ws:getReadyState() >= 2 end)
+    -- An open would have been queued before the failure: these frames would deliver it.
     for _ = 1, 10 do director:mainLoop() end
     check(not opened, "an untrusted server never opens")
     ws:close()
