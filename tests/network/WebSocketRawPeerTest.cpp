@@ -168,7 +168,9 @@ TEST(WebSocketRawPeer, CloseNeedsNothingFromThePeer) {
         const bool open = script.rfind("accept", 0) == 0;
         OpenRawSocket s(script);
         ASSERT_NE(lineWith(*s.peer, "PROTOCOLS"), "");  // the request is in
-        if (open) ASSERT_TRUE(s.waitOpen()) << s.recorder.kinds();
+        if (open) {
+            ASSERT_TRUE(s.waitOpen()) << s.recorder.kinds();
+        }
         const auto start = std::chrono::steady_clock::now();
         s.ws.close();
         const auto took = std::chrono::steady_clock::now() - start;
