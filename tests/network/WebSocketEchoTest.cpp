@@ -1,13 +1,11 @@
 // The client against the local echo server, a server library: sub-protocol selection,
 // round trips, and messages the library sends in fragments or empty.
-#include "support/Patience.h"
 #include "support/PeerProcess.h"
 #include "WebSocketRecorder.h"
 
 #include <gtest/gtest.h>
 
 using stage::network::WebSocket;
-using stage::test::kPatienceMs;
 using stage::test::PeerProcess;
 using stage::test::WebSocketRecorder;
 
@@ -20,7 +18,7 @@ TEST(WebSocketEcho, EchoesTextAndBinaryWithASubProtocol) {
     WebSocket ws;
     const std::vector<std::string> protocols = {"superchat", "chat"};
     ws.init(recorder, "ws://127.0.0.1:" + std::to_string(server.port()) + "/echo", &protocols);
-    ASSERT_TRUE(recorder.pumpUntil([&] { return recorder.count("open") + recorder.count("close") > 0; }, kPatienceMs));
+    ASSERT_TRUE(recorder.pumpUntil([&] { return recorder.count("open") + recorder.count("close") > 0; }));
     ASSERT_EQ(recorder.kinds(), "open");
     EXPECT_EQ(ws.getReadyState(), WebSocket::OPEN);
 
@@ -29,7 +27,7 @@ TEST(WebSocketEcho, EchoesTextAndBinaryWithASubProtocol) {
     ws.send("hello");
     ws.send(bin, sizeof bin);
     ws.send(big);
-    ASSERT_TRUE(recorder.pumpUntil([&] { return recorder.messages().size() >= 3; }, kPatienceMs));
+    ASSERT_TRUE(recorder.pumpUntil([&] { return recorder.messages().size() >= 3; }));
     const auto m = recorder.messages();
     EXPECT_EQ(m[0].bytes, "hello");
     EXPECT_EQ(m[1].bytes, std::string("\0\1\2\xff", 4));
@@ -46,11 +44,11 @@ TEST(WebSocketEcho, FragmentedAndEmptyMessagesArriveOnceEach) {
     WebSocketRecorder recorder;
     WebSocket ws;
     ws.init(recorder, "ws://127.0.0.1:" + std::to_string(server.port()) + "/");
-    ASSERT_TRUE(recorder.pumpUntil([&] { return recorder.count("open") + recorder.count("close") > 0; }, kPatienceMs));
+    ASSERT_TRUE(recorder.pumpUntil([&] { return recorder.count("open") + recorder.count("close") > 0; }));
     ASSERT_EQ(recorder.kinds(), "open");
     // A last request whose answer marks the end: nothing else arrives in between.
     for (const char* request : {"?fragments", "?emptytext", "?binfragments", "?empty", "end"}) ws.send(request);
-    ASSERT_TRUE(recorder.pumpUntil([&] { return recorder.messages().size() >= 5; }, kPatienceMs)) << recorder.kinds();
+    ASSERT_TRUE(recorder.pumpUntil([&] { return recorder.messages().size() >= 5; })) << recorder.kinds();
     const auto m = recorder.messages();
     ASSERT_EQ(m.size(), 5u);
     EXPECT_EQ(m[0].bytes, "fragmented");

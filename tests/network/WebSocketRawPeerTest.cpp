@@ -1,5 +1,7 @@
 // The client against a raw peer that records the frames it receives and sends scripted
 // frames and handshakes.
+#include "support/ClosedPort.h"
+#include "support/Patience.h"
 #include "support/PeakMemory.h"
 #include "support/PeerProcess.h"
 #include "WebSocketRecorder.h"
@@ -8,16 +10,17 @@
 
 #include <chrono>
 #include <memory>
-#include <thread>
+#include <string>
+#include <vector>
 
 using stage::network::WebSocket;
+using stage::test::ClosedPort;
+using stage::test::kPatience;
 using stage::test::PeakMemory;
 using stage::test::PeerProcess;
 using stage::test::WebSocketRecorder;
 
 namespace {
-
-constexpr int kWaitMs = 10000;
 
 std::unique_ptr<PeerProcess> startRawPeer(const std::string& script) {
     return std::make_unique<PeerProcess>(stage::test::peerScript("ws_raw_peer.py"), std::vector<std::string>{"--script=" + script});
@@ -26,7 +29,7 @@ std::unique_ptr<PeerProcess> startRawPeer(const std::string& script) {
 // The first line the peer reports that begins with `prefix`.
 std::string lineWith(PeerProcess& peer, const std::string& prefix) {
     for (int i = 0; i < 8; ++i) {
-        std::string line = peer.readLine(kWaitMs);
+        std::string line = peer.readLine();
         if (line.empty() || line.rfind(prefix, 0) == 0) return line;
     }
     return "";
@@ -43,11 +46,11 @@ struct OpenRawSocket {
         ws.init(recorder, rawUrl(*peer), protocols);
     }
     bool waitOpen() {
-        return recorder.pumpUntil([&] { return recorder.count("open") + recorder.count("close") > 0; }, kWaitMs) &&
+        return recorder.pumpUntil([&] { return recorder.count("open") + recorder.count("close") > 0; }) &&
                recorder.count("open") == 1;
     }
     bool waitClosed() {
-        return recorder.pumpUntil([&] { return recorder.count("close") > 0; }, kWaitMs);
+        return recorder.pumpUntil([&] { return recorder.count("close") > 0; });
     }
     std::unique_ptr<PeerProcess> peer;
     WebSocketRecorder recorder;
@@ -103,7 +106,7 @@ TEST(WebSocketRawPeer, AddressReadsBackAndReachesTheWire) {
         EXPECT_EQ(ws.isSecure(), c.secure);
         if (c.connects) {
             EXPECT_EQ(lineWith(*peer, "REQUEST"), "REQUEST " + c.path + " 127.0.0.1:" + port + " http://127.0.0.1");
-            EXPECT_TRUE(recorder.pumpUntil([&] { return recorder.count("open") > 0; }, kWaitMs));
+            EXPECT_TRUE(recorder.pumpUntil([&] { return recorder.count("open") > 0; }));
         }
         ws.close();
     }
@@ -133,31 +136,64 @@ TEST(WebSocketRawPeer, CutsMessagesIntoFrames) {
             s.ws.send(text);
         }
         std::vector<std::string> got;
-        for (size_t i = 0; i < c.frames.size(); ++i) got.push_back(s.peer->readLine(kWaitMs));
+        for (size_t i = 0; i < c.frames.size(); ++i) got.push_back(s.peer->readLine());
         EXPECT_EQ(got, c.frames);
     }
 }
 
+// What is sent before the socket opens is dropped: it goes out neither before the server's
+// answer nor after it. The peer holds its answer until told, and reports every frame it
+// receives in order, so the first frame it reports is the first one the client sent.
 TEST(WebSocketRawPeer, SendBeforeOpenNeverReachesThePeer) {
-    OpenRawSocket s("silent");
+    OpenRawSocket s("wait,accept");
     ASSERT_TRUE(s.peer->ok());
     s.ws.send("early");
-    EXPECT_NE(lineWith(*s.peer, "PROTOCOLS"), "");
-    s.recorder.pumpFor(100);
-    EXPECT_EQ(s.peer->readLine(200), "");
-    EXPECT_EQ(s.recorder.kinds(), "");
-    // A peer that accepts and never answers: close still returns at once.
-    const auto start = std::chrono::steady_clock::now();
-    s.ws.close();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
-    EXPECT_EQ(s.recorder.kinds(), "close");
+    ASSERT_NE(lineWith(*s.peer, "PROTOCOLS"), "");
+    s.ws.send("early too");  // the request is out, the answer held back
+    EXPECT_EQ(s.ws.getReadyState(), WebSocket::CONNECTING);
+    ASSERT_TRUE(s.peer->writeLine("go"));
+    EXPECT_EQ(s.peer->readLine(), "RELEASED go");
+    ASSERT_TRUE(s.waitOpen()) << s.recorder.kinds();
+    s.ws.send("sent once open");
+    EXPECT_EQ(s.peer->readLine(), "FRAME 1 1 1 14");
+}
+
+// Close needs nothing from the peer, connecting or open: the peer does nothing until it is
+// told to go on, and it is told only after close has returned. A peer that had to act for
+// close to return would give up waiting after kPatience, end the connection and report so.
+TEST(WebSocketRawPeer, CloseNeedsNothingFromThePeer) {
+    const std::string wait = "wait:" + std::to_string(kPatience.count());
+    for (const std::string& script : {wait + ",accept", "accept," + wait}) {
+        SCOPED_TRACE(script);
+        const bool open = script.rfind("accept", 0) == 0;
+        OpenRawSocket s(script);
+        ASSERT_NE(lineWith(*s.peer, "PROTOCOLS"), "");  // the request is in
+        if (open) {
+            ASSERT_TRUE(s.waitOpen()) << s.recorder.kinds();
+        }
+        const auto start = std::chrono::steady_clock::now();
+        s.ws.close();
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(s.recorder.kinds(), open ? "open close" : "close");
+        EXPECT_EQ(s.ws.getReadyState(), WebSocket::CLOSED);
+        ASSERT_TRUE(s.peer->writeLine("go"));
+        EXPECT_EQ(lineWith(*s.peer, "RELEASED"), "RELEASED go");
+        if (!open) {
+            // The one timer of a connecting socket is the handshake's limit, which would end
+            // a worker that close failed to wake: close comes back well before it. (An open
+            // socket has no timer left: such a close would never return.) Half of it is still
+            // far beyond stopping a worker on a loaded machine.
+            EXPECT_LT(took, std::chrono::seconds(WebSocket::kHandshakeSeconds) / 2);
+        }
+    }
 }
 
 TEST(WebSocketRawPeer, ReceivesTextAndBinary) {
-    OpenRawSocket s("accept,text:5,binary:7,text:70000,text:0");
+    // The server's close comes last: the messages before it are all there are.
+    OpenRawSocket s("accept,text:5,binary:7,text:70000,text:0,close");
     ASSERT_TRUE(s.waitOpen());
-    ASSERT_TRUE(s.recorder.pumpUntil([&] { return s.recorder.messages().size() >= 4; }, kWaitMs));
-    s.recorder.pumpFor(50);
+    ASSERT_TRUE(s.waitClosed()) << s.recorder.kinds();
+    EXPECT_EQ(s.recorder.kinds(), "open message message message message close");
     const auto m = s.recorder.messages();
     ASSERT_EQ(m.size(), 4u);
     EXPECT_EQ(m[0].bytes, "abcde");
@@ -173,9 +209,12 @@ TEST(WebSocketRawPeer, ReceivesTextAndBinary) {
 }
 
 TEST(WebSocketRawPeer, DeliversOneMessagePerFrame) {
-    OpenRawSocket s("accept,three,fragments,text:1");
+    OpenRawSocket s("accept,three,ping,fragments,text:1");
+    // No frame runs until the peer has the pong to its ping, which the worker answers after
+    // it has read and queued the three messages before it: they all wait together.
+    ASSERT_EQ(lineWith(*s.peer, "FRAME 10"), "FRAME 10 1 1 4");
     ASSERT_TRUE(s.waitOpen());
-    ASSERT_TRUE(s.recorder.pumpUntil([&] { return s.recorder.messages().size() >= 5; }, kWaitMs));
+    ASSERT_TRUE(s.recorder.pumpUntil([&] { return s.recorder.messages().size() >= 5; }));
     const auto m = s.recorder.messages();
     ASSERT_EQ(m.size(), 5u);
     EXPECT_EQ(m[0].bytes, "one");
@@ -183,46 +222,41 @@ TEST(WebSocketRawPeer, DeliversOneMessagePerFrame) {
     EXPECT_EQ(m[2].bytes, "three");
     EXPECT_EQ(m[3].bytes, "abcdef");  // two fragments, one message
     EXPECT_EQ(m[4].bytes, "a");
-    // The three arrived together: they reach the delegate on consecutive frames.
-    EXPECT_EQ(m[1].frame, m[0].frame + 1);
-    EXPECT_EQ(m[2].frame, m[1].frame + 1);
+    // Events waiting together reach the delegate one a frame, on consecutive frames.
+    EXPECT_EQ(s.recorder.events[0].frame, 1);  // the open
+    EXPECT_EQ(m[0].frame, 2);
+    EXPECT_EQ(m[1].frame, 3);
+    EXPECT_EQ(m[2].frame, 4);
 }
 
 TEST(WebSocketRawPeer, CloseOnOpenSocketCallsOnCloseOnce) {
     OpenRawSocket s("accept");
     ASSERT_TRUE(s.waitOpen());
-    const auto start = std::chrono::steady_clock::now();
     s.ws.close();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     EXPECT_EQ(s.recorder.kinds(), "open close");
     EXPECT_EQ(s.ws.getReadyState(), WebSocket::CLOSED);
     s.ws.close();
-    s.recorder.pumpFor(50);
+    s.recorder.pumpFrames(3);
     EXPECT_EQ(s.recorder.kinds(), "open close");
 }
 
 TEST(WebSocketRawPeer, ServerCloseGivesOneOnClose) {
     OpenRawSocket s("accept,close");
     ASSERT_TRUE(s.waitClosed());
-    s.recorder.pumpFor(50);
+    s.recorder.pumpFrames(3);
     EXPECT_EQ(s.recorder.kinds(), "open close");
     EXPECT_EQ(s.ws.getReadyState(), WebSocket::CLOSED);
     s.ws.send("late");  // dropped
 }
 
 TEST(WebSocketRawPeer, RefusedConnectionGivesOneErrorThenOneClose) {
-    // A port nobody listens on: bind one, note it, and free it.
-    int port = 0;
-    {
-        PeerProcess gone(stage::test::peerScript("ws_raw_peer.py"), {"--lifetime=0.01"});
-        port = gone.port();
-    }
-    ASSERT_GT(port, 0);
+    const ClosedPort closed;
+    ASSERT_GT(closed.port, 0);
     WebSocketRecorder recorder;
     WebSocket ws;
-    ws.init(recorder, "ws://127.0.0.1:" + std::to_string(port) + "/");
-    ASSERT_TRUE(recorder.pumpUntil([&] { return recorder.count("close") > 0; }, kWaitMs));
-    recorder.pumpFor(50);
+    ws.init(recorder, "ws://127.0.0.1:" + std::to_string(closed.port) + "/");
+    ASSERT_TRUE(recorder.pumpUntil([&] { return recorder.count("close") > 0; }));
+    recorder.pumpFrames(3);
     EXPECT_EQ(recorder.kinds(), "error close");
     EXPECT_EQ(recorder.errorCode, WebSocket::CONNECTION_FAILURE);
     EXPECT_EQ(ws.getReadyState(), WebSocket::CLOSING);
@@ -234,20 +268,24 @@ TEST(WebSocketRawPeer, FailedConnectCallReportsOnce) {
     WebSocketRecorder recorder;
     WebSocket ws;
     ws.init(recorder, "ws://:1/");
-    ASSERT_TRUE(recorder.pumpUntil([&] { return recorder.count("close") > 0; }, kWaitMs));
-    recorder.pumpFor(50);
+    ASSERT_TRUE(recorder.pumpUntil([&] { return recorder.count("close") > 0; }));
+    recorder.pumpFrames(3);
     EXPECT_EQ(recorder.kinds(), "error close");
 }
 
 TEST(WebSocketRawPeer, CloseInsideOnErrorSuppressesTheQueuedClose) {
-    auto peer = startRawPeer("not101");
+    // A refused upgrade whose peer keeps the connection until the client ends it.
+    auto peer = startRawPeer("badaccept");
     ASSERT_TRUE(peer->ok());
     WebSocketRecorder recorder;
     recorder.closeOnError = true;
     WebSocket ws;
     ws.init(recorder, rawUrl(*peer));
-    ASSERT_TRUE(recorder.pumpUntil([&] { return recorder.count("error") > 0; }, kWaitMs));
-    recorder.pumpFor(100);
+    ASSERT_TRUE(recorder.pumpUntil([&] { return recorder.count("error") > 0; }));
+    // The worker drops the connection on its way out and queues its close right after: the
+    // frames after the peer has seen the end are the ones that close would have reached.
+    ASSERT_EQ(lineWith(*peer, "EOF"), "EOF");
+    recorder.pumpFrames(3);
     EXPECT_EQ(recorder.kinds(), "error");
 }
 
@@ -263,13 +301,14 @@ TEST(WebSocketRawPeer, DestructorCallsNoDelegate) {
             auto* self = new SelfDelegate();
             self->init(*self, rawUrl(*peer));
             if (std::string(script) == "accept") {
-                ASSERT_TRUE(self->pumpUntil([&] { return self->count("open") > 0; }, kWaitMs));
+                ASSERT_TRUE(self->pumpUntil([&] { return self->count("open") > 0; }));
             }
             calls = static_cast<int>(self->events.size());
             delete self;
         }
+        // The socket's end stopped its worker: frames now would run anything it left behind.
         WebSocketRecorder driver;
-        driver.pumpFor(20);
+        driver.pumpFrames(3);
         EXPECT_LE(calls, 1);
     }
 }
@@ -285,8 +324,8 @@ TEST(WebSocketRawPeer, DelegateMayDestroyTheSocketInsideACall) {
     Owner owner;
     auto* ws = new WebSocket();
     ws->init(owner, rawUrl(*peer));
-    ASSERT_TRUE(owner.pumpUntil([&] { return owner.count("message") > 0; }, kWaitMs));
-    owner.pumpFor(50);
+    ASSERT_TRUE(owner.pumpUntil([&] { return owner.count("message") > 0; }));
+    owner.pumpFrames(3);
     EXPECT_EQ(owner.kinds(), "open message");
 }
 
@@ -311,8 +350,8 @@ TEST(WebSocketRawPeer, HostilePeersEndTheConnection) {
         WebSocketRecorder recorder;
         WebSocket ws;
         ws.init(recorder, rawUrl(*peer));
-        EXPECT_TRUE(recorder.pumpUntil([&] { return recorder.count("close") > 0; }, 20000)) << recorder.kinds();
-        recorder.pumpFor(50);
+        EXPECT_TRUE(recorder.pumpUntil([&] { return recorder.count("close") > 0; })) << recorder.kinds();
+        recorder.pumpFrames(3);
         EXPECT_LE(recorder.count("error"), 1);
         EXPECT_EQ(recorder.count("close"), 1);
         if (c.expectError) {
@@ -333,7 +372,7 @@ TEST(WebSocketRawPeer, FramesAClientMustRefuseFailTheConnection) {
         OpenRawSocket s(script);
         ASSERT_TRUE(s.waitOpen()) << s.recorder.kinds();
         ASSERT_TRUE(s.waitClosed()) << s.recorder.kinds();
-        s.recorder.pumpFor(50);
+        s.recorder.pumpFrames(3);
         EXPECT_EQ(s.recorder.kinds(), "open error close");
         EXPECT_EQ(s.recorder.errorCode, WebSocket::CONNECTION_FAILURE);
         EXPECT_EQ(lineWith(*s.peer, "CLOSE"), "CLOSE 1002");
@@ -345,7 +384,7 @@ TEST(WebSocketRawPeer, FramesAClientMustRefuseFailTheConnection) {
 TEST(WebSocketRawPeer, PingsArePongedAndTheServersCloseIsAnswered) {
     OpenRawSocket s("accept,ping,text:3,close");
     ASSERT_TRUE(s.waitClosed()) << s.recorder.kinds();
-    s.recorder.pumpFor(50);
+    s.recorder.pumpFrames(3);
     EXPECT_EQ(s.recorder.kinds(), "open message close");
     EXPECT_EQ(lineWith(*s.peer, "FRAME 10"), "FRAME 10 1 1 4");
     EXPECT_EQ(lineWith(*s.peer, "CLOSE"), "CLOSE 1000");
@@ -360,15 +399,16 @@ TEST(WebSocketRawPeer, BadUpgradeRepliesAreRefused) {
         WebSocketRecorder recorder;
         WebSocket ws;
         ws.init(recorder, rawUrl(*peer));
-        ASSERT_TRUE(recorder.pumpUntil([&] { return recorder.count("close") > 0; }, kWaitMs)) << recorder.kinds();
-        recorder.pumpFor(50);
+        ASSERT_TRUE(recorder.pumpUntil([&] { return recorder.count("close") > 0; })) << recorder.kinds();
+        recorder.pumpFrames(3);
         EXPECT_EQ(recorder.kinds(), "error close");
         EXPECT_EQ(ws.getReadyState(), WebSocket::CLOSING);
     }
 }
 
 // A peer that sends faster than the frames take its messages: the queue stops at its limits,
-// the connection fails and closes while the frames go on, and a new connection works.
+// the connection fails, the error comes on the next frame ahead of the dropped backlog and
+// the close after it, and a new connection works.
 TEST(WebSocketFlood, TheReceiveQueueIsBoundedAndTheGameCanReconnect) {
     struct FloodCase {
         const char* script;
@@ -391,24 +431,18 @@ TEST(WebSocketFlood, TheReceiveQueueIsBoundedAndTheGameCanReconnect) {
         WebSocket::setReceiveQueueLimits(WebSocket::kDefaultMaxQueuedMessages, WebSocket::kDefaultMaxQueuedBytes);
         ASSERT_TRUE(s.waitOpen()) << s.recorder.kinds();
         if (c.expectError) {
-            // Frames at a game's pace while the flood comes in.
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-            while (s.recorder.count("close") == 0 && std::chrono::steady_clock::now() < deadline) {
-                s.recorder.pumpFrame();
-                std::this_thread::sleep_for(std::chrono::milliseconds(16));
-            }
-            ASSERT_EQ(s.recorder.count("close"), 1) << s.recorder.kinds().substr(0, 200);
-            const int framesAtClose = s.recorder.frame;
-            EXPECT_EQ(s.recorder.count("error"), 1) << s.recorder.kinds().substr(0, 200);
-            EXPECT_EQ(s.recorder.events.back().kind, "close");
-            EXPECT_LT(s.recorder.count("message"), 100000);
+            // No frame takes a message while the flood comes in (a game in a long frame), so
+            // the queue only fills: its limits decide, not how fast either side runs. The
+            // peer reports the close code the client fails the connection with.
+            ASSERT_EQ(lineWith(*s.peer, "CLOSE"), "CLOSE 1008");
+            ASSERT_TRUE(s.waitClosed()) << s.recorder.kinds().substr(0, 200);
+            // (Cut short: a failure would list thousands of messages.)
+            EXPECT_EQ(s.recorder.kinds().substr(0, 200), "open error close");
             EXPECT_EQ(s.ws.getReadyState(), WebSocket::CLOSING);
-            s.recorder.pumpFor(50);
-            EXPECT_GT(s.recorder.frame, framesAtClose);
-            EXPECT_EQ(s.recorder.events.back().kind, "close");
+            s.recorder.pumpFrames(3);
+            EXPECT_EQ(s.recorder.kinds().substr(0, 200), "open error close");
         } else {
-            ASSERT_TRUE(s.recorder.pumpUntil([&] { return s.recorder.count("message") + s.recorder.count("close") >= 2000; },
-                                             60000));
+            ASSERT_TRUE(s.recorder.pumpUntil([&] { return s.recorder.count("message") + s.recorder.count("close") >= 2000; }));
             EXPECT_EQ(s.recorder.count("message"), 2000) << s.recorder.kinds().substr(0, 200);
             EXPECT_EQ(s.recorder.count("error"), 0);
             for (const auto& m : s.recorder.messages()) ASSERT_EQ(m.bytes.size(), 1000u);
@@ -419,7 +453,7 @@ TEST(WebSocketFlood, TheReceiveQueueIsBoundedAndTheGameCanReconnect) {
 
     OpenRawSocket again("accept,text:5");
     ASSERT_TRUE(again.waitOpen()) << again.recorder.kinds();
-    ASSERT_TRUE(again.recorder.pumpUntil([&] { return again.recorder.count("message") > 0; }, kWaitMs));
+    ASSERT_TRUE(again.recorder.pumpUntil([&] { return again.recorder.count("message") > 0; }));
     EXPECT_EQ(again.recorder.messages()[0].bytes, "abcde");
 }
 

@@ -21,8 +21,6 @@ using stage::test::WebSocketRecorder;
 
 namespace {
 
-constexpr int kPeerWaitMs = 20000;
-
 // A frame as a server writes it.
 std::string serverFrame(int opcode, const std::string& payload, bool fin = true) {
     std::string out(1, static_cast<char>((fin ? 0x80 : 0) | opcode));
@@ -86,14 +84,13 @@ public:
             [&] {
                 const auto m = recorder.messages();
                 return recorder.count("close") > 0 || (!ends && !m.empty() && m.back().bytes == "end");
-            },
-            kPeerWaitMs);
+            });
         EXPECT_TRUE(done) << recorder.kinds();
         if (recorder.count("close") == 0) ws.close();
         for (const auto& m : recorder.messages()) out.messages.push_back(describe(m));
         if (!ends && !out.messages.empty() && out.messages.back() == "t:end") out.messages.pop_back();
         out.kinds = recorder.kinds();
-        out.peer = _peer.readLinesUntil("EOF", kPeerWaitMs);
+        out.peer = _peer.readLinesUntil("EOF");
         return out;
     }
 
@@ -107,7 +104,7 @@ struct PeerSocket {
         if (peer.ok()) ws.init(recorder, "ws://127.0.0.1:" + std::to_string(peer.port()) + "/");
     }
     bool waitClosed() {
-        return recorder.pumpUntil([&] { return recorder.count("close") > 0; }, kPeerWaitMs);
+        return recorder.pumpUntil([&] { return recorder.count("close") > 0; });
     }
     PeerProcess peer;
     WebSocketRecorder recorder;
@@ -117,7 +114,7 @@ struct PeerSocket {
 // The first line the peer reports that begins with `prefix`.
 std::string firstLineWith(PeerProcess& peer, const std::string& prefix) {
     for (int i = 0; i < 16; ++i) {
-        const std::string line = peer.readLine(kPeerWaitMs);
+        const std::string line = peer.readLine();
         if (line.empty() || line.rfind(prefix, 0) == 0) return line;
     }
     return "";
@@ -125,7 +122,7 @@ std::string firstLineWith(PeerProcess& peer, const std::string& prefix) {
 
 // Whether the peer reports this line before the connection's end.
 bool sawLine(PeerProcess& peer, const std::string& line) {
-    const std::vector<std::string> lines = peer.readLinesUntil("EOF", kPeerWaitMs);
+    const std::vector<std::string> lines = peer.readLinesUntil("EOF");
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
@@ -289,8 +286,7 @@ TEST(WebSocketHostHeader, NamesAPortThatIsNotTheSchemes) {
 TEST(WebSocketMessageLimits, ManySmallFragmentsMakeOneMessage) {
     PeerSocket s("accept,fragmented:1048576:64,text:3");
     ASSERT_TRUE(s.peer.ok());
-    ASSERT_TRUE(s.recorder.pumpUntil([&] { return s.recorder.messages().size() >= 2 || s.recorder.count("close"); },
-                                     kPeerWaitMs))
+    ASSERT_TRUE(s.recorder.pumpUntil([&] { return s.recorder.messages().size() >= 2 || s.recorder.count("close"); }))
         << s.recorder.kinds();
     const auto m = s.recorder.messages();
     ASSERT_EQ(m.size(), 2u) << s.recorder.kinds();

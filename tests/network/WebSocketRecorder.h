@@ -1,9 +1,10 @@
 #pragma once
 // A delegate that records what a socket reports, and a main loop that drives the
-// director's scheduler frame by frame for a bounded time.
+// director's scheduler frame by frame until what the test waits for has happened.
 #include "stage/foundation/Scheduler.h"
 #include "stage/network/WebSocket.h"
 #include "stage/scene/Director.h"
+#include "support/Patience.h"
 #include "support/TestPaths.h"
 
 #include <chrono>
@@ -63,10 +64,10 @@ public:
         return s;
     }
 
-    // Runs scheduler frames (about one a millisecond) until `done` holds or `timeoutMs`
-    // passes; returns whether `done` held.
-    bool pumpUntil(const std::function<bool()>& done, int timeoutMs) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    // Runs scheduler frames (about one a millisecond) until `done` holds; false only after
+    // a hang (kPatience).
+    bool pumpUntil(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
             pumpFrame();
@@ -78,9 +79,11 @@ public:
         ++frame;
         stage::Director::getInstance()->getScheduler()->update(1.0f / 60.0f);
     }
-    // Keeps running frames for a while, for checks that nothing more arrives.
-    void pumpFor(int ms) {
-        pumpUntil([] { return false; }, ms);
+    // Runs `count` frames back to back, for checks that nothing more arrives once the
+    // socket's worker has ended (onClose, close() or the socket's end): whatever it queued
+    // is waiting by then, and a frame hands on one event, so the next frame would show it.
+    void pumpFrames(int count) {
+        for (int i = 0; i < count; ++i) pumpFrame();
     }
 
     std::vector<WebSocketEvent> events;

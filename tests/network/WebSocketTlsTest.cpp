@@ -1,5 +1,4 @@
 // wss:// against the local echo server with a test authority made by the openssl command.
-#include "support/Patience.h"
 #include "support/PeerProcess.h"
 #include "WebSocketRecorder.h"
 #include "support/TestPaths.h"
@@ -10,7 +9,6 @@
 #include <sys/stat.h>
 
 using stage::network::WebSocket;
-using stage::test::kPatienceMs;
 using stage::test::PeerProcess;
 using stage::test::WebSocketRecorder;
 
@@ -45,13 +43,13 @@ protected:
         WebSocket ws;
         ws.init(recorder, "wss://127.0.0.1:" + std::to_string(server.port()) + "/echo");
         EXPECT_TRUE(ws.isSecure());
-        recorder.pumpUntil([&] { return recorder.count("open") + recorder.count("close") > 0; }, kPatienceMs);
+        recorder.pumpUntil([&] { return recorder.count("open") + recorder.count("close") > 0; });
         if (recorder.count("open") == 1) {
             ws.send("over tls");
-            recorder.pumpUntil([&] { return recorder.count("message") > 0; }, kPatienceMs);
+            recorder.pumpUntil([&] { return recorder.count("message") > 0; });
             ws.close();
         } else {
-            recorder.pumpUntil([&] { return recorder.count("close") > 0; }, kPatienceMs);
+            recorder.pumpUntil([&] { return recorder.count("close") > 0; });
         }
     }
 

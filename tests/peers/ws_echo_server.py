@@ -4,7 +4,7 @@
 Prints "PORT <n>" on its first output line, then sends every text or binary message back
 as it came. Selects the sub-protocol "chat" or "superchat" when the client offers one.
 With --cert and --key it speaks TLS. Exits when its standard input closes or after
---lifetime seconds.
+--lifetime seconds (only a backstop, far beyond any test on a loaded machine).
 
 With --script it serves the script socket's tests instead: it answers every message with
 a text telling what arrived ("text <n> <hex>" or "binary <n> <hex>"), except these texts:
@@ -84,7 +84,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--cert")
     parser.add_argument("--key")
-    parser.add_argument("--lifetime", type=float, default=120)
+    parser.add_argument("--lifetime", type=float, default=900)
     parser.add_argument("--script", action="store_true")
     args = parser.parse_args()
     threading.Thread(target=lambda: (sys.stdin.read(), os._exit(0)), daemon=True).start()

@@ -31,7 +31,8 @@ Each connection is answered as --script says (a list of steps separated by ","):
   flood:N             send N text frames of 1000 bytes without pause
   closemidfrag        send "abc" (text, no FIN) and then a close frame
   reset               send a frame header announcing 100 bytes, 10 of them, then reset
-  close               send a close frame (code 1000) and close
+  close               send a close frame (code 1000), and end the connection once the client
+                      has answered it (or ended the connection itself)
   path                go on with the steps that the request path names ("/step,step,...")
   raw:HEX             send these bytes as they are (frames the test built)
   waitpong            wait until the client sends a pong
@@ -42,7 +43,11 @@ Each connection is answered as --script says (a list of steps separated by ","):
   drop                close the connection without a close frame
   onmessage:N:F[:K]   answer every data frame the client sends with one message of N bytes
                       in frames of F bytes (0: one frame), built before the first answer
-Exits when its standard input closes or after --lifetime seconds.
+  wait[:S]            wait until the test writes a line "go" to the peer's standard input (one
+                      line for each wait) and report "RELEASED go"; with S, after S seconds
+                      without one report "RELEASED timeout" and end the connection
+Exits when its standard input closes or after --lifetime seconds (only a backstop, far
+beyond any test on a loaded machine).
 """
 import argparse
 import base64
@@ -66,6 +71,9 @@ def out(line):
 
 
 ALPHABET = b"abcdefghijklmnopqrstuvwxyz"
+
+# One release for each line "go" the test writes (the "wait" step).
+GO = threading.Semaphore(0)
 
 
 def payload(n, start=0):
@@ -119,8 +127,8 @@ def fragmented(n, size, binary, start=0, end=None):
 
 def read_frames(sock, inbox=None):
     """Reports the client's frames; with an inbox (a list and a semaphore) also hands over
-    each data frame and pong as (opcode, payload), and an end (None) when the connection
-    ends."""
+    each data frame, pong and close as (opcode, payload), and an end (None) when the
+    connection ends."""
     try:
         report_frames(sock, inbox)
     except OSError:
@@ -156,7 +164,7 @@ def report_frames(sock, inbox):
                 return
         data = bytes(b ^ key[i % 4] for i, b in enumerate(data))
         out("FRAME %d %d %d %d" % (opcode, fin, masked, n))
-        if inbox is not None and opcode in (1, 2, 10):
+        if inbox is not None and opcode in (1, 2, 8, 10):
             inbox[0].append((opcode, data))
             inbox[1].release()
         if opcode == 8:
@@ -195,7 +203,8 @@ def serve(conn, steps):
         if offered != "-":
             reply += "Sec-WebSocket-Protocol: %s\r\n" % offered.split(",")[0].strip()
         reader = None
-        inbox = ([], threading.Semaphore(0))
+        inbox = ([], threading.Semaphore(0))  # fed by the reader that "accept" starts
+        fed = False
         replies = {
             "badaccept": reply.replace(accept, base64.b64encode(b"x" * 20).decode()),
             "noupgrade": reply.replace("Upgrade: websocket\r\n", ""),
@@ -212,6 +221,7 @@ def serve(conn, steps):
                 conn.sendall((reply + "\r\n").encode())
                 reader = threading.Thread(target=read_frames, args=(conn, inbox), daemon=True)
                 reader.start()
+                fed = True
             elif name in replies:
                 conn.sendall((replies[name] + "\r\n").encode())
                 reader = threading.Thread(target=read_frames, args=(conn,), daemon=True)
@@ -316,8 +326,22 @@ def serve(conn, steps):
                         conn.sendall(message)
             elif name == "close":
                 conn.sendall(frame(8, struct.pack(">H", 1000)))
-                time.sleep(0.2)
+                # The client's answer is reported before the connection ends.
+                while fed:
+                    inbox[1].acquire()
+                    got = inbox[0].pop(0)
+                    if got is None or got[0] == 8:
+                        break
                 return
+            elif name == "wait":
+                if GO.acquire(timeout=float(arg) if arg else None):
+                    out("RELEASED go")
+                else:
+                    out("RELEASED timeout")
+                    # Shut, not just closed: a frame reader still blocked in it would
+                    # keep the connection up.
+                    conn.shutdown(socket.SHUT_RDWR)
+                    return
         if reader is not None:
             reader.join()
     except OSError:
@@ -333,7 +357,7 @@ def serve(conn, steps):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--script", default="accept")
-    parser.add_argument("--lifetime", type=float, default=120)
+    parser.add_argument("--lifetime", type=float, default=900)
     args = parser.parse_args()
     steps = [s for s in args.script.split(",") if s]
 
@@ -348,8 +372,16 @@ def main():
             conn, _ = server.accept()
             threading.Thread(target=serve, args=(conn, steps), daemon=True).start()
 
+    def read_input():
+        while True:
+            line = sys.stdin.readline()
+            if not line:
+                os._exit(0)  # the test is gone
+            if line.strip() == "go":
+                GO.release()
+
     threading.Thread(target=accept_loop, daemon=True).start()
-    threading.Thread(target=lambda: (sys.stdin.read(), os._exit(0)), daemon=True).start()
+    threading.Thread(target=read_input, daemon=True).start()
     time.sleep(args.lifetime)
     os._exit(0)
 

@@ -3,8 +3,10 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <ctime>
 #include <cstdlib>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -91,6 +93,34 @@ std::vector<std::string> PeerProcess::readLinesUntil(const std::string& prefix, 
         lines.push_back(line);
     }
     return lines;
+}
+
+bool PeerProcess::writeLine(const std::string& line) {
+    if (_stdin == -1) return false;
+    const std::string text = line + "\n";
+    // A peer that has exited must not end the test with SIGPIPE: the signal is held while
+    // writing, and the one the write raised is taken back.
+    sigset_t pipeSignal, previous;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+    size_t written = 0;
+    bool brokenPipe = false;
+    while (written < text.size()) {
+        const ssize_t n = write(_stdin, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            brokenPipe = n < 0 && errno == EPIPE;
+            break;
+        }
+        written += static_cast<size_t>(n);
+    }
+    if (brokenPipe) {
+        const timespec none{0, 0};
+        sigtimedwait(&pipeSignal, nullptr, &none);
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return written == text.size();
 }
 
 }  // namespace stage::test

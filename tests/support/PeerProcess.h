@@ -25,6 +25,8 @@ public:
     // Every line up to the one that begins with `prefix` (not included), waiting at most
     // `timeoutMs` in all; the lines read so far when it does not come.
     std::vector<std::string> readLinesUntil(const std::string& prefix, int timeoutMs = kPatienceMs);
+    // Writes `line` and a newline to the peer's standard input; false when the peer is gone.
+    bool writeLine(const std::string& line);
 
 private:
     int _pid = -1;

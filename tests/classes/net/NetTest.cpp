@@ -2,6 +2,7 @@
 #include "GameServer.h"
 
 #include "classes/net/src/net.h"
+#include "support/ClosedPort.h"
 #include "support/Patience.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include <unistd.h>
 #include <vector>
 
+using stage::test::ClosedPort;
 using stage::test::GameServer;
 
 namespace {
@@ -504,19 +506,6 @@ int bindLoopback(sockaddr_in& address) {
     getsockname(fd, reinterpret_cast<sockaddr*>(&address), &len);
     return fd;
 }
-
-// A port of 127.0.0.1 that refuses connections: bound by a socket that never listens,
-// and kept so for the object's life, so that no other program can take it meanwhile.
-struct ClosedPort {
-    int fd = -1;
-    int port = 0;
-    ClosedPort() {
-        sockaddr_in a;
-        fd = bindLoopback(a);
-        port = ntohs(a.sin_port);
-    }
-    ~ClosedPort() { close(fd); }
-};
 
 // A listener whose backlog is full, so that a further connect stays in progress.
 struct FullListener {

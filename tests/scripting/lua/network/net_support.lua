@@ -11,9 +11,10 @@ end
 support.director = st.Director:getInstance()
 support.director:runWithScene(st.Scene:create())
 
--- Runs frames until done() or 20 s.
+-- Runs frames until done(); an error only after a hang (a loaded machine with sanitizers
+-- is slow, so the limit is the C++ tests' patience).
 function support.frameUntil(done)
-    local limit = socket.gettime() + 20
+    local limit = socket.gettime() + 120
     while not done() do
         support.check(socket.gettime() < limit, "timed out")
         support.director:mainLoop()

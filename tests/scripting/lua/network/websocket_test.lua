@@ -1,6 +1,7 @@
 -- st.WebSocket against the local script peer (its address is arg[1]): what goes out on
 -- the wire, what comes back to the script, handlers, states and argument errors.
 local url = assert(arg[1], "usage: websocket_test.lua ws://127.0.0.1:PORT/")
+local socket = require("socket")
 local support = require("net_support")
 local check, frameUntil, hex, liveIds = support.check, support.frameUntil, support.hex, support.liveIds
 local director = support.director
@@ -18,7 +19,6 @@ local function connect(make)
         check(value == "", "close delivers the empty string")
         state.closed = state.closed + 1
     end, 2)
-    check(ws:getReadyState() == 0, "a new socket is connecting")
     frameUntil(function() return state.opened == 1 end)
     check(ws:getReadyState() == 1, "open")
     return ws, state
@@ -32,6 +32,21 @@ local function exchange(ws, state, message)
 end
 
 local baseline = liveIds()
+
+-- ---- a socket whose server has not answered ----
+do
+    -- The script peer answers at once, so a socket to it may be open before any frame; this
+    -- server takes the connection and never answers.
+    local silent = assert(socket.bind("127.0.0.1", 0))
+    local _, port = silent:getsockname()
+    local ws = st.WebSocket:create("ws://127.0.0.1:" .. port .. "/")
+    local closed = 0
+    ws:registerScriptHandler(function() closed = closed + 1 end, 2)
+    check(ws:getReadyState() == 0, "a new socket is connecting")
+    ws:close()
+    check(closed == 1 and ws:getReadyState() == 3, "a connecting socket closes at once")
+    silent:close()
+end
 
 -- ---- messages both ways ----
 do
@@ -153,6 +168,7 @@ if arg[2] then
     local ws = st.WebSocket:create(arg[2])
     ws:registerScriptHandler(function() opened = true end, 0)
     frameUntil(function() return ws:getReadyState() >= 2 end)
+    -- An open would have been queued before the failure: these frames would deliver it.
     for _ = 1, 10 do director:mainLoop() end
     check(not opened, "an untrusted server never opens")
     ws:close()

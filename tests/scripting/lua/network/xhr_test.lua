@@ -2,11 +2,25 @@
 -- written byte for byte, the echo of what was sent, and the faults the object refuses.
 local base = assert(arg[1], "usage: xhr_test.lua http://127.0.0.1:PORT")
 local support = require("net_support")
-local check, frameUntil, hex, liveIds = support.check, support.frameUntil, support.hex, support.liveIds
-local director = support.director
+local check, frameUntil, hex = support.check, support.frameUntil, support.hex
 
--- Sends one request and runs frames until its handler ran; returns the handler's text,
--- the number of calls and the object (retained: the caller releases it).
+-- Runs frames until nothing more can come for the requests sent so far: the client takes
+-- requests one at a time and hands their replies over in order, so the reply to a later
+-- request comes after anything it still had for them.
+local function settle()
+    local marker = st.XMLHttpRequest:new()
+    marker:retain()
+    local answered = false
+    marker:registerScriptHandler(function() answered = true end)
+    marker:open("GET", base .. "/ok")
+    marker:send()
+    frameUntil(function() return answered end)
+    marker:release()
+end
+
+-- Sends one request and runs frames until its handler ran and nothing more can come;
+-- returns the handler's first text, the number of calls and the object (retained: the
+-- caller releases it).
 local function request(method, path, body, headers)
     local xhr = st.XMLHttpRequest:new()
     xhr:retain()
@@ -16,8 +30,7 @@ local function request(method, path, body, headers)
     for _, h in ipairs(headers or {}) do xhr:setRequestHeader(h[1], h[2]) end
     if body then xhr:send(body) else xhr:send() end
     frameUntil(function() return #texts > 0 end)
-    -- A second call would come within a few frames.
-    for _ = 1, 5 do director:mainLoop() end
+    settle()  -- a second call would have come by then
     return texts[1], #texts, xhr
 end
 
@@ -166,7 +179,7 @@ do
     xhr:registerScriptHandler(function(t) texts[#texts + 1] = t end)
     xhr:send()
     frameUntil(function() return #texts > 0 end)
-    for _ = 1, 5 do director:mainLoop() end
+    settle()
     check(#texts == 1 and texts[1] ~= "ok" and #texts[1] > 0, "second send: " .. tostring(texts[1]))
     xhr:release()
     -- Only http and https: nothing is read from disk.
