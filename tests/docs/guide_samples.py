@@ -105,10 +105,14 @@ def samples(page):
     return found
 
 
-def free_port():
-    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+def held_port():
+    """A port of 127.0.0.1 held for the game: bound (address reuse on) but not listening.
+    The game's console, which binds with address reuse too, can still listen on it, while
+    no other program's bind or outgoing connection takes it first. Close it when done."""
+    holder = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    holder.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    holder.bind(("127.0.0.1", 0))
+    return holder
 
 
 def write(path, text):
@@ -146,7 +150,8 @@ def run_sample(root, tree, sample, folder):
             status = subprocess.run(command + ["--frames", str(sample.frames + 5)], cwd=folder, env=env,
                                     stdout=log, stderr=subprocess.STDOUT, timeout=600).returncode
         else:
-            env["GAME_CONSOLE_PORT"] = str(free_port())
+            holder = held_port()
+            env["GAME_CONSOLE_PORT"] = str(holder.getsockname()[1])
             game_process = subprocess.Popen(command, cwd=folder, env=env, stdout=log, stderr=subprocess.STDOUT)
             try:
                 client_path = os.path.join(folder, "client.py")
@@ -169,6 +174,7 @@ def run_sample(root, tree, sample, folder):
                     except subprocess.TimeoutExpired:
                         game_process.kill()
                         game_process.wait()
+                holder.close()
     with open(log_path, encoding="utf-8", errors="replace") as f:
         output = f.read()
     errors = [line for line in output.splitlines() if line.startswith(ERROR) or "start: src/main.lua failed" in line]
