@@ -253,26 +253,71 @@ class GeneratorReadsHandTables(TablesCopy):
     def test_the_hand_tables_as_committed_enter_the_reference(self):
         text, stderr = self.reference()
         self.assertIsNotNone(text, stderr)
-        self.assertIn("- `create` static (st.FiniteTimeAction, ...) | (st.FiniteTimeAction[]) -> st.Sequence: ",
-                      self.section(text, "st.Sequence"))
+        self.assertIn("- `create` static (action: st.FiniteTimeAction, ...) | (actions: st.FiniteTimeAction[]) "
+                      "-> st.Sequence: ", self.section(text, "st.Sequence"))
         # The hand-written listener takes the place of the table's line of the same name.
         widget = self.section(text, "stui.Widget")
         self.assertEqual(widget.count("- `addTouchEventListener` "), 1, widget)
-        self.assertIn("- `addTouchEventListener` (function(stui.Widget, int)) -> none: ", widget)
+        self.assertIn("- `addTouchEventListener` (callback: function(stui.Widget, int)) -> none: ", widget)
         # Classes and tables registered by hand, with their bases.
         self.assertIn("Registered by hand: engine class `GLNode`, base `st.Node`.", self.section(text, "st.GLNode"))
         self.assertIn("## Module gl", text)
-        self.assertIn("- `clear` (uint) -> none: ", self.section(text, "gl"))
+        self.assertIn("- `clear` (mask: uint) -> none: ", self.section(text, "gl"))
         self.assertIn("- `status` readonly -> int: ", self.section(text, "st.XMLHttpRequest"))
+
+    def write_hand_table(self, table):
+        with open(os.path.join(self.hand, "zz.api"), "w") as f:
+            f.write("# a table of this test\n" + table)
+
+    def assertHandTableRefused(self, table, message):
+        self.write_hand_table(table)
+        text, stderr = self.reference()
+        self.assertTrue(text is None, "accepted: " + table)
+        self.assertIn("zz.api:3: ", stderr, message)  # the function line
+        self.assertIn(message, stderr)
+
+    def test_named_forms_enter_the_reference_as_written(self):
+        line = ("- `probeNamed` (source: string / st.Texture2D, rect: Rect) | (source: string / st.Texture2D) / "
+                "(handler: function(st.Node, int -> bool)) | (first: int, second: int, ...) -> none: "
+                "reads source, then rect")
+        self.write_hand_table("class st.Node\n" + line + "\n")
+        text, stderr = self.reference()
+        self.assertIsNotNone(text, stderr)
+        self.assertIn("\n" + line + "\n", self.section(text, "st.Node"))
+
+    def test_unnamed_and_misnamed_arguments_are_refused(self):
+        for forms, message in [
+            ("(int)", "the argument 'int' has no name: write it 'name: int'"),
+            ("(count: int, string)", "the argument 'string' has no name"),
+            ("(function(st.Node))", "the argument 'function(st.Node)' has no name"),
+            ("(string / st.Texture2D)", "the argument 'string / st.Texture2D' has no name"),
+            ("(2d: int)", "the argument name '2d' is not an identifier"),
+            ("(first-value: int)", "the argument name 'first-value' is not an identifier"),
+            ("(st.node: st.Node)", "the argument name 'st.node' is not an identifier"),
+            ("(: int)", "the argument name '' is not an identifier"),
+            ("(end: st.Node)", "the argument name 'end' is not an identifier"),
+            ("(function: function)", "the argument name 'function' is not an identifier"),
+            ("(x:)", "the argument 'x' has no word after its name"),
+            ("(more: ...)", "'...' takes no name: 'more: ...'"),
+            ("(first: int, rest: ...)", "'...' takes no name"),
+            ("(source: string / image: st.Texture2D)",
+             "one name stands before the alternatives of an argument ('name: word / word')"),
+            ("(a: int, b: string, a: bool)", "the name 'a' stands twice in the form (a: int, b: string, a: bool)"),
+            ("() | (node: st.Node, node: st.Node)", "the name 'node' stands twice"),
+            ("(a: int) / (b: string, b: string)", "the name 'b' stands twice"),
+            ("(handler: function(event: string))", "unknown result word 'event: string'"),
+        ]:
+            self.assertHandTableRefused("class st.Node\n- `x` %s -> none: m\n" % forms, message)
 
     def test_faulty_hand_tables_are_refused(self):
         for table, message in [
-            ("class st.Node\n- `x` (int) -> none\n", "then ': ' and one line of meaning"),
-            ("class st.Node\n- `x` (integer) -> none: m\n", "unknown argument word 'integer'"),
-            ("class st.Node\n- `x` (function(st.Touch -> boolean)) -> none: m\n", "unknown argument word 'boolean'"),
+            ("class st.Node\n- `x` (value: int) -> none\n", "then ': ' and one line of meaning"),
+            ("class st.Node\n- `x` (count: integer) -> none: m\n", "unknown argument word 'integer'"),
+            ("class st.Node\n- `x` (handler: function(st.Touch -> boolean)) -> none: m\n",
+             "unknown argument word 'boolean'"),
             ("class st.Node\n- `x` () -> st.Nowhere: m\n", "unknown result word 'st.Nowhere'"),
-            ("class st.Node\n- `x` (..., int) -> none: m\n", "'...' stands last"),
-            ("class st.Node\n- `x` (int) | (string) -> none: m\n", "two form groups have the same count"),
+            ("class st.Node\n- `x` (..., count: int) -> none: m\n", "'...' stands last"),
+            ("class st.Node\n- `x` (a: int) | (b: string) -> none: m\n", "two form groups have the same count"),
             ("class st.Node\n- `getPosition` () -> none: m\n", "function getPosition of st.Node repeats"),
             ("class st.Nowhere\n- `x` () -> none: m\n", "st.Nowhere is no class of the tables"),
             ("class st.Node base st.Ref\n", "st.Node is registered by the tables"),
@@ -280,8 +325,7 @@ class GeneratorReadsHandTables(TablesCopy):
             ("- `x` () -> none: m\n", "a function line before the first 'class' or 'table' line"),
             ("table gl\n- `x` field () -> int: m\n", "a field has no argument forms"),
         ]:
-            with open(os.path.join(self.hand, "zz.api"), "w") as f:
-                f.write("# a table of this test\n" + table)
+            self.write_hand_table(table)
             text, stderr = self.reference()
             self.assertIsNone(text, message)
             self.assertIn("zz.api:", stderr, message)

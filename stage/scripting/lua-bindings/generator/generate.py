@@ -782,6 +782,11 @@ HAND_ARG_WORDS = {"any", "table", "Vec2[]", "Margin"}
 HAND_RESULT_WORDS = {"any", "table", "Margin", "int[]", "number[]", "Vec2[]", "FontDefinition"}
 HAND_KINDS = ("static", "constructor", "field", "readonly")
 HAND_FUNCTION_WORD = re.compile(r"^function\((?P<inner>.*)\)$")
+# Every argument of a form is named, `name: word` (`name: word / word` for alternatives);
+# the name is one a script could use for it, so no Lua keyword.
+HAND_ARG_NAME = re.compile(r"^[A-Za-z_]\w*$")
+HAND_LUA_KEYWORDS = {"and", "break", "do", "else", "elseif", "end", "false", "for", "function", "if", "in",
+                     "local", "nil", "not", "or", "repeat", "return", "then", "true", "until", "while"}
 HAND_RESULTS = re.compile(r"^(?P<results>[A-Za-z_][\w.]*(?:\[\]|\{\})?(?:\s*,\s*[A-Za-z_][\w.]*(?:\[\]|\{\})?)*)"
                           r"\s*:\s*(?P<note>\S.*)$")
 HAND_TABLE_NAME = re.compile(r"^(?:_G|[A-Za-z_]\w*(?:\.[A-Za-z_]\w*)*)$")
@@ -899,6 +904,21 @@ def check_hand_word(known, path, line, word, arg):
 
 
 def check_hand_forms(known, path, line, forms):
+    def split_argument(text):
+        """'name: word' -> (name, word), refusing an argument without a name or a name
+        that is no identifier."""
+        parts = split_top(text, ":")
+        if len(parts) == 1:
+            fail(path, line, "the argument '%s' has no name: write it 'name: %s'" % (text, text))
+        name, word = parts[0].strip(), ":".join(parts[1:]).strip()
+        if word == "...":
+            fail(path, line, "'...' takes no name: '%s'" % text)
+        if not HAND_ARG_NAME.match(name) or name in HAND_LUA_KEYWORDS:
+            fail(path, line, "the argument name '%s' is not an identifier" % name)
+        if not word:
+            fail(path, line, "the argument '%s' has no word after its name" % name)
+        return name, word
+
     counts = []
     for group in (split_top(forms, "|") if forms else []):
         group_counts = set()
@@ -908,13 +928,22 @@ def check_hand_forms(known, path, line, forms):
                 fail(path, line, "a form is an argument list in brackets: '%s'" % form)
             words = [w.strip() for w in split_top(form[1:-1], ",")] if form[1:-1].strip() else []
             group_counts.add(len(words))
+            names = set()
             for i, word in enumerate(words):
                 if word == "...":
                     if i == 0 or i != len(words) - 1:
                         fail(path, line, "'...' stands last, after the word it repeats")
                     continue
+                name, word = split_argument(word)
+                if name in names:
+                    fail(path, line, "the name '%s' stands twice in the form %s" % (name, form))
+                names.add(name)
                 for choice in split_top(word, "/"):
-                    check_hand_word(known, path, line, choice.strip(), True)
+                    choice = choice.strip()
+                    if split_top(choice, ":")[1:]:
+                        fail(path, line, "one name stands before the alternatives of an argument "
+                                         "('name: word / word'): '%s'" % word)
+                    check_hand_word(known, path, line, choice, True)
         if len(group_counts) != 1:
             fail(path, line, "overloads separated by '/' must have the same count: '%s'" % group.strip())
         counts.append(group_counts.pop())
