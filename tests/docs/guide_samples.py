@@ -4,11 +4,15 @@
   guide_samples.py ROOT TREE
 
 Each fenced `lua` block is the src/main.lua of a game of its own, run headless on the
-simulated 60 Hz clock (`stage-game --headless --frames N`); the pictures and sounds of the
-bundled game (game/res) are in its res/ folder. HTML comments around a block steer it:
+simulated 60 Hz clock (`stage-game --headless --frames N`); the pictures, sounds and maps
+of the bundled game (game/res) are in its res/ folder. HTML comments around a block steer
+it:
 
   <!-- file: src/sheet.lua -->   before a block: the block is that file of the next game
   <!-- sample: frames=N -->      before a block: run the game N frames (default 60)
+  <!-- sample: errors=N -->      before a block: the sample raises exactly N script errors
+                                 on purpose (words of one sample comment combine:
+                                 frames=90 errors=1)
   <!-- sample: console -->       before a block: run the game without a frame limit; the
                                  next `python` block is a client run against it, with the
                                  console port in GAME_CONSOLE_PORT; the game is stopped
@@ -16,10 +20,13 @@ bundled game (game/res) are in its res/ folder. HTML comments around a block ste
   <!-- check: LUA -->            after a block: run LUA when the game has had its frames
                                  (the sample's top-level locals are in reach); it fails
                                  the sample by raising an error
+  <!-- log: TEXT -->             after a block (and its check): the game's output has a
+                                 line holding TEXT; one comment per line wanted
 
-A sample fails when its script raises an error anywhere (the game's own
-__G__TRACKBACK__, if it sets one, is still called), when its check does not run or
-fails, when stage-game fails, or when a client exits with a status other than 0. Every
+A sample fails when its script raises an error anywhere, or more or fewer errors than
+its errors=N (the game's own __G__TRACKBACK__, if it sets one, is still called), when
+its check does not run or fails, when a line its log comments want is missing, when
+stage-game fails, or when a client exits with a status other than 0. Every
 `lua` and `python` block must be run by one of these rules. Prints "N passed, N failed".
 """
 
@@ -58,14 +65,17 @@ do
 end
 """
 
-BLOCK = re.compile(r"^```(\w*)\n(.*?)^```\n(?:<!-- check:(.*?)-->\n)?", re.M | re.S)
+BLOCK = re.compile(r"^```(\w*)\n(.*?)^```\n(?:<!-- check:(.*?)-->\n)?((?:<!-- log: [^\n]*? -->\n)*)", re.M | re.S)
 COMMENT = re.compile(r"<!-- (file|sample): ([^>]*?) -->\s*$")
+LOG = re.compile(r"<!-- log: ([^\n]*?) -->")
+OPTIONS = ("frames", "errors", "console")
 
 
 class Sample:
-    def __init__(self, line, code, check, files, frames, console):
+    def __init__(self, line, code, check, files, frames, console, errors=0, logs=()):
         self.line, self.code, self.check, self.files = line, code, check, files
         self.frames, self.console, self.client = frames, console, None
+        self.errors, self.logs = errors, list(logs)
 
 
 def samples(page):
@@ -75,9 +85,12 @@ def samples(page):
     found, files, options = [], {}, {}
     for match in BLOCK.finditer(text):
         language, code, check = match.group(1), match.group(2), match.group(3)
+        logs = LOG.findall(match.group(4))
         line = text.count("\n", 0, match.start()) + 1
         before = text[:match.start()].rstrip("\n").rsplit("\n", 1)[-1]
         comment = COMMENT.match(before.strip())
+        if logs and (language != "lua" or (comment and comment.group(1) == "file")):
+            raise ValueError("docs/guide.md:%d: log comments follow a %r block, not a sample" % (line, language))
         if language == "lua":
             if comment and comment.group(1) == "file":
                 files[comment.group(2).strip()] = code
@@ -85,9 +98,15 @@ def samples(page):
             if comment:
                 for word in comment.group(2).split():
                     key, _, value = word.partition("=")
+                    if key not in OPTIONS:
+                        raise ValueError("docs/guide.md:%d: unknown sample option %r" % (line, key))
                     options[key] = value or True
-            found.append(Sample(line, code, (check or "").strip(), files, int(options.get("frames", 60)),
-                                bool(options.get("console"))))
+            try:
+                frames, errors = int(options.get("frames", 60)), int(options.get("errors", 0))
+            except ValueError:
+                raise ValueError("docs/guide.md:%d: frames and errors take a number" % line) from None
+            found.append(Sample(line, code, (check or "").strip(), files, frames, bool(options.get("console")),
+                                errors, logs))
             files, options = {}, {}
         elif language == "python":
             if not found or not found[-1].console or found[-1].client is not None:
@@ -177,14 +196,25 @@ def run_sample(root, tree, sample, folder):
                 holder.close()
     with open(log_path, encoding="utf-8", errors="replace") as f:
         output = f.read()
-    errors = [line for line in output.splitlines() if line.startswith(ERROR) or "start: src/main.lua failed" in line]
-    if errors:
-        return "\n".join(errors) + "\n" + output[-3000:]
+    return judge(sample, output, status, client_output)
+
+
+def judge(sample, output, status, client_output=""):
+    """What a finished run says of its sample: "" when it passed, else why it failed."""
+    lines = output.splitlines()
+    errors = [line for line in lines if line.startswith(ERROR)]
+    failed = [line for line in lines if "start: src/main.lua failed" in line]
+    if failed or len(errors) != sample.errors:
+        wanted = " (%d wanted)" % sample.errors if sample.errors else ""
+        return "%d script errors%s\n%s\n%s" % (len(errors), wanted, "\n".join(failed + errors), output[-3000:])
     if status != 0:
         what = "the client" if sample.console else "stage-game"
         return "%s ended with status %d\n%s%s" % (what, status, output[-3000:], client_output[-3000:])
     if not sample.console and CHECKED not in output:
         return "the check did not run\n" + output[-3000:]
+    missing = [text for text in sample.logs if not any(text in line for line in lines)]
+    if missing:
+        return "no line of the log holds %s\n%s" % (", ".join(repr(text) for text in missing), output[-3000:])
     return ""
 
 

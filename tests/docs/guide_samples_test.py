@@ -1,0 +1,99 @@
+"""The guide's sample runner reads its comments as documented and judges a run by them:
+script errors against errors=N, the check's mark, the exit status and the wanted log lines."""
+
+import os
+import shutil
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import guide_samples  # noqa: E402
+
+FENCE = "```"
+
+
+def lua(code, before="", after=""):
+    return before + FENCE + "lua\n" + code + "\n" + FENCE + "\n" + after
+
+
+class Parsing(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp()
+
+    def tearDown(self):
+        shutil.rmtree(self.dir)
+
+    def parse(self, page):
+        path = os.path.join(self.dir, "guide.md")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(page)
+        return guide_samples.samples(path)
+
+    def test_options_checks_and_log_lines(self):
+        cases = [
+            ("a plain sample", lua("x = 1"), dict(frames=60, errors=0, logs=[], check="")),
+            ("frames and errors in one comment", lua("x = 1", "<!-- sample: frames=90 errors=2 -->\n"),
+             dict(frames=90, errors=2, logs=[])),
+            ("log lines after the check", lua("x = 1", "", "<!-- check:\nassert(x)\n-->\n<!-- log: first: a -->\n"
+                                                          "<!-- log: second \"b\" -->\n"),
+             dict(check="assert(x)", logs=["first: a", 'second "b"'])),
+            ("a log line without a check", lua("x = 1", "", "<!-- log: only -->\n"), dict(check="", logs=["only"])),
+            ("a log comment past a paragraph belongs to nothing", lua("x = 1", "", "\ntext\n<!-- log: far -->\n"),
+             dict(logs=[])),
+        ]
+        for name, page, wanted in cases:
+            with self.subTest(name):
+                found = self.parse(page)
+                self.assertEqual(len(found), 1)
+                for key, value in wanted.items():
+                    self.assertEqual(getattr(found[0], key), value, key)
+
+    def test_faulty_comments_are_refused(self):
+        cases = [
+            ("an unknown option", lua("x = 1", "<!-- sample: frame=90 -->\n"), "unknown sample option 'frame'"),
+            ("errors without a number", lua("x = 1", "<!-- sample: errors=some -->\n"), "take a number"),
+            ("a log line after a client",
+             lua("x = 1", "<!-- sample: console -->\n") + FENCE + "python\npass\n" + FENCE + "\n<!-- log: x -->\n",
+             "log comments follow a 'python' block"),
+            ("a log line after a file of the game", lua("x = 1", "<!-- file: src/a.lua -->\n", "<!-- log: x -->\n")
+             + lua("y = 1"), "log comments follow a 'lua' block"),
+        ]
+        for name, page, message in cases:
+            with self.subTest(name):
+                with self.assertRaises(ValueError) as caught:
+                    self.parse(page)
+                self.assertIn(message, str(caught.exception))
+
+
+class Judging(unittest.TestCase):
+    def test_a_run_against_its_sample(self):
+        error = guide_samples.ERROR + "boom\n"
+        checked = guide_samples.CHECKED + "\n"
+        cases = [
+            ("a clean run", 0, [], checked, 0, ""),
+            ("an error nobody wanted", 0, [], error + checked, 0, "1 script errors"),
+            ("the one error wanted", 1, [], error + checked, 0, ""),
+            ("one error more than wanted", 1, [], error + error + checked, 0, "2 script errors (1 wanted)"),
+            ("a wanted error that never came", 1, [], checked, 0, "0 script errors (1 wanted)"),
+            ("a failed start is never wanted", 1, [], "stage: start: src/main.lua failed: x\n" + error + checked, 0,
+             "start: src/main.lua failed"),
+            ("stage-game failed", 0, [], checked, 1, "stage-game ended with status 1"),
+            ("the check never ran", 0, [], "", 0, "the check did not run"),
+            ("the wanted log lines are there", 0, ["layer \"a\" has", "cannot read"],
+             "stage: TMXMapInfo: layer \"a\" has 3 bytes\nstage: cannot read x\n" + checked, 0, ""),
+            ("a wanted log line is missing", 0, ["layer \"a\" has", "cannot read"],
+             "stage: TMXMapInfo: layer \"a\" has 3 bytes\n" + checked, 0, "no line of the log holds 'cannot read'"),
+        ]
+        for name, errors, logs, output, status, why in cases:
+            with self.subTest(name):
+                sample = guide_samples.Sample(1, "", "", {}, 60, False, errors, logs)
+                verdict = guide_samples.judge(sample, output, status)
+                if why:
+                    self.assertIn(why, verdict)
+                else:
+                    self.assertEqual(verdict, "")
+
+
+if __name__ == "__main__":
+    unittest.main()
