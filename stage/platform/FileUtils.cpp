@@ -22,6 +22,19 @@ std::string withTrailingSlash(std::string path) {
     return path;
 }
 
+// A name cut after its last "/": the folder part (empty or ending in "/") and the file.
+struct NameParts {
+    std::string folder;
+    std::string file;
+};
+
+NameParts splitName(const std::string& filename) {
+    const size_t pos = filename.find_last_of('/');
+    if (pos == std::string::npos)
+        return {std::string(), filename};
+    return {filename.substr(0, pos + 1), filename.substr(pos + 1)};
+}
+
 // An open stdio file that closes itself.
 struct File {
     FILE* fp = nullptr;
@@ -237,24 +250,34 @@ std::string FileUtils::getNewFilename(const std::string& filename) const {
 std::string FileUtils::getPathForFilename(const std::string& filename,
                                           const std::string& resolutionDirectory,
                                           const std::string& searchPath) {
-    std::string file = filename;
-    std::string filePath;
-    const size_t pos = filename.find_last_of('/');
-    if (pos != std::string::npos) {
-        filePath = filename.substr(0, pos + 1);
-        file = filename.substr(pos + 1);
-    }
-    const std::string directory = searchPath + filePath + resolutionDirectory;
-    return getFullPathForDirectoryAndFilename(directory, file);
+    const NameParts parts = splitName(filename);
+    return getFullPathForDirectoryAndFilename(searchPath + parts.folder + resolutionDirectory, parts.file);
 }
 
 std::string FileUtils::getFullPathForDirectoryAndFilename(const std::string& directory,
                                                           const std::string& filename) {
-    std::string ret = withTrailingSlash(directory);
-    ret += filename;
+    std::string ret = pathInDirectory(directory, filename);
     if (!isFileExistInternal(ret))
         ret.clear();
     return ret;
+}
+
+std::string FileUtils::pathInDirectory(const std::string& directory, const std::string& filename) const {
+    return withTrailingSlash(directory) + filename;
+}
+
+std::vector<std::string> FileUtils::getSearchedPaths(const std::string& filename) {
+    if (filename.empty())
+        return {};
+    if (isAbsolutePath(filename))
+        return {filename};
+    const NameParts parts = splitName(getNewFilename(filename));
+    std::vector<std::string> paths;
+    for (const auto& searchPath : _searchPathArray) {
+        for (const auto& resolution : _searchResolutionsOrderArray)
+            paths.push_back(pathInDirectory(searchPath + parts.folder + resolution, parts.file));
+    }
+    return paths;
 }
 
 std::string FileUtils::fullPathForFilename(const std::string& filename) {

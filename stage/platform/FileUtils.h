@@ -86,6 +86,10 @@ public:
     // Whether the name resolves to an existing file (absolute names are tested as given).
     // Found names are cached.
     virtual bool isFileExist(const std::string& filename);
+    // The full paths a lookup of the name tries, in the order it tries them, whether or
+    // not they exist: for messages that say where a file was looked for. An absolute
+    // name is its own one path; the empty name has none.
+    std::vector<std::string> getSearchedPaths(const std::string& filename);
     // True when the path starts with "/".
     virtual bool isAbsolutePath(const std::string& path) const;
 
@@ -126,6 +130,8 @@ protected:
     // directory + filename when that exists, else the empty string.
     virtual std::string getFullPathForDirectoryAndFilename(const std::string& directory,
                                                            const std::string& filename);
+    // The full path that directory + filename names, whether or not it exists.
+    virtual std::string pathInDirectory(const std::string& directory, const std::string& filename) const;
 
     ValueMap _filenameLookupDict;
     std::vector<std::string> _searchResolutionsOrderArray;

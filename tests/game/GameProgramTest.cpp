@@ -1,5 +1,6 @@
 // The game host program itself, run headless on a game folder made by the test.
 #include "support/EncipherScript.h"
+#include "support/ShellQuote.h"
 #include "support/TempDir.h"
 
 #include "stage/ScriptKey.h"
@@ -27,11 +28,14 @@ struct GameRun {
     std::string output;
 };
 
-// `environment`: assignments put before the command, as a shell reads them.
-GameRun runGame(const std::string& arguments, const std::string& environment = {}) {
+// `environment`: assignments put before the command, as a shell reads them; the game
+// starts in `workingFolder` when one is given.
+GameRun runGame(const std::string& arguments, const std::string& environment = {},
+                const std::string& workingFolder = {}) {
     GameRun run;
-    const std::string command =
-        environment + " " + std::string(stage::test::gameProgramPath()) + " " + arguments + " 2>&1";
+    const std::string command = (workingFolder.empty() ? "" : "cd " + shellQuote(workingFolder) + " && ") +
+                                environment + " " + std::string(stage::test::gameProgramPath()) + " " + arguments +
+                                " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return run;
     char buffer[4096];
@@ -307,6 +311,69 @@ TEST_F(GameProgramTest, TheHelloExampleRunsFromItsSourceFolderAndShowsAnEdit) {
     ASSERT_TRUE(edited.initWithImageFile(dir.file("shot.png"))) << second.output;
     EXPECT_EQ(countPixels(edited, 0, 0, 9, 9, [](int r, int g, int b) { return r == 120 && g == 30 && b == 30; }), 100)
         << "the edited background";
+}
+
+// Started from a folder that holds a native library and Lua files named like modules,
+// the game loads none of them: its search paths hold absolute entries only (the game's
+// folders are searched by the engine, never as the working folder). What the game needs
+// still loads: its own modules and the Lua halves of the installed socket library.
+TEST_F(GameProgramTest, NothingLoadsFromTheFolderTheGameStartsIn) {
+    const std::string work = dir.file("work");
+    std::filesystem::create_directories(work);
+    std::filesystem::copy_file(plainModulePath(), work + "/plainmod.so");
+    const std::string lua = "ranFromWork = true local f = io.open('lua.loaded', 'w') f:write('ran') f:close()";
+    ASSERT_TRUE(writeFile(work + "/plainlua.lua", lua));
+    ASSERT_TRUE(writeFile(work + "/keyedlua.lua", encipherScript(lua, STAGE_SCRIPT_KEY)));
+    ASSERT_TRUE(writeFile(work + "/src/fromwork.lua", encipherScript(lua, STAGE_SCRIPT_KEY)));
+    script("game/src/helper.lua", "return 'helper'");
+    script("game/src/main.lua",
+           "for _, name in ipairs({'plainmod', 'plainlua', 'keyedlua', 'src/fromwork', 'src/helper', 'socket'}) do "
+           "  local ok, result = pcall(require, name) "
+           "  io.write(name, ': ', tostring(ok), ' ', ok and type(result) or tostring(result):match('^[^\\n]*'), "
+           "'\\n') end "
+           "for _, field in ipairs({'path', 'cpath'}) do "
+           "  for entry in package[field]:gmatch('[^;]+') do io.write(field, ' entry ', entry, '\\n') end end "
+           "io.write('ran from work: ', tostring(ranFromWork), '\\n') io.flush()");
+
+    GameRun run = runGame(arguments(3), "", work);
+    EXPECT_EQ(run.status, 0) << run.output;
+    const std::string& out = run.output;
+    for (const char* line : {"plainmod: false module 'plainmod' not found:\n", "plainlua: false module 'plainlua' not found:\n",
+                             "keyedlua: false module 'keyedlua' not found:\n",
+                             "src/fromwork: false module 'src/fromwork' not found:\n", "src/helper: true string\n",
+                             "socket: true table\n", "ran from work: nil\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+    EXPECT_FALSE(std::filesystem::exists(work + "/plainmod.loaded")) << "the native library was loaded";
+    EXPECT_FALSE(std::filesystem::exists(work + "/lua.loaded")) << "a Lua file of the working folder ran";
+    int entries = 0;
+    for (size_t at = out.find("path entry "); at != std::string::npos; at = out.find("path entry ", at + 1)) {
+        ++entries;
+        EXPECT_EQ(out.compare(at + 11, 1, "/"), 0) << out.substr(at, out.find('\n', at) - at);
+    }
+    EXPECT_GT(entries, 0) << out;
+    EXPECT_NE(out.find("stage-game: 3 frames"), std::string::npos) << out;
+}
+
+// A module found nowhere: the error names the files the engine looked for in the game
+// folder and the writable data folder first, with their full paths.
+TEST_F(GameProgramTest, AMissingModuleErrorNamesTheGameFolders) {
+    script("game/src/main.lua",
+           "local ok, message = pcall(require, 'src/nothere') "
+           "io.write('required: ', tostring(ok), '\\n', tostring(message), '\\nend of message\\n') io.flush()");
+    GameRun run = runGame(arguments(2));
+    EXPECT_EQ(run.status, 0) << run.output;
+    const std::string game = dir.file("game") + "/", data = dir.file("writable") + "/__data__/";
+    std::string expected = "required: false\nmodule 'src/nothere' not found:\n\tno field package.preload['src/nothere']";
+    for (const std::string& path : {data + "src/nothere.luac", game + "src/nothere.luac", data + "src/nothere.lua",
+                                    game + "src/nothere.lua"})
+        expected += "\n\tno file '" + path + "'";
+    const size_t at = run.output.find(expected);
+    ASSERT_NE(at, std::string::npos) << expected << "\n" << run.output;
+    // Lua's own list follows: installed library folders only.
+    const std::string rest = run.output.substr(at + expected.size(), run.output.find("end of message") - at - expected.size());
+    EXPECT_EQ(rest.rfind("\n\tno file '/", 0), 0u) << rest;
+    EXPECT_EQ(rest.find("'./"), std::string::npos) << rest;
+    EXPECT_EQ(rest.find(game), std::string::npos) << rest;
 }
 
 // Libraries only some games use are opened when first needed: drawing the bundled scene

@@ -162,6 +162,46 @@ TEST_F(FileUtilsTest, SearchPathIsTheOuterLoop) {
     EXPECT_EQ(fu->fullPathForFilename("img/a.png"), first + "img/hd/a.png");
 }
 
+// The paths a lookup tries are listed in its own order: a file put at any of them is
+// found there once none of the paths before it holds one.
+TEST_F(FileUtilsTest, SearchedPathsAreTheLookupsOwnInItsOrder) {
+    const std::string docs = other.path() + "/__data__/";
+    fu->setSearchPaths({docs, "packs", ""});
+    fu->setSearchResolutionsOrder({"hd"});
+    ValueMap lookup;
+    lookup["old.png"] = Value("ui/new.png");
+    fu->setFilenameLookupDictionary(lookup);
+    const std::string root = res.path() + "/";
+    struct Case {
+        std::string name;
+        Strings expected;
+    };
+    const std::vector<Case> cases = {
+        {"ui/a.png",
+         {docs + "ui/hd/a.png", docs + "ui/a.png", root + "packs/ui/hd/a.png", root + "packs/ui/a.png",
+          root + "ui/hd/a.png", root + "ui/a.png"}},
+        {"old.png",
+         {docs + "ui/hd/new.png", docs + "ui/new.png", root + "packs/ui/hd/new.png", root + "packs/ui/new.png",
+          root + "ui/hd/new.png", root + "ui/new.png"}},
+        {"/abs/a.png", {"/abs/a.png"}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Strings paths = fu->getSearchedPaths(c.name);
+        EXPECT_EQ(paths, c.expected);
+        if (c.name.empty() || c.name[0] == '/')
+            continue;
+        for (auto path = paths.rbegin(); path != paths.rend(); ++path) {
+            ASSERT_TRUE(writeFile(*path, "x"));
+            fu->purgeCachedEntries();
+            EXPECT_EQ(fu->fullPathForFilename(c.name), *path);
+        }
+        for (const std::string& path : paths)
+            std::filesystem::remove(path);
+    }
+}
+
 TEST_F(FileUtilsTest, ResolutionDirectoriesInTheResourceFolder) {
     const std::string sd = resFile("sd/icon.png");
     const std::string hd = resFile("hd/icon.png");

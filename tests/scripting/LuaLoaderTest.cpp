@@ -4,12 +4,22 @@
 #include "support/TempDir.h"
 
 #include "stage/platform/FileUtils.h"
+#include "stage/platform/linux/FileUtilsLinux.h"
 #include "stage/scripting/lua-bindings/manual/LuaLoader.h"
+#include "support/ScopedEnv.h"
 #include "support/TestPaths.h"
+
+extern "C" {
+#include <lauxlib.h>
+#include <lualib.h>
+}
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace stage::test {
 namespace {
@@ -372,6 +382,164 @@ TEST_F(LuaLoaderTest, TheStackSearchesThroughTheEngineRules) {
     run("ok, message = pcall(package.loaders[3], 'm')");
     EXPECT_FALSE(globalBoolean("ok"));
     EXPECT_NE(globalString("message").find("'package.path' must be a string"), std::string::npos);
+}
+
+// The game folder (the file lookup's resource folder) for the life of the object.
+class GameFolder {
+public:
+    explicit GameFolder(const std::string& folder) {
+        FileUtils::destroyInstance();
+        FileUtilsLinux::setResourceRoot(folder);
+    }
+    ~GameFolder() {
+        FileUtils::destroyInstance();
+        FileUtilsLinux::setResourceRoot("");
+    }
+    GameFolder(const GameFolder&) = delete;
+    GameFolder& operator=(const GameFolder&) = delete;
+};
+
+// The entries of a search path text, in order.
+std::vector<std::string> entriesOf(const std::string& path) {
+    std::vector<std::string> entries;
+    std::stringstream in(path);
+    std::string entry;
+    while (std::getline(in, entry, ';')) entries.push_back(entry);
+    return entries;
+}
+
+// What Lua itself makes of package.path and package.cpath under the environment as it
+// stands: a bare state with Lua's own libraries.
+std::vector<std::string> luaOwnPaths() {
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    std::vector<std::string> paths;
+    lua_getglobal(L, "package");
+    for (const char* field : {"path", "cpath"}) {
+        lua_getfield(L, -1, field);
+        paths.push_back(lua_tostring(L, -1));
+        lua_pop(L, 1);
+    }
+    lua_close(L);
+    return paths;
+}
+
+// The stack's search paths hold no entry relative to the working folder, whatever Lua or
+// its environment variables put there: a native library or a Lua file beside the
+// launch point is never loaded, and every absolute entry stays, in its place.
+TEST_F(LuaLoaderTest, TheStackKeepsOnlyAbsoluteSearchEntries) {
+    struct Case {
+        const char* what;
+        const char* luaPath;
+        const char* luaCPath;
+    };
+    const Case cases[] = {
+        {"Lua's defaults", ";;", ";;"},
+        {"relative entries of every form", "./?.lua;rel/?.lua;?.lua;/abs/one/?.lua;;", "./?.so;/abs/?.so;?.so;;"},
+        {"nothing but relative entries", "rel/?.lua", "./?.so"},
+    };
+    const std::string module = readFile(plainModulePath());
+    ASSERT_FALSE(module.empty()) << plainModulePath();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir working, game;
+        GameFolder gameFolder(game.path());
+        write(working, "plainmod.so", module);
+        write(working, "plainlua.lua", markingModule(working.file("lua-ran.txt")));
+        ScopedEnv path("LUA_PATH", c.luaPath), cpath("LUA_CPATH", c.luaCPath);
+        const std::vector<std::string> own = luaOwnPaths();
+        TearDown();
+        ScriptingTest::SetUp();  // the stack as it starts, without this suite's path
+        WorkingFolder inside(working.path());
+
+        run("path, cpath = package.path, package.cpath");
+        const std::string kept[] = {globalString("path"), globalString("cpath")};
+        for (int i = 0; i < 2; ++i) {
+            std::vector<std::string> expected;
+            for (const std::string& entry : entriesOf(own[i]))
+                if (entry.rfind("/", 0) == 0) expected.push_back(entry);
+            EXPECT_EQ(entriesOf(kept[i]), expected) << "Lua's own: " << own[i];
+        }
+        for (const char* name : {"plainmod", "plainlua"}) {
+            const std::string result = requireResult(name);
+            EXPECT_EQ(result.rfind(std::string("error: module '") + name + "' not found:", 0), 0u) << result;
+            EXPECT_EQ(result.find("'./"), std::string::npos) << result;
+        }
+        EXPECT_FALSE(std::filesystem::exists(working.file("plainmod.loaded")));
+        EXPECT_FALSE(std::filesystem::exists(working.file("lua-ran.txt")));
+        EXPECT_FALSE(globalBoolean("moduleRan"));
+    }
+}
+
+// The game's own folders are searched first, whatever package.path holds: they are not
+// the working folder, so no entry of the path stands for them.
+TEST_F(LuaLoaderTest, TheGameFoldersAreSearchedWithoutAnEntryOfTheirs) {
+    TempDir game, library;
+    write(game, "m.lua", moduleText("game"));
+    write(library, "m.lua", moduleText("library"));
+    write(library, "only.lua", moduleText("library only"));
+    const std::string libraryEntry = library.path() + "/?.lua";
+    struct Case {
+        std::string path, module, loaded;
+    };
+    const Case cases[] = {
+        {"", "m", "game"},
+        {libraryEntry, "m", "game"},
+        {libraryEntry + ";./?.lua", "m", "game"},
+        {"?.lua;" + libraryEntry, "only", "library only"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("package.path = '" + c.path + "', require '" + c.module + "'");
+        TearDown();
+        SetUp();
+        searchIn({game.path()});
+        run("package.path = '" + c.path + "'");
+        EXPECT_EQ(requireResult(c.module), c.loaded);
+        EXPECT_EQ(loads(c.loaded), 1);
+    }
+}
+
+// A module found nowhere: require's error names, right after the preload searcher's
+// line, every file the engine looked for in the game's folders (full paths, ".luac"
+// before ".lua" as tried), and only then Lua's own list.
+TEST_F(LuaLoaderTest, AMissingModuleNamesTheGameFoldersFirst) {
+    TempDir game, data;
+    GameFolder gameFolder(game.path());
+    const std::string G = game.path() + "/", D = data.path() + "/";
+    struct Case {
+        const char* module;
+        std::string path;
+        std::vector<std::string> engine;  // the engine's "no file" paths, in order
+        std::string luaFirst;             // the first path of Lua's own list
+    };
+    const Case cases[] = {
+        {"src/nothere", "./?.lua",
+         {D + "src/nothere.luac", G + "src/nothere.luac", D + "src/nothere.lua", G + "src/nothere.lua"},
+         "./src/nothere.lua"},
+        {"src/nothere.lua", "./?.lua",
+         {D + "src/nothere.luac", G + "src/nothere.luac", D + "src/nothere.lua", G + "src/nothere.lua"},
+         "./src/nothere/lua.lua"},
+        {"x.y", "/abs/?.lua;lib/?.lua",
+         {D + "x.y.luac", G + "x.y.luac", D + "x.y.lua", G + "x.y.lua", D + "lib/x.y.luac", G + "lib/x.y.luac",
+          D + "lib/x.y.lua", G + "lib/x.y.lua"},
+         "/abs/x/y.lua"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.module);
+        searchIn({data.path()});
+        run("package.path = '" + c.path + "'");
+        std::string expected = std::string("error: module '") + c.module + "' not found:\n\tno field package.preload['" +
+                               c.module + "']";
+        for (const std::string& path : c.engine) expected += "\n\tno file '" + path + "'";
+        expected += "\n\tno file '" + c.luaFirst + "'";
+        const std::string result = requireResult(c.module);
+        EXPECT_EQ(result.substr(0, expected.size()), expected);
+        // Through the engine's way of running files, the handler gets the same message.
+        EXPECT_EQ(stack->executeScriptFile(c.module), 0);
+        const auto list = errors();
+        ASSERT_FALSE(list.empty());
+        EXPECT_NE(list.back().find(expected.substr(7)), std::string::npos) << list.back();
+    }
 }
 
 TEST_F(LuaLoaderTest, NonTextNamesRaiseTheUsualArgumentError) {

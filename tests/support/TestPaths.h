@@ -16,5 +16,6 @@ const char* stageluaPath();       // the script runner
 const char* stagecryptPath();     // the script encipherer
 const char* gameProgramPath();    // the game host
 const char* editorpackPath();     // the packer of editor JSON documents
+const char* plainModulePath();    // a native Lua module that marks its loading (tests/game/native)
 
 }  // namespace stage::test

@@ -17,9 +17,11 @@
 //     FILE           run the file (deciphered when a key is set), with ARGS in `arg`
 //
 // require finds modules through the engine's file lookup (the game folder and the search
-// folders), then through package.path as it stands (relative entries from the working
-// folder). Either way a precompiled chunk is refused, and with a key so is a file not
-// enciphered with it; a refused file ends the search with the refusal.
+// folders), then through package.path. The engine keeps only the absolute entries of
+// Lua's paths; this tool, run from the folder of the scripts it tests, puts "./?.lua"
+// back in front of package.path, so Lua files of the working folder load (native
+// libraries there never do). Either way a precompiled chunk is refused, and with a key
+// so is a file not enciphered with it; a refused file ends the search with the refusal.
 // The game's native modules protobufl and net are open, as in the game host.
 // Options run in the order given. The script function print is discarded, as in the
 // engine: scripts report with io.write. An error that reaches the default
@@ -214,6 +216,7 @@ int run(int argc, char** argv) {
     lua_State* L = stack->getLuaState();
     lua_pushcfunction(L, defaultTraceback);
     lua_setglobal(L, "__G__TRACKBACK__");
+    stack->executeString("package.path = './?.lua;' .. package.path");
 
     // The game's native modules, opened as the game host opens them.
     luaopen_protobufl(L);

@@ -156,16 +156,20 @@ bool FileUtilsLinux::isFileExistInternal(const std::string& filename) const {
 
 std::string FileUtilsLinux::getFullPathForDirectoryAndFilename(const std::string& directory,
                                                                const std::string& filename) {
-    // An absolute directory is joined as given, with no separator added.
-    if (!directory.empty() && directory[0] == '/') {
-        const std::string candidate = directory + filename;
-        return pathExists(candidate) ? candidate : std::string();
-    }
-    // Otherwise a resource of the resource folder, which has none without a name.
-    if (filename.empty())
+    // A resource of the resource folder has none without a name.
+    const bool relative = directory.empty() || directory[0] != '/';
+    if (relative && filename.empty())
         return std::string();
-    const std::string candidate = _resourceRoot + directory + filename;
+    const std::string candidate = pathInDirectory(directory, filename);
     return pathExists(candidate) ? candidate : std::string();
+}
+
+std::string FileUtilsLinux::pathInDirectory(const std::string& directory, const std::string& filename) const {
+    // An absolute directory is joined as given, with no separator added; any other is a
+    // folder of the resource folder.
+    if (!directory.empty() && directory[0] == '/')
+        return directory + filename;
+    return _resourceRoot + directory + filename;
 }
 
 ValueMap FileUtilsLinux::getValueMapFromFile(const std::string& filename) {

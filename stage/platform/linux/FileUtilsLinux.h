@@ -46,6 +46,7 @@ protected:
     bool isFileExistInternal(const std::string& filename) const override;
     std::string getFullPathForDirectoryAndFilename(const std::string& directory,
                                                    const std::string& filename) override;
+    std::string pathInDirectory(const std::string& directory, const std::string& filename) const override;
 
 private:
     std::string _resourceRoot;

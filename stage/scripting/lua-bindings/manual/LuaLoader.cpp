@@ -7,6 +7,7 @@ extern "C" {
 #include <lauxlib.h>
 }
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -62,27 +63,48 @@ struct ModuleFile {
     bool library = false;  // found through a library entry: plain text, never deciphered
 };
 
+// The entries the engine's searcher goes through: first the empty one, the game's own
+// folders through the file lookup, whatever package.path holds; then the entries of
+// package.path but those that would search the game's folders again.
+std::vector<std::string> engineEntries(const std::string& packagePath) {
+    std::vector<std::string> entries{std::string()};
+    for (const std::string& entry : pathEntries(packagePath))
+        if (!searchPrefix(entry).empty()) entries.push_back(entry);
+    return entries;
+}
+
 // Finds and reads the module's file. The first existing candidate ends the search, even
-// when it cannot be read. Returns whether data was read.
+// when it cannot be read. Returns whether data was read; when no file was found,
+// *notFound gets require's "no file" lines for the files looked for through the file
+// lookup (the game's folders), with their full paths, in the order they were tried.
 bool findModuleFile(std::string moduleName, const std::string& packagePath, const std::string& libraries,
-                    ModuleFile* found) {
+                    ModuleFile* found, std::string* notFound) {
     // Dots stay dots: "a.b" names the file "a.b.lua", never "a/b.lua".
     size_t cut = moduleName.rfind(".lua");
     if (cut != std::string::npos) moduleName.erase(cut);
 
     stage::FileUtils* files = stage::FileUtils::getInstance();
     if (!files) return false;
-    for (const std::string& entry : pathEntries(packagePath)) {
+    std::vector<std::string> searched;
+    for (const std::string& entry : engineEntries(packagePath)) {
         const std::string prefix = searchPrefix(entry);
         for (const char* suffix : kSuffixes) {
             std::string candidate = prefix + moduleName + suffix;
-            if (!files->isFileExist(candidate)) continue;
+            if (!files->isFileExist(candidate)) {
+                if (!files->isAbsolutePath(candidate)) {
+                    for (std::string& path : files->getSearchedPaths(candidate))
+                        if (std::find(searched.begin(), searched.end(), path) == searched.end())
+                            searched.push_back(std::move(path));
+                }
+                continue;
+            }
             found->name = candidate;
             found->data = files->getDataForLua(candidate);
             found->library = isLibraryEntry(libraries, entry);
             return !found->data.empty();
         }
     }
+    for (const std::string& path : searched) *notFound += "\n\tno file '" + path + "'";
     return false;
 }
 
@@ -114,9 +136,14 @@ Found compileFound(lua_State* L, const char* moduleName, const ModuleFile& file,
     return Found::Refused;
 }
 
+// A module not found leaves the "no file" lines of the paths looked at.
 Found loadModule(lua_State* L, const char* moduleName, const std::string& packagePath) {
     ModuleFile file;
-    if (!findModuleFile(moduleName, packagePath, libraryEntries(L), &file)) return Found::None;
+    std::string notFound;
+    if (!findModuleFile(moduleName, packagePath, libraryEntries(L), &file, &notFound)) {
+        lua_pushlstring(L, notFound.data(), notFound.size());
+        return Found::None;
+    }
     return compileFound(L, moduleName, file, file.name);
 }
 
@@ -220,7 +247,7 @@ int stage_lua_loader(lua_State* L) {
     const char* path = pushPackagePath(L);
     const Found found = loadModule(L, name, path ? path : "");
     if (found == Found::Refused) return lua_error(L);  // final: require stops with it
-    return found == Found::Chunk ? 1 : 0;
+    return 1;  // the chunk, or the "no file" lines require puts in its message
 }
 
 int stage_lua_file_searcher(lua_State* L) {
@@ -229,6 +256,24 @@ int stage_lua_file_searcher(lua_State* L) {
     if (!path) return luaL_error(L, "'package.path' must be a string");
     if (searchPathTemplates(L, name, path) == Found::Refused) return lua_error(L);
     return 1;
+}
+
+void stage_lua_keep_absolute_entries(lua_State* L) {
+    const int top = lua_gettop(L);
+    lua_getglobal(L, "package");
+    if (lua_istable(L, -1)) {
+        for (const char* field : {"path", "cpath"}) {
+            lua_getfield(L, -1, field);
+            const char* value = lua_tostring(L, -1);
+            std::string kept;
+            for (const std::string& entry : pathEntries(value ? value : ""))
+                if (!entry.empty() && entry[0] == '/') kept += (kept.empty() ? "" : ";") + entry;
+            lua_pop(L, 1);
+            lua_pushlstring(L, kept.data(), kept.size());
+            lua_setfield(L, -2, field);
+        }
+    }
+    lua_settop(L, top);
 }
 
 void stage_lua_keep_library_entries(lua_State* L) {

@@ -9,13 +9,19 @@ extern "C" {
 // plain script text even with a key set; precompiled chunks are refused there too.
 
 // The engine's module searcher, in place 2 of package.loaders (after the preload
-// searcher). For each entry of package.path it tries prefix + name + ".luac", then
-// ".lua", through the engine's file lookup; dots in the name stay dots ("a.b" is the
-// file "a.b.lua", never "a/b.lua"). The first file found is compiled through the owning
-// stack (deciphered when a key is set) and returned as the chunk; nothing is returned
-// when no file was found or it held no data. A found file that cannot be compiled (a
-// precompiled chunk, or with a key set a file not enciphered with it) raises the load
-// error, so require stops there and no later searcher loads the module in its place.
+// searcher). It looks in the game's own folders first (the search paths of the file
+// lookup: the game folder, the writable "__data__/" folder), whatever package.path
+// holds, then through each entry of package.path; for each it tries prefix + name +
+// ".luac", then ".lua", through the engine's file lookup. An entry's prefix is its text
+// up to "?.lua" with a leading "./" cut, so relative entries are folders of the game's
+// folders, never of the working folder (entries with an empty prefix add nothing). Dots
+// in the name stay dots ("a.b" is the file "a.b.lua", never "a/b.lua"). The first file
+// found is compiled through the owning stack (deciphered when a key is set) and returned
+// as the chunk. No file found (or it held no data): it returns require's "no file" lines
+// for every path it looked at in the game's folders, so a missing module's error names
+// them before Lua's own list. A found file that cannot be compiled (a precompiled chunk,
+// or with a key set a file not enciphered with it) raises the load error, so require
+// stops there and no later searcher loads the module in its place.
 int stage_lua_loader(lua_State* L);
 
 // Lua's own file searcher under the engine's load rules, in its place in
@@ -26,6 +32,12 @@ int stage_lua_loader(lua_State* L);
 // enciphered with it; a refusal is raised. Nothing found: the "no file" lines for
 // require's message.
 int stage_lua_file_searcher(lua_State* L);
+
+// Cuts package.path and package.cpath down to their absolute entries: what Lua's own
+// searchers would open relative to the working folder (a native library beside the
+// launch point above all) is never loaded. The stack calls it once, after opening Lua's
+// libraries (whose defaults begin with "./?.lua" and "./?.so").
+void stage_lua_keep_absolute_entries(lua_State* L);
 
 // Keeps the absolute entries of package.path as it stands as the library entries; the
 // stack calls it once, before anything can change the path.

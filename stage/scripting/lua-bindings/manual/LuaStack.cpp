@@ -164,6 +164,7 @@ bool LuaStack::init() {
     }
     lua_atpanic(_state, unprotectedError);
     luaL_openlibs(_state);
+    stage_lua_keep_absolute_entries(_state);
     withholdForeignFunctions(_state);
 
     lua_pushlightuserdata(_state, const_cast<char*>(&kStackKey));

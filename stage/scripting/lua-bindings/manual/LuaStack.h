@@ -14,11 +14,13 @@ extern "C" {
 
 namespace stage {
 
-// The one Lua 5.1 state of the process: creating it opens the Lua libraries, the
-// object-identity tables, the silent print, the preloaded socket and file-system
-// modules, every binding module in its fixed order and the engine's module loader, and
-// Lua's own file searcher is replaced by one under the same load rules (no precompiled
-// chunks; with a key, enciphered files only, but for the installed Lua libraries).
+// The one Lua 5.1 state of the process: creating it opens the Lua libraries (package.path
+// and package.cpath keep only their absolute entries: nothing loads from the working
+// folder), the object-identity tables, the silent print, the preloaded socket and
+// file-system modules, every binding module in its fixed order and the engine's module
+// loader, and Lua's own file searcher is replaced by one under the same load rules (no
+// precompiled chunks; with a key, enciphered files only, but for the installed Lua
+// libraries).
 // Native code runs script text, files and functions only through it. Main thread only.
 //
 // Calls into scripts are protected: errors go to the script's global
