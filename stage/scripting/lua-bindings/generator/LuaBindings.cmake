@@ -57,7 +57,8 @@ endfunction()
 # stage_script_api_reference(OUT <file> HAND <folder>...) adds the target script_api_reference.
 # The names of the generated functions' arguments come from the engine headers; the
 # generator lists the headers it read in a depfile, so editing one writes the reference
-# again (the wrappers above do not read headers and do not depend on them).
+# again (the wrappers above do not read headers and do not depend on them). A form it
+# cannot name is a warning here and fails the test scripting.script_api_names.
 function(stage_script_api_reference)
   cmake_parse_arguments(A "" "OUT" "HAND" ${ARGN})
   set(gen ${CMAKE_CURRENT_FUNCTION_LIST_DIR})

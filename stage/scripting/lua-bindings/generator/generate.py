@@ -13,7 +13,8 @@ Standard library only; CMake runs it at build time (see LuaBindings.cmake and RE
       the script API reference: every module, class and function of every folder, and the
       hand-bound functions of the tables (*.api) in each --hand folder, in Markdown; the
       arguments of the generated functions are named from the engine headers (below
-      --source-root, the source tree by default), which --depfile lists for the build
+      --source-root, the source tree by default), which --depfile lists for the build; a
+      form whose arguments cannot be named is a warning "table:line: ..." and shows its words
 
 One folder is one binding file; several folders may fill one script module. --folder is
 a folder of DIR or a path elsewhere (a test's own folder), read with every folder of DIR
@@ -1426,12 +1427,13 @@ def main(argv):
             registry = Registry(args.tables)
             names = ArgumentNames(registry, args.source_root)
             text = emit_reference(registry, read_hand_tables(registry, args.hand), names)
+            # A form the reference cannot name shows its words alone (the test of the
+            # reference's names fails on it) and is reported here with its table line.
+            for problem in names.problems:
+                sys.stderr.write("binding generator: warning: %s\n" % problem)
+            write_if_changed(args.reference, text)
             if args.depfile:
                 write_depfile(args.depfile, args.reference, names.headers_read())
-            if names.problems:
-                raise TableError("%d form%s with unnamed arguments:\n  %s" % (
-                    len(names.problems), "s" if len(names.problems) > 1 else "", "\n  ".join(names.problems)))
-            write_if_changed(args.reference, text)
             return 0
         extra = args.folder if os.path.isdir(args.folder) and os.sep in args.folder else None
         registry = Registry(args.tables, extra)
