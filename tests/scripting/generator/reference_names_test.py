@@ -19,6 +19,9 @@ import os
 import re
 import sys
 
+# The class tables' function lines and the *.api files' functions, by class or table.
+from reference_test import function_lines, read_hand_tables
+
 ROOTS = ("stage", "classes", "plugin", "ComPlatfrom", "tests")
 NAMED = re.compile(r"^([A-Za-z_]\w*):\s+(\S.*)$")
 NOT_A_NAME = {"void", "bool", "char", "short", "int", "long", "float", "double", "signed", "unsigned", "const",
@@ -150,10 +153,6 @@ def parse_table_function(type_name, text, path, line):
     return fn
 
 
-BLOCK = re.compile(r"^-?\s*\*\*([a-z]+\.\w+)\*\*: engine class `[^`]+`, [^,]+, "
-                   r"(?:\d+ functions?|no functions of its own)\.?(?::\s*(.*))?$")
-
-
 def read_class_tables(tables):
     """(script type, function name) -> TableFunction."""
     functions = {}
@@ -163,57 +162,11 @@ def read_class_tables(tables):
             if not entry.endswith(".txt") or entry == "types.txt":
                 continue
             path = os.path.join(directory, entry)
-            shapes, shape, block = {}, None, None
-            with open(path, encoding="utf-8") as f:
-                lines = [(n, l.strip()) for n, l in enumerate(f, 1)]
-            for number, text in lines:
-                if not text or text.startswith("#") or text.startswith("include "):
-                    continue
-                if text.startswith("shape "):
-                    shape = shapes.setdefault(text.split()[1], [])
-                    continue
-                if text == "end":
-                    shape = None
-                    continue
-                if shape is not None:
-                    shape.append((number, text))
-                    continue
-                m = BLOCK.match(text.split(" @")[0]) or BLOCK.match(text)
-                if m:
-                    block = m.group(1)
-                    if m.group(2):
-                        fn = parse_table_function(block, m.group(2), path, number)
-                        functions[(block, fn.name)] = fn
-                    continue
-                if text.startswith("use "):
-                    for n, t in shapes[text.split()[1]]:
-                        fn = parse_table_function(block, t.replace("self", block), path, n)
-                        functions[(block, fn.name)] = fn
-                    continue
-                fn = parse_table_function(block, text, path, number)
-                functions[(block, fn.name)] = fn
+            for block, number, text in function_lines(path):
+                if text is not None:
+                    fn = parse_table_function(block, text, path, number)
+                    functions[(block, fn.name)] = fn
     return functions
-
-
-def read_hand_names(directory):
-    """(class or table, function name) of every *.api line."""
-    names, current = set(), None
-    for entry in sorted(os.listdir(directory)):
-        if not entry.endswith(".api"):
-            continue
-        with open(os.path.join(directory, entry), encoding="utf-8") as f:
-            for line in f:
-                text = line.strip()
-                if not text or text.startswith("#"):
-                    continue
-                words = text.split()
-                if words[0] in ("class", "table"):
-                    current = words[1]
-                    continue
-                m = re.match(r"^-?\s*`?([A-Za-z_]\w*)`?\s", text)
-                if m and current:
-                    names.add((current, m.group(1)))
-    return names
 
 
 # ---- the headers ----
@@ -414,7 +367,7 @@ def main(argv):
     tables, hand_dir, reference, root = argv
     types = read_types(tables)
     table_functions = read_class_tables(tables)
-    hand = read_hand_names(hand_dir)
+    hand = {(owner, fn) for owner, functions in read_hand_tables(hand_dir).items() for fn in functions}
     classes = read_headers(root)
     passed = failed = 0
     unnamed = {"generated": {}, "hand-bound": {}}
