@@ -32,8 +32,8 @@ public:
     virtual void stop();
     // Advances by dt seconds (called once a frame).
     virtual void step(float dt);
-    // Applies normalised time t: 0 at the start, 1 at the end.
-    virtual void update(float t);
+    // Applies the normalised time: progress 0 at the start, 1 at the end.
+    virtual void update(float progress);
 
     Node* getTarget() const { return _target; }
     void setTarget(Node* target) { _target = target; }

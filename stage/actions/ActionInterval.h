@@ -22,7 +22,7 @@ public:
     void step(float dt) override;
 
     // Only the grid effects with an amplitude have one; these do nothing.
-    void setAmplitudeRate(float) {}
+    void setAmplitudeRate(float amplitudeRate) {}
     float getAmplitudeRate() { return 0; }
 
     ActionInterval* clone() const override = 0;

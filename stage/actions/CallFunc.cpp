@@ -26,11 +26,11 @@ bool CallFunc::initWithTarget(Ref* target) {
     return true;
 }
 
-void CallFunc::setTargetCallback(Ref* sel) {
-    if (sel == _selectorTarget) return;
-    if (sel) sel->retain();
+void CallFunc::setTargetCallback(Ref* target) {
+    if (target == _selectorTarget) return;
+    if (target) target->retain();
     if (_selectorTarget) _selectorTarget->release();
-    _selectorTarget = sel;
+    _selectorTarget = target;
 }
 
 void CallFunc::execute() {

@@ -24,7 +24,7 @@ public:
 
     // An object kept alive (retained) for the function's sake.
     Ref* getTargetCallback() const { return _selectorTarget; }
-    void setTargetCallback(Ref* sel);
+    void setTargetCallback(Ref* target);
     bool initWithFunction(const std::function<void()>& func);
     bool initWithTarget(Ref* target);
 

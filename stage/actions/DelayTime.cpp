@@ -6,9 +6,9 @@
 
 namespace stage {
 
-DelayTime* DelayTime::create(float d) {
+DelayTime* DelayTime::create(float duration) {
     auto* action = new (std::nothrow) DelayTime();
-    return autoreleaseOrDelete(action, action && action->initWithDuration(d));
+    return autoreleaseOrDelete(action, action && action->initWithDuration(duration));
 }
 
 DelayTime* DelayTime::clone() const { return DelayTime::create(_duration); }

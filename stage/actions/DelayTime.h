@@ -8,7 +8,7 @@ namespace stage {
 class DelayTime : public ActionInterval {
 public:
     // d in seconds (0 becomes FLT_EPSILON).
-    static DelayTime* create(float d);
+    static DelayTime* create(float duration);
 
     DelayTime* clone() const override;
     // A delay of the same duration.

@@ -41,9 +41,9 @@ void FadeTo::startLinked(Node* target, uint8_t unlinked) {
     FadeTo::startWithTarget(target);
 }
 
-FadeIn* FadeIn::create(float d) {
+FadeIn* FadeIn::create(float duration) {
     auto* action = new (std::nothrow) FadeIn();
-    return autoreleaseOrDelete(action, action && action->initWithDuration(d, 255));
+    return autoreleaseOrDelete(action, action && action->initWithDuration(duration, 255));
 }
 
 FadeIn* FadeIn::clone() const { return create(_duration); }
@@ -56,9 +56,9 @@ FadeTo* FadeIn::reverse() const {
 
 void FadeIn::startWithTarget(Node* target) { startLinked(target, 255); }
 
-FadeOut* FadeOut::create(float d) {
+FadeOut* FadeOut::create(float duration) {
     auto* action = new (std::nothrow) FadeOut();
-    return autoreleaseOrDelete(action, action && action->initWithDuration(d, 0));
+    return autoreleaseOrDelete(action, action && action->initWithDuration(duration, 0));
 }
 
 FadeOut* FadeOut::clone() const { return create(_duration); }

@@ -40,10 +40,10 @@ protected:
 // opacity that FadeOut started from.
 class FadeIn : public FadeTo {
 public:
-    static FadeIn* create(float d);
+    static FadeIn* create(float duration);
 
     // The fade whose start opacity this one heads for (retained; null for none).
-    void setReverseAction(FadeTo* ac) { setLink(ac); }
+    void setReverseAction(FadeTo* action) { setLink(action); }
 
     FadeIn* clone() const override;
     // A FadeOut of the same duration linked to this one.
@@ -58,10 +58,10 @@ protected:
 // opacity that FadeIn started from.
 class FadeOut : public FadeTo {
 public:
-    static FadeOut* create(float d);
+    static FadeOut* create(float duration);
 
     // The fade whose start opacity this one heads for (retained; null for none).
-    void setReverseAction(FadeTo* ac) { setLink(ac); }
+    void setReverseAction(FadeTo* action) { setLink(action); }
 
     FadeOut* clone() const override;
     // A FadeIn of the same duration linked to this one.

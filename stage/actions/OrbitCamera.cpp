@@ -17,11 +17,11 @@ constexpr float kInverseEpsilon = 8388608.0f;  // 1 / FLT_EPSILON
 
 }  // namespace
 
-OrbitCamera* OrbitCamera::create(float t, float radius, float deltaRadius, float angleZ, float deltaAngleZ,
+OrbitCamera* OrbitCamera::create(float duration, float radius, float deltaRadius, float angleZ, float deltaAngleZ,
                                  float angleX, float deltaAngleX) {
     auto* action = new (std::nothrow) OrbitCamera();
-    return autoreleaseOrDelete(
-        action, action && action->initWithDuration(t, radius, deltaRadius, angleZ, deltaAngleZ, angleX, deltaAngleX));
+    return autoreleaseOrDelete(action, action && action->initWithDuration(duration, radius, deltaRadius, angleZ,
+                                                                          deltaAngleZ, angleX, deltaAngleX));
 }
 
 bool OrbitCamera::initWithDuration(float t, float radius, float deltaRadius, float angleZ, float deltaAngleZ,

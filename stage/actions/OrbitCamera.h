@@ -10,8 +10,8 @@ namespace stage {
 class OrbitCamera : public ActionCamera {
 public:
     // A radius, angle Z or angle X that is NaN is taken from the eye at start. Null when
-    // a delta is not a finite number, the radius or an angle is infinite, or t is NaN.
-    static OrbitCamera* create(float t, float radius, float deltaRadius, float angleZ, float deltaAngleZ,
+    // a delta is not a finite number, the radius or an angle is infinite, or the duration is NaN.
+    static OrbitCamera* create(float duration, float radius, float deltaRadius, float angleZ, float deltaAngleZ,
                                float angleX, float deltaAngleX);
 
     bool initWithDuration(float t, float radius, float deltaRadius, float angleZ, float deltaAngleZ, float angleX,

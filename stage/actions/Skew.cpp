@@ -7,9 +7,9 @@
 
 namespace stage {
 
-SkewTo* SkewTo::create(float t, float sx, float sy) {
+SkewTo* SkewTo::create(float duration, float sx, float sy) {
     auto* action = new (std::nothrow) SkewTo();
-    return autoreleaseOrDelete(action, action && action->initWithDuration(t, sx, sy));
+    return autoreleaseOrDelete(action, action && action->initWithDuration(duration, sx, sy));
 }
 
 bool SkewTo::initWithDuration(float t, float sx, float sy) {
@@ -37,9 +37,9 @@ void SkewTo::update(float t) {
     _target->setSkewY(_startSkewY + _deltaY * t);
 }
 
-SkewBy* SkewBy::create(float t, float deltaSkewX, float deltaSkewY) {
+SkewBy* SkewBy::create(float duration, float deltaSkewX, float deltaSkewY) {
     auto* action = new (std::nothrow) SkewBy();
-    return autoreleaseOrDelete(action, action && action->initWithDuration(t, deltaSkewX, deltaSkewY));
+    return autoreleaseOrDelete(action, action && action->initWithDuration(duration, deltaSkewX, deltaSkewY));
 }
 
 bool SkewBy::initWithDuration(float t, float sx, float sy) {

@@ -8,7 +8,7 @@ namespace stage {
 // on X and 360 on Y, and the way to the end wrapped to the shorter side.
 class SkewTo : public ActionInterval {
 public:
-    static SkewTo* create(float t, float sx, float sy);
+    static SkewTo* create(float duration, float sx, float sy);
 
     bool initWithDuration(float t, float sx, float sy);
 
@@ -34,7 +34,7 @@ protected:
 // Skews the target by angles in degrees, from its reduced start skew.
 class SkewBy : public SkewTo {
 public:
-    static SkewBy* create(float t, float deltaSkewX, float deltaSkewY);
+    static SkewBy* create(float duration, float deltaSkewX, float deltaSkewY);
 
     bool initWithDuration(float t, float sx, float sy);
 

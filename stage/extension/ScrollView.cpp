@@ -180,12 +180,12 @@ void ScrollView::setContentOffsetInDuration(Vec2 offset, float dt) {
 
 Vec2 ScrollView::getContentOffset() { return _container ? _container->getPosition() : Vec2::ZERO; }
 
-void ScrollView::setZoomScale(float s) {
-    if (std::isnan(s)) {
+void ScrollView::setZoomScale(float scale) {
+    if (std::isnan(scale)) {
         log("ScrollView: zoom scale is not a number; ignored\n");
         return;
     }
-    if (!_container || _container->getScale() == s) return;
+    if (!_container || _container->getScale() == scale) return;
     Vec2 center;
     if (_touchLength == 0.0f) {
         center = convertToWorldSpace(Vec2(_viewSize.width * 0.5f, _viewSize.height * 0.5f));
@@ -193,7 +193,7 @@ void ScrollView::setZoomScale(float s) {
         center = _touchPoint;
     }
     const Vec2 oldCenter = _container->convertToNodeSpace(center);
-    _container->setScale(std::max(_minScale, std::min(_maxScale, s)));
+    _container->setScale(std::max(_minScale, std::min(_maxScale, scale)));
     const Vec2 newCenter = _container->convertToWorldSpace(oldCenter);
     const Vec2 offset = center - newCenter;
     if (_delegate) _delegate->scrollViewDidZoom(this);
@@ -202,21 +202,22 @@ void ScrollView::setZoomScale(float s) {
 
 float ScrollView::getZoomScale() { return _container ? _container->getScale() : 1.0f; }
 
-void ScrollView::setZoomScale(float s, bool animated) {
-    if (animated) setZoomScaleInDuration(s, kAnimatedScrollSeconds);
-    else setZoomScale(s);
+void ScrollView::setZoomScale(float scale, bool animated) {
+    if (animated) setZoomScaleInDuration(scale, kAnimatedScrollSeconds);
+    else setZoomScale(scale);
 }
 
-void ScrollView::setZoomScaleInDuration(float s, float dt) {
-    if (std::isnan(s) || std::isnan(dt)) {
-        log("ScrollView: zoom scale %f over %f s is not a number; ignored\n", s, dt);
+void ScrollView::setZoomScaleInDuration(float scale, float dt) {
+    if (std::isnan(scale) || std::isnan(dt)) {
+        log("ScrollView: zoom scale %f over %f s is not a number; ignored\n", scale, dt);
         return;
     }
     if (!_container) return;
     if (dt > 0) {
-        if (_container->getScale() != s) runAction(ActionTween::create(dt, "zoomScale", _container->getScale(), s));
+        if (_container->getScale() != scale)
+            runAction(ActionTween::create(dt, "zoomScale", _container->getScale(), scale));
     } else {
-        setZoomScale(s);
+        setZoomScale(scale);
     }
 }
 

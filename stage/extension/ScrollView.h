@@ -43,10 +43,10 @@ public:
     Vec2 getContentOffset();
     void setContentOffsetInDuration(Vec2 offset, float dt);
     // NaN scales are refused; the result stays within the zoom limits.
-    void setZoomScale(float s);
-    void setZoomScale(float s, bool animated);
+    void setZoomScale(float scale);
+    void setZoomScale(float scale, bool animated);
     float getZoomScale();
-    void setZoomScaleInDuration(float s, float dt);
+    void setZoomScaleInDuration(float scale, float dt);
     Vec2 minContainerOffset();
     Vec2 maxContainerOffset();
 

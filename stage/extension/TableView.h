@@ -31,7 +31,7 @@ public:
 class TableViewDelegate : public ScrollViewDelegate {
 public:
     void scrollViewDidScroll(ScrollView*) override {}
-    void scrollViewDidZoom(ScrollView*) override {}
+    void scrollViewDidZoom(ScrollView* view) override {}
     virtual void tableCellTouched(TableView* table, TableViewCell* cell) = 0;
     virtual void tableCellHighlight(TableView*, TableViewCell*) {}
     virtual void tableCellUnhighlight(TableView*, TableViewCell*) {}
@@ -78,7 +78,7 @@ public:
     void onTouchCancelled(Touch* touch, Event* event) override;
     // The visibility pass.
     void scrollViewDidScroll(ScrollView* view) override;
-    void scrollViewDidZoom(ScrollView*) override {}
+    void scrollViewDidZoom(ScrollView* view) override {}
 
     void _updateContentSize();
     void _updateCellPositions();

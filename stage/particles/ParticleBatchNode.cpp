@@ -16,10 +16,10 @@
 
 namespace stage {
 
-ParticleBatchNode* ParticleBatchNode::createWithTexture(Texture2D* tex, int capacity) {
+ParticleBatchNode* ParticleBatchNode::createWithTexture(Texture2D* texture, int capacity) {
     auto* batch = new (std::nothrow) ParticleBatchNode();
     if (batch == nullptr) return nullptr;
-    batch->initWithTexture(tex, capacity);
+    batch->initWithTexture(texture, capacity);
     batch->autorelease();
     return batch;
 }

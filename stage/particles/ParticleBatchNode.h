@@ -25,7 +25,7 @@ public:
     // What scripts get when they leave the capacity out.
     static constexpr int DEFAULT_CAPACITY = 500;
 
-    static ParticleBatchNode* createWithTexture(Texture2D* tex, int capacity = DEFAULT_CAPACITY);
+    static ParticleBatchNode* createWithTexture(Texture2D* texture, int capacity = DEFAULT_CAPACITY);
     static ParticleBatchNode* create(const std::string& fileImage, int capacity = DEFAULT_CAPACITY);
 
     ParticleBatchNode() = default;

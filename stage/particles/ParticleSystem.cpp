@@ -328,8 +328,8 @@ void ParticleSystem::setScaleY(float newScaleY) {
     Node::setScaleY(newScaleY);
 }
 
-void ParticleSystem::setScale(float s) {
-    Node::setScale(s);
+void ParticleSystem::setScale(float scale) {
+    Node::setScale(scale);
 }
 
 void ParticleSystem::setRotation(float newRotation) {

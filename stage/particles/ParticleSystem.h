@@ -76,21 +76,21 @@ public:
 
     // Gravity-mode properties.
     virtual const Vec2& getGravity() const { return _gravity; }
-    virtual void setGravity(const Vec2& g) { _gravity = g; }
+    virtual void setGravity(const Vec2& gravity) { _gravity = gravity; }
     virtual float getSpeed() const { return _speed; }
     virtual void setSpeed(float speed) { _speed = speed; }
     virtual float getSpeedVar() const { return _speedVar; }
     virtual void setSpeedVar(float speed) { _speedVar = speed; }
     virtual float getTangentialAccel() const { return _tangentialAccel; }
-    virtual void setTangentialAccel(float t) { _tangentialAccel = t; }
+    virtual void setTangentialAccel(float tangentialAccel) { _tangentialAccel = tangentialAccel; }
     virtual float getTangentialAccelVar() const { return _tangentialAccelVar; }
-    virtual void setTangentialAccelVar(float t) { _tangentialAccelVar = t; }
+    virtual void setTangentialAccelVar(float tangentialAccelVar) { _tangentialAccelVar = tangentialAccelVar; }
     virtual float getRadialAccel() const { return _radialAccel; }
-    virtual void setRadialAccel(float t) { _radialAccel = t; }
+    virtual void setRadialAccel(float radialAccel) { _radialAccel = radialAccel; }
     virtual float getRadialAccelVar() const { return _radialAccelVar; }
-    virtual void setRadialAccelVar(float t) { _radialAccelVar = t; }
+    virtual void setRadialAccelVar(float radialAccelVar) { _radialAccelVar = radialAccelVar; }
     virtual bool getRotationIsDir() const { return _rotationIsDir; }
-    virtual void setRotationIsDir(bool t) { _rotationIsDir = t; }
+    virtual void setRotationIsDir(bool rotationIsDir) { _rotationIsDir = rotationIsDir; }
     // Radius-mode properties.
     virtual float getStartRadius() const { return _startRadius; }
     virtual void setStartRadius(float startRadius) { _startRadius = startRadius; }
@@ -130,7 +130,7 @@ public:
     // ---- node operations ----
     void setScaleX(float newScaleX) override;
     void setScaleY(float newScaleY) override;
-    void setScale(float s) override;
+    void setScale(float scale) override;
     using Node::setScale;
     void setRotation(float newRotation) override;
     void onEnter() override;

@@ -66,9 +66,9 @@ PhysicsBody* PhysicsBody::createPolygon(const Vec2* points, int count, const Phy
     return withShape(create(), PhysicsShapePolygon::create(points, count, material, offset));
 }
 
-PhysicsBody* PhysicsBody::createEdgeSegment(const Vec2& a, const Vec2& b, const PhysicsMaterial& material,
+PhysicsBody* PhysicsBody::createEdgeSegment(const Vec2& pointA, const Vec2& pointB, const PhysicsMaterial& material,
                                             float border) {
-    return asStaticEdge(create(), PhysicsShapeEdgeSegment::create(a, b, material, border));
+    return asStaticEdge(create(), PhysicsShapeEdgeSegment::create(pointA, pointB, material, border));
 }
 
 PhysicsBody* PhysicsBody::createEdgeBox(const Size& size, const PhysicsMaterial& material, float border,
@@ -409,9 +409,9 @@ void PhysicsBody::applyTorque(float torque) {
 // Resting is kept by the body, not by the library's sleeping, whose contact graph ends
 // the process when bodies are put to sleep, moved or changed at the wrong moment. A
 // resting body neither integrates nor moves until something wakes it.
-void PhysicsBody::setResting(bool rest) const {
+void PhysicsBody::setResting(bool resting) const {
     cpBody* body = getCPBody();
-    if (rest) {
+    if (resting) {
         if (_resting || !_world || !chipmunk_library::cpBodyGetSpace(body) || chipmunk_library::cpBodyGetType(body) != CP_BODY_TYPE_DYNAMIC) return;
         _resting = true;
         chipmunk_library::cpBodySetVelocity(body, cpvzero);

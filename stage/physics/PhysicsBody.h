@@ -33,7 +33,7 @@ public:
     static PhysicsBody* createPolygon(const Vec2* points, int count,
                                       const PhysicsMaterial& material = PHYSICSBODY_MATERIAL_DEFAULT,
                                       const Vec2& offset = Vec2::ZERO);
-    static PhysicsBody* createEdgeSegment(const Vec2& a, const Vec2& b,
+    static PhysicsBody* createEdgeSegment(const Vec2& pointA, const Vec2& pointB,
                                           const PhysicsMaterial& material = PHYSICSBODY_MATERIAL_DEFAULT,
                                           float border = 1);
     static PhysicsBody* createEdgeBox(const Size& size, const PhysicsMaterial& material = PHYSICSBODY_MATERIAL_DEFAULT,
@@ -79,7 +79,7 @@ public:
 
     // Only a dynamic body in a world can rest; elsewhere this does nothing. Motion given
     // to it and touches of moving bodies wake it.
-    void setResting(bool rest) const;
+    void setResting(bool resting) const;
     bool isResting() const;
 
     // ---- mass and moment ----

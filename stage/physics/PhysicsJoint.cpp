@@ -93,8 +93,8 @@ float PhysicsJoint::getMaxForce() const { return static_cast<float>(chipmunk_lib
 
 // ---- fixed ----
 
-PhysicsJointFixed* PhysicsJointFixed::construct(PhysicsBody* a, PhysicsBody* b, const Vec2& anchr) {
-    return constructJoint<PhysicsJointFixed>([&](PhysicsJointFixed* j) { return j->init(a, b, anchr); });
+PhysicsJointFixed* PhysicsJointFixed::construct(PhysicsBody* bodyA, PhysicsBody* bodyB, const Vec2& anchr) {
+    return constructJoint<PhysicsJointFixed>([&](PhysicsJointFixed* j) { return j->init(bodyA, bodyB, anchr); });
 }
 
 bool PhysicsJointFixed::init(PhysicsBody* a, PhysicsBody* b, const Vec2& anchr) {
@@ -114,8 +114,8 @@ bool PhysicsJointFixed::init(PhysicsBody* a, PhysicsBody* b, const Vec2& anchr) 
 
 // ---- pin ----
 
-PhysicsJointPin* PhysicsJointPin::construct(PhysicsBody* a, PhysicsBody* b, const Vec2& anchr) {
-    return constructJoint<PhysicsJointPin>([&](PhysicsJointPin* j) { return j->init(a, b, anchr); });
+PhysicsJointPin* PhysicsJointPin::construct(PhysicsBody* bodyA, PhysicsBody* bodyB, const Vec2& anchr) {
+    return constructJoint<PhysicsJointPin>([&](PhysicsJointPin* j) { return j->init(bodyA, bodyB, anchr); });
 }
 
 bool PhysicsJointPin::init(PhysicsBody* a, PhysicsBody* b, const Vec2& anchr) {
@@ -128,16 +128,17 @@ bool PhysicsJointPin::init(PhysicsBody* a, PhysicsBody* b, const Vec2& anchr) {
 
 // ---- limit ----
 
-PhysicsJointLimit* PhysicsJointLimit::construct(PhysicsBody* a, PhysicsBody* b, const Vec2& anchr1,
+PhysicsJointLimit* PhysicsJointLimit::construct(PhysicsBody* bodyA, PhysicsBody* bodyB, const Vec2& anchr1,
                                                 const Vec2& anchr2) {
-    if (!a || !b) return nullptr;
-    return construct(a, b, anchr1, anchr2, 0, a->local2World(anchr1).distance(b->local2World(anchr2)));
+    if (!bodyA || !bodyB) return nullptr;
+    return construct(bodyA, bodyB, anchr1, anchr2, 0,
+                     bodyA->local2World(anchr1).distance(bodyB->local2World(anchr2)));
 }
 
-PhysicsJointLimit* PhysicsJointLimit::construct(PhysicsBody* a, PhysicsBody* b, const Vec2& anchr1,
+PhysicsJointLimit* PhysicsJointLimit::construct(PhysicsBody* bodyA, PhysicsBody* bodyB, const Vec2& anchr1,
                                                 const Vec2& anchr2, float min, float max) {
     return constructJoint<PhysicsJointLimit>(
-        [&](PhysicsJointLimit* j) { return j->init(a, b, anchr1, anchr2, min, max); });
+        [&](PhysicsJointLimit* j) { return j->init(bodyA, bodyB, anchr1, anchr2, min, max); });
 }
 
 bool PhysicsJointLimit::init(PhysicsBody* a, PhysicsBody* b, const Vec2& anchr1, const Vec2& anchr2, float min,
@@ -178,10 +179,10 @@ void PhysicsJointLimit::setMax(float max) {
 
 // ---- distance ----
 
-PhysicsJointDistance* PhysicsJointDistance::construct(PhysicsBody* a, PhysicsBody* b, const Vec2& anchr1,
+PhysicsJointDistance* PhysicsJointDistance::construct(PhysicsBody* bodyA, PhysicsBody* bodyB, const Vec2& anchr1,
                                                       const Vec2& anchr2) {
     return constructJoint<PhysicsJointDistance>(
-        [&](PhysicsJointDistance* j) { return j->init(a, b, anchr1, anchr2); });
+        [&](PhysicsJointDistance* j) { return j->init(bodyA, bodyB, anchr1, anchr2); });
 }
 
 bool PhysicsJointDistance::init(PhysicsBody* a, PhysicsBody* b, const Vec2& anchr1, const Vec2& anchr2) {
@@ -202,10 +203,10 @@ void PhysicsJointDistance::setDistance(float distance) {
 
 // ---- spring ----
 
-PhysicsJointSpring* PhysicsJointSpring::construct(PhysicsBody* a, PhysicsBody* b, const Vec2& anchr1,
+PhysicsJointSpring* PhysicsJointSpring::construct(PhysicsBody* bodyA, PhysicsBody* bodyB, const Vec2& anchr1,
                                                   const Vec2& anchr2, float stiffness, float damping) {
     return constructJoint<PhysicsJointSpring>(
-        [&](PhysicsJointSpring* j) { return j->init(a, b, anchr1, anchr2, stiffness, damping); });
+        [&](PhysicsJointSpring* j) { return j->init(bodyA, bodyB, anchr1, anchr2, stiffness, damping); });
 }
 
 bool PhysicsJointSpring::init(PhysicsBody* a, PhysicsBody* b, const Vec2& anchr1, const Vec2& anchr2,
@@ -254,10 +255,10 @@ void PhysicsJointSpring::setDamping(float damping) {
 
 // ---- groove ----
 
-PhysicsJointGroove* PhysicsJointGroove::construct(PhysicsBody* a, PhysicsBody* b, const Vec2& grooveA,
+PhysicsJointGroove* PhysicsJointGroove::construct(PhysicsBody* bodyA, PhysicsBody* bodyB, const Vec2& grooveA,
                                                   const Vec2& grooveB, const Vec2& anchr2) {
     return constructJoint<PhysicsJointGroove>(
-        [&](PhysicsJointGroove* j) { return j->init(a, b, grooveA, grooveB, anchr2); });
+        [&](PhysicsJointGroove* j) { return j->init(bodyA, bodyB, grooveA, grooveB, anchr2); });
 }
 
 bool PhysicsJointGroove::init(PhysicsBody* a, PhysicsBody* b, const Vec2& grooveA, const Vec2& grooveB,
@@ -289,10 +290,10 @@ void PhysicsJointGroove::setAnchr2(const Vec2& anchr2) {
 
 // ---- rotary spring ----
 
-PhysicsJointRotarySpring* PhysicsJointRotarySpring::construct(PhysicsBody* a, PhysicsBody* b, float stiffness,
+PhysicsJointRotarySpring* PhysicsJointRotarySpring::construct(PhysicsBody* bodyA, PhysicsBody* bodyB, float stiffness,
                                                               float damping) {
     return constructJoint<PhysicsJointRotarySpring>(
-        [&](PhysicsJointRotarySpring* j) { return j->init(a, b, stiffness, damping); });
+        [&](PhysicsJointRotarySpring* j) { return j->init(bodyA, bodyB, stiffness, damping); });
 }
 
 bool PhysicsJointRotarySpring::init(PhysicsBody* a, PhysicsBody* b, float stiffness, float damping) {
@@ -333,13 +334,14 @@ void PhysicsJointRotarySpring::setDamping(float damping) {
 
 // ---- rotary limit ----
 
-PhysicsJointRotaryLimit* PhysicsJointRotaryLimit::construct(PhysicsBody* a, PhysicsBody* b, float min, float max) {
+PhysicsJointRotaryLimit* PhysicsJointRotaryLimit::construct(PhysicsBody* bodyA, PhysicsBody* bodyB, float min,
+                                                            float max) {
     return constructJoint<PhysicsJointRotaryLimit>(
-        [&](PhysicsJointRotaryLimit* j) { return j->init(a, b, min, max); });
+        [&](PhysicsJointRotaryLimit* j) { return j->init(bodyA, bodyB, min, max); });
 }
 
-PhysicsJointRotaryLimit* PhysicsJointRotaryLimit::construct(PhysicsBody* a, PhysicsBody* b) {
-    return construct(a, b, 0, 0);
+PhysicsJointRotaryLimit* PhysicsJointRotaryLimit::construct(PhysicsBody* bodyA, PhysicsBody* bodyB) {
+    return construct(bodyA, bodyB, 0, 0);
 }
 
 bool PhysicsJointRotaryLimit::init(PhysicsBody* a, PhysicsBody* b, float min, float max) {
@@ -365,9 +367,10 @@ void PhysicsJointRotaryLimit::setMax(float max) {
 
 // ---- ratchet ----
 
-PhysicsJointRatchet* PhysicsJointRatchet::construct(PhysicsBody* a, PhysicsBody* b, float phase, float ratchet) {
+PhysicsJointRatchet* PhysicsJointRatchet::construct(PhysicsBody* bodyA, PhysicsBody* bodyB, float phase,
+                                                    float ratchet) {
     return constructJoint<PhysicsJointRatchet>(
-        [&](PhysicsJointRatchet* j) { return j->init(a, b, phase, ratchet); });
+        [&](PhysicsJointRatchet* j) { return j->init(bodyA, bodyB, phase, ratchet); });
 }
 
 bool PhysicsJointRatchet::init(PhysicsBody* a, PhysicsBody* b, float phase, float ratchet) {
@@ -399,8 +402,8 @@ void PhysicsJointRatchet::setRatchet(float ratchet) {
 
 // ---- gear ----
 
-PhysicsJointGear* PhysicsJointGear::construct(PhysicsBody* a, PhysicsBody* b, float phase, float ratio) {
-    return constructJoint<PhysicsJointGear>([&](PhysicsJointGear* j) { return j->init(a, b, phase, ratio); });
+PhysicsJointGear* PhysicsJointGear::construct(PhysicsBody* bodyA, PhysicsBody* bodyB, float phase, float ratio) {
+    return constructJoint<PhysicsJointGear>([&](PhysicsJointGear* j) { return j->init(bodyA, bodyB, phase, ratio); });
 }
 
 bool PhysicsJointGear::init(PhysicsBody* a, PhysicsBody* b, float phase, float ratio) {
@@ -425,8 +428,8 @@ void PhysicsJointGear::setRatio(float ratio) {
 
 // ---- motor ----
 
-PhysicsJointMotor* PhysicsJointMotor::construct(PhysicsBody* a, PhysicsBody* b, float rate) {
-    return constructJoint<PhysicsJointMotor>([&](PhysicsJointMotor* j) { return j->init(a, b, rate); });
+PhysicsJointMotor* PhysicsJointMotor::construct(PhysicsBody* bodyA, PhysicsBody* bodyB, float rate) {
+    return constructJoint<PhysicsJointMotor>([&](PhysicsJointMotor* j) { return j->init(bodyA, bodyB, rate); });
 }
 
 bool PhysicsJointMotor::init(PhysicsBody* a, PhysicsBody* b, float rate) {

@@ -70,7 +70,7 @@ protected:
 class PhysicsJointFixed : public PhysicsJoint {
 public:
     // Null unless both bodies have nodes.
-    static PhysicsJointFixed* construct(PhysicsBody* a, PhysicsBody* b, const Vec2& anchr);
+    static PhysicsJointFixed* construct(PhysicsBody* bodyA, PhysicsBody* bodyB, const Vec2& anchr);
 
 protected:
     bool init(PhysicsBody* a, PhysicsBody* b, const Vec2& anchr);
@@ -79,7 +79,7 @@ protected:
 class PhysicsJointPin : public PhysicsJoint {
 public:
     // The anchor is in world coordinates.
-    static PhysicsJointPin* construct(PhysicsBody* a, PhysicsBody* b, const Vec2& anchr);
+    static PhysicsJointPin* construct(PhysicsBody* bodyA, PhysicsBody* bodyB, const Vec2& anchr);
 
 protected:
     bool init(PhysicsBody* a, PhysicsBody* b, const Vec2& anchr);
@@ -87,8 +87,8 @@ protected:
 
 class PhysicsJointLimit : public PhysicsJoint {
 public:
-    static PhysicsJointLimit* construct(PhysicsBody* a, PhysicsBody* b, const Vec2& anchr1, const Vec2& anchr2);
-    static PhysicsJointLimit* construct(PhysicsBody* a, PhysicsBody* b, const Vec2& anchr1, const Vec2& anchr2,
+    static PhysicsJointLimit* construct(PhysicsBody* bodyA, PhysicsBody* bodyB, const Vec2& anchr1, const Vec2& anchr2);
+    static PhysicsJointLimit* construct(PhysicsBody* bodyA, PhysicsBody* bodyB, const Vec2& anchr1, const Vec2& anchr2,
                                         float min, float max);
     Vec2 getAnchr1() const;
     void setAnchr1(const Vec2& anchr1);
@@ -105,7 +105,8 @@ protected:
 
 class PhysicsJointDistance : public PhysicsJoint {
 public:
-    static PhysicsJointDistance* construct(PhysicsBody* a, PhysicsBody* b, const Vec2& anchr1, const Vec2& anchr2);
+    static PhysicsJointDistance* construct(PhysicsBody* bodyA, PhysicsBody* bodyB, const Vec2& anchr1,
+                                           const Vec2& anchr2);
     float getDistance() const;
     void setDistance(float distance);
 
@@ -115,7 +116,7 @@ protected:
 
 class PhysicsJointSpring : public PhysicsJoint {
 public:
-    static PhysicsJointSpring* construct(PhysicsBody* a, PhysicsBody* b, const Vec2& anchr1, const Vec2& anchr2,
+    static PhysicsJointSpring* construct(PhysicsBody* bodyA, PhysicsBody* bodyB, const Vec2& anchr1, const Vec2& anchr2,
                                          float stiffness, float damping);
     Vec2 getAnchr1() const;
     void setAnchr1(const Vec2& anchr1);
@@ -135,8 +136,8 @@ protected:
 
 class PhysicsJointGroove : public PhysicsJoint {
 public:
-    static PhysicsJointGroove* construct(PhysicsBody* a, PhysicsBody* b, const Vec2& grooveA, const Vec2& grooveB,
-                                         const Vec2& anchr2);
+    static PhysicsJointGroove* construct(PhysicsBody* bodyA, PhysicsBody* bodyB, const Vec2& grooveA,
+                                         const Vec2& grooveB, const Vec2& anchr2);
     Vec2 getGrooveA() const;
     void setGrooveA(const Vec2& grooveA);
     Vec2 getGrooveB() const;
@@ -150,7 +151,7 @@ protected:
 
 class PhysicsJointRotarySpring : public PhysicsJoint {
 public:
-    static PhysicsJointRotarySpring* construct(PhysicsBody* a, PhysicsBody* b, float stiffness, float damping);
+    static PhysicsJointRotarySpring* construct(PhysicsBody* bodyA, PhysicsBody* bodyB, float stiffness, float damping);
     float getRestAngle() const;
     void setRestAngle(float restAngle);
     float getStiffness() const;
@@ -164,8 +165,8 @@ protected:
 
 class PhysicsJointRotaryLimit : public PhysicsJoint {
 public:
-    static PhysicsJointRotaryLimit* construct(PhysicsBody* a, PhysicsBody* b, float min, float max);
-    static PhysicsJointRotaryLimit* construct(PhysicsBody* a, PhysicsBody* b);
+    static PhysicsJointRotaryLimit* construct(PhysicsBody* bodyA, PhysicsBody* bodyB, float min, float max);
+    static PhysicsJointRotaryLimit* construct(PhysicsBody* bodyA, PhysicsBody* bodyB);
     float getMin() const;
     void setMin(float min);
     float getMax() const;
@@ -177,7 +178,7 @@ protected:
 
 class PhysicsJointRatchet : public PhysicsJoint {
 public:
-    static PhysicsJointRatchet* construct(PhysicsBody* a, PhysicsBody* b, float phase, float ratchet);
+    static PhysicsJointRatchet* construct(PhysicsBody* bodyA, PhysicsBody* bodyB, float phase, float ratchet);
     float getAngle() const;
     void setAngle(float angle);
     float getPhase() const;
@@ -191,7 +192,7 @@ protected:
 
 class PhysicsJointGear : public PhysicsJoint {
 public:
-    static PhysicsJointGear* construct(PhysicsBody* a, PhysicsBody* b, float phase, float ratio);
+    static PhysicsJointGear* construct(PhysicsBody* bodyA, PhysicsBody* bodyB, float phase, float ratio);
     float getPhase() const;
     void setPhase(float phase);
     float getRatio() const;
@@ -203,7 +204,7 @@ protected:
 
 class PhysicsJointMotor : public PhysicsJoint {
 public:
-    static PhysicsJointMotor* construct(PhysicsBody* a, PhysicsBody* b, float rate);
+    static PhysicsJointMotor* construct(PhysicsBody* bodyA, PhysicsBody* bodyB, float rate);
     float getRate() const;
     void setRate(float rate);
 

@@ -290,9 +290,9 @@ float PhysicsShapePolygon::calculateDefaultMoment() {
     return calculateMoment(_mass, _points.data(), getPointsCount());
 }
 
-Vec2 PhysicsShapePolygon::getPoint(int i) const {
-    if (i < 0 || i >= getPointsCount()) return Vec2::ZERO;
-    return _points[static_cast<size_t>(i)];
+Vec2 PhysicsShapePolygon::getPoint(int index) const {
+    if (index < 0 || index >= getPointsCount()) return Vec2::ZERO;
+    return _points[static_cast<size_t>(index)];
 }
 
 void PhysicsShapePolygon::getPoints(Vec2* outPoints) const {
@@ -389,9 +389,10 @@ void PhysicsShape::updateSegments(float delta) {
     PhysicsShape::update(delta);
 }
 
-PhysicsShapeEdgeSegment* PhysicsShapeEdgeSegment::create(const Vec2& a, const Vec2& b,
+PhysicsShapeEdgeSegment* PhysicsShapeEdgeSegment::create(const Vec2& pointA, const Vec2& pointB,
                                                          const PhysicsMaterial& material, float border) {
-    return createPhysicsShape<PhysicsShapeEdgeSegment>([&](PhysicsShapeEdgeSegment* s) { return s->init(a, b, material, border); });
+    return createPhysicsShape<PhysicsShapeEdgeSegment>(
+        [&](PhysicsShapeEdgeSegment* s) { return s->init(pointA, pointB, material, border); });
 }
 
 bool PhysicsShapeEdgeSegment::init(const Vec2& a, const Vec2& b, const PhysicsMaterial& material, float border) {

@@ -136,7 +136,7 @@ public:
     static float calculateMoment(float mass, const Vec2* points, int count, const Vec2& offset = Vec2::ZERO);
 
     float calculateDefaultMoment() override;
-    Vec2 getPoint(int i) const;
+    Vec2 getPoint(int index) const;
     void getPoints(Vec2* outPoints) const;
     int getPointsCount() const { return static_cast<int>(_points.size()); }
     Vec2 getCenter() override;
@@ -165,7 +165,7 @@ protected:
 // Edge kinds: library segments of infinite mass, for static walls and floors.
 class PhysicsShapeEdgeSegment : public PhysicsShape {
 public:
-    static PhysicsShapeEdgeSegment* create(const Vec2& a, const Vec2& b,
+    static PhysicsShapeEdgeSegment* create(const Vec2& pointA, const Vec2& pointB,
                                            const PhysicsMaterial& material = PHYSICSSHAPE_MATERIAL_DEFAULT,
                                            float border = 1);
     // In world coordinates.

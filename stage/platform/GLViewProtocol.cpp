@@ -124,16 +124,16 @@ const Size& GLViewProtocol::getDesignResolutionSize() const {
     return _designResolutionSize;
 }
 
-void GLViewProtocol::setViewPortInPoints(float x, float y, float w, float h) {
+void GLViewProtocol::setViewPortInPoints(float x, float y, float width, float height) {
     glViewport(clampedCast<GLint>(x * _scaleX + _viewPortRect.origin.x),
                clampedCast<GLint>(y * _scaleY + _viewPortRect.origin.y),
-               clampedCast<GLsizei>(w * _scaleX), clampedCast<GLsizei>(h * _scaleY));
+               clampedCast<GLsizei>(width * _scaleX), clampedCast<GLsizei>(height * _scaleY));
 }
 
-void GLViewProtocol::setScissorInPoints(float x, float y, float w, float h) {
+void GLViewProtocol::setScissorInPoints(float x, float y, float width, float height) {
     glScissor(clampedCast<GLint>(x * _scaleX + _viewPortRect.origin.x),
               clampedCast<GLint>(y * _scaleY + _viewPortRect.origin.y),
-              clampedCast<GLsizei>(w * _scaleX), clampedCast<GLsizei>(h * _scaleY));
+              clampedCast<GLsizei>(width * _scaleX), clampedCast<GLsizei>(height * _scaleY));
 }
 
 bool GLViewProtocol::isScissorEnabled() {

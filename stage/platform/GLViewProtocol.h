@@ -58,8 +58,8 @@ public:
     virtual const Size& getDesignResolutionSize() const;
 
     // GL viewport and scissor box for a rectangle in design points.
-    virtual void setViewPortInPoints(float x, float y, float w, float h);
-    virtual void setScissorInPoints(float x, float y, float w, float h);
+    virtual void setViewPortInPoints(float x, float y, float width, float height);
+    virtual void setScissorInPoints(float x, float y, float width, float height);
     virtual bool isScissorEnabled();
     // The GL scissor box in design points.
     virtual Rect getScissorRect();

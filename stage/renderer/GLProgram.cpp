@@ -313,8 +313,8 @@ bool GLProgram::updateUniformLocation(GLint location, const void* data, size_t b
     return true;
 }
 
-void GLProgram::setUniformLocationWith1i(GLint location, GLint i1) {
-    if (updateUniformLocation(location, &i1, sizeof(i1))) glUniform1i(location, i1);
+void GLProgram::setUniformLocationWith1i(GLint location, GLint value) {
+    if (updateUniformLocation(location, &value, sizeof(value))) glUniform1i(location, value);
 }
 
 void GLProgram::setUniformLocationWith2iv(GLint location, const GLint* ints, unsigned int numberOfArrays) {

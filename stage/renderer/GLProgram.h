@@ -138,7 +138,7 @@ public:
     std::string getFragmentShaderLog() const;
 
     // Setters through the value cache; the program must be current.
-    void setUniformLocationWith1i(GLint location, GLint i1);
+    void setUniformLocationWith1i(GLint location, GLint value);
     void setUniformLocationWith2iv(GLint location, const GLint* ints, unsigned int numberOfArrays);
     void setUniformLocationWith3iv(GLint location, const GLint* ints, unsigned int numberOfArrays);
     void setUniformLocationWith4iv(GLint location, const GLint* ints, unsigned int numberOfArrays);

@@ -65,21 +65,21 @@ Layer* LayerMultiplex::getLayerAt(int n) const {
     return _layers[static_cast<size_t>(n)];
 }
 
-void LayerMultiplex::switchTo(int n) {
+void LayerMultiplex::switchTo(int index) {
     if (Layer* shown = getLayerAt(static_cast<int>(_enabledLayer))) removeChild(shown, true);
-    _enabledLayer = static_cast<uint32_t>(n);
+    _enabledLayer = static_cast<uint32_t>(index);
     // A layer that sits under another parent already cannot be shown here as well.
-    if (Layer* next = getLayerAt(n); next && !next->getParent()) addChild(next);
+    if (Layer* next = getLayerAt(index); next && !next->getParent()) addChild(next);
 }
 
-void LayerMultiplex::switchToAndReleaseMe(int n) {
+void LayerMultiplex::switchToAndReleaseMe(int index) {
     if (Layer* shown = getLayerAt(static_cast<int>(_enabledLayer))) {
         removeChild(shown, true);
         _layers[_enabledLayer] = nullptr;
         shown->release();
     }
-    _enabledLayer = static_cast<uint32_t>(n);
-    if (Layer* next = getLayerAt(n); next && !next->getParent()) addChild(next);
+    _enabledLayer = static_cast<uint32_t>(index);
+    if (Layer* next = getLayerAt(index); next && !next->getParent()) addChild(next);
 }
 
 std::string LayerMultiplex::getDescription() const {

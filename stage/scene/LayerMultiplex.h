@@ -26,12 +26,12 @@ public:
 
     // Appends the layer (retained); it is not shown.
     void addLayer(Layer* layer);
-    // Removes the shown layer with cleanup and shows layer n. An index outside the list,
+    // Removes the shown layer with cleanup and shows the layer at index. An index outside the list,
     // or of an emptied slot, names no layer: nothing is removed or shown for it.
-    void switchTo(int n);
+    void switchTo(int index);
     // Like switchTo, but the list also lets go of the layer that was shown and keeps its
     // slot empty.
-    void switchToAndReleaseMe(int n);
+    void switchToAndReleaseMe(int index);
 
     // "<LayerMultiplex | Tag = %d, Layers = %d" with the number of children.
     std::string getDescription() const override;

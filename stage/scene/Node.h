@@ -292,7 +292,7 @@ public:
     virtual bool isCascadeColorEnabled() const { return _cascadeColorEnabled; }
     virtual void setCascadeColorEnabled(bool cascadeColorEnabled);
     // Nothing on a plain node.
-    virtual void setOpacityModifyRGB(bool) {}
+    virtual void setOpacityModifyRGB(bool opacityModifyRGB) {}
     virtual bool isOpacityModifyRGB() const { return false; }
 
     // Set-up after construction; true on a plain node.

@@ -26,9 +26,9 @@ namespace {
 bool hasQcomExtension() { return Configuration::getInstance()->checkForGLExtension("GL_QCOM"); }
 }  // namespace
 
-RenderTexture* RenderTexture::create(int w, int h, Texture2D::PixelFormat format, GLuint depthStencilFormat) {
+RenderTexture* RenderTexture::create(int width, int height, Texture2D::PixelFormat format, GLuint depthStencilFormat) {
     auto* node = new (std::nothrow) RenderTexture();
-    if (node && node->initWithWidthAndHeight(w, h, format, depthStencilFormat)) {
+    if (node && node->initWithWidthAndHeight(width, height, format, depthStencilFormat)) {
         node->autorelease();
         return node;
     }
@@ -36,9 +36,13 @@ RenderTexture* RenderTexture::create(int w, int h, Texture2D::PixelFormat format
     return nullptr;
 }
 
-RenderTexture* RenderTexture::create(int w, int h, Texture2D::PixelFormat format) { return create(w, h, format, 0); }
+RenderTexture* RenderTexture::create(int width, int height, Texture2D::PixelFormat format) {
+    return create(width, height, format, 0);
+}
 
-RenderTexture* RenderTexture::create(int w, int h) { return create(w, h, Texture2D::PixelFormat::RGBA8888, 0); }
+RenderTexture* RenderTexture::create(int width, int height) {
+    return create(width, height, Texture2D::PixelFormat::RGBA8888, 0);
+}
 
 RenderTexture::~RenderTexture() {
     if (_afterVisitListener && _eventDispatcher) _eventDispatcher->removeEventListener(_afterVisitListener);
@@ -54,13 +58,14 @@ namespace {
 constexpr int kFallbackMaxTextureSize = 16384;
 }  // namespace
 
-bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat format) {
-    return initWithWidthAndHeight(w, h, format, 0);
+bool RenderTexture::initWithWidthAndHeight(int width, int height, Texture2D::PixelFormat format) {
+    return initWithWidthAndHeight(width, height, format, 0);
 }
 
-bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat format, GLuint depthStencilFormat) {
-    if (w <= 0 || h <= 0) {
-        log("RenderTexture: invalid size %d x %d\n", w, h);
+bool RenderTexture::initWithWidthAndHeight(int width, int height, Texture2D::PixelFormat format,
+                                           GLuint depthStencilFormat) {
+    if (width <= 0 || height <= 0) {
+        log("RenderTexture: invalid size %d x %d\n", width, height);
         return false;
     }
     if (!Node::init()) return false;
@@ -69,21 +74,21 @@ bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat 
     // A size no texture can have is refused before anything is sized by it.
     const int maxTextureSize = Configuration::getInstance()->getMaxTextureSize();
     const float limit = static_cast<float>(maxTextureSize > 0 ? maxTextureSize : kFallbackMaxTextureSize);
-    if (static_cast<float>(w) * scale > limit || static_cast<float>(h) * scale > limit) {
-        log("RenderTexture: size %d x %d is larger than a texture can be\n", w, h);
+    if (static_cast<float>(width) * scale > limit || static_cast<float>(height) * scale > limit) {
+        log("RenderTexture: size %d x %d is larger than a texture can be\n", width, height);
         return false;
     }
-    _fullRect = _rtTextureRect = Rect(0, 0, static_cast<float>(w), static_cast<float>(h));
-    w = static_cast<int>(static_cast<float>(w) * scale);
-    h = static_cast<int>(static_cast<float>(h) * scale);
-    _fullviewPort = Rect(0, 0, static_cast<float>(w), static_cast<float>(h));
+    _fullRect = _rtTextureRect = Rect(0, 0, static_cast<float>(width), static_cast<float>(height));
+    width = static_cast<int>(static_cast<float>(width) * scale);
+    height = static_cast<int>(static_cast<float>(height) * scale);
+    _fullviewPort = Rect(0, 0, static_cast<float>(width), static_cast<float>(height));
 
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &_oldFBO);
-    int powW = w;
-    int powH = h;
+    int powW = width;
+    int powH = height;
     if (!Configuration::getInstance()->supportsNPOT()) {
-        powW = stNextPOT(w);
-        powH = stNextPOT(h);
+        powW = stNextPOT(width);
+        powH = stNextPOT(height);
     }
 
     std::vector<unsigned char> data;
@@ -96,7 +101,7 @@ bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat 
     _pixelFormat = format;
     _texture = new (std::nothrow) Texture2D();
     if (_texture == nullptr) return false;
-    const Size pixelSize(static_cast<float>(w), static_cast<float>(h));
+    const Size pixelSize(static_cast<float>(width), static_cast<float>(height));
     _texture->initWithData(data.data(), static_cast<ssize_t>(data.size()), _pixelFormat, powW, powH, pixelSize);
 
     GLint oldRBO = 0;

@@ -34,17 +34,17 @@ public:
     using SaveCallback = std::function<void(RenderTexture*, const std::string&, bool)>;
 
     // w and h in points; depthStencilFormat 0: no depth buffer.
-    static RenderTexture* create(int w, int h, Texture2D::PixelFormat format, GLuint depthStencilFormat);
-    static RenderTexture* create(int w, int h, Texture2D::PixelFormat format);
-    static RenderTexture* create(int w, int h);
+    static RenderTexture* create(int width, int height, Texture2D::PixelFormat format, GLuint depthStencilFormat);
+    static RenderTexture* create(int width, int height, Texture2D::PixelFormat format);
+    static RenderTexture* create(int width, int height);
 
     RenderTexture() = default;
     ~RenderTexture() override;
     RenderTexture(const RenderTexture&) = delete;
     RenderTexture& operator=(const RenderTexture&) = delete;
 
-    bool initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat format);
-    bool initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat format, GLuint depthStencilFormat);
+    bool initWithWidthAndHeight(int width, int height, Texture2D::PixelFormat format);
+    bool initWithWidthAndHeight(int width, int height, Texture2D::PixelFormat format, GLuint depthStencilFormat);
 
     virtual void begin();
     virtual void beginWithClear(float r, float g, float b, float a);

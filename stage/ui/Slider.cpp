@@ -116,9 +116,9 @@ Size Slider::getVirtualRendererSize() const {
 
 // A slider built without init (a script's "new") has no renderers: the operations on
 // its images then do nothing.
-void Slider::setScale9Enabled(bool able) {
-    if (_scale9Enabled == able || !_barRenderer) return;
-    _scale9Enabled = able;
+void Slider::setScale9Enabled(bool enabled) {
+    if (_scale9Enabled == enabled || !_barRenderer) return;
+    _scale9Enabled = enabled;
     removeProtectedChild(_barRenderer, true);
     removeProtectedChild(_progressBarRenderer, true);
     _barRenderer = ImageRenderer::create(_scale9Enabled);

@@ -41,7 +41,7 @@ public:
     void loadSlidBallTextureDisabled(const std::string& name, TextureResType texType = TextureResType::LOCAL);
 
     // Rebuilds bar and progress as nine-slice (or plain) sprites from the stored names.
-    void setScale9Enabled(bool able);
+    void setScale9Enabled(bool enabled);
     bool isScale9Enabled() const { return _scale9Enabled; }
     void setCapInsets(const Rect& capInsets);
     // Stored; reach the renderer only while nine-slice is on.

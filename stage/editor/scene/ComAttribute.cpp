@@ -46,36 +46,36 @@ bool ComAttribute::fileHas(const std::string& key) const {
     return DictionaryHelper::getInstance()->checkObjectExist_json(_doc, key.c_str());
 }
 
-int ComAttribute::getInt(const std::string& key, int def) const {
+int ComAttribute::getInt(const std::string& key, int defaultValue) const {
     auto found = _dict.find(key);
     if (found != _dict.end()) return found->second.asInt();
     if (fileHas(key)) return DictionaryHelper::getInstance()->getIntValue_json(_doc, key.c_str(), 0);
-    return def;
+    return defaultValue;
 }
 
-float ComAttribute::getFloat(const std::string& key, float def) const {
+float ComAttribute::getFloat(const std::string& key, float defaultValue) const {
     auto found = _dict.find(key);
     if (found != _dict.end()) return found->second.asFloat();
     if (fileHas(key)) return DictionaryHelper::getInstance()->getFloatValue_json(_doc, key.c_str(), 0.0f);
-    return def;
+    return defaultValue;
 }
 
-bool ComAttribute::getBool(const std::string& key, bool def) const {
+bool ComAttribute::getBool(const std::string& key, bool defaultValue) const {
     auto found = _dict.find(key);
     if (found != _dict.end()) return found->second.asBool();
     if (fileHas(key)) return DictionaryHelper::getInstance()->getBooleanValue_json(_doc, key.c_str(), false);
-    return def;
+    return defaultValue;
 }
 
-std::string ComAttribute::getString(const std::string& key, const std::string& def) const {
+std::string ComAttribute::getString(const std::string& key, const std::string& defaultValue) const {
     auto found = _dict.find(key);
     if (found != _dict.end()) return found->second.asString();
     if (fileHas(key)) {
         // A member present but null (or not a text) gives no text: the caller's default.
         const char* text = DictionaryHelper::getInstance()->getStringValue_json(_doc, key.c_str(), nullptr);
-        return text != nullptr ? std::string(text) : def;
+        return text != nullptr ? std::string(text) : defaultValue;
     }
-    return def;
+    return defaultValue;
 }
 
 bool ComAttribute::parse(const std::string& jsonFile) {

@@ -24,10 +24,10 @@ public:
     void setFloat(const std::string& key, float value);
     void setBool(const std::string& key, bool value);
     void setString(const std::string& key, const std::string& value);
-    int getInt(const std::string& key, int def = 0) const;
-    float getFloat(const std::string& key, float def = 0.0f) const;
-    bool getBool(const std::string& key, bool def = false) const;
-    std::string getString(const std::string& key, const std::string& def = "") const;
+    int getInt(const std::string& key, int defaultValue = 0) const;
+    float getFloat(const std::string& key, float defaultValue = 0.0f) const;
+    bool getBool(const std::string& key, bool defaultValue = false) const;
+    std::string getString(const std::string& key, const std::string& defaultValue = "") const;
     // Parses the whole file into the document; false when it does not parse.
     bool parse(const std::string& jsonFile);
 

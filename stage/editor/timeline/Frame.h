@@ -34,7 +34,7 @@ public:
     virtual bool isTween() const { return _tween; }
 
     virtual void onEnter(Frame* nextFrame) = 0;
-    virtual void apply(float /*percent*/) {}
+    virtual void apply(float percent) {}
     // A new keyframe (autoreleased) with the same values, without node or timeline.
     virtual Frame* clone() const = 0;
     virtual void emitEvent();

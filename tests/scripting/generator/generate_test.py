@@ -10,6 +10,10 @@ import unittest
 GENERATOR = sys.argv.pop(1)  # generate.py
 TABLES = os.path.join(os.path.dirname(GENERATOR), "tables")
 MANUAL = os.path.join(os.path.dirname(GENERATOR), "..", "manual")  # the hand-bound tables (*.api)
+# The cases of naming arguments from declarations: NameCases.h and its table.
+NAME_CASES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "tables", "names")
+sys.path.insert(0, os.path.dirname(os.path.abspath(GENERATOR)))
+import generate  # noqa: E402
 
 
 class TablesCopy(unittest.TestCase):
@@ -212,16 +216,129 @@ class GeneratorEmitsDirectives(TablesCopy):
         self.assertIn('lw::selfThroughRef<stage::Iface>(L, "st.Iface")', self.wrapper(code, "Iface_getFrameSize"))
         self.assertIn('lw::self<stage::Probe>(L, "st.Probe")', self.wrapper(code, "Probe_at"))
 
+    def test_argument_names_leave_the_wrappers_as_they_are(self):
+        named = PROBE_TABLE
+        for old, new in [
+            ("() | (int) | (int, bool) -> none @guard", "() | (index: int) | (index: int, wrap: bool) -> none @guard"),
+            ("(st.Node!, int) / (string, int)", "(node: st.Node!, depth: int) / (name: string, depth: int)"),
+            ("(string, int:stage::Image::Format) / (string, bool)",
+             "(path: string, format: int:stage::Image::Format) / (path: string, flipped: bool)"),
+            ("(BlendFunc)", "(blendFunc: BlendFunc)"),
+            ("(stui.Widget, stui.Widget!)", "(parent: stui.Widget / st.Node, child: stui.Widget!)"),
+        ]:
+            self.assertIn(old, named)
+            named = named.replace(old, new)
+        plain = PROBE_TABLE.replace("(stui.Widget, stui.Widget!)", "(stui.Widget / st.Node, stui.Widget!)")
+        code, stderr = self.emit(named)
+        self.assertIsNotNone(code, stderr)
+        self.assertEqual(code, self.emit(plain)[0])
+        self.assertIn("static_cast<stage::Image::Format>(a3.get())", code)
+
     def test_faulty_directives_are_refused(self):
         for table, message in [
             (PROBE_TABLE.replace(" @ref", " @interface"), "unknown class directive '@interface'"),
             (PROBE_TABLE.replace("@guard a2 >= 0 && a2 < self->count()", "@guard"), "@guard needs a C++ condition"),
             (PROBE_TABLE.replace("int:stage::Image::Format", "int:Format;"), "'Format;' is no C++ parameter type"),
+            (PROBE_TABLE.replace("(BlendFunc)", "(blend func: BlendFunc)"),
+             "an argument's name is a word of letters, digits and '_': 'blend func: BlendFunc'"),
+            (PROBE_TABLE.replace("(BlendFunc)", "(: BlendFunc)"), "an argument's name is a word"),
         ]:
             code, stderr = self.emit(table)
             self.assertIsNone(code, message)
             self.assertIn("probe.txt:", stderr)
             self.assertIn(message, stderr)
+
+
+# The names each function of tables/names/cases.txt gets from NameCases.h, as the forms
+# show them ('-': none), and a fragment of the problem reported (None: every argument named).
+NAMING_CASES = [
+    # Overloads told apart by count; a static function.
+    ("stnames.Base", "create", "(duration) | (duration, fileName)", None),
+    ("stnames.Base", "setScale", "(scale) | (scaleX, scaleY)", None),
+    # Parameters left out by shorter forms have defaults in the declaration.
+    ("stnames.Base", "count", "(total) | (total, label) | (total, label, loud)", None),
+    # Same-count overloads told apart by type.
+    ("stnames.Base", "pick", "(index) / (name)", None),
+    ("stnames.Derived", "paint", "(color) / (colorName)", None),
+    ("stnames.Derived", "tint", "(amount)", None),
+    ("stnames.Derived", "tintOn", "(on)", None),
+    # Integer words reach enumerations, through an alias too; an object word a pointer.
+    ("stnames.Derived", "setMode", "(mode)", None),
+    ("stnames.Derived", "setLevel", "(level)", None),
+    ("stnames.Derived", "setNode", "(node)", None),
+    # An int fits an enumeration better than a bool; a cast picks the bool.
+    ("stnames.Derived", "cast", "(mode)", None),
+    ("stnames.Derived", "castFlag", "(enabled)", None),
+    # Protected in its class; made public by a 'using' in the subclass.
+    ("stnames.Base", "guarded", "(-)", "no public declaration of stage::namecases::Base::guarded takes 1 argument"),
+    ("stnames.Derived", "guarded", "(value)", None),
+    # A subclass's setScale hides every setScale of its base; its 'using' keeps Base's move.
+    ("stnames.Derived", "setScale", "(factor) | (-, -)",
+     "no public declaration of stage::namecases::Derived::setScale takes 2 arguments"),
+    ("stnames.Derived", "move", "(offset) / (offset) | (dx, dy)", None),
+    ("stnames.Derived", "rename", "(title)", None),
+    # Constructors, one with a default.
+    ("stnames.Derived", "new", "(capacity) / (fileName) | (fileName, capacity)", None),
+    # Two declarations fit equally and disagree; a table name picks one.
+    ("stnames.Derived", "choose", "(-)", "declarations fit and name the arguments differently: "
+     "stage::namecases::Derived::choose(int first) at tests/scripting/generator/tables/names/NameCases.h:"),
+    ("stnames.Derived", "chooseFirst", "(first)", None),
+    # Unnamed parameters are reported with their declaration; a table may name them.
+    ("stnames.Derived", "unnamed", "(-)", "argument 1 has no name in stage::namecases::Derived::unnamed(float)"),
+    ("stnames.Derived", "halfNamed", "(position, -)", "argument 2 has no name in "
+     "stage::namecases::Derived::halfNamed(const Vec2& position, float) at "
+     "tests/scripting/generator/tables/names/NameCases.h:"),
+    ("stnames.Derived", "unnamedNamed", "(amount)", None),
+    # A table name the declaration contradicts.
+    ("stnames.Derived", "renamed", "(total)", "the table names (total) but stage::namecases::Derived::renamed(int "
+     "count) at tests/scripting/generator/tables/names/NameCases.h:"),
+    # @defaults appended: the one-argument form calls reach(a2, 5).
+    ("stnames.Derived", "span", "(from) | (from, to) | (from, to, step)", None),
+    ("stnames.Derived", "reach", "(target) | (target, speed)", None),
+    ("stnames.Derived", "reachAlone", "(distance)", None),
+    # Fields and hand-written wrappers: the table names them.
+    ("stnames.Derived", "setRaw", "(-)", "name its arguments in the table (a field has no declaration)"),
+    ("stnames.Derived", "setRawNamed", "(raw)", None),
+    ("stnames.Derived", "pickManual", "(slot)", None),
+    ("stnames.Derived", "pickByHand", "(index)", None),
+    ("stnames.Derived", "nowhere", "(-)", "no public declaration of stage::namecases::Derived::nowhere takes 1 argument"),
+    # A class a macro declares is not seen: the table names its arguments.
+    ("stnames.MacroKind", "make", "(-)", "the engine class is not declared in its header (a macro's?)"),
+    ("stnames.MacroKind", "makeNamed", "(speed)", None),
+]
+
+
+class GeneratorNamesArguments(unittest.TestCase):
+    """The reference names each argument from the engine declaration the form calls."""
+
+    @classmethod
+    def setUpClass(cls):
+        registry = generate.Registry(TABLES, NAME_CASES)
+        _, tables = generate.check_module(registry, NAME_CASES)
+        names = generate.ArgumentNames(registry, generate.ROOT)
+        cls.results = {}
+        for table in tables:
+            for block in table.classes:
+                for fn in block.functions:
+                    named, problems = generate.name_forms(registry, names.index, block, fn, "cases.txt")
+                    shown = " | ".join(" / ".join("(%s)" % ", ".join(n or "-" for n in form.names) for form in group)
+                                       for group in named)
+                    cls.results[(block.type_name, fn.name)] = (shown, problems)
+
+    def test_each_case_names_its_arguments_or_reports_its_problem(self):
+        for type_name, function, shown, problem in NAMING_CASES:
+            with self.subTest(function="%s.%s" % (type_name, function)):
+                got, problems = self.results[(type_name, function)]
+                self.assertEqual(got, shown)
+                if problem is None:
+                    self.assertEqual(problems, [])
+                else:
+                    self.assertEqual(len(problems), 1, problems)
+                    self.assertIn("cases.txt:", problems[0])
+                    self.assertIn(problem, problems[0])
+
+    def test_every_function_of_the_cases_table_is_a_case(self):
+        self.assertEqual(sorted(self.results), sorted((t, f) for t, f, _, _ in NAMING_CASES))
 
 
 class GeneratorReadsHandTables(TablesCopy):
@@ -236,10 +353,10 @@ class GeneratorReadsHandTables(TablesCopy):
             if name.endswith(".api"):
                 shutil.copy(os.path.join(MANUAL, name), self.hand)
 
-    def reference(self):
+    def reference(self, *extra):
         out = os.path.join(self.dir, "script-api.md")
         result = subprocess.run([sys.executable, GENERATOR, "--tables", self.tables, "--reference", out,
-                                 "--hand", self.hand], capture_output=True, text=True)
+                                 "--hand", self.hand] + list(extra), capture_output=True, text=True)
         if result.returncode != 0:
             return None, result.stderr
         with open(out) as f:
@@ -308,6 +425,51 @@ class GeneratorReadsHandTables(TablesCopy):
             ("(handler: function(event: string))", "unknown result word 'event: string'"),
         ]:
             self.assertHandTableRefused("class st.Node\n- `x` %s -> none: m\n" % forms, message)
+
+    def test_the_reference_names_the_arguments_from_the_headers_it_lists(self):
+        depfile = os.path.join(self.dir, "script-api.md.d")
+        text, stderr = self.reference("--depfile", depfile)
+        self.assertIsNotNone(text, stderr)
+        self.assertIn("- `create` static (duration: number, s: number) | (duration: number, sx: number, sy: number) | "
+                      "(duration: number, sx: number, sy: number, sz: number) -> st.ScaleTo",
+                      self.section(text, "st.ScaleTo"))
+        node = self.section(text, "st.Node")
+        self.assertIn("- `setPosition` (position: Vec2) | (x: number, y: number) -> none", node)
+        self.assertIn("- `setAdditionalTransform` (additionalTransform: AffineTransform) / "
+                      "(additionalTransform: st.Mat4) -> none", node)
+        with open(depfile) as f:
+            rule = f.read()
+        target, _, headers = rule.partition(":")
+        self.assertEqual(target, os.path.abspath(os.path.join(self.dir, "script-api.md")))
+        headers = headers.replace("\\\n", " ").split()
+        root = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(GENERATOR)), "..", "..", "..", ".."))
+        for header in ("stage/actions/Scale.h", "stage/actions/ActionInterval.h", "stage/scene/Node.h"):
+            self.assertIn(os.path.join(root, header), headers)
+        self.assertTrue(all(h.endswith(".h") and os.path.isfile(h) for h in headers), headers)
+
+    def test_a_form_whose_arguments_cannot_be_named_is_reported_and_shows_its_words(self):
+        path = os.path.join(self.tables, "st", "interval.txt")
+        with open(path) as f:
+            text = f.read()
+        old = "`create` static (number, number) | (number, number, number) | (number, number, number, number)"
+        self.assertIn(old, text)
+        for new, shown, message in [
+            ("`create` static (time: number, number) | (number, number, number) | (number, number, number, number)",
+             "(time: number, number) | (duration: number, sx: number, sy: number) |",
+             "interval.txt:14: `create` (number, number) of st.ScaleTo: the table names (time, -) but "
+             "stage::ScaleTo::create(float duration, float s) at stage/actions/Scale.h:"),
+            ("`created` static (number, number) | (number, number, number) | (number, number, number, number)",
+             "- `created` static (number, number) | (number, number, number) | (number, number, number, number)",
+             "interval.txt:14: `created` (number, number) of st.ScaleTo: no public declaration of "
+             "stage::ScaleTo::created takes 2 arguments"),
+        ]:
+            with open(path, "w") as f:
+                f.write(text.replace(old, new, 1))
+            result, stderr = self.reference()
+            self.assertIsNotNone(result, stderr)
+            self.assertIn(shown, self.section(result, "st.ScaleTo"))
+            self.assertIn("binding generator: warning: ", stderr)
+            self.assertIn(message, stderr)
 
     def test_faulty_hand_tables_are_refused(self):
         for table, message in [

@@ -27,32 +27,44 @@ def function_name(text):
     return m.group(1) if m else None
 
 
-def read_class_table(path, names):
-    """Adds the function names of each class block of the table to names[type]."""
+def function_lines(path):
+    """(script type, line number, function line) of each function of a class table, those a
+    shape adds included ('self' in them standing for the type), and (script type, line
+    number, None) for each class block."""
     shapes, shape, block = {}, None, None
     with open(path, encoding="utf-8") as f:
-        for line in f:
-            text = line.strip()
-            if not text or text.startswith("#") or text.startswith("include "):
-                continue
-            if text.startswith("shape "):
-                shape = shapes.setdefault(text.split()[1], [])
-                continue
-            if text == "end":
-                shape = None
-                continue
-            if shape is not None:
-                shape.append(function_name(text))
-                continue
-            m = BLOCK.match(text.split(" @")[0]) or BLOCK.match(text)
-            if m:
-                block = names.setdefault(m.group(1), [])
-                if m.group(3):
-                    block.append(function_name(m.group(3)))
-            elif text.startswith("use "):
-                block.extend(shapes[text.split()[1]])
-            elif block is not None and function_name(text):
-                block.append(function_name(text))
+        lines = [(number, line.strip()) for number, line in enumerate(f, 1)]
+    for number, text in lines:
+        if not text or text.startswith("#") or text.startswith("include "):
+            continue
+        if text.startswith("shape "):
+            shape = shapes.setdefault(text.split()[1], [])
+            continue
+        if text == "end":
+            shape = None
+            continue
+        if shape is not None:
+            shape.append((number, text))
+            continue
+        m = BLOCK.match(text.split(" @")[0]) or BLOCK.match(text)
+        if m:
+            block = m.group(1)
+            yield block, number, None
+            if m.group(3):
+                yield block, number, m.group(3)
+        elif text.startswith("use "):
+            for shape_number, shape_text in shapes[text.split()[1]]:
+                yield block, shape_number, shape_text.replace("self", block)
+        elif block is not None:
+            yield block, number, text
+
+
+def read_class_table(path, names):
+    """Adds the function names of each class block of the table to names[type]."""
+    for type_name, _, text in function_lines(path):
+        block = names.setdefault(type_name, [])
+        if text is not None and function_name(text):
+            block.append(function_name(text))
 
 
 def read_hand_tables(directory):

@@ -55,6 +55,10 @@ endfunction()
 # The script API reference (Markdown), written from every folder's tables and from the
 # tables of the hand-bound functions (*.api) in each HAND folder whenever one changes:
 # stage_script_api_reference(OUT <file> HAND <folder>...) adds the target script_api_reference.
+# The names of the generated functions' arguments come from the engine headers; the
+# generator lists the headers it read in a depfile, so editing one writes the reference
+# again (the wrappers above do not read headers and do not depend on them). A form it
+# cannot name is a warning here and fails the test scripting.script_api_names.
 function(stage_script_api_reference)
   cmake_parse_arguments(A "" "OUT" "HAND" ${ARGN})
   set(gen ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
@@ -68,7 +72,9 @@ function(stage_script_api_reference)
   endforeach()
   add_custom_command(OUTPUT ${A_OUT}
     COMMAND ${Python3_EXECUTABLE} ${gen}/generate.py --tables ${gen}/tables --reference ${A_OUT} ${hand_args}
-    DEPENDS ${gen}/generate.py ${all_tables} ${hand_tables}
+            --source-root ${PROJECT_SOURCE_DIR} --depfile ${A_OUT}.d
+    DEPENDS ${gen}/generate.py ${gen}/declarations.py ${all_tables} ${hand_tables}
+    DEPFILE ${A_OUT}.d
     COMMENT "Writing the script API reference"
     VERBATIM)
   add_custom_target(script_api_reference ALL DEPENDS ${A_OUT})

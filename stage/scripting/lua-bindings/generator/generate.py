@@ -9,9 +9,12 @@ Standard library only; CMake runs it at build time (see LuaBindings.cmake and RE
       the wrappers and registration functions of the classes in tables/st/node.txt
   generate.py --tables DIR --folder st --register --out FILE.cpp --header FILE.h
       the folder's entry point and the registrations of its types without a class table
-  generate.py --tables DIR --reference FILE.md [--hand DIR ...]
+  generate.py --tables DIR --reference FILE.md [--hand DIR ...] [--depfile FILE.d]
       the script API reference: every module, class and function of every folder, and the
-      hand-bound functions of the tables (*.api) in each --hand folder, in Markdown
+      hand-bound functions of the tables (*.api) in each --hand folder, in Markdown; the
+      arguments of the generated functions are named from the engine headers (below
+      --source-root, the source tree by default), which --depfile lists for the build; a
+      form whose arguments cannot be named is a warning "table:line: ..." and shows its words
 
 One folder is one binding file; several folders may fill one script module. --folder is
 a folder of DIR or a path elsewhere (a test's own folder), read with every folder of DIR
@@ -27,6 +30,12 @@ import string
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# The header reader beside this file, also when this file is loaded from elsewhere.
+if HERE not in sys.path:
+    sys.path.insert(0, HERE)
+import declarations  # noqa: E402
+# The source tree: the headers of types.txt and their include lines are relative to it.
+ROOT = os.path.normpath(os.path.join(HERE, "..", "..", "..", ".."))
 
 
 class TableError(Exception):
@@ -148,8 +157,9 @@ class Module:
 
 
 class Form:
-    def __init__(self, words):
+    def __init__(self, words, names=None):
         self.words = words  # argument words in order
+        self.names = names or [None] * len(words)  # the names the table gives (None: none)
 
 
 class Function:
@@ -274,11 +284,28 @@ def split_top(text, separator):
     return parts
 
 
+# 'duration: number': the argument's name, then its word (a cast 'int:stage::X' has no space).
+ARGUMENT_NAME = re.compile(r"^(?P<name>[A-Za-z_]\w*):\s+(?P<word>\S.*)$")
+
+
+def split_argument_name(path, number, text):
+    """'duration: number' -> ('duration', 'number'); 'number' -> (None, 'number')."""
+    text = text.strip()
+    m = ARGUMENT_NAME.match(text)
+    if m:
+        return m.group("name"), m.group("word").strip()
+    if re.match(r"^[^:]*:\s", text):
+        fail(path, number, "an argument's name is a word of letters, digits and '_': '%s'" % text)
+    return None, text
+
+
 def parse_forms(path, number, text):
     """'(a, b) | (c) / (d)' -> list of groups of Forms (one group per '|').
 
     Same-count overloads are separated by '/' between forms, or inside one form between
     the words of one argument ('(AffineTransform / st.Mat4)'); either way in trial order.
+    An argument may be named before its word ('(duration: number, s: number)'); the name
+    is for the reference only.
     """
     groups = []
     for group_text in split_top(text, "|"):
@@ -290,9 +317,11 @@ def parse_forms(path, number, text):
             inner = form_text[1:-1].strip()
             alternatives = [[]]
             for word in (inner.split(",") if inner else []):
-                choices = [w.strip() for w in word.split("/")]
+                choices = [split_argument_name(path, number, w) for w in word.split("/")]
+                # A name before the first alternative names the others too.
+                choices = [(name or choices[0][0], w) for name, w in choices]
                 alternatives = [a + [c] for a in alternatives for c in choices]
-            group.extend(Form(words) for words in alternatives)
+            group.extend(Form([w for _, w in a], [n for n, _ in a]) for a in alternatives)
         counts = {len(f.words) for f in group}
         if len(counts) != 1:
             fail(path, number, "overloads separated by '/' must have the same count: '%s'" % group_text.strip())
@@ -998,6 +1027,240 @@ def hand_reference_function(fn):
     return "- `%s` %s%s-> %s: %s" % (fn.name, kind, forms, ", ".join(fn.results), fn.note)
 
 
+# ---- argument names ----
+#
+# The reference names every argument of a generated function: the table's name where it
+# gives one, else the name of the parameter in the declaration of the engine method the
+# form calls (declarations.py reads the headers). A form's declarations are those of the
+# called name visible in the engine class (its own hide its bases'; `using` brings them
+# back), of the kind the wrapper calls (static, member, constructor), public, taking the
+# form's count plus the defaults appended, and whose parameter types fit the words.
+
+INTEGER_TYPE = re.compile(r"^(?:(?:unsigned|signed) )?(?:char|short|int|long|long long|long int|short int)$|"
+                          r"^(?:unsigned|signed)$|^(?:std::)?u?int(?:8|16|32|64|ptr)_t$|^(?:std::)?s?size_t$|"
+                          r"^GL(?:int|uint|enum|sizei|ubyte|ushort|short|byte|bitfield)$|^ptrdiff_t$")
+FLOAT_TYPE = re.compile(r"^(?:float|double|long double|GLfloat|GLclampf|GLdouble)$")
+STRING_TYPE = re.compile(r"^(?:std::)?(?:string|string_view)$|^(?:char|GLchar)\*$")
+# Argument words that are one engine value type each; a parameter of that type fits.
+VALUE_WORDS = {"Vec2", "Vec3", "Vec4", "Size", "Rect", "Color3B", "Color4B", "Color4F", "AffineTransform", "Mat4",
+               "FontDefinition", "ValueMap", "Value", "ValueMapIntKey", "ValueVector", "PhysicsMaterial",
+               "BlendFunc"}
+VALUE_TYPE_NAMES = {"TTFConfig": {"TTFConfig", "_ttfConfig"}}
+VECTOR_ELEMENTS = {"string[]": STRING_TYPE, "int[]": INTEGER_TYPE, "number[]": FLOAT_TYPE}
+
+
+def type_parts(index, param_type, cls):
+    """(the type's last name, pointer depth, whole normal text, an enumeration?), aliases
+    followed."""
+    t = declarations.normal_type(param_type)
+    enum = False
+    for _ in range(4):
+        found = index.find_type(cls, t)
+        if found is None or found[0] == "class":
+            break
+        if found[0] == "enum":
+            enum = True
+            break
+        target = declarations.normal_type(found[1]) + "*" * (len(t) - len(t.rstrip("*")))
+        if target == t:
+            break
+        t = target
+    pointers = len(t) - len(t.rstrip("*"))
+    bare = t.rstrip("*").strip()
+    last = declarations.strip_template_arguments(bare).rsplit("::", 1)[-1].strip()
+    if INTEGER_TYPE.match(bare) or FLOAT_TYPE.match(bare) or bare == "char":
+        last = bare
+    return last, pointers, t, enum and not pointers
+
+
+def word_fit(registry, index, word, parameter, cls):
+    """How well an argument word fits a parameter of a declaration of cls: 2 its own type,
+    1 converted, 0 not at all."""
+    plain, cpp = split_parameter_type(word)
+    raw = declarations.normal_type(parameter.type)
+    raw_last = declarations.strip_template_arguments(raw.rstrip("*")).rsplit("::", 1)[-1]
+    last, pointers, whole, enum = type_parts(index, parameter.type, cls)
+    if cpp is not None:
+        wanted = declarations.normal_type(cpp).rsplit("::", 1)[-1]
+        return 2 if wanted in (raw_last, last) and not pointers else 0
+    if plain in ("value", "function"):
+        # Any script value, or an empty one of whatever the parameter is.
+        if plain == "function" and not pointers and ("function<" in whole or last.endswith(("Callback", "Handler"))):
+            return 2
+        return 1
+    integer = bool(INTEGER_TYPE.match(last)) and not pointers
+    floating = bool(FLOAT_TYPE.match(last)) and not pointers
+    boolean = last == "bool" and not pointers
+    if plain == "number":
+        return 2 if floating else 1 if integer or boolean else 0
+    if plain in ("int", "uint", "ushort", "ubyte", "ssize"):
+        if integer or enum:
+            return 2
+        return 1 if floating or boolean else 0
+    if plain == "bool":
+        return 2 if boolean else 1 if integer or floating else 0
+    if plain == "string":
+        return 2 if STRING_TYPE.match(whole) or STRING_TYPE.match(last + "*" * pointers) else 0
+    if plain in VALUE_WORDS or plain in VALUE_TYPE_NAMES:
+        names = VALUE_TYPE_NAMES.get(plain, {plain})
+        return 2 if not pointers and (raw_last in names or last in names) else 0
+    if plain in VECTOR_ELEMENTS:
+        m = re.match(r"^(?:std::)?vector<(.*)>$", whole)
+        return 2 if m and VECTOR_ELEMENTS[plain].match(declarations.normal_type(m.group(1))) else 0
+    m = OBJECT_WORD.match(plain)
+    if m and m.group(2) == "[]":
+        return 2 if re.match(r"^(?:stage::|std::)?(?:Vector|vector)<.*\*>$", whole) else 0
+    if m:
+        if pointers != 1:
+            return 0
+        engine = registry.types[m.group(1)].engine.rsplit("::", 1)[-1]
+        return 2 if last == engine else 1
+    return 0
+
+
+class Naming:
+    """The names of one form's arguments and where they come from."""
+
+    def __init__(self, names, sources, found=None):
+        self.names = names  # one per argument (None: unnamed)
+        self.sources = sources  # "table" or "declaration", one per argument (None: unnamed)
+        self.found = found or []  # the declarations that gave the names
+
+
+def form_candidates(index, cls, fn, method):
+    if fn.kind == "constructor":
+        found = index.constructors(cls)
+    else:
+        found = index.lookup(cls, method)
+        found = [d for d in found if d.kind in (("static",) if fn.kind == "static" else ("member", "static"))]
+    return [d for d in found if d.access == "public"]
+
+
+def call_count(fn, count, longest):
+    """The arguments the engine receives: the form's and the defaults appended."""
+    missing = longest - count
+    if missing and fn.defaults and (count > 0 or missing <= len(fn.defaults)):
+        return count + len(fn.defaults[len(fn.defaults) - missing:])
+    return count
+
+
+def name_forms(registry, index, block, fn, where):
+    """[[Naming per form] per group] and the problems found ("table:line: message")."""
+    problems = []
+    engine = registry.types[block.type_name]
+    cls = index.find_class(engine.engine, engine.header) if engine.header else None
+    longest = max(len(g[0].words) for g in fn.groups)
+    out = []
+    for number, group in enumerate(fn.groups):
+        count = len(group[0].words)
+        method = fn.name
+        if fn.calls:
+            method = fn.calls[0] if len(fn.calls) == 1 else fn.calls[number]
+        arity = call_count(fn, count, longest)
+        named = []
+        for form in group:
+            naming, problem = name_form(registry, index, cls, fn, method, arity, form)
+            named.append(naming)
+            if problem:
+                shown = "(%s)" % ", ".join(form.words)
+                problems.append("%s:%d: `%s` %s of %s: %s" % (where, fn.line, fn.name, shown, block.type_name, problem))
+        out.append(named)
+    return out, problems
+
+
+def name_form(registry, index, cls, fn, method, arity, form):
+    """The Naming of one form and a problem (None when every argument is named)."""
+    count = len(form.words)
+    given = form.names
+    table_only = Naming(list(given), ["table" if n else None for n in given])
+    if count == 0:
+        return table_only, None
+    complete = all(given)
+    if fn.field or (fn.manual and complete):
+        # No call, or a hand-written wrapper the table names: the table's names stand.
+        if complete:
+            return table_only, None
+        return table_only, "name its arguments in the table (%s)" % ("a field has no declaration" if fn.field
+                                                                     else "a hand-written wrapper")
+    if cls is None:
+        if complete:
+            return table_only, None
+        return table_only, ("the engine class is not declared in its header (a macro's?): name the arguments "
+                            "in the table")
+    candidates = [d for d in form_candidates(index, cls, fn, method) if d.takes(arity)]
+    fitting = []
+    for d in candidates:
+        fits = [word_fit(registry, index, w, d.parameters[i], d.owner)
+                if i < len(d.parameters) else 1 for i, w in enumerate(form.words)]
+        if all(fits):
+            fitting.append((sum(fits), d))
+    if not fitting:
+        if complete:
+            return table_only, None
+        what = "no public declaration of %s::%s takes %d argument%s" % (
+            cls.qualified, method, arity, "" if arity == 1 else "s")
+        if candidates:
+            what = "no declaration of %s::%s fits the words (%s)" % (
+                cls.qualified, method, "; ".join("%s at %s" % (d, d.where()) for d in candidates))
+        return table_only, what + ": name the arguments in the table or correct the words"
+    def names_of(d):
+        return [d.parameters[i].name if i < len(d.parameters) else None for i in range(count)]
+    agreeing = [(score, d) for score, d in fitting
+                if all(g is None or n is None or g == n for g, n in zip(given, names_of(d)))]
+    if not agreeing:
+        d = fitting[0][1]
+        return table_only, "the table names (%s) but %s at %s names (%s)" % (
+            ", ".join(n or "-" for n in given), d, d.where(), ", ".join(n or "-" for n in names_of(d)))
+    tuples = {tuple(names_of(d)) for _, d in agreeing}
+    if len(tuples) > 1:
+        best = max(score for score, _ in agreeing)
+        agreeing = [(score, d) for score, d in agreeing if score == best]
+        tuples = {tuple(names_of(d)) for _, d in agreeing}
+    chosen = [d for _, d in agreeing]
+    if len(tuples) > 1:
+        return table_only, "declarations fit and name the arguments differently: %s; name them in the table " \
+            "or use a better-typed word" % "; ".join("%s at %s" % (d, d.where()) for d in chosen)
+    names = list(next(iter(tuples)))
+    final, sources, unnamed = [], [], []
+    for i, (g, n) in enumerate(zip(given, names)):
+        if g:
+            final.append(g)
+            sources.append("table")
+        elif n:
+            final.append(n)
+            sources.append("declaration")
+        else:
+            final.append(None)
+            sources.append(None)
+            unnamed.append(i + 1)
+    if unnamed:
+        return Naming(final, sources, chosen), "argument%s %s %s no name in %s" % (
+            "s" if len(unnamed) > 1 else "", ", ".join(map(str, unnamed)), "have" if len(unnamed) > 1 else "has",
+            "; ".join("%s at %s" % (d, d.where()) for d in chosen))
+    return Naming(final, sources, chosen), None
+
+
+class ArgumentNames:
+    """The names of every generated function's arguments, from the tables and the engine
+    headers below `root`; `problems` lists each form some argument of which has no name."""
+
+    def __init__(self, registry, root):
+        headers = {t.engine: t.header for t in registry.types.values() if t.header}
+        self.index = declarations.Index(root, headers)
+        self.registry = registry
+        self.forms = {}  # (type name, function name) -> [[Naming]]
+        self.problems = []
+
+    def add(self, table_path, block, fn):
+        named, problems = name_forms(self.registry, self.index, block, fn, table_path)
+        self.forms[(block.type_name, fn.name)] = named
+        self.problems += problems
+        return named
+
+    def headers_read(self):
+        return [os.path.join(self.index.root, p) for p in self.index.read]
+
+
 # The script modules in the order a reader meets them, with what each holds.
 REFERENCE_MODULES = [
     ("st", "the engine: nodes, scenes, sprites, actions, the director, events, textures, labels, "
@@ -1016,10 +1279,19 @@ def reference_anchor(name):
     return name.replace(".", "").lower()
 
 
-def reference_function(fn):
+def reference_argument(word, name):
+    word = split_parameter_type(word)[0]
+    return "%s: %s" % (name, word) if name else word
+
+
+def reference_function(fn, named=None):
+    """The function's line; `named` gives each form's Naming (else the table's names)."""
+    def names(gi, fi, form):
+        return named[gi][fi].names if named else form.names
     forms = " | ".join(
-        " / ".join("(%s)" % ", ".join(split_parameter_type(w)[0] for w in form.words) for form in group)
-        for group in fn.groups)
+        " / ".join("(%s)" % ", ".join(reference_argument(w, n) for w, n in zip(form.words, names(gi, fi, form)))
+                   for fi, form in enumerate(group))
+        for gi, group in enumerate(fn.groups))
     kind = "" if fn.kind == "member" else fn.kind + " "
     line = "- `%s` %s%s -> %s" % (fn.name, kind, forms, fn.result)
     return line + (": " + fn.note if fn.note else "")
@@ -1049,17 +1321,18 @@ class ReferenceEntry:
         self.lines.append((name, line))
 
 
-def reference_entries(registry, hand):
+def reference_entries(registry, hand, names=None):
     entries = {}
     for folder in sorted(registry.folders):
         module, tables = check_module(registry, folder)
-        blocks = {b.type_name: b for table in tables for b in table.classes}
+        blocks = {b.type_name: (table, b) for table in tables for b in table.classes}
         for t in module.types:
             registered = t.base in registry.types and not registry.types[t.base].extern
             entry = entries[t.name] = ReferenceEntry(t.name, "class", t.engine, t.base, not t.base or registered)
-            block = blocks.get(t.name)
+            table, block = blocks.get(t.name, (None, None))
             for fn in (block.functions if block else []):
-                entry.add(fn.name, reference_function(fn))
+                named = names.add(table.path, block, fn) if names else None
+                entry.add(fn.name, reference_function(fn, named))
     for name, block in hand.items():
         entry = entries.get(name)
         if entry is None:
@@ -1087,10 +1360,11 @@ def reference_header(entry):
     return "Engine class `%s`, %s." % (entry.engine, base)
 
 
-def emit_reference(registry, hand=None):
-    """The script API as Markdown: per module, its classes and tables in alphabetical order."""
+def emit_reference(registry, hand=None, names=None):
+    """The script API as Markdown: per module, its classes and tables in alphabetical order.
+    With `names` (ArgumentNames) every argument of a generated function is named."""
     modules = {}
-    for entry in reference_entries(registry, hand or {}).values():
+    for entry in reference_entries(registry, hand or {}, names).values():
         modules.setdefault(reference_module(entry.name), []).append(entry)
     order = [name for name, _ in REFERENCE_MODULES if name in modules]
     order += sorted(name for name in modules if name not in order and name != GLOBALS)
@@ -1102,10 +1376,12 @@ def emit_reference(registry, hand=None):
            "Written by the build from the binding tables (stage/scripting/lua-bindings/generator/tables) "
            "and, for the functions bound by hand, from the table beside each hand-written source "
            "(stage/scripting/lua-bindings/manual/*.api); do not edit. Each class lists its engine class, "
-           "its base and its functions, with the argument words of each form (`|` separates forms by "
-           "argument count, `/` overloads of one count) and the result word after `->`; the words are "
-           "explained in docs/values.md, and docs/guide.md shows them at work. A form "
-           "`(function(a, b -> c))` takes a script function, which receives a and b and returns c; "
+           "its base and its functions, with the arguments of each form as `name: word` (`|` separates "
+           "forms by argument count, `/` overloads of one count) and the result word after `->`; a "
+           "generated function's argument names are its engine declaration's (or its table's where no "
+           "declaration gives them). The words "
+           "are explained in docs/values.md, and docs/guide.md shows them at work. An argument "
+           "`name: function(a, b -> c)` is a script function, which receives a and b and returns c; "
            "`...` stands for any number of further "
            "values of the word before it. `static` functions are called on the class table "
            "(`st.Sprite:create(...)`), the others on an object; a `field` is read and written as "
@@ -1150,6 +1426,14 @@ def write_if_changed(path, text):
         f.write(text)
 
 
+def write_depfile(path, target, headers):
+    """A make rule: the reference depends on the headers its names were read from."""
+    def escape(p):
+        return os.path.abspath(p).replace("\\", "/").replace(" ", "\\ ").replace("$", "$$").replace("#", "\\#")
+    lines = ["%s: \\" % escape(target)] + ["  %s \\" % escape(h) for h in headers] + [""]
+    write_if_changed(path, "\n".join(lines) + "\n")
+
+
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--tables", required=True, help="the tables folder (one subfolder per module)")
@@ -1163,13 +1447,24 @@ def main(argv):
     parser.add_argument("--reference", help="write the script API reference of every folder (Markdown) here")
     parser.add_argument("--hand", action="append", default=[],
                         help="with --reference: a folder of hand-bound function tables (*.api)")
+    parser.add_argument("--source-root", default=ROOT,
+                        help="with --reference: the source tree the engine headers of types.txt are in")
+    parser.add_argument("--depfile", help="with --reference: write the headers read here, as a make rule")
     args = parser.parse_args(argv)
     if not args.reference and not args.folder:
         parser.error("--folder is required")
     try:
         if args.reference:
             registry = Registry(args.tables)
-            write_if_changed(args.reference, emit_reference(registry, read_hand_tables(registry, args.hand)))
+            names = ArgumentNames(registry, args.source_root)
+            text = emit_reference(registry, read_hand_tables(registry, args.hand), names)
+            # A form the reference cannot name shows its words alone (the test of the
+            # reference's names fails on it) and is reported here with its table line.
+            for problem in names.problems:
+                sys.stderr.write("binding generator: warning: %s\n" % problem)
+            write_if_changed(args.reference, text)
+            if args.depfile:
+                write_depfile(args.depfile, args.reference, names.headers_read())
             return 0
         extra = args.folder if os.path.isdir(args.folder) and os.sep in args.folder else None
         registry = Registry(args.tables, extra)
