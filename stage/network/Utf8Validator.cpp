@@ -49,4 +49,9 @@ bool Utf8Validator::feed(const unsigned char* bytes, size_t length) {
     return true;
 }
 
+bool Utf8Validator::isValid(const void* bytes, size_t length) {
+    Utf8Validator validator;
+    return validator.feed(static_cast<const unsigned char*>(bytes), length) && validator.complete();
+}
+
 }  // namespace stage::network

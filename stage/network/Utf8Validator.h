@@ -18,6 +18,9 @@ public:
     // Forgets what was read: the next byte begins a new text.
     void reset() { *this = Utf8Validator(); }
 
+    // Whether the bytes are one whole valid text.
+    static bool isValid(const void* bytes, size_t length);
+
 private:
     uint8_t _needed = 0;    // continuation bytes still to come for this character
     uint8_t _lower = 0x80;  // the range the next continuation byte must lie in

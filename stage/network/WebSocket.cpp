@@ -3,6 +3,7 @@
 #include "stage/foundation/Log.h"
 #include "stage/foundation/Scheduler.h"
 #include "stage/network/TlsClientSession.h"
+#include "stage/network/Utf8Validator.h"
 #include "stage/network/WebSocketHandshake.h"
 #include "stage/network/WebSocketLibrary.h"
 #include "stage/network/WebSocketUrl.h"
@@ -188,6 +189,12 @@ bool WebSocket::init(const Delegate& delegate, const std::string& url,
 
 void WebSocket::send(const std::string& message) {
     if (_readyState.load() != OPEN) return;
+    if (!Utf8Validator::isValid(message.data(), message.size())) {
+        stage::log("WebSocket: a text of %zu bytes to %s is not UTF-8; not sent", message.size(), _host.c_str());
+        // Told like any failure, on a later frame; the connection itself is unharmed.
+        _wsHelper->sendMessageToUIThread(new WsMessage(WsMessage::ERROR_OCCURRED));
+        return;
+    }
     auto* data = new Data();
     data->bytes = new char[message.size() + 1];
     std::memcpy(data->bytes, message.data(), message.size());

@@ -78,8 +78,14 @@ public:
     bool init(const Delegate& delegate, const std::string& url,
               const std::vector<std::string>* protocols = nullptr);
 
-    // Dropped unless the state is OPEN.
+    // Both are dropped unless the state is OPEN.
+    // A text message. Text that is not valid UTF-8 (overlong forms, surrogate halves,
+    // values past U+10FFFF and cut-off characters included) is refused: a peer must fail
+    // the connection on such a text frame. Nothing is sent, a log line says why, and the
+    // delegate gets onError (CONNECTION_FAILURE) on a later frame; the connection stays
+    // open. Bytes that may not be text go out with the binary send.
     void send(const std::string& message);
+    // A binary message of any bytes.
     void send(const unsigned char* binaryMsg, unsigned int len);
 
     // On CONNECTING or OPEN: stops the worker and calls onClose before it returns. Queued

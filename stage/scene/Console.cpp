@@ -269,12 +269,22 @@ bool Console::listenOnTCP(int port, bool anyAddress) {
     }
     ::listen(listenfd, 50);
 
+    // The port the socket really has: the system's choice when asked for port 0.
+    int boundPort = port;
+    sockaddr_storage local{};
+    socklen_t localLength = sizeof local;
+    if (::getsockname(listenfd, reinterpret_cast<sockaddr*>(&local), &localLength) == 0) {
+        if (local.ss_family == AF_INET)
+            boundPort = ntohs(reinterpret_cast<const sockaddr_in*>(&local)->sin_port);
+        else if (local.ss_family == AF_INET6)
+            boundPort = ntohs(reinterpret_cast<const sockaddr_in6*>(&local)->sin6_port);
+    }
     char text[INET6_ADDRSTRLEN] = "";
     const void* raw = bound->ai_family == AF_INET
                           ? static_cast<const void*>(&reinterpret_cast<sockaddr_in*>(bound->ai_addr)->sin_addr)
                           : static_cast<const void*>(&reinterpret_cast<sockaddr_in6*>(bound->ai_addr)->sin6_addr);
     if (::inet_ntop(bound->ai_family, raw, text, sizeof text))
-        stage::log("Console: listening on  %s : %d", text, port);
+        stage::log("Console: listening on  %s : %d", text, boundPort);
     else
         std::perror("inet_ntop");
     ::freeaddrinfo(addresses);

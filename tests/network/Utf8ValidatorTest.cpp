@@ -48,6 +48,7 @@ TEST(Utf8Validator, WholeAndBytewise) {
         const bool read = whole.feed(bytes, c.bytes.size());
         EXPECT_EQ(whole.complete(), c.valid);
         EXPECT_EQ(read, c.valid || c.failsAfter == kEndsInside);
+        EXPECT_EQ(Utf8Validator::isValid(c.bytes.data(), c.bytes.size()), c.valid);
         // Byte by byte, the first byte refused is the one that cannot belong.
         Utf8Validator bytewise;
         size_t accepted = 0;

@@ -637,26 +637,56 @@ TEST_F(ConsoleTest, StopsAndStartsAgain) {
     ::close(busy);
 }
 
-TEST(ConsoleStandaloneTest, StopWithoutStartReturnsAndTCPListensOnLoopback) {
+// The port the console's log line names, or -1 without the line.
+int loggedListeningPort() {
+    const std::string prefix = "Console: listening on  127.0.0.1 : ";
+    const std::string line = LogCapture::find("Console: listening on");
+    if (line.compare(0, prefix.size(), prefix) != 0 || !endsWith(line, "\n"))
+        return -1;
+    const std::string digits = line.substr(prefix.size(), line.size() - prefix.size() - 1);
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    return std::stoi(digits);
+}
+
+// The log line names the port the console really listens on, the system's choice for port
+// 0 as much as one asked for, and a client there gets answers.
+TEST(ConsoleStandaloneTest, LogNamesTheBoundPortAndClientsThereGetAnswers) {
     test::DirectorHarness harness;
     auto* console = new Console();
-    console->stop();
-    // A port that was free a moment ago; another program may take it before the console
-    // does, so a failure tries another one.
-    std::unique_ptr<Client> client;
-    for (int attempt = 0; attempt < 20 && !client; ++attempt) {
+    console->stop();  // never started: returns at once
+    struct Case {
+        const char* what;
+        bool systemsChoice;
+    };
+    const Case cases[] = {{"port 0", true}, {"a port asked for", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         int port = 0;
-        ::close(listenOnLoopback(&port));
-        if (!console->listenOnTCP(port))
-            continue;
-        client = std::make_unique<Client>(port);
-        if (!client->connected()) {
-            client.reset();
-            console->stop();
+        bool listening = false;
+        // A port asked for was free a moment ago; another program may take it before the
+        // console does, so a failure tries another one.
+        for (int attempt = 0; attempt < 20 && !listening; ++attempt) {
+            LogCapture log;
+            int asked = 0;
+            if (!c.systemsChoice)
+                ::close(listenOnLoopback(&asked));
+            if (!console->listenOnTCP(asked))
+                continue;
+            listening = true;
+            port = loggedListeningPort();
+            if (!c.systemsChoice) {
+                EXPECT_EQ(port, asked);
+            }
         }
+        ASSERT_TRUE(listening);
+        ASSERT_GT(port, 0);
+        Client client(port);
+        ASSERT_TRUE(client.connected());
+        EXPECT_EQ(client.read(3), kPrompt);
+        EXPECT_EQ(client.exchange("version\n", 13), "stage 3.2\n" + kPrompt);
+        console->stop();
     }
-    ASSERT_TRUE(client);
-    EXPECT_EQ(client->read(3), kPrompt);
     console->release();
 }
 

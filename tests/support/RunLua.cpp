@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,11 +14,19 @@ namespace stage::test {
 
 namespace {
 const size_t kMaxOutput = 1 << 20;  // enough to show a failure; the rest is drained unkept
+
+// This tree's stagelua, or the host a twin test names in STAGE_TEST_STAGELUA (the one
+// linked with the other Lua interpreter).
+const char* scriptHost() {
+    const char* other = std::getenv("STAGE_TEST_STAGELUA");
+    return other && *other ? other : stage::test::stageluaPath();
 }
+}  // namespace
 
 LuaRun runLuaScript(const std::string& script, const std::vector<std::string>& args,
                     const std::vector<std::string>& options) {
     LuaRun run;
+    const char* host = scriptHost();
     int out[2];
     if (pipe(out) != 0) return run;
     pid_t pid = fork();
@@ -27,12 +36,12 @@ LuaRun runLuaScript(const std::string& script, const std::vector<std::string>& a
         close(out[0]);
         close(out[1]);
         std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(stage::test::stageluaPath()));
+        argv.push_back(const_cast<char*>(host));
         for (const auto& o : options) argv.push_back(const_cast<char*>(o.c_str()));
         argv.push_back(const_cast<char*>(script.c_str()));
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        execv(stage::test::stageluaPath(), argv.data());
+        execv(host, argv.data());
         _exit(127);
     }
     close(out[1]);

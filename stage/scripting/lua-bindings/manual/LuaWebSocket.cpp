@@ -3,6 +3,7 @@
 #include "stage/foundation/ScriptEngine.h"
 #include "stage/foundation/__Array.h"
 #include "stage/foundation/__String.h"
+#include "stage/network/Utf8Validator.h"
 #include "stage/scripting/lua-bindings/manual/LuaBindingConventions.h"
 #include "stage/scripting/lua-bindings/manual/LuaEngine.h"
 #include "stage/scripting/lua-bindings/manual/LuaStack.h"
@@ -171,8 +172,9 @@ int lua_stage_WebSocket_sendString(lua_State* L) {
     size_t length = 0;
     const char* bytes = lua_tolstring(L, 2, &length);
     if (!bytes) return 0;
-    // A text holding a NUL byte goes out whole, as a binary message.
-    if (std::strlen(bytes) == length) {
+    // Bytes that may not be text (a NUL byte inside, or not UTF-8, which a peer must
+    // refuse in a text frame) go out whole, as a binary message.
+    if (std::memchr(bytes, '\0', length) == nullptr && stage::network::Utf8Validator::isValid(bytes, length)) {
         socket->send(std::string(bytes, length));
     } else if (length <= UINT_MAX) {
         socket->send(reinterpret_cast<const unsigned char*>(bytes), static_cast<unsigned int>(length));

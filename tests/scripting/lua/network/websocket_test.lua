@@ -24,10 +24,12 @@ local function connect(make)
     return ws, state
 end
 
+-- The answer to one message; a connection the peer ends instead fails the check at once.
 local function exchange(ws, state, message)
     local before = #state.messages
     ws:sendString(message)
-    frameUntil(function() return #state.messages > before end)
+    frameUntil(function() return #state.messages > before or ws:getReadyState() ~= 1 end)
+    check(#state.messages > before, "the connection ended instead of an answer")
     return state.messages[before + 1]
 end
 
@@ -54,6 +56,25 @@ do
     check(exchange(ws, state, "hello") == "text 5 " .. hex("hello"), "a text goes out as text")
     check(exchange(ws, state, "a\0b") == "binary 3 610062", "a text with a NUL byte goes out as binary")
     check(exchange(ws, state, 42) == "text 2 3432", "a number goes out as its text")
+    -- Bytes that are not UTF-8 go out as binary, exactly as they are: the peer (strict)
+    -- would fail the connection for a text frame of them. Text follows on the same
+    -- connection, still open.
+    local sent = {
+        { "packed bytes", "\8\150\1\254\255", "binary" },
+        { "an overlong form", "\192\175", "binary" },
+        { "a surrogate half", "\237\160\128", "binary" },
+        { "past U+10FFFF", "\244\144\128\128", "binary" },
+        { "cut off inside a character", "ok\226\130", "binary" },
+        { "two, three and four bytes", "\195\188\226\130\172\240\159\152\128", "text" },
+    }
+    for _, case in ipairs(sent) do
+        local name, bytes, kind = case[1], case[2], case[3]
+        local answer = exchange(ws, state, bytes)
+        check(answer == kind .. " " .. #bytes .. " " .. hex(bytes), name .. " goes out as " .. kind .. ": "
+            .. tostring(answer))
+        check(exchange(ws, state, "after") == "text 5 " .. hex("after"), name .. ": a text after it is text")
+        check(ws:getReadyState() == 1, name .. ": the connection stays open")
+    end
     local nul = exchange(ws, state, "?nul")
     check(nul == "a\0b" and #nul == 3, "a received text keeps its NUL byte")
     local bytes = exchange(ws, state, "?binary")
@@ -172,6 +193,9 @@ if arg[2] then
     for _ = 1, 10 do director:mainLoop() end
     check(not opened, "an untrusted server never opens")
     ws:close()
+    -- Dropped here, so that nothing keeps it for the count below: the closure given to
+    -- frameUntil shares this variable, and one interpreter may keep that closure a while.
+    ws = nil
 end
 
 collectgarbage("collect")
