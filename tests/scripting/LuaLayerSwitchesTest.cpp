@@ -45,8 +45,9 @@ TEST_P(LayerListenerTest, RegistersTheListenerTheSwitchesGive) {
     EXPECT_TRUE(listener->isRegistered());
     EXPECT_EQ(listener->getFixedPriority(), c.fixedPriority);
     EXPECT_EQ(listener->getAssociatedNode(), c.fixedPriority == 0 ? layer : nullptr);
-    if (c.type == EventListener::Type::TOUCH_ONE_BY_ONE)
+    if (c.type == EventListener::Type::TOUCH_ONE_BY_ONE) {
         EXPECT_EQ(static_cast<EventListenerTouchOneByOne*>(listener)->isSwallowTouches(), c.swallows);
+    }
     // The layer's own switches stay off: scripts do not use them.
     EXPECT_FALSE(layer->isTouchEnabled());
 }

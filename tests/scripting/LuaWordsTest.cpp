@@ -55,7 +55,9 @@ protected:
             Word word;
             const int lo = push(expression);
             EXPECT_EQ(word.read(L, lo), accepted) << expression;
-            if (accepted) EXPECT_EQ(received(word), expected) << expression;
+            if (accepted) {
+                EXPECT_EQ(received(word), expected) << expression;
+            }
             lua_settop(L, 0);
         }
     }
