@@ -20,7 +20,7 @@ import re
 import sys
 
 # The class tables' function lines and the *.api files' functions, by class or table.
-from reference_test import function_lines, read_hand_tables
+from reference_test import Tally, function_lines, read_hand_tables
 
 ROOTS = ("stage", "classes", "plugin", "ComPlatfrom", "tests")
 NAMED = re.compile(r"^([A-Za-z_]\w*):\s+(\S.*)$")
@@ -369,17 +369,11 @@ def main(argv):
     table_functions = read_class_tables(tables)
     hand = {(owner, fn) for owner, functions in read_hand_tables(hand_dir).items() for fn in functions}
     classes = read_headers(root)
-    passed = failed = 0
+    tally = Tally()
+    check = tally.check
     unnamed = {"generated": {}, "hand-bound": {}}
+    hand_named = 0
     generated_arguments = declared = agreeing = tabled = 0
-
-    def check(ok, message):
-        nonlocal passed, failed
-        if ok:
-            passed += 1
-        else:
-            failed += 1
-            print("FAILED " + message)
 
     lines = reference_lines(reference)
     check(len(lines) > 3000, "the reference lists its functions: %d lines" % len(lines))
@@ -390,6 +384,7 @@ def main(argv):
             for form in group:
                 for i, (arg, word) in enumerate(form):
                     if word == "..." or arg:
+                        hand_named += bool(arg) and part == "hand-bound"
                         continue
                     unnamed[part].setdefault(section, []).append(
                         "`%s` (%s): argument %d, %s" % (name, ", ".join(w for _, w in form), i + 1, word))
@@ -428,11 +423,11 @@ def main(argv):
                 if match:
                     declared += sum(1 for g in given if g is None)
                     agreeing += sum(1 for g in given if g is not None)
-                    passed += 1
+                    tally.passed += 1
                     continue
                 if not fitting and all(given):
                     tabled += len(shown)
-                    passed += 1
+                    tally.passed += 1
                     continue
                 check(False, "%s: the reference shows (%s), but %s" % (what, ", ".join(shown), "; ".join(
                     "%s:%s names (%s)" % (c.path, f[0], ", ".join(p or "-" for p, _ in f[1][:count]))
@@ -448,8 +443,8 @@ def main(argv):
                 print("    " + line)
     print("generated functions: %d named arguments: %d from declarations, %d from the tables where a "
           "declaration agrees, %d from the tables alone" % (generated_arguments, declared, agreeing, tabled))
-    print("%d passed, %d failed" % (passed, failed))
-    return 1 if failed else 0
+    print("hand-bound functions: %d named arguments" % hand_named)
+    return tally.report()
 
 
 if __name__ == "__main__":

@@ -86,6 +86,25 @@ def read_hand_tables(directory):
     return names
 
 
+class Tally:
+    """Counts checks; a failed one is printed at once."""
+
+    def __init__(self):
+        self.passed = self.failed = 0
+
+    def check(self, ok, message):
+        if ok:
+            self.passed += 1
+        else:
+            self.failed += 1
+            print("FAILED " + message)
+
+    def report(self):
+        """Prints "N passed, N failed"; the exit status."""
+        print("%d passed, %d failed" % (self.passed, self.failed))
+        return 1 if self.failed else 0
+
+
 def main(argv):
     tables, hand_dir, reference = argv
     types, tabled = {}, {}
@@ -118,15 +137,8 @@ def main(argv):
         elif current and line.startswith("- `"):
             functions[current].append(line[3:line.index("`", 3)])
 
-    passed = failed = 0
-
-    def check(ok, message):
-        nonlocal passed, failed
-        if ok:
-            passed += 1
-        else:
-            failed += 1
-            print("FAILED " + message)
+    tally = Tally()
+    check = tally.check
 
     check(set(MODULES) <= set(types), "the tables define the five modules: %s" % sorted(types))
     check(len(hand) > 10, "the hand-bound tables are read: %d classes and tables" % len(hand))
@@ -142,8 +154,7 @@ def main(argv):
         check(set(got) == set(expected), "%s: missing from the reference %s, in the reference but in no table %s"
               % (name, sorted(set(expected) - set(got)), sorted(set(got) - set(expected))))
         check(len(got) == len(set(got)), "%s lists each function once" % name)
-    print("%d passed, %d failed" % (passed, failed))
-    return 1 if failed else 0
+    return tally.report()
 
 
 if __name__ == "__main__":
