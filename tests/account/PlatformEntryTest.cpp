@@ -12,6 +12,7 @@
 #include "support/LogCapture.h"
 
 #include <optional>
+#include <string>
 
 namespace stage::account::test {
 namespace {
@@ -158,7 +159,10 @@ TEST_F(PlatformEntryTest, OneTapLoginEndsWithBannerAndIcon) {
     MainLoop::main().advance(3.7);
     EXPECT_EQ(nullptr, platform()->mPopupWindow());
     EXPECT_NE(nullptr, platform()->mFloatWindow());
-    EXPECT_FALSE(stage::test::readFile(FirstLogin::cardPath("YJ10000001")).empty());
+    // The card is written by a worker thread of its own: wait for it, not for a while.
+    const std::string card = FirstLogin::cardPath("YJ10000001");
+    pollUntil([&card]() { return !stage::test::readFile(card).empty(); });
+    EXPECT_FALSE(stage::test::readFile(card).empty());
 }
 
 // Logout: posted before the fade, uid and token kept; the first login screen 0.3 s later,

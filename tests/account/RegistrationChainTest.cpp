@@ -426,7 +426,9 @@ TEST_F(ScriptedRegistrationTest, FromTheFirstLoginScreenToALogin) {
         const std::string line = nextRequest();
         const size_t start = line.find("/quick/") + 7;
         words.push_back(line.substr(start, line.find('/', start) - start));
-        if (i == 3) EXPECT_NE(std::string::npos, line.find(std::string("acc=13800000000&pwd=") + kRegistrationSecretDigest)) << line;
+        if (i == 3) {
+            EXPECT_NE(std::string::npos, line.find(std::string("acc=13800000000&pwd=") + kRegistrationSecretDigest)) << line;
+        }
     }
     EXPECT_EQ((std::vector<std::string>{"regcode", "regcodechk", "reg", "login"}), words);
     ASSERT_EQ(1u, notices.size());
