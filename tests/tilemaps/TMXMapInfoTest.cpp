@@ -203,6 +203,10 @@ TEST_F(TMXMapInfoTest, ObjectsFlipToYUpInPointsWithTheirProperties) {
     EXPECT_FLOAT_EQ(hero.at("width").asFloat(), 4.0f);
     EXPECT_EQ(hero.at("speed").asString(), "2");
     EXPECT_TRUE(spawns->getObject("nobody").empty());
+    // An object without a size: its point, y counted up from the map's bottom edge.
+    const ValueMap& plainHero = spawns->getObjects().at(1).asValueMap();
+    EXPECT_FLOAT_EQ(plainHero.at("x").asFloat(), 1.0f);
+    EXPECT_FLOAT_EQ(plainHero.at("y").asFloat(), 318.0f);  // 320 - 2
 
     TMXObjectGroup* shapes = info->getObjectGroups().at(1);
     EXPECT_TRUE(shapes->getPositionOffset().equals(Vec2(32, 64)));
