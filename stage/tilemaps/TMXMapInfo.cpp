@@ -248,15 +248,21 @@ void TMXMapInfo::startData(const ValueMap& attributes) {
         layer->setTiles(static_cast<uint32_t*>(std::calloc(cells, sizeof(uint32_t))));
     } else if (encoding == "base64") {
         _layerAttribs |= LayerDataBase64;
-        _dataEncoding = DataEncoding::Base64;
-        _storingCharacters = true;
         if (compression == "gzip") {
             _layerAttribs |= LayerDataGzip;
             _dataCompression = LayerDataGzip;
         } else if (compression == "zlib") {
             _layerAttribs |= LayerDataZlib;
             _dataCompression = LayerDataZlib;
+        } else if (!compression.empty()) {
+            // Compressed bytes taken for GIDs would draw rubbish: the layer stays without
+            // tiles, as one of an unknown encoding does, and its text is not kept.
+            log("TMXMapInfo: layer \"%s\" has compression \"%s\", which is not read; the layer has no tiles",
+                layer->_name.c_str(), compression.c_str());
+            return;
         }
+        _dataEncoding = DataEncoding::Base64;
+        _storingCharacters = true;
     } else if (encoding == "csv") {
         _dataEncoding = DataEncoding::Csv;
         _storingCharacters = true;

@@ -35,8 +35,9 @@ enum {
 
 // A TMX document read into records: the SAX delegate of the map file and of the tileset
 // files it refers to. Map files come from outside: every element that has no record to
-// belong to is ignored, layer data are checked against the layer's size, and tileset
-// files that refer back to one being read are skipped.
+// belong to is ignored, layer data are checked against the layer's size, a layer in an
+// encoding or a compression not read here gets no tiles, and tileset files that refer
+// back to one being read are skipped.
 class TMXMapInfo : public Ref, public SAXDelegator {
 public:
     // Layer data attribute bits and parent element codes under their long names.

@@ -47,7 +47,8 @@ std::vector<std::pair<std::string, std::string>> tmxSeeds() {
                        "<root><tile id=\"1\"/><property name=\"p\"/><object/><polygon points=\"1,1\"/>" +
                            withoutDeclaration(mapDocument("orthogonal", 2, 2, 4, 4,
                                        sheet + layerElement("short", 2, 2, dataElement(Encoding::Base64, {1})) +
-                                           layerElement("bad", 2, 2, "<data encoding=\"base64\" compression=\"gzip\">AAAA</data>") +
+                                           layerElement("bad", 2, 2, compressedDataElement("gzip", "AAAA")) +
+                                           layerElement("zstd", 4, 2, compressedDataElement("zstd", kZstdFrameBase64)) +
                                            layerElement("huge", 70000, 70000, dataElement(Encoding::Csv, {1, 2})) +
                                            layerElement("self", 1, 1, "<data encoding=\"base64\">A=</data>"))) +
                            "</root>");

@@ -5,6 +5,7 @@
 #include "TileMapTestSupport.h"
 #include "support/LogCapture.h"
 #include "support/PeakMemory.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,61 @@ TEST_F(TMXMapInfoTest, EveryEncodingReadsTheSameGIDsWithTheirFlags) {
         EXPECT_TRUE(info->getCurrentString().empty()) << encodingName(e);
         EXPECT_FALSE(info->isStoringCharacters()) << encodingName(e);
     }
+}
+
+// The lines that say a layer's compression is not read.
+std::vector<std::string> unreadCompressionLines() {
+    std::vector<std::string> found;
+    for (const std::string& line : LogCapture::lines())
+        if (line.find("which is not read") != std::string::npos) found.push_back(line);
+    return found;
+}
+
+// The bundled game's one map in six forms (the guide reads them): five give the same
+// tiles; zstd, which the reader does not inflate, gives a layer without tiles and one log
+// line naming the layer and the compression, rather than its compressed bytes as GIDs.
+TEST_F(TMXMapInfoTest, TheGameMapsReadInEveryFormButZstd) {
+    const std::vector<uint32_t> ledgeOverGrass = {0, 2, 2, 0, 1, 1, 1, 1};
+    for (const char* form : {"csv", "base64", "zlib", "gzip", "xml", "zstd"}) {
+        SCOPED_TRACE(form);
+        LogCapture log;
+        TMXMapInfo* info = TMXMapInfo::create(std::string(gameSourceDir()) + "/res/maps/" + form + ".tmx");
+        ASSERT_NE(info, nullptr);
+        ASSERT_EQ(info->getLayers().size(), 1);
+        const bool read = std::string(form) != "zstd";
+        EXPECT_EQ(tilesOf(info->getLayers().at(0)), read ? ledgeOverGrass : std::vector<uint32_t>());
+        const std::vector<std::string> expected =
+            read ? std::vector<std::string>()
+                 : std::vector<std::string>{"TMXMapInfo: layer \"ground\" has compression \"zstd\", which is not read; "
+                                            "the layer has no tiles\n"};
+        EXPECT_EQ(LogCapture::lines(), expected);
+    }
+}
+
+// Any compression other than zlib and gzip leaves its layer without tiles, with one line
+// per layer, even where the bytes would read as GIDs; an empty one is none, and the
+// layers after read as usual.
+TEST_F(TMXMapInfoTest, LayersInACompressionNotReadHaveNoTiles) {
+    const std::string plain = base64(gidBytes({1, 2, 3, 4}));
+    LogCapture log;
+    TMXMapInfo* info = readMap(layerElement("frame", 4, 1, compressedDataElement("zstd", kZstdFrameBase64)) +
+                                   layerElement("plain bytes", 2, 2, compressedDataElement("lz4", plain)) +
+                                   layerElement("empty", 2, 2, compressedDataElement("", plain)) +
+                                   layerElement("next", 2, 2, dataElement(Encoding::Zlib, {5, 6, 7, 8})),
+                               2, 2);
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(info->getLayers().size(), 4);
+    EXPECT_EQ(info->getLayers().at(0)->getTiles(), nullptr);
+    EXPECT_EQ(info->getLayers().at(1)->getTiles(), nullptr);
+    EXPECT_EQ(tilesOf(info->getLayers().at(2)), (std::vector<uint32_t>{1, 2, 3, 4}));
+    EXPECT_EQ(tilesOf(info->getLayers().at(3)), (std::vector<uint32_t>{5, 6, 7, 8}));
+    EXPECT_EQ(unreadCompressionLines(),
+              (std::vector<std::string>{
+                  "TMXMapInfo: layer \"frame\" has compression \"zstd\", which is not read; the layer has no tiles\n",
+                  "TMXMapInfo: layer \"plain bytes\" has compression \"lz4\", which is not read; the layer has no tiles\n"}))
+        << LogCapture::all();
+    EXPECT_TRUE(info->getCurrentString().empty());
+    EXPECT_FALSE(info->isStoringCharacters());
 }
 
 TEST_F(TMXMapInfoTest, MapAndLayerAttributes) {
@@ -147,6 +203,10 @@ TEST_F(TMXMapInfoTest, ObjectsFlipToYUpInPointsWithTheirProperties) {
     EXPECT_FLOAT_EQ(hero.at("width").asFloat(), 4.0f);
     EXPECT_EQ(hero.at("speed").asString(), "2");
     EXPECT_TRUE(spawns->getObject("nobody").empty());
+    // An object without a size: its point, y counted up from the map's bottom edge.
+    const ValueMap& plainHero = spawns->getObjects().at(1).asValueMap();
+    EXPECT_FLOAT_EQ(plainHero.at("x").asFloat(), 1.0f);
+    EXPECT_FLOAT_EQ(plainHero.at("y").asFloat(), 318.0f);  // 320 - 2
 
     TMXObjectGroup* shapes = info->getObjectGroups().at(1);
     EXPECT_TRUE(shapes->getPositionOffset().equals(Vec2(32, 64)));
@@ -208,7 +268,7 @@ TEST_F(TMXMapInfoTest, ShortDataIsPaddedAndLongDataCutOrRefused) {
 
 TEST_F(TMXMapInfoTest, DataThatFailsDoesNotSpoilTheNextLayer) {
     const std::string body =
-        layerElement("broken", 2, 1, "<data encoding=\"base64\" compression=\"zlib\">" + base64("not a stream") + "</data>") +
+        layerElement("broken", 2, 1, compressedDataElement("zlib", base64("not a stream"))) +
         layerElement("lone", 2, 1, "<data encoding=\"base64\">A=</data>") +
         layerElement("next", 2, 1, dataElement(Encoding::Base64, {3, 4}));
     TMXMapInfo* info = readMap(body);
@@ -226,8 +286,7 @@ TEST_F(TMXMapInfoTest, ALayerBombInflatesNoFurtherThanTheLayer) {
         const std::string bomb = base64(deflatedZeros(size_t(512) << 20, e == Encoding::Zlib ? 15 : 31));
         ASSERT_LT(bomb.size(), size_t(1) << 20);
         const std::string body =
-            layerElement("bomb", 1, 1, std::string("<data encoding=\"base64\" compression=\"") + encodingName(e) +
-                                           "\">" + bomb + "</data>") +
+            layerElement("bomb", 1, 1, compressedDataElement(encodingName(e), bomb)) +
             layerElement("next", 1, 1, dataElement(e, {9}));
         const PeakMemory memory;
         LogCapture log;

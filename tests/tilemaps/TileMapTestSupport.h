@@ -94,6 +94,16 @@ inline std::string deflated(const std::string& bytes, int windowBits) {
     return out;
 }
 
+// A zstd frame (with its checksum) holding the eight GIDs 0 2 2 0 1 1 1 1, in base64: a
+// compression the reader does not inflate. The bundled game's res/maps/zstd.tmx holds
+// the same frame.
+inline const char* const kZstdFrameBase64 = "KLUv/QBYhQAAMAAAAAACAQMAuxZgwZnTAg==";
+
+// A "data" element of base64 text under the compression named.
+inline std::string compressedDataElement(const std::string& compression, const std::string& base64Text) {
+    return "<data encoding=\"base64\" compression=\"" + compression + "\">" + base64Text + "</data>";
+}
+
 enum class Encoding { Xml, Base64, Zlib, Gzip, Csv };
 
 inline const char* encodingName(Encoding e) {
@@ -118,9 +128,9 @@ inline std::string dataElement(Encoding e, const std::vector<uint32_t>& gids) {
         case Encoding::Base64:
             return "<data encoding=\"base64\">\n   " + base64(gidBytes(gids)) + "\n  </data>";
         case Encoding::Zlib:
-            return "<data encoding=\"base64\" compression=\"zlib\">" + base64(deflated(gidBytes(gids), 15)) + "</data>";
+            return compressedDataElement("zlib", base64(deflated(gidBytes(gids), 15)));
         case Encoding::Gzip:
-            return "<data encoding=\"base64\" compression=\"gzip\">" + base64(deflated(gidBytes(gids), 31)) + "</data>";
+            return compressedDataElement("gzip", base64(deflated(gidBytes(gids), 31)));
         case Encoding::Csv: {
             std::string s = "<data encoding=\"csv\">\n";
             for (size_t i = 0; i < gids.size(); ++i) s += (i ? "," : "") + std::to_string(gids[i]) + (i % 4 == 3 ? "\n" : "");

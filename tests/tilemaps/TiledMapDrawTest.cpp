@@ -229,6 +229,37 @@ TYPED_TEST(TiledMapDrawTest, LayersOfNoTilesetOrNoImageDrawNothing) {
     }
 }
 
+// Layers in a compression the reader does not inflate are built without tiles: they draw
+// nothing and their cells read as empty (each with a log line), while a layer beside them
+// draws as usual.
+TYPED_TEST(TiledMapDrawTest, LayersInACompressionNotReadDrawNothing) {
+    std::vector<uint32_t> oneGreen(16, 0);
+    oneGreen[0] = 2;
+    const std::string body = this->sheetTileset() +
+                             layerElement("zstd", 4, 2, compressedDataElement("zstd", kZstdFrameBase64)) +
+                             layerElement("lz4", 4, 4, compressedDataElement("lz4", base64(gidBytes(kOrthoCells)))) +
+                             layerElement("read", 4, 4, dataElement(Encoding::Gzip, oneGreen));
+    auto* map = TypeParam::Map::createWithXML(mapDocument("orthogonal", 4, 4, 4, 4, body), this->dir.path());
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->getChildrenCount(), 3);
+    for (const char* name : {"zstd", "lz4"}) {
+        SCOPED_TRACE(name);
+        auto* layer = map->getLayer(name);
+        ASSERT_NE(layer, nullptr);
+        EXPECT_EQ(layer->getTiles(), nullptr);
+        EXPECT_EQ(layer->getTileGIDAt(Vec2(1, 0)), 0u);
+        EXPECT_EQ(layer->getTileAt(Vec2(1, 0)), nullptr);
+        layer->setTileGID(2, Vec2(1, 1));
+        layer->removeTileAt(Vec2(1, 0));
+        EXPECT_EQ(layer->getTiles(), nullptr);
+    }
+    this->drawOn(map);
+    // Only the read layer's one green tile, at the map's top left.
+    EXPECT_EQ(this->renderer()->getDrawnBatches(), 1);
+    EXPECT_TRUE(PixelNear(this->cellPixel(0, 0), kGreen));
+    EXPECT_EQ(this->countNear(kClear, 0), GLTest::kWidth * GLTest::kHeight - 16);
+}
+
 TYPED_TEST(TiledMapDrawTest, MapBuildsVisibleLayersInOrder) {
     const std::string body = "<property name=\"level\" value=\"3\"/>" + this->sheetTileset() + tilesetElement("sheet.png", 50, 4, 4, 8, 8) +
                              layerElement("A", 10, 5, dataElement(Encoding::Gzip, {3})) +
