@@ -13,6 +13,12 @@ it:
   <!-- sample: errors=N -->      before a block: the sample raises exactly N script errors
                                  on purpose (words of one sample comment combine:
                                  frames=90 errors=1)
+  <!-- sample: runs=N -->        before a block: run the game N times, one after another,
+                                 with the same game, writable, data and caches folders
+                                 (what one run saves, the next reads); the run's number,
+                                 1 to N, is in GUIDE_SAMPLE_RUN and, for the check, in
+                                 the local guide_run; each run is judged alone by the
+                                 rules below (not with console)
   <!-- sample: console -->       before a block: run the game without a frame limit; the
                                  next `python` block is a client run against it, with the
                                  console port in GAME_CONSOLE_PORT; the game is stopped
@@ -55,6 +61,7 @@ PRELUDE = (
 EPILOGUE = """
 do
   local scheduler, frames, entry = st.Director:getInstance():getScheduler(), 0
+  local guide_run = tonumber(os.getenv("GUIDE_SAMPLE_RUN"))
   entry = scheduler:scheduleScriptFunc(function()
     frames = frames + 1
     if frames < %(frames)d then return end
@@ -68,14 +75,14 @@ end
 BLOCK = re.compile(r"^```(\w*)\n(.*?)^```\n(?:<!-- check:(.*?)-->\n)?((?:<!-- log: [^\n]*? -->\n)*)", re.M | re.S)
 COMMENT = re.compile(r"<!-- (file|sample): ([^>]*?) -->\s*$")
 LOG = re.compile(r"<!-- log: ([^\n]*?) -->")
-OPTIONS = ("frames", "errors", "console")
+OPTIONS = ("frames", "errors", "console", "runs")
 
 
 class Sample:
-    def __init__(self, line, code, check, files, frames, console, errors=0, logs=()):
+    def __init__(self, line, code, check, files, frames, console, errors=0, logs=(), runs=1):
         self.line, self.code, self.check, self.files = line, code, check, files
         self.frames, self.console, self.client = frames, console, None
-        self.errors, self.logs = errors, list(logs)
+        self.errors, self.logs, self.runs = errors, list(logs), runs
 
 
 def samples(page):
@@ -103,10 +110,15 @@ def samples(page):
                     options[key] = value or True
             try:
                 frames, errors = int(options.get("frames", 60)), int(options.get("errors", 0))
+                runs = int(options.get("runs", 1))
             except ValueError:
-                raise ValueError("docs/guide.md:%d: frames and errors take a number" % line) from None
+                raise ValueError("docs/guide.md:%d: frames, errors and runs take a number" % line) from None
+            if runs < 1:
+                raise ValueError("docs/guide.md:%d: runs=%d runs nothing" % (line, runs))
+            if runs > 1 and options.get("console"):
+                raise ValueError("docs/guide.md:%d: a console sample runs once" % line)
             found.append(Sample(line, code, (check or "").strip(), files, frames, bool(options.get("console")),
-                                errors, logs))
+                                errors, logs, runs))
             files, options = {}, {}
         elif language == "python":
             if not found or not found[-1].console or found[-1].client is not None:
@@ -161,42 +173,52 @@ def run_sample(root, tree, sample, folder):
         env.pop(name, None)
     command = [os.path.join(tree, "linux", "stage-game"), "--headless", "--game", shipped,
                "--writable", os.path.join(folder, "writable")]
-    log_path = os.path.join(folder, "game.log")
-    client_output = ""
-    with open(log_path, "wb") as log:
-        if not sample.console:
-            # The scheduler entry fires from the frame after the first: a few frames spare.
-            status = subprocess.run(command + ["--frames", str(sample.frames + 5)], cwd=folder, env=env,
-                                    stdout=log, stderr=subprocess.STDOUT, timeout=600).returncode
-        else:
-            holder = held_port()
-            env["GAME_CONSOLE_PORT"] = str(holder.getsockname()[1])
-            game_process = subprocess.Popen(command, cwd=folder, env=env, stdout=log, stderr=subprocess.STDOUT)
+    for run in range(1, sample.runs + 1):
+        env["GUIDE_SAMPLE_RUN"] = str(run)
+        log_path = os.path.join(folder, "game%d.log" % run)
+        with open(log_path, "wb") as log:
+            status, client_output = play(sample, command, env, folder, log)
+        with open(log_path, encoding="utf-8", errors="replace") as f:
+            output = f.read()
+        why = judge(sample, output, status, client_output)
+        if why:
+            return "run %d of %d: %s" % (run, sample.runs, why) if sample.runs > 1 else why
+    return ""
+
+
+def play(sample, command, env, folder, log):
+    """One run of the game, its output into log; returns its status and a client's output."""
+    if not sample.console:
+        # The scheduler entry fires from the frame after the first: a few frames spare.
+        status = subprocess.run(command + ["--frames", str(sample.frames + 5)], cwd=folder, env=env,
+                                stdout=log, stderr=subprocess.STDOUT, timeout=600).returncode
+        return status, ""
+    holder = held_port()
+    env = dict(env, GAME_CONSOLE_PORT=str(holder.getsockname()[1]))
+    game_process = subprocess.Popen(command, cwd=folder, env=env, stdout=log, stderr=subprocess.STDOUT)
+    try:
+        client_path = os.path.join(folder, "client.py")
+        write(client_path, sample.client)
+        client = subprocess.run([sys.executable, client_path], cwd=folder, env=env,
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=300)
+        client_output = client.stdout.decode("utf-8", "replace")
+        status = client.returncode
+        # A client that passed ended the game through the console.
+        if status == 0:
+            game_status = game_process.wait(timeout=120)
+            if game_status != 0:
+                client_output += "\nstage-game ended with status %d" % game_status
+                status = 1
+    finally:
+        if game_process.poll() is None:
+            game_process.send_signal(signal.SIGTERM)
             try:
-                client_path = os.path.join(folder, "client.py")
-                write(client_path, sample.client)
-                client = subprocess.run([sys.executable, client_path], cwd=folder, env=env,
-                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=300)
-                client_output = client.stdout.decode("utf-8", "replace")
-                status = client.returncode
-                # A client that passed ended the game through the console.
-                if status == 0:
-                    game_status = game_process.wait(timeout=120)
-                    if game_status != 0:
-                        client_output += "\nstage-game ended with status %d" % game_status
-                        status = 1
-            finally:
-                if game_process.poll() is None:
-                    game_process.send_signal(signal.SIGTERM)
-                    try:
-                        game_process.wait(timeout=30)
-                    except subprocess.TimeoutExpired:
-                        game_process.kill()
-                        game_process.wait()
-                holder.close()
-    with open(log_path, encoding="utf-8", errors="replace") as f:
-        output = f.read()
-    return judge(sample, output, status, client_output)
+                game_process.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                game_process.kill()
+                game_process.wait()
+        holder.close()
+    return status, client_output
 
 
 def judge(sample, output, status, client_output=""):

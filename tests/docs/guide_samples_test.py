@@ -32,7 +32,8 @@ class Parsing(unittest.TestCase):
 
     def test_options_checks_and_log_lines(self):
         cases = [
-            ("a plain sample", lua("x = 1"), dict(frames=60, errors=0, logs=[], check="")),
+            ("a plain sample", lua("x = 1"), dict(frames=60, errors=0, logs=[], check="", runs=1)),
+            ("a sample run twice", lua("x = 1", "<!-- sample: runs=2 frames=10 -->\n"), dict(runs=2, frames=10)),
             ("frames and errors in one comment", lua("x = 1", "<!-- sample: frames=90 errors=2 -->\n"),
              dict(frames=90, errors=2, logs=[])),
             ("log lines after the check", lua("x = 1", "", "<!-- check:\nassert(x)\n-->\n<!-- log: first: a -->\n"
@@ -53,6 +54,11 @@ class Parsing(unittest.TestCase):
         cases = [
             ("an unknown option", lua("x = 1", "<!-- sample: frame=90 -->\n"), "unknown sample option 'frame'"),
             ("errors without a number", lua("x = 1", "<!-- sample: errors=some -->\n"), "take a number"),
+            ("runs without a number", lua("x = 1", "<!-- sample: runs=twice -->\n"), "take a number"),
+            ("no run at all", lua("x = 1", "<!-- sample: runs=0 -->\n"), "runs=0 runs nothing"),
+            ("a console sample run twice",
+             lua("x = 1", "<!-- sample: console runs=2 -->\n") + FENCE + "python\npass\n" + FENCE + "\n",
+             "a console sample runs once"),
             ("a log line after a client",
              lua("x = 1", "<!-- sample: console -->\n") + FENCE + "python\npass\n" + FENCE + "\n<!-- log: x -->\n",
              "log comments follow a 'python' block"),

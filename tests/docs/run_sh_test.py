@@ -7,7 +7,6 @@ run.sh runs with STAGE_RUN_TREE=TREE (the built test tree), so it skips its own 
 Prints "N passed, N failed".
 """
 
-import glob
 import os
 import shutil
 import subprocess
@@ -18,7 +17,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from pngcheck import distinct_colours  # noqa: E402
 
 MAIN = "local scene = st.Scene:create()\nscene:addChild(st.LayerColor:create({ r = %d, g = 40, b = 40, a = 255 }))\n" \
-       "st.Director:getInstance():runWithScene(scene)\n"
+       "st.Director:getInstance():runWithScene(scene)\n" \
+       "io.write(select(2, pcall(require, 'src/nothere')), '\\n')\n"
 
 
 def write(path, data):
@@ -76,11 +76,14 @@ def main(argv):
         shutil.copy(os.path.join(root, "examples", "hello", "res", "hero.png"), os.path.join(game, "res", "hero.png"))
         status, output = run("--game", "good", *headless)
         check(status == 0 and distinct_colours(shot) >= 1, "a good folder runs", output)
-        # An earlier run's "good" folder may be there too (each is removed at the end): the newest.
-        packed = sorted(glob.glob(os.path.join(tree, "games", "good-*")), key=os.path.getmtime)
-        check(len(packed) >= 1, "the packed copy is under the tree's games/", output)
-        if packed:
-            folder = packed[-1]
+        # The copy is named after the folder and the checksum of its full path; a missing
+        # module's error names the copy.
+        checksum = subprocess.run(["cksum"], input=os.path.realpath(game).encode(), stdout=subprocess.PIPE,
+                                  check=True).stdout.split()[0].decode()
+        folder = os.path.join(tree, "games", "good-" + checksum)
+        check(os.path.isdir(folder), "the packed copy is the tree's games/good-<checksum>", output)
+        check("no file '%s/src/nothere.luac'" % folder in output, "a missing module's error names the copy", output)
+        if os.path.isdir(folder):
             before = {f: os.stat(os.path.join(folder, f)).st_mtime_ns for f in ("src/extra.lua", "res/hero.png")}
             with open(shot, "rb") as f:
                 first = f.read()
