@@ -56,6 +56,20 @@ constexpr std::chrono::milliseconds kDefaultStallLimit = std::chrono::seconds(30
 
 using SteadyClock = std::chrono::steady_clock;
 
+// Sets a thread's pointer for a scope and gives it back its outer value at the end.
+template <class T>
+class ScopedSetting {
+public:
+    ScopedSetting(T*& slot, T* value) : _slot(slot), _outer(slot) { slot = value; }
+    ~ScopedSetting() { _slot = _outer; }
+    ScopedSetting(const ScopedSetting&) = delete;
+    ScopedSetting& operator=(const ScopedSetting&) = delete;
+
+private:
+    T*& _slot;
+    T* const _outer;
+};
+
 // Sends what the socket takes now; the bytes sent, or -1 when the peer is gone (a reset
 // peer is an error, never a signal).
 ssize_t sendWithoutWaiting(int fd, const char* data, size_t length) {
@@ -222,9 +236,15 @@ struct Console::Client {
     SteadyClock::time_point lastReceived;
     SteadyClock::time_point lastSent;
     // Guarded by _clientsMutex: any thread queues replies, command exit marks it.
-    std::string outbox;
+    std::string outbox;  // replies ready to go out
+    // Main-thread answers still due, in command order, and the replies waiting behind them.
+    std::deque<Held> held;
+    uint64_t lastTicket = 0;
     bool leaving = false;
 };
+
+thread_local Console::Line* Console::t_line = nullptr;
+thread_local const Console::Answering* Console::t_answering = nullptr;
 
 Console::Console() : _stallLimitMs(kDefaultStallLimit.count()) {
     registerBuiltins();
@@ -235,6 +255,11 @@ Console::~Console() {
 }
 
 bool Console::listenOnTCP(int port, bool anyAddress) {
+    // Refused before a socket is opened: the log would name a port nobody listens on.
+    if (_running) {
+        stage::log("Console already started. 'stop' it before calling 'listen' again");
+        return false;
+    }
     char service[32];
     std::snprintf(service, sizeof service, "%d", port);
     addrinfo hints{};
@@ -288,7 +313,10 @@ bool Console::listenOnTCP(int port, bool anyAddress) {
     else
         std::perror("inet_ntop");
     ::freeaddrinfo(addresses);
-    return listenOnFileDescriptor(listenfd);
+    if (listenOnFileDescriptor(listenfd))
+        return true;
+    ::close(listenfd);  // started meanwhile from another thread
+    return false;
 }
 
 bool Console::listenOnFileDescriptor(int fd) {
@@ -320,6 +348,14 @@ void Console::stop() {
 void Console::addCommand(const Command& command) {
     std::lock_guard<std::mutex> lock(_commandsMutex);
     _commands[command.name] = command;
+}
+
+void Console::send(int fd, const std::string& text) {
+    const Answering* answering = t_answering;
+    if (answering && answering->console == this && answering->answer.client.fd == fd)
+        answer(answering->answer, text);
+    else
+        reply(fd, text);
 }
 
 void Console::log(const char* line) {
@@ -402,6 +438,7 @@ void Console::acceptClients() {
         client->lastReceived = client->lastSent = SteadyClock::now();
         client->outbox.assign(kPrompt, std::strlen(kPrompt) + 1);
         std::lock_guard<std::mutex> lock(_clientsMutex);
+        _closedNumbers.erase(fd);
         client->generation = _nextGeneration++;
         _clients.push_back(std::move(client));
     }
@@ -416,6 +453,7 @@ Console::Client* Console::sessionFor(int fd, bool* handDriven) {
         }
     }
     *handDriven = true;
+    _closedNumbers.erase(fd);  // the caller's own socket now
     std::unique_ptr<Client>& session = _handDriven[fd];
     if (!session) {
         session = std::make_unique<Client>();
@@ -527,36 +565,42 @@ bool Console::takeCommand(Client& client, size_t* used) {
     return true;
 }
 
-void Console::runLine(int fd, const std::string& line) {
-    const std::vector<std::string> words = split(line);
-    if (words.empty()) {
-        replyFixed(fd, kUnknownCommand);
-        replyPrompt(fd);
-        return;
-    }
-    Command command;
-    bool found = false;
+void Console::runLine(int fd, const std::string& text) {
+    Line line{this, fd, Answer{}, false};
     {
-        std::lock_guard<std::mutex> lock(_commandsMutex);
-        auto it = _commands.find(trim(words[0]));
-        if (it != _commands.end()) {
-            command = it->second;
-            found = true;
+        // The callback's replies and posts belong to this line.
+        const ScopedSetting<Line> running(t_line, &line);
+        const std::vector<std::string> words = split(text);
+        Command command;
+        bool found = false;
+        if (!words.empty()) {
+            std::lock_guard<std::mutex> lock(_commandsMutex);
+            auto it = _commands.find(trim(words[0]));
+            if (it != _commands.end()) {
+                command = it->second;
+                found = true;
+            }
+        }
+        if (found) {
+            std::string args;
+            for (size_t i = 1; i < words.size(); ++i) {
+                if (i > 1)
+                    args += ' ';
+                args += trim(words[i]);
+            }
+            if (command.callback && command.onMainThread)
+                post([callback = command.callback, fd, args] { callback(fd, args); });
+            else if (command.callback)
+                command.callback(fd, args);
+        } else if (text != "\r") {
+            replyFixed(fd, kUnknownCommand);
         }
     }
-    if (found) {
-        std::string args;
-        for (size_t i = 1; i < words.size(); ++i) {
-            if (i > 1)
-                args += ' ';
-            args += trim(words[i]);
-        }
-        if (command.callback)
-            command.callback(fd, args);
-    } else if (line != "\r") {
-        replyFixed(fd, kUnknownCommand);
-    }
-    replyPrompt(fd);
+    // After all the work the line posted: the main thread runs it in posting order.
+    if (line.posted)
+        postRaw([this, answer = line.answer] { finishAnswer(answer); });
+    else
+        replyPrompt(fd);
 }
 
 // The name runs to a blank, to 511 bytes or to the end of the connection. A refused
@@ -674,6 +718,10 @@ void Console::closeClient(std::unique_ptr<Client> client) {
         std::fclose(client->upload);
         client->upload = nullptr;
     }
+    {
+        std::lock_guard<std::mutex> lock(_clientsMutex);
+        _closedNumbers.insert(client->fd);
+    }
     ::close(client->fd);
 }
 
@@ -700,8 +748,10 @@ void Console::sendReplies() {
     // Only this thread changes the list, so it can be walked without the lock.
     for (const auto& owned : _clients) {
         Client& client = *owned;
+        bool answersDue = false;
         {
             std::lock_guard<std::mutex> lock(_clientsMutex);
+            answersDue = !client.held.empty();
             if (client.leaving) {
                 gone.push_back(&client);
                 continue;
@@ -747,7 +797,7 @@ void Console::sendReplies() {
                        client.stage == Client::Stage::Command ? "a command line" : "an upload",
                        static_cast<long long>(stallLimit.count()));
             gone.push_back(&client);
-        } else if (client.readClosed && waiting == 0 && !unfinished) {
+        } else if (client.readClosed && waiting == 0 && !unfinished && !answersDue) {
             gone.push_back(&client);  // it closed its side and has had every reply
         }
     }
@@ -756,17 +806,35 @@ void Console::sendReplies() {
 }
 
 void Console::reply(int fd, const std::string& bytes) {
+    // A line that has posted work answers in its place among the client's replies.
+    if (t_line && t_line->console == this && t_line->fd == fd && t_line->posted) {
+        answer(t_line->answer, bytes);
+        return;
+    }
     {
         std::lock_guard<std::mutex> lock(_clientsMutex);
         for (const auto& client : _clients) {
             if (client->fd == fd) {
-                if (!client->leaving)
-                    client->outbox += bytes;
+                queueLocked(*client, bytes);
                 return;
             }
         }
+        if (_closedNumbers.count(fd))
+            return;
     }
     sendWithoutWaiting(fd, bytes.data(), bytes.size());
+}
+
+void Console::queueLocked(Client& client, const std::string& bytes) {
+    if (client.leaving)
+        return;
+    if (client.held.empty()) {
+        client.outbox += bytes;
+        return;
+    }
+    if (client.held.back().ticket != 0)
+        client.held.push_back(Held{0, std::string(), true});
+    client.held.back().bytes += bytes;
 }
 
 void Console::replyFixed(int fd, const char* message) {
@@ -777,32 +845,79 @@ void Console::replyPrompt(int fd) {
     replyFixed(fd, kPrompt);
 }
 
-Console::ClientId Console::clientFor(int fd) {
-    std::lock_guard<std::mutex> lock(_clientsMutex);
-    for (const auto& client : _clients)
-        if (client->fd == fd)
-            return ClientId{fd, client->generation};
-    return ClientId{fd, 0};  // not a client (a command called by hand): replies are dropped
+Console::Client* Console::answeringClientLocked(const ClientId& client) {
+    for (const auto& c : _clients)
+        if (c->fd == client.fd && c->generation == client.generation)
+            return c->leaving ? nullptr : c.get();
+    return nullptr;
 }
 
-void Console::replyLater(const ClientId& client, const std::string& bytes) {
+Console::Answer Console::openAnswer(Line& line) {
+    if (line.posted)
+        return line.answer;
+    line.posted = true;
+    // A socket that is no client (driven by hand) keeps generation 0, which no client
+    // has: its answer goes nowhere.
+    line.answer.client = ClientId{line.fd, 0};
     std::lock_guard<std::mutex> lock(_clientsMutex);
-    for (const auto& c : _clients) {
-        if (c->fd == client.fd && c->generation == client.generation) {
-            if (!c->leaving)
-                c->outbox += bytes;
-            return;
+    for (const auto& client : _clients) {
+        if (client->fd == line.fd) {
+            line.answer.client.generation = client->generation;
+            line.answer.ticket = ++client->lastTicket;
+            client->held.push_back(Held{line.answer.ticket, std::string(), false});
+            break;
         }
+    }
+    return line.answer;
+}
+
+void Console::answer(const Answer& answer, const std::string& bytes) {
+    std::lock_guard<std::mutex> lock(_clientsMutex);
+    if (Client* client = answeringClientLocked(answer.client))
+        for (Held& held : client->held)
+            if (held.ticket == answer.ticket)
+                held.bytes += bytes;
+}
+
+void Console::finishAnswer(const Answer& answer) {
+    std::lock_guard<std::mutex> lock(_clientsMutex);
+    Client* client = answeringClientLocked(answer.client);
+    if (!client)
+        return;
+    for (Held& held : client->held) {
+        if (held.ticket == answer.ticket) {
+            held.bytes.append(kPrompt, std::strlen(kPrompt) + 1);
+            held.done = true;
+        }
+    }
+    while (!client->held.empty() && client->held.front().done) {
+        client->outbox += client->held.front().bytes;
+        client->held.pop_front();
     }
 }
 
 void Console::reportFromMainThread(int fd, std::string (*report)()) {
-    const ClientId client = clientFor(fd);
-    post([this, client, report] { replyLater(client, report() + std::string(kPrompt, 3)); });
+    post([this, fd, report] { send(fd, report()); });
 }
 
 void Console::post(std::function<void()> fn) {
-    director()->getScheduler()->performFunctionInMainThread(fn);
+    Answer answer;
+    if (t_line && t_line->console == this)
+        answer = openAnswer(*t_line);
+    postRaw([this, answer, fn = std::move(fn)] {
+        // What fn sends its client is the answer.
+        const Answering answering{this, answer};
+        const ScopedSetting<const Answering> running(t_answering, &answering);
+        fn();
+    });
+}
+
+void Console::postRaw(std::function<void()> fn) {
+    std::weak_ptr<int> alive = _alive;
+    director()->getScheduler()->performFunctionInMainThread([alive, fn = std::move(fn)] {
+        if (!alive.expired())
+            fn();
+    });
 }
 
 void Console::registerBuiltins() {

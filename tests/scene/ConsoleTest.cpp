@@ -5,15 +5,18 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <string>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "stage/foundation/Configuration.h"
 #include "stage/foundation/Log.h"
@@ -22,7 +25,9 @@
 #include "stage/foundation/EventListenerTouchOneByOne.h"
 #include "stage/foundation/Touch.h"
 #include "stage/platform/linux/FileUtilsLinux.h"
+#include "stage/renderer/TextureCache.h"
 #include "stage/scene/Console.h"
+#include "support/ConsoleClient.h"
 #include "support/DirectorHarness.h"
 #include "support/Patience.h"
 #include "support/TempDir.h"
@@ -32,28 +37,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kPrompt("> \0", 3);
+const std::string& kPrompt = test::kConsolePrompt;
+using test::listenOnLoopback;
 
 // A fixed message as the console sends it: with its terminating zero byte.
 std::string fixed(const char* text) {
     return std::string(text) + '\0';
-}
-
-// A listening socket on 127.0.0.1 with a port of the system's choice.
-int listenOnLoopback(int* port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(fd, 8) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    *port = ntohs(address.sin_port);
-    return fd;
 }
 
 // Runs the functions the console has posted to the main thread so far. Two frames: the
@@ -63,94 +52,10 @@ void runPosted() {
     test::DirectorHarness::frame();
 }
 
-// A terminal on 127.0.0.1. Reading pumps the director's frames (unless told not to), so
-// replies posted to the main thread go out while the test waits for them. Every wait is
-// for bytes or a close that must come; kPatience only ends a hang.
-class Client {
+// A terminal whose reads run the director's frames (unless told not to).
+class Client : public test::ConsoleClient {
 public:
-    explicit Client(int port) {
-        _fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        _connected = ::connect(_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    }
-    ~Client() { close(); }
-    void close() {
-        if (_fd >= 0)
-            ::close(_fd);
-        _fd = -1;
-    }
-    // Closes the sending side only: the console sees the client leave, and the test can
-    // still see the console close the connection.
-    void shutdownSending() { ::shutdown(_fd, SHUT_WR); }
-    bool connected() const { return _connected; }
-
-    void send(const std::string& bytes) {
-        ASSERT_EQ(::send(_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL),
-                  static_cast<ssize_t>(bytes.size()));
-    }
-    // Reads until `count` bytes have come.
-    std::string read(size_t count, bool frames = true) {
-        return readUntil([count](const std::string& bytes) { return bytes.size() >= count; }, frames);
-    }
-    // Reads until what has come satisfies `complete`.
-    template <class Complete>
-    std::string readUntil(Complete complete, bool frames = true) {
-        std::string bytes;
-        const auto limit = std::chrono::steady_clock::now() + test::kPatience;
-        while (!complete(bytes) && std::chrono::steady_clock::now() < limit) {
-            if (readSome(&bytes, frames) == 0)
-                break;  // closed
-        }
-        return bytes;
-    }
-    struct Ending {
-        std::string bytes;  // what came before the close
-        bool closed = false;
-    };
-    // Reads until the console closes the connection.
-    Ending readUntilClosed(bool frames = true) {
-        Ending ending;
-        const auto limit = std::chrono::steady_clock::now() + test::kPatience;
-        while (!ending.closed && std::chrono::steady_clock::now() < limit)
-            ending.closed = readSome(&ending.bytes, frames) == 0;
-        return ending;
-    }
-    // True when the console closed the connection; whatever came before is dropped.
-    bool waitClosed(bool frames = true) { return readUntilClosed(frames).closed; }
-    // True once bytes have arrived, without reading them or running frames.
-    bool waitUntilReadable() {
-        pollfd p{_fd, POLLIN, 0};
-        return ::poll(&p, 1, test::kPatienceMs) > 0;
-    }
-    // Sends a line and reads the reply up to and including `expected`'s length.
-    std::string exchange(const std::string& line, size_t expected) {
-        send(line);
-        return read(expected);
-    }
-
-private:
-    // One frame (when asked) and what arrives within 10 ms; 0 when the connection closed,
-    // else 1.
-    int readSome(std::string* bytes, bool frames) {
-        if (frames)
-            test::DirectorHarness::frame();
-        pollfd p{_fd, POLLIN, 0};
-        if (::poll(&p, 1, 10) > 0) {
-            char buffer[65536];
-            const ssize_t n = ::recv(_fd, buffer, sizeof buffer, 0);
-            if (n > 0)
-                bytes->append(buffer, static_cast<size_t>(n));
-            else if (n == 0 || (errno != EINTR && errno != EAGAIN))
-                return 0;
-        }
-        return 1;
-    }
-
-    int _fd = -1;
-    bool _connected = false;
+    explicit Client(int port) : ConsoleClient(port, [] { test::DirectorHarness::frame(); }) {}
 };
 
 bool endsWith(const std::string& text, const std::string& end) {
@@ -235,6 +140,27 @@ protected:
         FileUtilsLinux::setWritableFolder("");
     }
 
+    // Game commands answered on the main thread, as scripts add them: ping answers
+    // "pong ARGS", twice answers in two pieces, quiet answers nothing.
+    void addGameCommands() {
+        auto add = [this](const char* name, std::function<void(int, const std::string&)> answer) {
+            Console::Command command;
+            command.name = name;
+            command.onMainThread = true;
+            command.callback = [this, answer](int fd, const std::string& args) {
+                ++gameCalls;
+                answer(fd, args);
+            };
+            console->addCommand(command);
+        };
+        add("ping", [this](int fd, const std::string& args) { console->send(fd, "pong " + args + "\n"); });
+        add("twice", [this](int fd, const std::string&) {
+            console->send(fd, "one\n");
+            console->send(fd, "two\n");
+        });
+        add("quiet", [](int, const std::string&) {});
+    }
+
     // A connected client that has read its first prompt.
     std::unique_ptr<Client> connect() {
         auto client = std::make_unique<Client>(port);
@@ -246,6 +172,7 @@ protected:
     test::TempDir writable;
     Console* console = nullptr;
     int port = 0;
+    int gameCalls = 0;  // calls of the game commands, all on the main thread
 };
 
 TEST_F(ConsoleTest, RepliesOfTheConsoleThreadCommands) {
@@ -320,28 +247,91 @@ TEST_F(ConsoleTest, HelpListsEveryCommandInNameOrderWithTabs) {
     expectNothingMore(*client);
 }
 
-TEST_F(ConsoleTest, MainThreadReportsFollowThePrompt) {
-    auto client = connect();
-    const std::string info = Configuration::getInstance()->getInfo();
-    EXPECT_EQ(client->exchange("config\n", 6 + info.size()), kPrompt + info + kPrompt);
-
+// A command answered on the main thread sends its answer, then one prompt.
+TEST_F(ConsoleTest, MainThreadCommandsAnswerThenPrompt) {
+    addGameCommands();
     test::DirectorHarness::runAndEnter(Scene::create());
+    auto client = connect();
     const std::string scene = Director::getInstance()->getRunningScene()->getDescription();
-    const std::string graph = kPrompt + "\n " + scene + "\nTotal Nodes: 1\n" + kPrompt;
-    EXPECT_EQ(client->exchange("scenegraph\n", graph.size()), graph);
+    struct Case {
+        const char* line;
+        std::string reply;
+    };
+    const Case cases[] = {
+        {"config\n", Configuration::getInstance()->getInfo() + kPrompt},
+        {"scenegraph\n", "\n " + scene + "\nTotal Nodes: 1\n" + kPrompt},
+        {"texture\n", Director::getInstance()->getTextureCache()->getCachedTextureInfo() + kPrompt},
+        {"ping hello there\n", "pong hello there\n" + kPrompt},
+        {"twice\n", "one\ntwo\n" + kPrompt},
+        {"quiet\n", kPrompt},
+        // Changes with no answer: the prompt once they are made.
+        {"fps off\n", kPrompt},
+        {"texture flush\n", kPrompt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(client->exchange(c.line, c.reply.size()), c.reply) << c.line;
+        expectNothingMore(*client, c.line);
+    }
+    // A report whose text the test does not rebuild: one prompt, at its end.
+    client->send("fileutils\n");
+    const std::string report =
+        client->readUntil([](const std::string& bytes) { return endsWith(bytes, kPrompt); });
+    EXPECT_EQ(report.rfind("\nSearch Paths:\n", 0), 0u) << report;
+    EXPECT_EQ(report.find(kPrompt), report.size() - kPrompt.size()) << report;
+    expectNothingMore(*client, "fileutils");
+}
+
+// Replies come in the order of the commands: one answered at once waits behind an
+// earlier one the main thread has still to answer.
+TEST_F(ConsoleTest, RepliesKeepTheOrderOfTheCommands) {
+    addGameCommands();
+    auto client = connect();
+    const std::string replies = "pong a\n" + kPrompt + "stage 3.2\n" + kPrompt + kPrompt +
+                                "Debug message is: off\n" + kPrompt + "one\ntwo\n" + kPrompt;
+    EXPECT_EQ(client->exchange("ping a\nversion\nquiet\ndebugmsg\ntwice\n", replies.size()), replies);
+    expectNothingMore(*client);
+}
+
+// While the director is paused the main thread runs no posted work: a game's command and
+// the replies behind it wait for director resume.
+TEST_F(ConsoleTest, DirectorPauseHoldsMainThreadCommandsUntilResume) {
+    addGameCommands();
+    auto client = connect();
+    EXPECT_EQ(client->exchange("director pause\n", 3), kPrompt);
+    EXPECT_TRUE(Director::getInstance()->isPaused());  // made before its prompt went out
+    client->send("ping held\nversion\n");
+    // The console has read those lines once another client sent later gets its answer.
+    auto other = connect();
+    EXPECT_EQ(other->exchange("version\n", 13), "stage 3.2\n" + kPrompt);
+    runPosted();
+    EXPECT_EQ(gameCalls, 0);
+    const std::string replies = "pong held\n" + kPrompt + "stage 3.2\n" + kPrompt + kPrompt;
+    EXPECT_EQ(client->exchange("director resume\n", replies.size()), replies);
+    EXPECT_FALSE(Director::getInstance()->isPaused());
+    EXPECT_EQ(gameCalls, 1);
+    expectNothingMore(*client);
+}
+
+// A client that stops sending still gets the answers the main thread owes it, then the
+// console closes the connection.
+TEST_F(ConsoleTest, ClientThatStopsSendingGetsItsMainThreadAnswers) {
+    addGameCommands();
+    auto client = connect();
+    client->send("ping bye\nversion\n");
+    client->shutdownSending();
+    const Client::Ending ending = client->readUntilClosed();
+    EXPECT_TRUE(ending.closed);
+    EXPECT_EQ(ending.bytes, "pong bye\n" + kPrompt + "stage 3.2\n" + kPrompt);
 }
 
 TEST_F(ConsoleTest, CommandsChangeTheDirectorOnTheMainThread) {
     auto client = connect();
-    // Each command posts its change before its prompt goes out.
+    // Each command's prompt goes out once its change is made.
     EXPECT_EQ(client->exchange("fps on\r\n", 3), kPrompt);
-    runPosted();
     EXPECT_TRUE(Director::getInstance()->isDisplayStats());
     EXPECT_EQ(client->exchange("projection 2d\n", 3), kPrompt);
-    runPosted();
     EXPECT_EQ(Director::getInstance()->getProjection(), Director::Projection::_2D);
     EXPECT_EQ(client->exchange("resolution 240 160 2\n", 3), kPrompt);
-    runPosted();
     GLView* view = Director::getInstance()->getOpenGLView();
     EXPECT_EQ(view->getDesignResolutionSize().width, 240);
     EXPECT_EQ(view->getResolutionPolicy(), ResolutionPolicy::SHOW_ALL);
@@ -380,16 +370,14 @@ TEST_F(ConsoleTest, TouchesReachListeners) {
     Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(listener, -1);
 
     auto client = connect();
-    // The touches are posted before the prompt goes out.
+    // The prompt goes out once the touches have reached the listener.
     EXPECT_EQ(client->exchange("touch tap 10 20\n", 3), kPrompt);
-    runPosted();
     EXPECT_EQ(seen, (std::vector<std::string>{"began 10,20", "ended 10,20"}));
     ASSERT_EQ(ids.size(), 2u);
     EXPECT_EQ(ids[0], ids[1]);
 
     seen.clear();
     EXPECT_EQ(client->exchange("touch swipe 0 0 10 5\n", 3), kPrompt);
-    runPosted();
     std::vector<std::string> expected = {"began 0,0"};
     for (int i = 1; i <= 9; ++i) {
         char text[32];
@@ -598,22 +586,59 @@ TEST_F(ConsoleTest, ExitClosesOnlyThatClient) {
     EXPECT_EQ(second->exchange("version\n", 13), "stage 3.2\n" + kPrompt);
 }
 
-// A reply posted to the main thread goes to the client that asked, never to a later
-// client given the same socket number.
+// An answer from the main thread goes to the client that asked, never to a later client
+// given the same socket number.
 TEST_F(ConsoleTest, PostedReplyNeverReachesALaterClient) {
+    addGameCommands();
     auto first = connect();
-    // The report is posted, but no frame runs before the client leaves and the console
-    // closes its socket.
-    first->send("config\n");
-    first->shutdownSending();
-    ASSERT_TRUE(first->waitClosed(false));
+    // The commands are posted, but no frame runs before the client leaves and the console
+    // closes its socket; their prompts wait for their answers.
+    first->send("config\nping late\nexit\n");
+    const Client::Ending ending = first->readUntilClosed(false);
+    ASSERT_TRUE(ending.closed);
+    EXPECT_EQ(ending.bytes, "");
     first->close();
     auto second = std::make_unique<Client>(port);
     ASSERT_TRUE(second->connected());
     EXPECT_EQ(second->read(3, false), kPrompt);
-    // The later client is accepted (perhaps on the same socket number); the posted report
-    // runs now, and must reach nobody.
+    // The later client is accepted (perhaps on the same socket number); the posted work
+    // runs now, and its answers reach nobody.
     expectNothingMore(*second);
+    EXPECT_EQ(gameCalls, 1);
+}
+
+// A send by socket number after the console closed that socket writes nothing, even when
+// the number now belongs to another socket of the program.
+TEST_F(ConsoleTest, LateSendReachesNoSocketTheConsoleClosed) {
+    int given = -1;
+    Console::Command where;
+    where.name = "where";
+    where.onMainThread = true;
+    where.callback = [&given](int fd, const std::string&) { given = fd; };
+    console->addCommand(where);
+    auto client = connect();
+    EXPECT_EQ(client->exchange("where\n", 3), kPrompt);
+    ASSERT_GE(given, 0);
+    client->send("exit\n");
+    ASSERT_TRUE(client->waitClosed(false));
+    // New sockets take the lowest free numbers: open them until one has the closed number.
+    std::vector<int> sockets;
+    int peer = -1;
+    for (int i = 0; i < 1024 && peer < 0; ++i) {
+        int pair[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+        sockets.insert(sockets.end(), {pair[0], pair[1]});
+        if (pair[0] == given)
+            peer = pair[1];
+        else if (pair[1] == given)
+            peer = pair[0];
+    }
+    ASSERT_GE(peer, 0);
+    console->send(given, "late\n");  // a send to a socket goes out within the call
+    char byte = 0;
+    EXPECT_EQ(::recv(peer, &byte, 1, MSG_DONTWAIT), -1);
+    for (int fd : sockets)
+        ::close(fd);
 }
 
 TEST_F(ConsoleTest, StopsAndStartsAgain) {
@@ -685,6 +710,13 @@ TEST(ConsoleStandaloneTest, LogNamesTheBoundPortAndClientsThereGetAnswers) {
         ASSERT_TRUE(client.connected());
         EXPECT_EQ(client.read(3), kPrompt);
         EXPECT_EQ(client.exchange("version\n", 13), "stage 3.2\n" + kPrompt);
+        {
+            // A running console refuses before it opens a socket: no line names a port.
+            LogCapture again;
+            EXPECT_FALSE(console->listenOnTCP(0));
+            EXPECT_EQ(LogCapture::find("Console: listening on"), "");
+            EXPECT_NE(LogCapture::find("Console already started"), "");
+        }
         console->stop();
     }
     console->release();

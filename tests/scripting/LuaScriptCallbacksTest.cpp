@@ -11,6 +11,7 @@
 #include "stage/scene/Node.h"
 #include "stage/scripting/lua-bindings/manual/LuaCallFunc.h"
 #include "stage/scripting/lua-bindings/manual/LuaObjectConversions.h"
+#include "support/ConsoleClient.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -115,6 +116,41 @@ TEST_F(LuaScriptCallbacksTest, ConsoleCommandsRunOnTheMainThreadAndListTheirHelp
 
     console->release();  // its handlers go with it
     EXPECT_EQ(liveFunctionIds(), ids);
+}
+
+// A script's command over a real connection: what its function sends, then one prompt,
+// in the order of the commands; a command answered at once keeps its single prompt.
+TEST_F(LuaScriptCallbacksTest, ConsoleCommandsAnswerBeforeTheirPromptOverTCP) {
+    auto* console = new Console();
+    object_to_luaval<Console>(L(), "st.Console", console);
+    lua_setglobal(L(), "console");
+    run("console:addCommand({name = 'ping'}, function(client, args) console:send(client, 'pong ' .. args .. '\\n') end)\n"
+        "console:addCommand({name = 'twice'}, function(client) console:send(client, 'a') console:send(client, 'b\\n') end)\n"
+        "console:addCommand({name = 'quiet'}, function() end)");
+    int port = 0;
+    const int fd = listenOnLoopback(&port);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(console->listenOnFileDescriptor(fd));
+    // The main thread's frames, as far as posted work is concerned.
+    ConsoleClient client(port, [] { Director::getInstance()->getScheduler()->update(0.0f); });
+    ASSERT_TRUE(client.connected());
+    EXPECT_EQ(client.read(3), kConsolePrompt);
+    const std::string& p = kConsolePrompt;
+    struct Case {
+        const char* lines;
+        std::string replies;
+    };
+    const Case cases[] = {
+        {"ping hello there\n", "pong hello there\n" + p},
+        {"twice\n", "ab\n" + p},
+        {"quiet\n", p},
+        {"version\n", "stage 3.2\n" + p},
+        {"ping 1\nversion\nping 2\n", "pong 1\n" + p + "stage 3.2\n" + p + "pong 2\n" + p},
+        {"version\n", "stage 3.2\n" + p},  // and nothing before it
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(client.exchange(c.lines, c.replies.size()), c.replies) << c.lines;
+    console->release();
 }
 
 }  // namespace

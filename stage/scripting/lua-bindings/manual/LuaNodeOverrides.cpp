@@ -15,8 +15,6 @@
 #include "stage/scripting/lua-bindings/exceptions/st/SharedStores.h"
 #include "stage/scripting/lua-bindings/manual/LuaWords.h"
 
-#include <sys/socket.h>
-
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -161,11 +159,11 @@ int tolua_stage_Console_wait(lua_State* L) {
 int tolua_stage_Console_send(lua_State* L) {
     int fd = 0;
     std::string text;
-    if (!lw::self<stage::Console>(L, "st.Console") || stage::luaArgumentCount(L) != 2 || !luaval_to_int32(L, 2, &fd) ||
-        !luaval_to_std_string(L, 3, &text))
+    auto* console = lw::self<stage::Console>(L, "st.Console");
+    if (!console || stage::luaArgumentCount(L) != 2 || !luaval_to_int32(L, 2, &fd) || !luaval_to_std_string(L, 3, &text))
         return 0;
-    // A client that has gone away must not stop the program with SIGPIPE.
-    (void)::send(fd, text.data(), text.size(), MSG_NOSIGNAL);
+    // Queued among the client's replies: inside a command's function, before its prompt.
+    console->send(fd, text);
     return 0;
 }
 

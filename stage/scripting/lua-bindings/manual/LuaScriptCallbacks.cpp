@@ -222,16 +222,18 @@ int tolua_stage_Console_addCommand(lua_State* L) {
     int handler = stage::luaTakeFunction(L, 3);
     handlers()->addCustomHandler(console, handler);
     lua_State* main = stage::luaMainState(L);
-    stage::Console::Command command{field("name"), field("help"), nullptr};
+    stage::Console::Command command;
+    command.name = field("name");
+    command.help = field("help");
     // The console reads commands on its own thread; scripts run on the main thread only.
+    // The command's prompt follows what the function sends.
+    command.onMainThread = true;
     command.callback = [main, handler](int fd, const std::string& args) {
-        stage::Director::getInstance()->getScheduler()->performFunctionInMainThread([main, handler, fd, args] {
-            stage::LuaStack* stack = stage::luaStackFor(main);
-            if (!stack) return;
-            lua_pushnumber(main, fd);
-            lua_pushlstring(main, args.data(), args.size());
-            stack->executeFunctionByHandler(handler, 2);
-        });
+        stage::LuaStack* stack = stage::luaStackFor(main);
+        if (!stack) return;
+        lua_pushnumber(main, fd);
+        lua_pushlstring(main, args.data(), args.size());
+        stack->executeFunctionByHandler(handler, 2);
     };
     console->addCommand(command);
     return 0;
