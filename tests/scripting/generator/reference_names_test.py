@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Every argument of every form in the script API reference has a name, and each name a
-generated function shows is its engine declaration's.
+generated function shows is its engine declaration's; every argument and result the
+engine declares with an enumeration type shows that enumeration's values.
 
   reference_names_test.py TABLES_DIR HAND_DIR REFERENCE.md SOURCE_ROOT
 
@@ -12,7 +13,17 @@ engine class or a class it derives from (constructors: the class's own), that ta
 form's count plus the @defaults appended. Where no such declaration exists (a field, a
 macro's function) or the function is hand-written (@manual), the names must be the
 table's own. Unnamed arguments are listed one a line, the generated functions' and the
-hand-bound ones' apart. Prints "N passed, N failed".
+hand-bound ones' apart.
+
+The enumeration rule: an integer argument of a generated function whose parameter in
+those declarations has an enumeration type (through an alias too), or whose table word
+casts to one where no declaration is seen, and an integer result whose declarations
+return one, show the enumeration's values and enumerators in the header's order,
+`int (0 FREE, 1 RELATIVE, 2 GROUPED)` (a 32-bit value above the int range negative through
+`int`); any other shows none. A hand-bound function's line is its table's line with each
+enumeration named there (`int:stage::X`, or `int:stage::X(A, B)` for some enumerators)
+replaced by those values. The values are evaluated here from the headers' text.
+Prints "N passed, N failed".
 """
 
 import collections
@@ -21,7 +32,7 @@ import re
 import sys
 
 # The class tables' function lines and the *.api files' functions, by class or table.
-from reference_test import Tally, function_lines, read_hand_tables
+from reference_test import Tally, function_lines, hand_table_lines, read_hand_tables
 
 ROOTS = ("stage", "classes", "plugin", "ComPlatfrom", "tests")
 NAMED = re.compile(r"^([A-Za-z_]\w*):\s+(\S.*)$")
@@ -609,30 +620,12 @@ class ValueRule:
         return HAND_ENUM.sub(values, line), problems
 
 
-def read_hand_lines(directory):
-    """(class or table, function name) -> the function's line of the *.api files."""
-    lines, current = {}, None
-    for entry in sorted(os.listdir(directory)):
-        if not entry.endswith(".api"):
-            continue
-        with open(os.path.join(directory, entry), encoding="utf-8") as f:
-            for text in f:
-                text = text.strip()
-                words = text.split()
-                if words and words[0] in ("class", "table"):
-                    current = words[1]
-                elif current and re.match(r"^-?\s*`?[A-Za-z_]\w*`?\s", text):
-                    name = re.match(r"^-?\s*`?([A-Za-z_]\w*)", text).group(1)
-                    lines[(current, name)] = text
-    return lines
-
-
 def main(argv):
     tables, hand_dir, reference, root = argv
     types = read_types(tables)
     table_functions = read_class_tables(tables)
     hand = {(owner, fn) for owner, functions in read_hand_tables(hand_dir).items() for fn in functions}
-    hand_lines = read_hand_lines(hand_dir)
+    hand_lines = {(owner, fn): text for owner, fn, text in hand_table_lines(hand_dir) if fn}
     classes, enums = read_headers(root)
     tally = Tally()
     check = tally.check
