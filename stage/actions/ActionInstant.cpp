@@ -72,14 +72,14 @@ RemoveSelf* RemoveSelf::reverse() const { return RemoveSelf::create(_isNeedClean
 
 RemoveSelf* RemoveSelf::clone() const { return RemoveSelf::create(_isNeedCleanUp); }
 
-FlipX* FlipX::create(bool x) {
+FlipX* FlipX::create(bool flipped) {
     FlipX* action = new (std::nothrow) FlipX();
-    if (action) action->initWithFlipX(x);
+    if (action) action->initWithFlipX(flipped);
     return autoreleased(action);
 }
 
-bool FlipX::initWithFlipX(bool x) {
-    _flipX = x;
+bool FlipX::initWithFlipX(bool flipped) {
+    _flipX = flipped;
     return true;
 }
 
@@ -91,14 +91,14 @@ FlipX* FlipX::reverse() const { return FlipX::create(!_flipX); }
 
 FlipX* FlipX::clone() const { return FlipX::create(_flipX); }
 
-FlipY* FlipY::create(bool y) {
+FlipY* FlipY::create(bool flipped) {
     FlipY* action = new (std::nothrow) FlipY();
-    if (action) action->initWithFlipY(y);
+    if (action) action->initWithFlipY(flipped);
     return autoreleased(action);
 }
 
-bool FlipY::initWithFlipY(bool y) {
-    _flipY = y;
+bool FlipY::initWithFlipY(bool flipped) {
+    _flipY = flipped;
     return true;
 }
 

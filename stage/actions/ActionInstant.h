@@ -81,12 +81,12 @@ protected:
 // they are.
 class FlipX : public ActionInstant {
 public:
-    static FlipX* create(bool x);
+    static FlipX* create(bool flipped);
     void update(float t) override;
     FlipX* reverse() const override;  // a FlipX with the opposite flag
     FlipX* clone() const override;
 
-    bool initWithFlipX(bool x);
+    bool initWithFlipX(bool flipped);
 
 protected:
     FlipX() = default;
@@ -98,12 +98,12 @@ protected:
 // are.
 class FlipY : public ActionInstant {
 public:
-    static FlipY* create(bool y);
+    static FlipY* create(bool flipped);
     void update(float t) override;
     FlipY* reverse() const override;  // a FlipY with the opposite flag
     FlipY* clone() const override;
 
-    bool initWithFlipY(bool y);
+    bool initWithFlipY(bool flipped);
 
 protected:
     FlipY() = default;

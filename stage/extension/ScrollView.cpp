@@ -166,13 +166,13 @@ void ScrollView::setContentOffset(Vec2 offset, bool animated) {
     if (_delegate) _delegate->scrollViewDidScroll(this);
 }
 
-void ScrollView::setContentOffsetInDuration(Vec2 offset, float dt) {
-    if (!finite(offset) || std::isnan(dt)) {
-        log("ScrollView: animated offset (%f, %f) over %f s is not a number; ignored\n", offset.x, offset.y, dt);
+void ScrollView::setContentOffsetInDuration(Vec2 offset, float duration) {
+    if (!finite(offset) || std::isnan(duration)) {
+        log("ScrollView: animated offset (%f, %f) over %f s is not a number; ignored\n", offset.x, offset.y, duration);
         return;
     }
     if (!_container) return;
-    FiniteTimeAction* scroll = MoveTo::create(dt, offset);
+    FiniteTimeAction* scroll = MoveTo::create(duration, offset);
     FiniteTimeAction* expire = CallFuncN::create([this](Node* node) { stoppedAnimatedScroll(node); });
     _container->runAction(Sequence::createWithTwoActions(scroll, expire));
     schedule(STAGE_SCHEDULE_SELECTOR(ScrollView::performedAnimatedScroll));
@@ -207,15 +207,15 @@ void ScrollView::setZoomScale(float scale, bool animated) {
     else setZoomScale(scale);
 }
 
-void ScrollView::setZoomScaleInDuration(float scale, float dt) {
-    if (std::isnan(scale) || std::isnan(dt)) {
-        log("ScrollView: zoom scale %f over %f s is not a number; ignored\n", scale, dt);
+void ScrollView::setZoomScaleInDuration(float scale, float duration) {
+    if (std::isnan(scale) || std::isnan(duration)) {
+        log("ScrollView: zoom scale %f over %f s is not a number; ignored\n", scale, duration);
         return;
     }
     if (!_container) return;
-    if (dt > 0) {
+    if (duration > 0) {
         if (_container->getScale() != scale)
-            runAction(ActionTween::create(dt, "zoomScale", _container->getScale(), scale));
+            runAction(ActionTween::create(duration, "zoomScale", _container->getScale(), scale));
     } else {
         setZoomScale(scale);
     }

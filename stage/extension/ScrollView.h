@@ -41,12 +41,12 @@ public:
     // NaN components are refused.
     void setContentOffset(Vec2 offset, bool animated = false);
     Vec2 getContentOffset();
-    void setContentOffsetInDuration(Vec2 offset, float dt);
+    void setContentOffsetInDuration(Vec2 offset, float duration);
     // NaN scales are refused; the result stays within the zoom limits.
     void setZoomScale(float scale);
     void setZoomScale(float scale, bool animated);
     float getZoomScale();
-    void setZoomScaleInDuration(float scale, float dt);
+    void setZoomScaleInDuration(float scale, float duration);
     Vec2 minContainerOffset();
     Vec2 maxContainerOffset();
 

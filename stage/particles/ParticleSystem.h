@@ -80,7 +80,7 @@ public:
     virtual float getSpeed() const { return _speed; }
     virtual void setSpeed(float speed) { _speed = speed; }
     virtual float getSpeedVar() const { return _speedVar; }
-    virtual void setSpeedVar(float speed) { _speedVar = speed; }
+    virtual void setSpeedVar(float speedVar) { _speedVar = speedVar; }
     virtual float getTangentialAccel() const { return _tangentialAccel; }
     virtual void setTangentialAccel(float tangentialAccel) { _tangentialAccel = tangentialAccel; }
     virtual float getTangentialAccelVar() const { return _tangentialAccelVar; }
@@ -103,7 +103,7 @@ public:
     virtual float getRotatePerSecond() const { return _rotatePerSecond; }
     virtual void setRotatePerSecond(float degrees) { _rotatePerSecond = degrees; }
     virtual float getRotatePerSecondVar() const { return _rotatePerSecondVar; }
-    virtual void setRotatePerSecondVar(float degrees) { _rotatePerSecondVar = degrees; }
+    virtual void setRotatePerSecondVar(float degreesVar) { _rotatePerSecondVar = degreesVar; }
 
     virtual bool isActive() const { return _isActive; }
     virtual bool isBlendAdditive() const;
@@ -165,7 +165,7 @@ public:
     const Vec2& getSourcePosition() const { return _sourcePosition; }
     void setSourcePosition(const Vec2& pos) { _sourcePosition = pos; }
     const Vec2& getPosVar() const { return _posVar; }
-    void setPosVar(const Vec2& pos) { _posVar = pos; }
+    void setPosVar(const Vec2& posVar) { _posVar = posVar; }
     float getLife() const { return _life; }
     void setLife(float life) { _life = life; }
     float getLifeVar() const { return _lifeVar; }
@@ -187,15 +187,15 @@ public:
     const Color4F& getStartColor() const { return _startColor; }
     void setStartColor(const Color4F& color) { _startColor = color; }
     const Color4F& getStartColorVar() const { return _startColorVar; }
-    void setStartColorVar(const Color4F& color) { _startColorVar = color; }
+    void setStartColorVar(const Color4F& colorVar) { _startColorVar = colorVar; }
     const Color4F& getEndColor() const { return _endColor; }
     void setEndColor(const Color4F& color) { _endColor = color; }
     const Color4F& getEndColorVar() const { return _endColorVar; }
-    void setEndColorVar(const Color4F& color) { _endColorVar = color; }
+    void setEndColorVar(const Color4F& colorVar) { _endColorVar = colorVar; }
     float getStartSpin() const { return _startSpin; }
     void setStartSpin(float spin) { _startSpin = spin; }
     float getStartSpinVar() const { return _startSpinVar; }
-    void setStartSpinVar(float pinVar) { _startSpinVar = pinVar; }
+    void setStartSpinVar(float spinVar) { _startSpinVar = spinVar; }
     float getEndSpin() const { return _endSpin; }
     void setEndSpin(float endSpin) { _endSpin = endSpin; }
     float getEndSpinVar() const { return _endSpinVar; }

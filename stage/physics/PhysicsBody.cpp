@@ -455,10 +455,10 @@ void PhysicsBody::setPositionOffset(const Vec2& offset) {
     setPosition(position);
 }
 
-void PhysicsBody::setRotationOffset(float rotation) {
-    if (!(std::abs(_rotationOffset - rotation) > 0.5f) || !std::isfinite(rotation)) return;
+void PhysicsBody::setRotationOffset(float offset) {
+    if (!(std::abs(_rotationOffset - offset) > 0.5f) || !std::isfinite(offset)) return;
     const float current = getRotation();
-    _rotationOffset = rotation;
+    _rotationOffset = offset;
     setRotation(current);
 }
 

@@ -99,7 +99,7 @@ public:
     float getRotation() const;
     void setPositionOffset(const Vec2& offset);
     const Vec2& getPositionOffset() const { return _positionOffset; }
-    void setRotationOffset(float rotation);
+    void setRotationOffset(float offset);
     float getRotationOffset() const { return _rotationOffset; }
     Vec2 world2Local(const Vec2& point);
     Vec2 local2World(const Vec2& point);

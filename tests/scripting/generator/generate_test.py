@@ -305,6 +305,32 @@ NAMING_CASES = [
     # A class a macro declares is not seen: the table names its arguments.
     ("stnames.MacroKind", "make", "(-)", "the engine class is not declared in its header (a macro's?)"),
     ("stnames.MacroKind", "makeNamed", "(speed)", None),
+    # Enumerations (their values: ENUMERATION_CASES).
+    ("stnames.Derived", "setKind", "(kind)", None),
+    ("stnames.Derived", "getKind", "()", None),
+    ("stnames.Derived", "setFlags", "(flags)", None),
+    ("stnames.Derived", "setFlagsSigned", "(flags)", None),
+    ("stnames.Derived", "setOld", "(old)", None),
+    ("stnames.Derived", "getLevel", "()", None),
+    ("stnames.Derived", "getCount", "()", None),
+]
+
+# The reference lines of functions taking or returning an enumeration of NameCases.h: the
+# values as the declarations give them, carried by the word.
+ENUMERATION_CASES = [
+    # Nested in the class; implicit increments and expressions, another enumeration's value.
+    ("setKind", "- `setKind` (kind: int (3 KindFirst, 4 KindSecond, 13 KindThird, 14 KindLast)) -> none"),
+    ("getKind", "- `getKind` () -> int (3 KindFirst, 4 KindSecond, 13 KindThird, 14 KindLast)"),
+    # Flags: a value above the int range as uint carries it, and as int does.
+    ("setFlags", "- `setFlags` (flags: uint (0 None, 1 Left, 2 Right, 3 Both, 2147483648 High)) -> none"),
+    ("setFlagsSigned", "- `setFlagsSigned` (flags: int (0 None, 1 Left, 2 Right, 3 Both, -2147483648 High)) -> none"),
+    # 'typedef enum {...} Name;', a character value; a result through an alias.
+    ("setOld", "- `setOld` (old: int (2 OldFirst, 3 OldSecond, 65 OldLast)) -> none"),
+    ("getLevel", "- `getLevel` () -> int (0 Slow, 1 Fast)"),
+    ("setMode", "- `setMode` (mode: int (0 Slow, 1 Fast)) -> none"),
+    # No enumeration: the word alone.
+    ("getCount", "- `getCount` () -> int"),
+    ("choose", "- `choose` (int) -> none"),
 ]
 
 
@@ -339,6 +365,17 @@ class GeneratorNamesArguments(unittest.TestCase):
 
     def test_every_function_of_the_cases_table_is_a_case(self):
         self.assertEqual(sorted(self.results), sorted((t, f) for t, f, _, _ in NAMING_CASES))
+
+    def test_enumeration_arguments_and_results_show_the_declared_values(self):
+        registry = generate.Registry(TABLES, NAME_CASES)
+        _, tables = generate.check_module(registry, NAME_CASES)
+        names = generate.ArgumentNames(registry, generate.ROOT)
+        derived = next(b for t in tables for b in t.classes if b.type_name == "stnames.Derived")
+        functions = {fn.name: fn for fn in derived.functions}
+        for function, line in ENUMERATION_CASES:
+            with self.subTest(function=function):
+                named, result = names.add("cases.txt", derived, functions[function])
+                self.assertEqual(generate.reference_function(functions[function], named, result, names.index), line)
 
 
 class GeneratorReadsHandTables(TablesCopy):
@@ -375,7 +412,8 @@ class GeneratorReadsHandTables(TablesCopy):
         # The hand-written listener takes the place of the table's line of the same name.
         widget = self.section(text, "stui.Widget")
         self.assertEqual(widget.count("- `addTouchEventListener` "), 1, widget)
-        self.assertIn("- `addTouchEventListener` (callback: function(stui.Widget, int)) -> none: ", widget)
+        self.assertIn("- `addTouchEventListener` (callback: function(stui.Widget, int (0 BEGAN, 1 MOVED, 2 ENDED, "
+                      "3 CANCELED))) -> none: ", widget)
         # Classes and tables registered by hand, with their bases.
         self.assertIn("Registered by hand: engine class `GLNode`, base `st.Node`.", self.section(text, "st.GLNode"))
         self.assertIn("## Module gl", text)
@@ -401,6 +439,30 @@ class GeneratorReadsHandTables(TablesCopy):
         text, stderr = self.reference()
         self.assertIsNotNone(text, stderr)
         self.assertIn("\n" + line + "\n", self.section(text, "st.Node"))
+
+    def test_enumerations_a_hand_table_names_show_their_declared_values(self):
+        self.write_hand_table("include stage/scripting/lua-bindings/manual/ScriptHandlerMgr.h\nclass st.Node\n"
+                              "- `probeKinds` (kind: int:stage::ScriptHandlerMgr::HandlerType(WEBSOCKET_ERROR, "
+                              "NODE_EVENT), handler: function(int:stage::TransitionScene::Orientation)) -> "
+                              "int, int:stage::TMXTileFlags_(TileFlipHorizontal): reads kind\n")
+        text, stderr = self.reference()
+        self.assertIsNotNone(text, stderr)
+        # The enumerators named, in the enumeration's order; a flag above the int range as
+        # int carries it.
+        self.assertIn("\n- `probeKinds` (kind: int (0 NODE_EVENT, 19 WEBSOCKET_ERROR), handler: function(int (0 FIRST, "
+                      "1 SECOND))) -> int, int (-2147483648 TileFlipHorizontal): reads kind\n", self.section(text, "st.Node"))
+        for line, message in [
+            ("- `x` (kind: int:stage::Nowhere::Kind) -> none: m\n",
+             "no header read declares the enumeration stage::Nowhere::Kind: name its header in an 'include' line"),
+            ("- `x` () -> int:stage::TextHAlignment(LEFT, MIDDLE): m\n", "stage::TextHAlignment has no enumerator MIDDLE"),
+            ("- `x` (kind: int:stage::TextHAlignment()) -> none: m\n",
+             "the brackets after an enumeration name some of its enumerators"),
+        ]:
+            self.write_hand_table("class st.Node\n" + line)
+            text, stderr = self.reference()
+            self.assertIsNone(text, line)
+            self.assertIn("zz.api:3: ", stderr)
+            self.assertIn(message, stderr)
 
     def test_unnamed_and_misnamed_arguments_are_refused(self):
         for forms, message in [

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Every argument of every form in the script API reference has a name, and each name a
-generated function shows is its engine declaration's.
+generated function shows is its engine declaration's; every argument and result the
+engine declares with an enumeration type shows that enumeration's values.
 
   reference_names_test.py TABLES_DIR HAND_DIR REFERENCE.md SOURCE_ROOT
 
@@ -12,15 +13,26 @@ engine class or a class it derives from (constructors: the class's own), that ta
 form's count plus the @defaults appended. Where no such declaration exists (a field, a
 macro's function) or the function is hand-written (@manual), the names must be the
 table's own. Unnamed arguments are listed one a line, the generated functions' and the
-hand-bound ones' apart. Prints "N passed, N failed".
+hand-bound ones' apart.
+
+The enumeration rule: an integer argument of a generated function whose parameter in
+those declarations has an enumeration type (through an alias too), or whose table word
+casts to one where no declaration is seen, and an integer result whose declarations
+return one, show the enumeration's values and enumerators in the header's order,
+`int (0 FREE, 1 RELATIVE, 2 GROUPED)` (a 32-bit value above the int range negative through
+`int`); any other shows none. A hand-bound function's line is its table's line with each
+enumeration named there (`int:stage::X`, or `int:stage::X(A, B)` for some enumerators)
+replaced by those values. The values are evaluated here from the headers' text.
+Prints "N passed, N failed".
 """
 
+import collections
 import os
 import re
 import sys
 
 # The class tables' function lines and the *.api files' functions, by class or table.
-from reference_test import Tally, function_lines, read_hand_tables
+from reference_test import Tally, function_lines, hand_table_lines, read_hand_tables
 
 ROOTS = ("stage", "classes", "plugin", "ComPlatfrom", "tests")
 NAMED = re.compile(r"^([A-Za-z_]\w*):\s+(\S.*)$")
@@ -87,6 +99,8 @@ class TableFunction:
         self.where = "%s:%d" % (path, line)
         self.kind = "member"
         self.groups = []  # per count: [forms], a form a list of table names (None: none)
+        self.words = []  # the same with the table's words ('int', 'int:stage::X' with a cast)
+        self.result = "none"
         self.calls = []
         self.defaults = 0
         self.manual = False
@@ -113,6 +127,7 @@ def read_types(tables):
 
 
 def parse_table_forms(text):
+    """[[form per alternative] per count], a form [(table name or None, word)]."""
     groups = []
     for group in plain_split(text, "|"):
         forms = []
@@ -123,9 +138,9 @@ def parse_table_forms(text):
                 choices = []
                 for choice in argument.split("/"):
                     m = NAMED.match(choice.strip())
-                    choices.append(m.group(1) if m else None)
-                first = choices[0]
-                expanded = [e + [c or first] for e in expanded for c in choices]
+                    choices.append((m.group(1), m.group(2).strip()) if m else (None, choice.strip()))
+                first = choices[0][0]
+                expanded = [e + [(name or first, word)] for e in expanded for name, word in choices]
             forms += expanded
         groups.append(forms)
     return groups
@@ -139,7 +154,10 @@ def parse_table_function(type_name, text, path, line):
     for kind in ("static", "constructor"):
         if re.match(r"^%s\b" % kind, forms):
             fn.kind, forms = kind, forms[len(kind):].strip()
-    fn.groups = parse_table_forms(forms)
+    pairs = parse_table_forms(forms)
+    fn.groups = [[[name for name, _ in form] for form in group] for group in pairs]
+    fn.words = [[[word for _, word in form] for form in group] for group in pairs]
+    fn.result = body.split("->", 1)[1].split(":")[0].split()[0] if "->" in body else "none"
     for d in directives:
         key, _, value = d.strip().partition(" ")
         if key == "calls":
@@ -178,7 +196,14 @@ class HeaderClass:
         self.name = qualified.split("::")[-1]
         self.path = path
         self.bases = bases
-        self.functions = []  # (name, [(parameter name or None, has a default)], constructor, line)
+        self.functions = []  # Function tuples
+
+
+# A declared function: its name, [Parameter], whether it is a constructor, and its result
+# type as written ("" for a constructor).
+Function = collections.namedtuple("Function", "name parameters constructor result")
+# A parameter: its name (None: none), whether it has a default, and its type as written.
+Parameter = collections.namedtuple("Parameter", "name default type")
 
 
 def clean(text):
@@ -197,7 +222,7 @@ QUALIFIER_WORDS = {"const", "volatile", "struct", "class", "enum", "typename"}
 
 
 def parameter(text):
-    """(name or None, has a default) of one parameter's text."""
+    """The Parameter of one parameter's text."""
     pieces = split_outside(text, "=")
     declarator = re.sub(r"\[[^\]]*\]\s*$", "", pieces[0]).strip()
     words = re.findall(r"[A-Za-z_]\w*|::|[*&<>]", declarator)
@@ -205,7 +230,8 @@ def parameter(text):
     if len(words) >= 2 and re.match(r"[A-Za-z_]", words[-1]) and words[-1] not in NOT_A_NAME \
             and words[-2] != "::" and any(w not in QUALIFIER_WORDS for w in words[:-1]):
         name = words[-1]
-    return name, len(pieces) > 1
+        declarator = declarator[:declarator.rindex(name)]
+    return Parameter(name, len(pieces) > 1, declarator.strip())
 
 
 def function_of(statement, cls):
@@ -234,16 +260,21 @@ def function_of(statement, cls):
             return
         inner = statement[open_at + 1:close_at].strip()
         parameters = [] if inner in ("", "void") else [parameter(p) for p in split_outside(inner, ",")]
-        parameters = [p for p in parameters if p != ("...", False)]
-        cls.functions.append((name, parameters, constructor))
+        parameters = [p for p in parameters if p.type != "..."]
+        result = " ".join(w for w in re.findall(r"[\w:]+|[*&<>,]", before) if w not in SPECIFIER_WORDS)
+        cls.functions.append(Function(name, parameters, constructor, "" if constructor else result))
         return
 
 
-def read_header(path, relative, classes):
+SPECIFIER_WORDS = {"explicit", "inline", "constexpr", "virtual", "static", "friend", "extern"}
+
+
+def read_header(path, relative, classes, enums):
     with open(path, encoding="utf-8", errors="replace") as f:
         text = clean(f.read())
     stack = []  # (the names it adds to the scope, the HeaderClass of a class body or None)
     statement, i = "", 0
+    unnamed = None  # the scope and enumerators of a 'typedef enum {...}' until its name
     while i < len(text):
         m = re.compile(r"[{};]").search(text, i)
         if not m:
@@ -254,7 +285,15 @@ def read_header(path, relative, classes):
         cls = stack[-1][1] if stack else None
         statement = re.sub(r"^\s*(?:(?:public|protected|private)\s*:\s*)+", "", statement)
         if ch == ";":
-            if cls:
+            scope = [n for names, _ in stack for n in names]
+            if unnamed:
+                # 'enum {...};' declares its enumerators only, under no name scripts meet.
+                name = statement.split()[-1] if statement.split() else "(anonymous %d)" % len(enums.written)
+                enums.add(unnamed[0], name, unnamed[1], unnamed[2])
+                unnamed = None
+            elif re.match(r"^\s*(?:using|typedef)\b", statement):
+                enums.alias(scope, statement)
+            elif cls:
                 function_of(statement, cls)
             statement = ""
             continue
@@ -269,6 +308,8 @@ def read_header(path, relative, classes):
                         r"(?::(?!:)\s*([^{]*))?$", statement, re.S)
         if ns and not cls:
             stack.append(([n for n in ns.group(1).split("::") if n], None))
+        elif re.match(r'^\s*extern\s+"C(?:\+\+)?"\s*$', statement):
+            stack.append(([], None))
         elif head and "(" not in (head.group(3) or ""):
             bases = [re.sub(r"<.*>", "", re.sub(r"\b(public|protected|private|virtual)\b", "", b)).strip()
                      for b in split_outside(head.group(3) or "", ",")]
@@ -278,22 +319,161 @@ def read_header(path, relative, classes):
             stack.append((head.group(2).split("::"), new))
         else:
             # A function body, an enumeration, an initializer: nothing inside is a member.
+            enum = re.match(r"^\s*(typedef\s+)?enum\s*(class\s+|struct\s+)?([A-Za-z_]\w*)?\s*(?::[\w\s:]*)?$",
+                            statement)
             if cls and "(" in statement:
                 function_of(statement, cls)
             end = matching(text, m.start())
             i = end + 1
+            if enum and enum.group(3) and not enum.group(1):
+                enums.add(scope, enum.group(3), bool(enum.group(2)), text[m.start() + 1:end])
+            elif enum:
+                unnamed = (scope, bool(enum.group(2)), text[m.start() + 1:end])
         statement = ""
 
 
 def read_headers(root):
-    classes = {}
+    """The classes (qualified name -> HeaderClass) and the Enumerations of every header."""
+    classes, enums = {}, Enumerations()
     for top in ROOTS:
         for directory, _, files in os.walk(os.path.join(root, top)):
             for name in files:
                 if name.endswith(".h"):
                     path = os.path.join(directory, name)
-                    read_header(path, os.path.relpath(path, root), classes)
-    return classes
+                    read_header(path, os.path.relpath(path, root), classes, enums)
+    enums.evaluate()
+    return classes, enums
+
+
+# ---- enumerations ----
+
+class Enumerations:
+    """The enumerations of the headers with their enumerators' values, and the type aliases."""
+
+    def __init__(self):
+        self.written = {}  # qualified enumeration -> (its scope, scoped, [(enumerator, expression or None)])
+        self.values = {}  # qualified enumeration -> [(enumerator, value or None)], once evaluated
+        self.aliases = {}  # qualified alias -> (its scope, the type as written)
+
+    def add(self, scope, name, scoped, body):
+        enumerators = []
+        for item in split_outside(body, ","):
+            m = re.match(r"^\s*([A-Za-z_]\w*)\s*(?:=\s*(.*?))?\s*$", item, re.S)
+            if m:
+                enumerators.append((m.group(1), m.group(2)))
+        self.written.setdefault("::".join(scope + [name]), (scope, scoped, enumerators))
+
+    def alias(self, scope, statement):
+        using = re.match(r"^\s*using\s+(\w+)\s*=\s*(.+?)\s*$", statement, re.S)
+        typedef = re.match(r"^\s*typedef\s+([^()]+?)\s+(\w+)\s*$", statement, re.S)
+        if using:
+            self.aliases["::".join(scope + [using.group(1)])] = (scope, using.group(2))
+        elif typedef:
+            self.aliases["::".join(scope + [typedef.group(2)])] = (scope, typedef.group(1))
+
+    def evaluate(self):
+        """Gives every enumerator its value: an expression of numbers and enumerators (any
+        header's, in any order), or one more than the enumerator before it; None when no
+        header read gives it."""
+        constants, pending = {}, dict(self.written)
+        while pending:
+            found = {q: self.enumerator_values(q, w, constants) for q, w in pending.items()}
+            done = [q for q, values in found.items() if all(v is not None for _, v in values)] or list(found)
+            for qualified in done:
+                scope, scoped, _ = pending.pop(qualified)
+                self.values[qualified] = found[qualified]
+                for name, value in found[qualified]:
+                    constants[qualified + "::" + name] = value
+                    if not scoped:
+                        constants["::".join(scope + [name])] = value
+
+    def enumerator_values(self, qualified, written, constants):
+        scope, _, enumerators = written
+        own, values, previous = {}, [], -1
+        for name, expression in enumerators:
+            if expression is None:
+                value = None if previous is None else previous + 1
+            else:
+                value = self.value(expression, scope + [qualified.split("::")[-1]], own, constants)
+            own[name] = previous = value
+            values.append((name, value))
+        return values
+
+    @staticmethod
+    def value(expression, scope, own, constants):
+        """The value of a constant expression, or None."""
+        def known(m):
+            written = m.group(0)
+            if written in own and own[written] is not None:
+                return "(%d)" % own[written]
+            for i in range(len(scope), -1, -1):
+                candidate = "::".join(scope[:i] + [written.lstrip(":")])
+                if constants.get(candidate) is not None:
+                    return "(%d)" % constants[candidate]
+            raise KeyError(written)
+
+        def number(m):
+            digits = re.sub(r"[uUlL]+$", "", m.group(0).replace("'", ""))
+            if digits[:2] in ("0x", "0X"):
+                return str(int(digits, 16))
+            return str(int(digits, 8) if len(digits) > 1 and digits[0] == "0" else int(digits))
+
+        text = re.sub(r"static_cast\s*<[^>]*>|\b(?:int|unsigned|long|short|char|u?int\d+_t)\s*(?=\()", "", expression)
+        try:
+            text = re.sub(r"(?<![\w'])(?:::)?[A-Za-z_]\w*(?:::[A-Za-z_]\w*)*", known, text)
+        except KeyError:
+            return None
+        text = re.sub(r"'(.)'", lambda m: str(ord(m.group(1))), text)
+        text = re.sub(r"(?<!\w)\d[\w']*", number, text).replace("/", "//")
+        if not re.match(r"^[\d\s()+\-*/%<>|&^~]*$", text):
+            return None
+        try:
+            return int(eval(text, {"__builtins__": {}}))
+        except Exception:
+            return None
+
+    def of_type(self, type_text, scopes, depth=0):
+        """The qualified enumeration a type written in one of the scopes names (aliases
+        followed), or None."""
+        t = re.sub(r"\b(?:const|volatile|typename|enum|struct|class)\b|&", "", type_text)
+        t = re.sub(r"\s+", "", t).lstrip(":")
+        if not t or "*" in t or "<" in t or depth > 4:
+            return None
+        for scope in scopes:
+            for i in range(len(scope), -1, -1):
+                candidate = "::".join(scope[:i] + [t])
+                if candidate in self.values:
+                    return candidate
+                if candidate in self.aliases:
+                    alias_scope, target = self.aliases[candidate]
+                    return self.of_type(target, [alias_scope], depth + 1)
+        return None
+
+    def shown(self, enum, word, names=None):
+        """The values of the enumeration (those named) as the reference shows them after the
+        word: a 32-bit value above the int range reads negative through `int`, one below 0
+        as its unsigned twin through `uint`."""
+        def carried(value):
+            if value is not None and word == "int" and value >= 2 ** 31:
+                return value - 2 ** 32
+            if value is not None and word == "uint" and value < 0:
+                return value + 2 ** 32
+            return value
+        return "(%s)" % ", ".join("%s %s" % (carried(v), n) for n, v in self.values[enum]
+                                  if names is None or n in names)
+
+
+def class_scopes(classes, cls, seen=None):
+    """The scopes a type written in the class is looked for in: the class's own outwards,
+    then its bases'."""
+    seen = seen or set()
+    seen.add(cls.qualified)
+    out = [cls.qualified.split("::")]
+    for written in cls.bases:
+        base = find_class(classes, cls.scope, written)
+        if base is not None and base.qualified not in seen:
+            out += class_scopes(classes, base, seen)
+    return out
 
 
 def find_class(classes, scope, written):
@@ -322,7 +502,7 @@ def declarations_of(classes, cls, method, constructor):
 # ---- the reference ----
 
 def reference_lines(path):
-    """(section, function name, forms text) of every function line."""
+    """(section, function name, forms text, result text, line) of every function line."""
     out, section = [], None
     with open(path, encoding="utf-8") as f:
         for line in f:
@@ -342,7 +522,15 @@ def reference_lines(path):
                         end = i
                         break
                 forms = re.sub(r"^(?:static|constructor|field|readonly)\b", "", rest[:end]).strip()
-                out.append((section, name, forms))
+                result = rest[end + 2:].strip()
+                depth = 0
+                for i, ch in enumerate(result):  # the result words end at the note's ':'
+                    depth += ch == "("
+                    depth -= ch == ")"
+                    if depth == 0 and ch == ":":
+                        result = result[:i]
+                        break
+                out.append((section, name, forms, result.strip(), line))
     return out
 
 
@@ -363,21 +551,92 @@ def reference_forms(text):
     return groups
 
 
+# ---- the enumeration rule ----
+
+INTEGER_WORDS = {"int", "uint", "ushort", "ubyte", "ssize"}
+# 'int:stage::X' or 'int:stage::X(A, B)' in a hand-bound table.
+HAND_ENUM = re.compile(r"\b(int|uint|ushort|ubyte|ssize):((?:[A-Za-z_]\w*::)+[A-Za-z_]\w*)(?:\(([^()]*)\))?")
+
+
+def split_values(word):
+    """'int (0 A, 1 B)' -> ('int', '(0 A, 1 B)'); 'int' -> ('int', None)."""
+    m = re.match(r"^(\S+) (\(.*\))$", word)
+    return (m.group(1), m.group(2)) if m else (word, None)
+
+
+def nearest(found):
+    """The declarations of the class nearest the engine class among those found (a class's
+    own hide its bases')."""
+    return [(c, f) for c, f in found if c is found[0][0]] if found else []
+
+
+def enumeration_of(enums, classes, found, type_of, what):
+    """The enumeration the declarations found agree on (None: none) and a problem."""
+    kinds = {enums.of_type(type_of(f), class_scopes(classes, c)) for c, f in found}
+    if len(kinds) > 1:
+        return None, "%s: the declarations disagree on the type (%s)" % (what, ", ".join(
+            "%s:%s" % (c.path, f.name) for c, f in found))
+    return (kinds.pop() if kinds else None), None
+
+
+class ValueRule:
+    """Every integer argument and result whose engine type is an enumeration shows the
+    enumeration's values as its declaration gives them, and no other shows values."""
+
+    def __init__(self, tally, enums, classes):
+        self.tally, self.enums, self.classes = tally, enums, classes
+        self.checked = 0
+
+    def check(self, what, shown, enum, problem=None):
+        word, values = split_values(shown)
+        if problem:
+            self.tally.check(False, problem)
+            return
+        expected = self.enums.shown(enum, word) if enum and word in INTEGER_WORDS else None
+        self.checked += expected is not None
+        if expected is None:
+            self.tally.check(values is None, "%s: the reference shows the values %s, but no declaration gives "
+                                             "the %s an enumeration type" % (what, values, word))
+        else:
+            self.tally.check(values == expected, "%s: declared %s %s, the reference shows %s" % (
+                what, enum, expected, values or "no values"))
+
+    def hand_line(self, line):
+        """The reference line a hand-bound table's line gives: each enumeration its words name
+        shown with the values of its enumerators (those named); a problem for an unknown one."""
+        problems = []
+
+        def values(m):
+            word, enum, names = m.group(1), m.group(2), m.group(3)
+            if enum not in self.enums.values:
+                problems.append("no header declares the enumeration %s" % enum)
+                return m.group(0)
+            meant = [n.strip() for n in names.split(",")] if names is not None else None
+            unknown = [n for n in meant or [] if n not in dict(self.enums.values[enum])]
+            if unknown:
+                problems.append("%s has no enumerator %s" % (enum, ", ".join(unknown)))
+            self.checked += 1
+            return "%s %s" % (word, self.enums.shown(enum, word, meant))
+        return HAND_ENUM.sub(values, line), problems
+
+
 def main(argv):
     tables, hand_dir, reference, root = argv
     types = read_types(tables)
     table_functions = read_class_tables(tables)
     hand = {(owner, fn) for owner, functions in read_hand_tables(hand_dir).items() for fn in functions}
-    classes = read_headers(root)
+    hand_lines = {(owner, fn): text for owner, fn, text in hand_table_lines(hand_dir) if fn}
+    classes, enums = read_headers(root)
     tally = Tally()
     check = tally.check
+    rule = ValueRule(tally, enums, classes)
     unnamed = {"generated": {}, "hand-bound": {}}
     hand_named = 0
     generated_arguments = declared = agreeing = tabled = 0
 
     lines = reference_lines(reference)
     check(len(lines) > 3000, "the reference lists its functions: %d lines" % len(lines))
-    for section, name, forms_text in lines:
+    for section, name, forms_text, result_text, line in lines:
         part = "hand-bound" if (section, name) in hand else "generated"
         groups = reference_forms(forms_text)
         for group in groups:
@@ -389,6 +648,10 @@ def main(argv):
                     unnamed[part].setdefault(section, []).append(
                         "`%s` (%s): argument %d, %s" % (name, ", ".join(w for _, w in form), i + 1, word))
         if part != "generated":
+            expected, problems = rule.hand_line(hand_lines[(section, name)])
+            check(not problems and " ".join(expected.split()) == " ".join(line.split()),
+                  "%s.%s: %s" % (section, name, "; ".join(problems) or
+                                 "the reference shows\n  %s\nbut its hand-bound table gives\n  %s" % (line, expected)))
             continue
         fn = table_functions.get((section, name))
         check(fn is not None, "%s.%s of the reference is in a class table" % (section, name))
@@ -399,16 +662,27 @@ def main(argv):
         engine, _ = types[section]
         cls = classes.get(engine)
         longest = max(len(g[0]) for g in fn.groups)
-        for index, (group, table_group) in enumerate(zip(groups, fn.groups)):
+        results = []  # the declarations the forms call, for the result's type
+        for index, (group, table_group, table_words) in enumerate(zip(groups, fn.groups, fn.words)):
             count = len(table_group[0])
             method = fn.calls[0 if len(fn.calls) == 1 else index] if fn.calls else fn.name
             arity = count + (min(longest - count, fn.defaults) if fn.defaults and (
                 count > 0 or longest - count <= fn.defaults) else 0)
             found = declarations_of(classes, cls, method, fn.kind == "constructor") if cls and not fn.field else []
             fitting = [(c, f) for c, f in found
-                       if len(f[1]) >= arity and all(default for _, default in f[1][arity:])]
-            for form, given in zip(group, table_group):
+                       if len(f.parameters) >= arity and all(p.default for p in f.parameters[arity:])]
+            for form, given, words in zip(group, table_group, table_words):
                 shown = [arg for arg, _ in form]
+                match = nearest([(c, f) for c, f in fitting if [p.name for p in f.parameters[:count]] == shown])
+                called = [] if fn.manual and all(given) else match
+                results += called if count else nearest(fitting)
+                for i, ((arg, word), table_word) in enumerate(zip(form, words)):
+                    what = "%s.%s (%s) argument %d" % (section, name, ", ".join(w for _, w in form), i + 1)
+                    enum, problem = enumeration_of(enums, classes, called, lambda f: f.parameters[i].type, what)
+                    cast = table_word.partition(":")[2]
+                    if not called and cast:
+                        enum = enums.of_type(cast, class_scopes(classes, cls) if cls else [[]])
+                    rule.check(what, word, enum, problem)
                 if None in shown or not shown:
                     continue
                 generated_arguments += len(shown)
@@ -419,7 +693,6 @@ def main(argv):
                 if fn.manual and all(given):
                     tabled += len(shown)
                     continue
-                match = [(c, f) for c, f in fitting if [p for p, _ in f[1][:count]] == shown]
                 if match:
                     declared += sum(1 for g in given if g is None)
                     agreeing += sum(1 for g in given if g is not None)
@@ -430,9 +703,15 @@ def main(argv):
                     tally.passed += 1
                     continue
                 check(False, "%s: the reference shows (%s), but %s" % (what, ", ".join(shown), "; ".join(
-                    "%s:%s names (%s)" % (c.path, f[0], ", ".join(p or "-" for p, _ in f[1][:count]))
+                    "%s:%s names (%s)" % (c.path, f.name, ", ".join(p.name or "-" for p in f.parameters[:count]))
                     for c, f in fitting) or "no declaration of %s::%s takes %d arguments and the table does "
                                              "not name them" % (engine, method, arity)))
+        what = "%s.%s result" % (section, name)
+        if fn.field or fn.kind == "constructor":
+            rule.check(what, result_text, None)
+        else:
+            unique = [(c, f) for k, (c, f) in enumerate(results) if all(f is not g for _, g in results[:k])]
+            rule.check(what, result_text, *enumeration_of(enums, classes, unique, lambda f: f.result, what))
     for part in ("generated", "hand-bound"):
         total = sum(len(v) for v in unnamed[part].values())
         check(total == 0, "%s functions: %d arguments without a name%s" % (
@@ -444,6 +723,7 @@ def main(argv):
     print("generated functions: %d named arguments: %d from declarations, %d from the tables where a "
           "declaration agrees, %d from the tables alone" % (generated_arguments, declared, agreeing, tabled))
     print("hand-bound functions: %d named arguments" % hand_named)
+    print("enumerations: %d arguments and results show their declaration's values" % rule.checked)
     return tally.report()
 
 

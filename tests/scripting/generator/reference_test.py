@@ -67,9 +67,10 @@ def read_class_table(path, names):
             block.append(function_name(text))
 
 
-def read_hand_tables(directory):
-    """type or table -> function names of the *.api files."""
-    names, current = {}, None
+def hand_table_lines(directory):
+    """(type or table, None, line) of each class and table line of the *.api files, and
+    (type or table, function name, line) of each function line."""
+    current = None
     for entry in sorted(os.listdir(directory)):
         if not entry.endswith(".api"):
             continue
@@ -80,9 +81,17 @@ def read_hand_tables(directory):
                     continue
                 words = text.split()
                 if words[0] in ("class", "table"):
-                    current = names.setdefault(words[1], [])
+                    current = words[1]
+                    yield current, None, text
                 elif current is not None and function_name(text):
-                    current.append(function_name(text))
+                    yield current, function_name(text), text
+
+
+def read_hand_tables(directory):
+    """type or table -> function names of the *.api files."""
+    names = {}
+    for owner, function, _ in hand_table_lines(directory):
+        names.setdefault(owner, []).extend([function] if function else [])
     return names
 
 

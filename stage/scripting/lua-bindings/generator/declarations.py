@@ -3,8 +3,9 @@
 Standard library only. The reference (generate.py --reference) takes the names of a
 generated function's arguments from the declaration of the engine method it calls; this
 module reads just enough C++ for that: namespaces, class bodies with their bases, the
-member, static and constructor declarations with their parameters (type, name, default),
-enumerations, `using Base::f;` and name hiding. Headers are found from the header of each
+member, static and constructor declarations with their parameters (type, name, default)
+and result type, enumerations with their enumerators' values, `using Base::f;` and name
+hiding. Headers are found from the header of each
 engine class (types.txt) and the quoted #include lines of the headers read, so a base is
 looked for where the compiler finds it. Function-like macros are not expanded: what a
 macro declares is not seen.
@@ -87,10 +88,11 @@ class Parameter:
 class Declaration:
     """A function, static function or constructor of a class, as its header declares it."""
 
-    def __init__(self, owner, name, parameters, kind, access, path, line, variadic=False):
+    def __init__(self, owner, name, parameters, kind, access, path, line, variadic=False, result=""):
         self.owner = owner  # the CppClass
         self.name = name
         self.parameters = parameters
+        self.result = result  # the result type as written ("" for a constructor)
         self.kind = kind  # "member", "static" or "constructor"
         self.access = access  # "public", "protected" or "private"
         self.path = path
@@ -246,6 +248,8 @@ class Index:
         self.headers = dict(headers or {})  # qualified engine class -> header (root-relative)
         self.classes = {}  # qualified -> CppClass
         self.enums = set()  # qualified names of enumerations (and aliases of integer types)
+        self.enumerators = {}  # qualified enumeration -> [(enumerator, value or None)], in declaration order
+        self.constants = {}  # qualified enumerator -> value (an unscoped one also in its enumeration's scope)
         self.aliases = {}  # qualified alias -> the type it names (as written)
         self.includes = {}  # header path -> [included header paths]
         self.read = []  # header paths in the order read (for the build's depfile)
@@ -329,6 +333,92 @@ class Index:
     def base_classes(self, cls):
         return [b for b in (self.class_named(cls, w) for w in cls.bases) if b is not None]
 
+    # ---- enumerations ----
+
+    def evaluate(self, tokens, scope, own):
+        """The value of an enumerator's constant expression written in scope: integers,
+        characters, the enumerators before it (`own`) and those of the headers read,
+        arithmetic and casts; None for anything else."""
+        out, i = [], 0
+        while i < len(tokens):
+            s = tokens[i].text
+            following = tokens[i + 1].text if i + 1 < len(tokens) else None
+            if s in ("static_cast", "int", "unsigned", "long", "short", "char") and following in ("<", "("):
+                i = closing(tokens, i + 1) + 1 if following == "<" else i + 1  # a cast keeps its brackets
+                continue
+            if re.match(r"^[A-Za-z_]\w*$", s) or s == "::":
+                j = i
+                while j + 1 < len(tokens) and (tokens[j + 1].text == "::" or
+                                               tokens[j].text == "::" and re.match(r"^[A-Za-z_]", tokens[j + 1].text)):
+                    j += 1
+                written = "".join(t.text for t in tokens[i:j + 1])
+                value = own.get(written)
+                if value is None:
+                    value = next((self.constants[c] for c in self.scope_candidates(scope, written)
+                                  if self.constants.get(c) is not None), None)
+                if value is None:
+                    return None
+                out.append("(%d)" % value)
+                i = j + 1
+                continue
+            if s[0].isdigit() or s[0] == ".":
+                digits = re.sub(r"[uUlL]+$", "", s.replace("'", ""))
+                try:
+                    out.append(str(int(digits, 8) if re.match(r"^0[0-7]+$", digits) else int(digits, 0)))
+                except ValueError:
+                    return None
+            elif s[0] == "'" and len(s) == 3:
+                out.append(str(ord(s[1])))
+            elif s == ">" and following == ">":
+                out.append(">>")
+                i += 1
+            elif s == "/":
+                out.append("//")
+            elif s in ("+", "-", "*", "%", "<<", "|", "&", "^", "~", "(", ")"):
+                out.append(s)
+            else:
+                return None
+            i += 1
+        try:
+            return int(eval(" ".join(out), {"__builtins__": {}}))  # digits and operators only
+        except Exception:
+            return None
+
+    def enumeration(self, cls, type_text):
+        """The qualified name of the enumeration a type written in cls names (an alias
+        followed), or None: a pointer, a class, an integer type."""
+        text = normal_type(type_text)
+        for _ in range(4):
+            if text.endswith("*"):
+                return None
+            found = self.find_type(cls, text)
+            if found is None or found[0] == "class":
+                return None
+            if found[0] == "enum":
+                return found[1] if found[1] in self.enumerators else None
+            target = normal_type(found[1])
+            if target == text:
+                return None
+            text = target
+        return None
+
+    def enumeration_named(self, qualified, headers=()):
+        """[(enumerator, value)] of an enumeration by its qualified name, or None: looked for
+        in the header of the class it is nested in (a class of the index's headers), then in
+        the headers given, with what they include."""
+        qualified = normal_type(qualified)
+        parts = qualified.split("::")
+        for end in range(len(parts) - 1, 0, -1):
+            if qualified in self.enumerators:
+                break
+            if "::".join(parts[:end]) in self.headers:
+                self.find_class("::".join(parts[:end]))
+        for header in headers:
+            if qualified in self.enumerators:
+                break
+            self.search_includes(header, [qualified], lambda c: c in self.enumerators)
+        return self.enumerators.get(qualified)
+
     # ---- lookup ----
 
     def lookup(self, cls, name, seen=None):
@@ -402,6 +492,27 @@ class Reader:
         self.index = index
         self.path = path
         self.tokens = tokens
+        self.enum_body = None  # the enumerators of the enumeration whose braces were read last
+
+    def enumerators(self, body, scope, name, scoped):
+        """[(enumerator, value or None)] of an enumeration's braces; each enters the index's
+        constants (an unscoped one also in the enumeration's own scope)."""
+        out, own, previous = [], {}, -1
+        for part in split_top(self.tokens[body[0] + 1:body[1]], ","):
+            if not part or not re.match(r"^[A-Za-z_]\w*$", part[0].text):
+                continue
+            enumerator = part[0].text
+            if len(part) > 2 and part[1].text == "=":
+                value = self.index.evaluate(part[2:], scope + ([name] if name else []), own)
+            else:
+                value = None if previous is None else previous + 1
+            own[enumerator] = previous = value
+            out.append((enumerator, value))
+            if name:
+                self.index.constants["::".join(scope + [name, enumerator])] = value
+            if not scoped:
+                self.index.constants["::".join(scope + [enumerator])] = value
+        return out
 
     def scope(self, i, namespace, cls, access="public"):
         """Reads statements from i to the closing brace of the scope; returns the index after it."""
@@ -478,8 +589,20 @@ class Reader:
         if words[0] == "enum" or words[:2] == ["typedef", "enum"]:
             # 'enum class Name : int {', or 'typedef enum {...} Name;' once its braces are read.
             name = [w for w in words[1:] if re.match(r"^[A-Za-z_]\w*$", w) and w not in ("class", "struct", "enum")]
+            scope = self.scope_names(namespace, cls)
+            if body:
+                scoped = len(words) > 1 and words[1] in ("class", "struct")
+                self.enum_body = self.enumerators(body, scope, name[0] if name else None, scoped)
             if name:
-                self.index.enums.add("::".join(self.scope_names(namespace, cls) + [name[0]]))
+                qualified = "::".join(scope + [name[0]])
+                self.index.enums.add(qualified)
+                if self.enum_body is not None:
+                    self.index.enumerators.setdefault(qualified, self.enum_body)
+                    if not body:  # 'typedef enum {...} Name;': its enumerators take the name now
+                        for enumerator, value in self.enum_body:
+                            self.index.constants.setdefault(qualified + "::" + enumerator, value)
+            if not body:
+                self.enum_body = None
             return "enum" if body else None
         if words[0] in ("typedef", "using"):
             self.alias(tokens, namespace, cls, access)
@@ -606,8 +729,9 @@ class Reader:
                 variadic = True
                 continue
             parameters.append(parse_parameter(part))
+        result = "" if constructor else text_of([t for t in tokens[start:paren - 1] if t.text not in SPECIFIERS])
         cls.functions.setdefault(name, []).append(
-            Declaration(cls, name, parameters, kind, access, self.path, tokens[paren - 1].line, variadic))
+            Declaration(cls, name, parameters, kind, access, self.path, tokens[paren - 1].line, variadic, result))
         return "function" if body else None
 
     @staticmethod

@@ -816,8 +816,9 @@ HAND_FUNCTION_WORD = re.compile(r"^function\((?P<inner>.*)\)$")
 HAND_ARG_NAME = re.compile(r"^[A-Za-z_]\w*$")
 HAND_LUA_KEYWORDS = {"and", "break", "do", "else", "elseif", "end", "false", "for", "function", "if", "in",
                      "local", "nil", "not", "or", "repeat", "return", "then", "true", "until", "while"}
-HAND_RESULTS = re.compile(r"^(?P<results>[A-Za-z_][\w.]*(?:\[\]|\{\})?(?:\s*,\s*[A-Za-z_][\w.]*(?:\[\]|\{\})?)*)"
-                          r"\s*:\s*(?P<note>\S.*)$")
+# A result word, an integer word perhaps naming its enumeration ('int:stage::X(A, B)').
+HAND_RESULT = r"[A-Za-z_][\w.]*(?:\[\]|\{\})?(?::(?:[A-Za-z_]\w*::)+[A-Za-z_]\w*(?:\([^()]*\))?)?"
+HAND_RESULTS = re.compile(r"^(?P<results>%s(?:\s*,\s*%s)*)\s*:\s*(?P<note>\S.*)$" % (HAND_RESULT, HAND_RESULT))
 HAND_TABLE_NAME = re.compile(r"^(?:_G|[A-Za-z_]\w*(?:\.[A-Za-z_]\w*)*)$")
 
 
@@ -830,6 +831,7 @@ class HandFunction:
         self.note = note
         self.path = path
         self.line = line
+        self.headers = []  # the file's 'include' lines: headers of the enumerations its words name
 
 
 class HandBlock:
@@ -856,9 +858,14 @@ def split_arrow(text):
 
 
 def read_hand_table(path):
-    blocks, block = [], None
+    blocks, block, headers = [], None, []
     for number, text in read_lines(path):
         words = text.split()
+        if words[0] == "include":
+            if len(words) != 2:
+                fail(path, number, "an include line names one header: include stage/scene/Director.h")
+            headers.append(words[1])
+            continue
         if words[0] in ("class", "table"):
             if len(words) < 2:
                 fail(path, number, "'%s' names a %s" % (words[0], words[0]))
@@ -883,6 +890,9 @@ def read_hand_table(path):
         if block is None:
             fail(path, number, "a function line before the first 'class' or 'table' line")
         block.functions.append(parse_hand_function(path, number, text))
+    for b in blocks:
+        for fn in b.functions:
+            fn.headers = headers
     return blocks
 
 
@@ -906,12 +916,17 @@ def parse_hand_function(path, number, text):
         fail(path, number, "a field has no argument forms: `name` field -> word: meaning")
     if kind not in ("field", "readonly") and not forms:
         fail(path, number, "a function line gives its forms: `name` (words) -> result: meaning")
-    results = [w.strip() for w in r.group("results").split(",")]
+    results = [w.strip() for w in split_top(r.group("results"), ",")]
     return HandFunction(m.group("name"), kind, forms, results, r.group("note").strip(), path, number)
 
 
 def check_hand_word(known, path, line, word, arg):
     """An argument word (arg) or a result word of a hand-bound function."""
+    e = HAND_ENUM_WORD.match(word)
+    if e:
+        if e.group("names") is not None and not [n for n in e.group("names").split(",") if n.strip()]:
+            fail(path, line, "the brackets after an enumeration name some of its enumerators: %s" % word)
+        return
     f = HAND_FUNCTION_WORD.match(word)
     if f:
         if not arg:
@@ -969,7 +984,7 @@ def check_hand_forms(known, path, line, forms):
                 names.add(name)
                 for choice in split_top(word, "/"):
                     choice = choice.strip()
-                    if split_top(choice, ":")[1:]:
+                    if split_top(choice, ":")[1:] and not HAND_ENUM_WORD.match(choice):
                         fail(path, line, "one name stands before the alternatives of an argument "
                                          "('name: word / word'): '%s'" % word)
                     check_hand_word(known, path, line, choice, True)
@@ -1021,10 +1036,33 @@ def read_hand_tables(registry, directories):
     return merged
 
 
-def hand_reference_function(fn):
+HAND_ENUM_IN_TEXT = re.compile(r"\b(?P<word>int|uint|ushort|ubyte|ssize):(?P<enum>(?:[A-Za-z_]\w*::)+[A-Za-z_]\w*)"
+                               r"(?:\((?P<names>[^()]*)\))?")
+
+
+def hand_reference_function(fn, names=None, owner=None):
+    """The function's line as written, each enumeration its words name shown with the values
+    of the enumerators meant (read from the headers through `names`, an ArgumentNames;
+    without it the words stand alone)."""
+    def values(m):
+        if names is None:
+            return m.group("word")
+        enum = m.group("enum")
+        enumerators = names.enumeration_named(enum, fn.headers, owner)
+        if enumerators is None:
+            fail(fn.path, fn.line, "no header read declares the enumeration %s: name its header in an "
+                                   "'include' line of the file" % enum)
+        meant = None
+        if m.group("names") is not None:
+            meant = [n.strip() for n in m.group("names").split(",")]
+            unknown = [n for n in meant if n not in dict(enumerators)]
+            if unknown:
+                fail(fn.path, fn.line, "%s has no enumerator %s" % (enum, ", ".join(unknown)))
+        return "%s %s" % (m.group("word"), enumeration_values(names.index, enum, m.group("word"), meant))
     kind = "" if fn.kind == "member" else fn.kind + " "
-    forms = fn.forms + " " if fn.forms else ""
-    return "- `%s` %s%s-> %s: %s" % (fn.name, kind, forms, ", ".join(fn.results), fn.note)
+    forms = HAND_ENUM_IN_TEXT.sub(values, fn.forms) + " " if fn.forms else ""
+    results = ", ".join(HAND_ENUM_IN_TEXT.sub(values, r) for r in fn.results)
+    return "- `%s` %s%s-> %s: %s" % (fn.name, kind, forms, results, fn.note)
 
 
 # ---- argument names ----
@@ -1125,6 +1163,7 @@ class Naming:
         self.names = names  # one per argument (None: unnamed)
         self.sources = sources  # "table" or "declaration", one per argument (None: unnamed)
         self.found = found or []  # the declarations that gave the names
+        self.enums = [None] * len(names)  # the enumeration each argument takes (qualified; None: none)
 
 
 def form_candidates(index, cls, fn, method):
@@ -1144,28 +1183,52 @@ def call_count(fn, count, longest):
     return count
 
 
-def name_forms(registry, index, block, fn, where):
-    """[[Naming per form] per group] and the problems found ("table:line: message")."""
-    problems = []
-    engine = registry.types[block.type_name]
-    cls = index.find_class(engine.engine, engine.header) if engine.header else None
+def form_calls(fn):
+    """(group, engine method, arguments the engine receives) of each form count."""
     longest = max(len(g[0].words) for g in fn.groups)
-    out = []
     for number, group in enumerate(fn.groups):
-        count = len(group[0].words)
         method = fn.name
         if fn.calls:
             method = fn.calls[0] if len(fn.calls) == 1 else fn.calls[number]
-        arity = call_count(fn, count, longest)
+        yield group, method, call_count(fn, len(group[0].words), longest)
+
+
+def engine_class(registry, index, block):
+    engine = registry.types[block.type_name]
+    return index.find_class(engine.engine, engine.header) if engine.header else None
+
+
+def name_forms(registry, index, block, fn, where):
+    """[[Naming per form] per group] and the problems found ("table:line: message"). Each
+    Naming also gives the enumeration each argument takes (see argument_enumerations)."""
+    problems = []
+    cls = engine_class(registry, index, block)
+    out = []
+    for group, method, arity in form_calls(fn):
         named = []
         for form in group:
             naming, problem = name_form(registry, index, cls, fn, method, arity, form)
+            naming.enums, mixed = argument_enumerations(index, form, naming.found, cls,
+                                                        registry.types[block.type_name].header)
             named.append(naming)
-            if problem:
+            for message in ([problem] if problem else []) + mixed:
                 shown = "(%s)" % ", ".join(form.words)
-                problems.append("%s:%d: `%s` %s of %s: %s" % (where, fn.line, fn.name, shown, block.type_name, problem))
+                problems.append("%s:%d: `%s` %s of %s: %s" % (where, fn.line, fn.name, shown, block.type_name, message))
         out.append(named)
     return out, problems
+
+
+def fitting_declarations(registry, index, cls, fn, method, arity, form):
+    """The declarations a form's call may reach (public, of its kind, taking `arity`
+    arguments), and [(score, declaration)] of those whose parameters fit its words."""
+    candidates = [d for d in form_candidates(index, cls, fn, method) if d.takes(arity)]
+    fitting = []
+    for d in candidates:
+        fits = [word_fit(registry, index, w, d.parameters[i], d.owner)
+                if i < len(d.parameters) else 1 for i, w in enumerate(form.words)]
+        if all(fits):
+            fitting.append((sum(fits), d))
+    return candidates, fitting
 
 
 def name_form(registry, index, cls, fn, method, arity, form):
@@ -1187,13 +1250,7 @@ def name_form(registry, index, cls, fn, method, arity, form):
             return table_only, None
         return table_only, ("the engine class is not declared in its header (a macro's?): name the arguments "
                             "in the table")
-    candidates = [d for d in form_candidates(index, cls, fn, method) if d.takes(arity)]
-    fitting = []
-    for d in candidates:
-        fits = [word_fit(registry, index, w, d.parameters[i], d.owner)
-                if i < len(d.parameters) else 1 for i, w in enumerate(form.words)]
-        if all(fits):
-            fitting.append((sum(fits), d))
+    candidates, fitting = fitting_declarations(registry, index, cls, fn, method, arity, form)
     if not fitting:
         if complete:
             return table_only, None
@@ -1240,6 +1297,90 @@ def name_form(registry, index, cls, fn, method, arity, form):
     return Naming(final, sources, chosen), None
 
 
+# ---- enumerations ----
+#
+# An integer word that reaches an enumeration parameter or comes from an enumeration
+# result shows the enumeration's values as its declaration gives them:
+# `type: int (0 FREE, 1 RELATIVE, 2 GROUPED)`. A hand-bound table names the enumeration
+# after the word, `int:stage::Director::Projection`, or some of its enumerators,
+# `int:stage::ScriptHandlerMgr::HandlerType(LISTENER_KEY_PRESSED, LISTENER_KEY_RELEASED)`.
+
+INTEGER_WORDS = {"int", "uint", "ushort", "ubyte", "ssize"}
+# 'int:stage::X' or 'int:stage::X(A, B)' in a hand-bound table: the enumeration (a
+# qualified name) and the enumerators meant (all when no brackets).
+HAND_ENUM_WORD = re.compile(r"^(?P<word>int|uint|ushort|ubyte|ssize):(?P<enum>(?:[A-Za-z_]\w*::)+[A-Za-z_]\w*)"
+                            r"(?:\((?P<names>[^()]*)\))?$")
+
+
+def argument_enumerations(index, form, found, cls, header):
+    """The enumeration each integer argument of a form takes in the declarations found, or
+    the one its cast names where none was found (a macro's function; None: none), and a
+    message for each argument the declarations disagree on. `cls` is the engine class
+    (None when its header does not declare it) and `header` that header."""
+    enums, problems = [], []
+    for i, word in enumerate(form.words):
+        kinds = set()
+        plain, cpp = split_parameter_type(word)
+        if plain in INTEGER_WORDS and found:
+            kinds = {index.enumeration(d.owner, d.parameters[i].type) for d in found if i < len(d.parameters)}
+        elif plain in INTEGER_WORDS and cpp:
+            if cls is not None:
+                kinds = {index.enumeration(cls, cpp)}
+            elif index.enumeration_named(cpp, [header] if header else []) is not None:
+                kinds = {declarations.normal_type(cpp)}
+        if len(kinds) > 1:
+            problems.append("argument %d is an enumeration in some declarations and not in others: %s" % (
+                i + 1, "; ".join("%s at %s" % (d, d.where()) for d in found)))
+            kinds = set()
+        enums.append(kinds.pop() if kinds else None)
+    return enums, problems
+
+
+def result_enumeration(registry, index, block, fn, where):
+    """The enumeration an integer result comes from (None: none), from the declarations
+    the function's forms call (those fitting best), and the problems found."""
+    if split_parameter_type(fn.result)[0] not in INTEGER_WORDS or fn.field or fn.kind == "constructor":
+        return None, []
+    cls = engine_class(registry, index, block)
+    if cls is None:
+        return None, []
+    found = []
+    for group, method, arity in form_calls(fn):
+        for form in group:
+            fitting = fitting_declarations(registry, index, cls, fn, method, arity, form)[1]
+            best = max((score for score, _ in fitting), default=None)
+            found += [d for score, d in fitting if score == best and d not in found]
+    kinds = {index.enumeration(d.owner, d.result) for d in found}
+    if len(kinds) > 1:
+        return None, ["%s:%d: `%s` of %s: the result is an enumeration in some declarations and not in others: %s"
+                      % (where, fn.line, fn.name, block.type_name,
+                         "; ".join("%s at %s" % (d, d.where()) for d in found))]
+    return (kinds.pop() if kinds else None), []
+
+
+def word_value(word, value):
+    """An enumerator's value as the script passes or receives it through the word: a 32-bit
+    flag above the int range reads negative through `int` (0x80000000 is -2147483648)."""
+    if word == "int" and 2 ** 31 <= value < 2 ** 32:
+        return value - 2 ** 32
+    if word == "uint" and -2 ** 31 <= value < 0:
+        return value + 2 ** 32
+    return value
+
+
+def enumeration_values(index, enum, word, names=None):
+    """'(0 FREE, 1 RELATIVE)': the enumerators of the enumeration (those named, in the
+    enumeration's order) with their values as the word carries them."""
+    return "(%s)" % ", ".join("%d %s" % (word_value(word, value), name) for name, value in index.enumerators[enum]
+                              if names is None or name in names)
+
+
+def shown_word(index, word, enum):
+    """An integer word as the reference shows it: with its enumeration's values."""
+    word = split_parameter_type(word)[0]
+    return "%s %s" % (word, enumeration_values(index, enum, word)) if enum else word
+
+
 class ArgumentNames:
     """The names of every generated function's arguments, from the tables and the engine
     headers below `root`; `problems` lists each form some argument of which has no name."""
@@ -1252,10 +1393,19 @@ class ArgumentNames:
         self.problems = []
 
     def add(self, table_path, block, fn):
+        """[[Naming per form] per group] and the enumeration of the result (None: none)."""
         named, problems = name_forms(self.registry, self.index, block, fn, table_path)
+        result, result_problems = result_enumeration(self.registry, self.index, block, fn, table_path)
         self.forms[(block.type_name, fn.name)] = named
-        self.problems += problems
-        return named
+        self.problems += problems + result_problems
+        return named, result
+
+    def enumeration_named(self, qualified, headers, owner=None):
+        """[(enumerator, value)] of an enumeration a hand-bound table names, or None: looked
+        for in the header of the class it is nested in, in the headers given and in the
+        header of the owner's engine class (types.txt), with what they include."""
+        t = self.registry.types.get(owner)
+        return self.index.enumeration_named(qualified, list(headers) + ([t.header] if t is not None and t.header else []))
 
     def headers_read(self):
         return [os.path.join(self.index.root, p) for p in self.index.read]
@@ -1284,16 +1434,19 @@ def reference_argument(word, name):
     return "%s: %s" % (name, word) if name else word
 
 
-def reference_function(fn, named=None):
-    """The function's line; `named` gives each form's Naming (else the table's names)."""
-    def names(gi, fi, form):
-        return named[gi][fi].names if named else form.names
-    forms = " | ".join(
-        " / ".join("(%s)" % ", ".join(reference_argument(w, n) for w, n in zip(form.words, names(gi, fi, form)))
-                   for fi, form in enumerate(group))
-        for gi, group in enumerate(fn.groups))
+def reference_function(fn, named=None, result=None, index=None):
+    """The function's line; `named` gives each form's Naming (else the table's names),
+    with the enumerations of its arguments, and `result` the result's enumeration (their
+    values are read from `index`)."""
+    def arguments(gi, fi, form):
+        naming = named[gi][fi] if named else None
+        names = naming.names if naming else form.names
+        enums = naming.enums if naming else [None] * len(form.words)
+        return ", ".join(reference_argument(shown_word(index, w, e), n) for w, n, e in zip(form.words, names, enums))
+    forms = " | ".join(" / ".join("(%s)" % arguments(gi, fi, form) for fi, form in enumerate(group))
+                       for gi, group in enumerate(fn.groups))
     kind = "" if fn.kind == "member" else fn.kind + " "
-    line = "- `%s` %s%s -> %s" % (fn.name, kind, forms, fn.result)
+    line = "- `%s` %s%s -> %s" % (fn.name, kind, forms, shown_word(index, fn.result, result))
     return line + (": " + fn.note if fn.note else "")
 
 
@@ -1331,15 +1484,15 @@ def reference_entries(registry, hand, names=None):
             entry = entries[t.name] = ReferenceEntry(t.name, "class", t.engine, t.base, not t.base or registered)
             table, block = blocks.get(t.name, (None, None))
             for fn in (block.functions if block else []):
-                named = names.add(table.path, block, fn) if names else None
-                entry.add(fn.name, reference_function(fn, named))
+                named, result = names.add(table.path, block, fn) if names else (None, None)
+                entry.add(fn.name, reference_function(fn, named, result, names.index if names else None))
     for name, block in hand.items():
         entry = entries.get(name)
         if entry is None:
             kind = "table" if block.kind == "table" else "hand class"
             entry = entries[name] = ReferenceEntry(name, kind, block.engine, block.base or "")
         for fn in block.functions:
-            entry.add(fn.name, hand_reference_function(fn))
+            entry.add(fn.name, hand_reference_function(fn, names, name))
     return entries
 
 
@@ -1379,8 +1532,9 @@ def emit_reference(registry, hand=None, names=None):
            "its base and its functions, with the arguments of each form as `name: word` (`|` separates "
            "forms by argument count, `/` overloads of one count) and the result word after `->`; a "
            "generated function's argument names are its engine declaration's (or its table's where no "
-           "declaration gives them). The words "
-           "are explained in docs/values.md, and docs/guide.md shows them at work. An argument "
+           "declaration gives them). An integer the engine declares with an enumeration type is followed by "
+           "the enumeration's values and names, from its header: `type: int (0 FREE, 1 RELATIVE, 2 GROUPED)`. "
+           "The words are explained in docs/values.md, and docs/guide.md shows them at work. An argument "
            "`name: function(a, b -> c)` is a script function, which receives a and b and returns c; "
            "`...` stands for any number of further "
            "values of the word before it. `static` functions are called on the class table "

@@ -16,6 +16,9 @@ namespace namecases {
 
 enum class Mode { Slow, Fast };
 using Level = Mode;
+// Values by expression, implicit increments, a flag above the int range, a character.
+enum class Flags : unsigned { None = 0, Left = 1 << 0, Right = 1 << 1, Both = Left | Right, High = 0x80000000u };
+typedef enum { OldFirst = 2, OldSecond, OldLast = 'A' } OldStyle;
 
 class Base {
 public:
@@ -40,6 +43,9 @@ private:
 
 class Derived : public Base {
 public:
+    // Nested in the class; an enumerator of another enumeration in an expression.
+    enum Kind { KindFirst = 3, KindSecond, KindThird = KindFirst + 10, KindLast = static_cast<int>(Mode::Fast) + KindThird };
+
     explicit Derived(int capacity);
     Derived(const std::string& fileName, int capacity = 8);
 
@@ -67,6 +73,12 @@ public:
     void span(int from, int to = 10, int step = 1);
     void reach(int distance);
     void reach(int target, int speed);
+    void setKind(Kind kind);
+    Kind getKind() const;
+    void setFlags(Flags flags);
+    void setOld(OldStyle old);
+    Level getLevel() const;
+    int getCount() const;
 };
 
 #define NAMECASES_KIND(Kind) \
