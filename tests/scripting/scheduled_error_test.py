@@ -4,8 +4,9 @@
   scheduled_error_test.py STAGELUA SCRIPT
 
 Without the handler the error is logged once, as "stage: lua: error: " and its message
-followed by the traceback; with it, nothing is logged and the handler sees it once. Either
-way later frames call the function again and stagelua exits 0.
+followed by the traceback; with it, nothing is logged and the handler sees it once; a
+handler that raises in turn is logged once. Each way later frames call the function again
+and stagelua exits 0.
 """
 
 import subprocess
@@ -63,12 +64,23 @@ def main():
     if not counted or counted[0] <= 2 or counted[1] != 1:
         failures.append("handled: calls and handled errors: %s" % (counted,))
 
+    status, output = run(stagelua, script, "broken")
+    outputs.append(output)
+    reports = [line for line in output.splitlines() if line.startswith(REPORT)]
+    if status != 0:
+        failures.append("broken: exit status %d" % status)
+    if len(reports) != 1 or "__G__TRACKBACK__ raised an error while handling one" not in reports[0]:
+        failures.append("broken: the reports are %s" % reports)
+    counted = calls(output)
+    if not counted or counted[0] <= 2:
+        failures.append("broken: later frames did not call the function: %s" % (counted,))
+
     for failure in failures:
         print(failure)
     if failures:
         print("\n".join(outputs))
         return 1
-    print("scheduled errors: logged once without a handler, not with one")
+    print("scheduled errors: logged once without a handler or with a broken one, not with one")
     return 0
 
 

@@ -1,13 +1,17 @@
 -- A scheduled function that raises at its second call, run by scheduled_error_test.py,
--- which reads the log: "bare" runs without __G__TRACKBACK__, "handled" with one. Either
--- way the function is called again at the later frames.
+-- which reads the log: "bare" runs without __G__TRACKBACK__, "handled" with one, "broken"
+-- with one that raises in turn. Each way the function is called again at later frames.
 --
---   stagelua --view 64x64 scheduled_error.lua bare|handled
+--   stagelua --view 64x64 scheduled_error.lua bare|handled|broken
 
 local mode = arg and arg[1]
 local handled = 0
 if mode == "bare" then
     __G__TRACKBACK__ = nil
+elseif mode == "broken" then
+    function __G__TRACKBACK__(message)
+        error("the handler broke")
+    end
 else
     function __G__TRACKBACK__(message)
         handled = handled + 1
