@@ -13,8 +13,9 @@ namespace stage {
 //  6. "src/main.lua" runs through a require statement.
 // Each step is logged with a "start: " line; each script with "start: ran NAME", "start:
 // NAME is missing" or "start: NAME failed: REASON". Script errors also go to the scripts'
-// "__G__TRACKBACK__" and do not stop the start. Returns true: a require statement has no
-// result, so the frames start whatever the scripts did.
+// "__G__TRACKBACK__" and do not stop the start; without one (or when it raises) REASON
+// goes on with the error's traceback, the one report of the error. Returns true: a require
+// statement has no result, so the frames start whatever the scripts did.
 bool runGameStart(int targetPlatform);
 
 // The writable data folder's name under the writable path.

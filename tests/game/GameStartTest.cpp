@@ -109,6 +109,19 @@ TEST_F(GameStartTest, AScriptErrorReachesTheHandlerAndTheStartGoesOn) {
     expectInOrder(output, {"handled: ", "broken start"});
 }
 
+// Without a handler the start's own line is the one report of the error, with its
+// traceback; later scripts still run.
+TEST_F(GameStartTest, WithoutAHandlerAStartErrorIsLoggedOnceWithItsTraceback) {
+    compatibilityScripts();
+    script("game/stage/Deprecated.lua", "local function fail() error('broken compatibility') end fail()");
+    script("game/src/main.lua", "io.write('main ran\\n') io.flush()");
+    std::string output = start();
+    expectInOrder(output, {"stage: start: stage/Deprecated.lua failed: ", "broken compatibility\nstack traceback:\n",
+                           "in function 'fail'", "main ran"});
+    EXPECT_EQ(output.find("broken compatibility"), output.rfind("broken compatibility")) << output;
+    EXPECT_EQ(output.find("lua: error: "), std::string::npos) << output;
+}
+
 TEST_F(GameStartTest, KeysArePlatformsButNumberZero) {
     compatibilityScripts();
     ASSERT_TRUE(writeFile(dir.file("game/src/main.lua"), "io.write('plain text ran\\n') io.flush()"));

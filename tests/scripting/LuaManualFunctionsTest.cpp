@@ -370,6 +370,37 @@ TEST_F(ManualGLFunctions, AttributeDataFromAScriptIsOwnedByTheState) {
     EXPECT_EQ(recorder.named("glVertexAttribPointer").at(0).args[5], 8);  // a negative offset is refused
 }
 
+// The offset form and the values form refuse the same wrong kinds of attribute
+// description (and a count that is no number): the attribute keeps its feed.
+TEST_F(ManualGLFunctions, BothAttributeFormsRefuseWrongKinds) {
+    GLProgramState* state = GLProgramState::create(program);
+    global("state", state, "st.GLProgramState");
+    run("state:setVertexAttribPointer('a_weight', 1, 0x1406, false, 4, 8)");
+    GLRecorder recorder;
+    state->applyAttributes();
+    const std::vector<double> fed = recorder.named("glVertexAttribPointer").at(0).args;
+    const std::string descriptions[] = {
+        "{}, 1, 0x1406, false, 4",              // name
+        "'a_weight', 'one', 0x1406, false, 4",  // size
+        "'a_weight', 1, 'float', false, 4",     // type
+        "'a_weight', 1, 0x1406, 0, 4",          // normalized
+        "'a_weight', 1, 0x1406, false, {}",     // stride
+    };
+    for (const std::string& description : descriptions) {
+        for (const char* data : {"16", "{0.5, 1.5}, 2"}) {
+            const std::string call = "state:setVertexAttribPointer(" + description + ", " + data + ")";
+            run(call);
+            recorder.clear();
+            state->applyAttributes();
+            EXPECT_EQ(recorder.named("glVertexAttribPointer").at(0).args, fed) << call;
+        }
+    }
+    run("state:setVertexAttribPointer('a_weight', 2, 0x1406, true, 0, {}, 'none')");
+    recorder.clear();
+    state->applyAttributes();
+    EXPECT_EQ(recorder.named("glVertexAttribPointer").at(0).args, fed);
+}
+
 TEST_F(ManualGLFunctions, TextureParametersReachGL) {
     Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(
         std::string(stage::test::fixturesDir()) + "/scripting/st/green.png");

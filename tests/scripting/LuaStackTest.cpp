@@ -1,4 +1,5 @@
 #include "ScriptingFixture.h"
+#include "support/LogCapture.h"
 
 #include "stage/foundation/__Bool.h"
 #include "stage/foundation/__Double.h"
@@ -9,10 +10,25 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 namespace stage::test {
 namespace {
 
 using LuaStackTest = ScriptingTest;
+
+// The stack's reports of script errors among the log lines, without their line ends.
+std::vector<std::string> errorReports() {
+    std::vector<std::string> reports;
+    for (std::string line : LogCapture::lines()) {
+        if (line.rfind("lua: error: ", 0) != 0) continue;
+        while (!line.empty() && line.back() == '\n') line.pop_back();
+        reports.push_back(line);
+    }
+    return reports;
+}
 
 // A script host links the text area, so the director can make its statistics labels
 // before any stack starts, whatever turns the display on (configuration, console, scripts).
@@ -57,6 +73,20 @@ TEST_F(LuaStackTest, RunScriptFileGivesTheErrorsOwnText) {
     }
     EXPECT_TRUE(globalBoolean("fine_ran"));
     EXPECT_FALSE(stack->runScriptFile(nullptr, nullptr));
+}
+
+// Without "__G__TRACKBACK__", the outcome of a required file carries the traceback, and
+// the stack logs nothing: the caller's report is the only one.
+TEST_F(LuaStackTest, RunScriptFileWithoutTracebackFunctionGivesTheTraceback) {
+    run("__G__TRACKBACK__ = nil package.preload['broken'] = function() error('broken at start') end");
+    LogCapture log;
+    std::string error;
+    EXPECT_FALSE(stack->runScriptFile("broken", &error));
+    EXPECT_EQ(error.find("broken at start\nstack traceback:\n\t[C]: in function 'error'"), error.find("broken"))
+        << error;
+    EXPECT_NE(error.find(":1: in function <"), std::string::npos) << error;  // the module's function
+    EXPECT_TRUE(errorReports().empty()) << LogCapture::all();
+    EXPECT_EQ(lua_gettop(L()), 0);
 }
 
 TEST_F(LuaStackTest, HandlerResultsBecomeIntegers) {
@@ -127,12 +157,120 @@ TEST_F(LuaStackTest, ErrorsReachTheTracebackFunction) {
     EXPECT_EQ(lua_gettop(L()), 0);
 }
 
-TEST_F(LuaStackTest, WithoutTracebackFunctionErrorsAreSilentAndTheStackIsKept) {
-    run("__G__TRACKBACK__ = nil");
+// Every way into scripts, with and without "__G__TRACKBACK__": an error no script function
+// receives is logged once, with the traceback of the calls it passed through, and the
+// stack is kept; with the function defined it is the only report. Text that does not
+// compile reaches no function, and is logged either way.
+TEST_F(LuaStackTest, AnErrorNoTracebackFunctionReceivesIsLoggedOnceWithItsTraceback) {
+    run("function failing(a) local function inner() error('failed with ' .. tostring(a)) end inner() end "
+        "package.preload['failing_module'] = function() failing('module') end "
+        "function callBack(f) return nativeCall(f) end");
+    // A script function called back from native code: an error in it is the inner call's.
+    lua_pushcfunction(L(), [](lua_State* L) {
+        LuaStack* stack = LuaStack::fromState(L);
+        lua_pushvalue(L, 1);
+        const int id = toluafix_ref_function(L, lua_gettop(L), 0);
+        lua_settop(L, 0);
+        stack->pushInt(7);
+        const int result = stack->executeFunctionByHandler(id, 1);
+        stack->removeScriptHandler(id);
+        lua_pushinteger(L, result);
+        return 1;
+    });
+    lua_setglobal(L(), "nativeCall");
+    const int failing = refGlobalFunction("failing");
+    auto pushFailing = [&] {
+        lua_getglobal(L(), "failing");
+        stack->pushString("arguments");
+    };
+    std::vector<LuaStack::ReturnValue> values;
+    __Array* array = __Array::create();
+    struct Path {
+        const char* name;
+        std::function<int()> call;
+        const char* message;  // what the error's text holds
+        bool emptiesTheStack = false;
+    };
+    const Path paths[] = {
+        {"executeString", [&] { return stack->executeString("failing('text')"); }, "failed with text"},
+        {"executeGlobalFunction", [&] { return stack->executeGlobalFunction("failing"); }, "failed with nil"},
+        {"executeFunction", [&] { pushFailing(); return stack->executeFunction(1); }, "failed with arguments"},
+        {"executeFunctionByHandler", [&] { stack->pushString("arguments"); return stack->executeFunctionByHandler(failing, 1); },
+         "failed with arguments", true},
+        {"executeFunctionReturnValues", [&] { stack->pushString("arguments"); return stack->executeFunctionReturnValues(failing, 1, 1, values); },
+         "failed with arguments"},
+        {"executeFunctionReturnArray", [&] { stack->pushString("arguments"); return stack->executeFunctionReturnArray(failing, 1, 1, *array); },
+         "failed with arguments"},
+        {"executeFunction with a reader", [&] { stack->pushString("arguments"); return stack->executeFunction(failing, 1, 1, [](lua_State*, int) {}); },
+         "failed with arguments"},
+        {"reload", [&] { return stack->reload("failing_module"); }, "failed with module"},
+        {"a nested call", [&] { return stack->executeString("return callBack(failing) + 5"); }, "failed with 7"},
+        {"an error value that is no text", [&] { return stack->executeString("error({})"); }, "an error value of type table"},
+    };
+    for (const bool handler : {false, true}) {
+        run(handler ? "errors = {} function __G__TRACKBACK__(m) errors[#errors + 1] = tostring(m) return m end"
+                    : "errors = {} __G__TRACKBACK__ = nil");
+        for (const Path& path : paths) {
+            SCOPED_TRACE(std::string(path.name) + (handler ? " with" : " without") + " __G__TRACKBACK__");
+            LogCapture log;
+            run("errors = {}");
+            stack->pushString("below");
+            const int result = path.call();
+            EXPECT_EQ(result, std::string(path.name) == "a nested call" ? 5 : 0);  // the outer call goes on
+            EXPECT_EQ(lua_gettop(L()), path.emptiesTheStack ? 0 : 1);
+            lua_settop(L(), 0);
+            const auto reports = errorReports();
+            const bool raisedByFailing = std::string(path.message).rfind("failed", 0) == 0;
+            if (handler) {
+                EXPECT_TRUE(reports.empty()) << LogCapture::all();
+                ASSERT_EQ(errors().size(), 1u);
+                if (raisedByFailing) {
+                    EXPECT_NE(errors()[0].find(path.message), std::string::npos) << errors()[0];
+                }
+                continue;
+            }
+            ASSERT_EQ(reports.size(), 1u) << LogCapture::all();
+            EXPECT_NE(reports[0].find(path.message), std::string::npos) << reports[0];
+            EXPECT_NE(reports[0].find("\nstack traceback:\n\t[C]: in function 'error'"), std::string::npos)
+                << reports[0];
+            if (raisedByFailing) {
+                EXPECT_NE(reports[0].find(": in function 'inner'\n"), std::string::npos) << reports[0];
+            }
+        }
+    }
+    // Compiled before any call: no script function sees the error, with or without one.
+    for (const bool handler : {false, true}) {
+        run(handler ? "function __G__TRACKBACK__(m) return m end" : "__G__TRACKBACK__ = nil");
+        LogCapture log;
+        stack->pushString("below");
+        EXPECT_EQ(stack->executeString("this does not compile"), 0);
+        EXPECT_EQ(lua_gettop(L()), 1);
+        lua_settop(L(), 0);
+        const auto reports = errorReports();
+        ASSERT_EQ(reports.size(), 1u) << LogCapture::all();
+        EXPECT_NE(reports[0].find("'=' expected"), std::string::npos) << reports[0];
+    }
+}
+
+// A "__G__TRACKBACK__" that raises reports nothing: the error is logged, once.
+TEST_F(LuaStackTest, AnErrorInTheTracebackFunctionIsLoggedOnce) {
+    run("function __G__TRACKBACK__(m) error('the handler broke') end "
+        "function failing() error('first failure') end");
+    LogCapture log;
     stack->pushString("below");
-    EXPECT_EQ(stack->executeString("error('x')"), 0);
-    EXPECT_EQ(stack->executeString("this does not compile"), 0);
+    EXPECT_EQ(stack->executeGlobalFunction("failing"), 0);
     EXPECT_EQ(lua_gettop(L()), 1);
+    const auto reports = errorReports();
+    ASSERT_EQ(reports.size(), 1u) << LogCapture::all();
+    EXPECT_NE(reports[0].find("__G__TRACKBACK__ raised an error while handling one"), std::string::npos) << reports[0];
+    // The start's require keeps the first error and its traceback for the start's own line.
+    run("package.preload['broken'] = function() failing() end");
+    std::string error;
+    EXPECT_FALSE(stack->runScriptFile("broken", &error));
+    EXPECT_NE(error.find("first failure\nstack traceback:\n"), std::string::npos) << error;
+    EXPECT_NE(error.find("(and __G__TRACKBACK__ raised: "), std::string::npos) << error;
+    EXPECT_NE(error.find("the handler broke)"), std::string::npos) << error;
+    EXPECT_EQ(errorReports().size(), 1u) << LogCapture::all();
     stack->clean();
 }
 

@@ -15,6 +15,7 @@
 #include "stage/scripting/lua-bindings/manual/LuaManualBindings.h"
 #include "stage/scripting/lua-bindings/manual/LuaWords.h"
 #include "stage/scripting/lua-bindings/manual/ToluaFix.h"
+#include "support/LogCapture.h"
 #include "support/TestPaths.h"
 #include "support/gl/GLTest.h"
 
@@ -399,6 +400,45 @@ TEST_P(StModule, ObjectArgumentsAcceptNilOrTheirTypeOnly) {
     }
     // The engine needs a renderer: three-argument visit and draw refuse nil.
     EXPECT_EQ(eval("return select('#', n:visit(nil, {}, 0)), select('#', n:draw(nil, {}, 0))"), "0 0");
+}
+
+// Where the reference lets an object be left out (`st.T`), nil logs nothing, in generated
+// and hand-bound functions alike. A destroyed object, and nil where the engine needs an
+// object (`st.T!`), log the two lines once a call.
+TEST_P(StModule, NilWhereAnObjectMayBeLeftOutLogsNothing) {
+    if (GetParam() != StartUp::FullStack) GTEST_SKIP() << "needs the physics classes and the hand-bound functions";
+    run("n = st.Node:create() n:setPhysicsBody(st.PhysicsBody:createCircle(4)) texture = st.Texture2D:new() "
+        "one = st.DelayTime:create(1) gone = st.PhysicsBody:createCircle(1)");
+    for (const char* name : {"n", "texture", "one"}) run(std::string(name) + ":retain()");
+    PoolManager::getInstance()->getCurrentPool()->clear();  // gone is destroyed
+    ASSERT_EQ(eval("return tolua.type(n:getPhysicsBody()), tolua.isnull(gone)"), "st.PhysicsBody true");
+    struct Case {
+        const char* chunk;
+        const char* results;
+        int loggedLines;
+    };
+    const Case cases[] = {
+        {"n:setPhysicsBody(nil) return n:getPhysicsBody()", "nil", 0},  // the body is gone
+        {"return texture:initWithImage(nil)", "false", 0},
+        {"return tolua.type(st.EventFocus:new(nil, nil))", "st.EventFocus", 0},
+        {"return st.Sequence:create(one, nil, one):getDuration()", "2", 0},  // hand-bound
+        {"return select('#', st.TableView:create({width = 8, height = 8}, nil))", "1", 0},  // hand-bound
+        // An object of another class matches no form, silently, as ever.
+        {"return select('#', n:setPhysicsBody(n))", "0", 0},
+        {"n:setPhysicsBody(gone) return n:getPhysicsBody()", "nil", 2},
+        {"return select('#', st.Animate:create(nil))", "1", 2},  // refused: the engine needs an animation
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        EXPECT_EQ(eval(c.chunk), c.results) << c.chunk;
+        const auto& lines = LogCapture::lines();
+        ASSERT_EQ(static_cast<int>(lines.size()), c.loggedLines) << c.chunk << "\n" << LogCapture::all();
+        if (c.loggedLines) {
+            EXPECT_NE(lines[0].find("Function: luaval_to_object"), std::string::npos) << lines[0];
+            EXPECT_EQ(lines[1], "Invalid Native Object\n");
+        }
+    }
+    run("n:release() texture:release() one:release()");
 }
 
 TEST_P(StModule, VectorArgumentsSkipWhatIsNotOfTheirClass) {

@@ -84,22 +84,22 @@ TEST_F(StuiModule, TheVideoPlayersFunctionsReachItsEngineObject) {
     EXPECT_EQ(eval("player:isEnabled()"), "true");  // a widget method
 }
 
-TEST_F(StuiModule, FailedCallsAreSilentAndANullObjectLogsTwoLines) {
+// A nil where a widget may be left out is no fault; a destroyed widget is logged.
+TEST_F(StuiModule, FailedCallsAndNilAreSilentAndADestroyedObjectLogsTwoLines) {
     run("list = stui.ListView:create() list:retain() widget = stui.Widget:create() widget:retain() "
         "gone = stui.Button:new()");
     PoolManager::getInstance()->getCurrentPool()->clear();  // gone is destroyed
     for (const char* silent : {"widget:setEnabled(true, 1)", "widget:setEnabled(1)", "widget:setActionTag('x')",
                                "list:getItem()", "list:pushBackCustomItem(5)", "stui.Widget.setEnabled(5, true)",
-                               "gone:setEnabled(true)", "stui.Helper.seekWidgetByTag(widget, 1)"}) {
+                               "gone:setEnabled(true)", "stui.Helper.seekWidgetByTag(widget, 1)",
+                               "list:pushBackCustomItem(nil)"}) {
         EXPECT_TRUE(logOf(silent).empty()) << silent;
     }
-    for (const char* null : {"list:pushBackCustomItem(nil)", "list:pushBackCustomItem(gone)"}) {
-        const auto lines = logOf(null);
-        ASSERT_EQ(lines.size(), 2u) << null;
-        EXPECT_NE(lines[0].find("lua: ERROR: File "), std::string::npos) << lines[0];
-        EXPECT_NE(lines[0].find("Function: luaval_to_object"), std::string::npos) << lines[0];
-        EXPECT_EQ(lines[1], "Invalid Native Object\n");
-    }
+    const auto lines = logOf("list:pushBackCustomItem(gone)");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("lua: ERROR: File "), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("Function: luaval_to_object"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1], "Invalid Native Object\n");
     EXPECT_EQ(eval("#list:getItems()"), "0");
     run("list:release() widget:release()");
 }

@@ -126,13 +126,14 @@ st.Iface   -        stage::Iface   stage/Iface.h
 PROBE_WIDGET = "extern stui.Widget  stage::ui::Widget  stage/ui/Widget.h\n"
 
 PROBE_TABLE = """
-**st.Probe**: engine class `stage::Probe`, base `st.Ref`, 6 functions.
+**st.Probe**: engine class `stage::Probe`, base `st.Ref`, 7 functions.
 - `at` () | (int) | (int, bool) -> none @guard a2 >= 0 && a2 < self->count() @defaults 0, true
 - `get` (int) -> st.Node @guard a2 >= 0
 - `find` (st.Node!, int) / (string, int) -> st.Node
 - `saveToFile` (string, int:stage::Image::Format) / (string, bool) -> bool
 - `setBlendFunc` (BlendFunc) -> none
 - `create` static (stui.Widget, stui.Widget!) -> st.Probe
+- `attach` (st.Node!) -> none
 **st.Iface**: engine class `stage::Iface`, no base, 1 function. @ref
 - `getFrameSize` () -> Size
 """
@@ -177,17 +178,20 @@ class GeneratorEmitsDirectives(TablesCopy):
         code, _ = self.emit(PROBE_TABLE)
         get = self.wrapper(code, "Probe_get")
         self.assertIn("if (!(a2.get() >= 0)) { lua_pushnil(L); return 1; }", get)
-        # A nil for the needed node: refused once both forms of the count have been tried.
+        # A nil for the needed node: refused, and logged, once both forms of the count have
+        # been tried.
         find = self.wrapper(code, "Probe_find")
-        fallback = ('{ lw::Object<stage::Node> a2; lw::Int a3; if (a2.read(L, 2, "st.Node") && a3.read(L, 3)) '
-                    '{ lua_pushnil(L); return 1; } }')
+        fallback = ('{ lw::NeededKind a2; lw::Int a3; if (a2.read(L, 2, "st.Node") && a3.read(L, 3)) '
+                    '{ lw::logNilObjects(L, {2}); lua_pushnil(L); return 1; } }')
         self.assertEqual(find.count(fallback), 1, find)
         self.assertIn("lw::Needed<lw::Object<stage::Node>> a2;", find)
         self.assertLess(find.rindex("self->find(a2.get(), a3.get())"), find.index(fallback))
         # A function without a result gives nothing when refused; a static one with a
         # needed object and a result gives one nil.
         self.assertNotIn("lua_pushnil", self.wrapper(code, "Probe_at"))
-        self.assertIn("lua_pushnil(L); return 1;", self.wrapper(code, "Probe_create"))
+        self.assertIn('{ lw::NeededKind a2; if (a2.read(L, 2, "st.Node")) { lw::logNilObjects(L, {2}); return 0; } }',
+                      self.wrapper(code, "Probe_attach"))
+        self.assertIn("lw::logNilObjects(L, {3}); lua_pushnil(L); return 1;", self.wrapper(code, "Probe_create"))
 
     def test_a_default_value_may_hold_commas_inside_brackets(self):
         table = PROBE_TABLE.replace("@defaults 0, true", "@defaults stage::Vec2(1, -2), f(a, b)")

@@ -561,7 +561,8 @@ def wrapper_name(module, block_short, fn):
 
 def holder(registry, word, nil_accepted=False):
     """The holder class and type argument of an argument word; with `nil_accepted` an
-    object the engine needs (`st.T!`) reads nil as the plain object word does."""
+    object the engine needs (`st.T!`) is only tested for its kind, so that nil and a
+    destroyed object pass."""
     word = split_parameter_type(word)[0]
     if word in ARG_WORDS:
         return ARG_WORDS[word], None
@@ -570,8 +571,8 @@ def holder(registry, word, nil_accepted=False):
     if m.group(2):
         return "lw::Objects<%s>" % t.engine, '"%s"' % t.name
     cls = "lw::Object<%s>" % t.engine if t.header or not t.extern else "lw::Opaque<%s>" % t.engine
-    if m.group(3) and not nil_accepted:
-        cls = "lw::Needed<%s>" % cls
+    if m.group(3):
+        cls = "lw::NeededKind" if nil_accepted else "lw::Needed<%s>" % cls
     return cls, '"%s"' % t.name
 
 
@@ -672,15 +673,17 @@ def emit_function(registry, module, block, fn):
             if not decls:
                 body = "        { %s }" % call
             out.append(body)
-        # No form took the arguments. Where only a nil for an object the engine needs kept
-        # a form from them, the call was refused rather than mismatched: one nil for a
-        # function with a result (the forms above keep their order of trial).
-        if fn.kind == "constructor" or fn.result != "none":
-            for form in group:
-                if not any(needs_object(word) for word in form.words):
-                    continue
-                decls, reads = form_reads(registry, form, nil_accepted=True)
-                out.append("        { %s if (%s) { lua_pushnil(L); return 1; } }" % (" ".join(decls), " && ".join(reads)))
+        # No form took the arguments. Where only a nil (or a destroyed object) for an
+        # object the engine needs kept a form from them, the call was refused rather than
+        # mismatched: the nil is logged as a destroyed object is, and a function with a
+        # result returns one nil (the forms above keep their order of trial).
+        for form in group:
+            needed = [str(i + 2) for i, word in enumerate(form.words) if needs_object(word)]
+            if not needed:
+                continue
+            decls, reads = form_reads(registry, form, nil_accepted=True)
+            out.append("        { %s if (%s) { lw::logNilObjects(L, {%s}); %s } }"
+                       % (" ".join(decls), " && ".join(reads), ", ".join(needed), refused_statement(fn)))
         out.append("        break;")
     out.append("    }")
     out.append("    return 0;")

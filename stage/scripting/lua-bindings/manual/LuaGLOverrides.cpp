@@ -182,13 +182,15 @@ int tolua_stage_GLProgramState_setVertexAttribPointer(lua_State* L) {
     int size = 0, stride = 0;
     unsigned int type = 0;
     bool normalized = false;
-    const bool described = luaval_to_std_string(L, 2, &name) & luaval_to_int32(L, 3, &size) &
-                           luaval_to_uint32(L, 4, &type) & luaval_to_boolean(L, 5, &normalized) &
-                           luaval_to_int32(L, 6, &stride);
+    // Both forms refuse an attribute description of the wrong kinds.
+    if (!luaval_to_std_string(L, 2, &name) || !luaval_to_int32(L, 3, &size) || !luaval_to_uint32(L, 4, &type) ||
+        !luaval_to_boolean(L, 5, &normalized) || !luaval_to_int32(L, 6, &stride))
+        return 0;
     if (n == 7) {
         int count = 0;
-        luaval_to_int32(L, 8, &count);
-        if (!lua_istable(L, 7) || count < 0 || lua_objlen(L, 7) != static_cast<size_t>(count)) return 0;
+        if (!luaval_to_int32(L, 8, &count) || !lua_istable(L, 7) || count < 0 ||
+            lua_objlen(L, 7) != static_cast<size_t>(count))
+            return 0;
         std::vector<GLfloat> values(static_cast<size_t>(count));
         for (int i = 0; i < count; ++i) values[i] = fieldAt<GLfloat>(L, 7, i + 1);
         // The attribute owns the copy: it stays valid for every draw that uses it.
@@ -196,7 +198,7 @@ int tolua_stage_GLProgramState_setVertexAttribPointer(lua_State* L) {
         return 0;
     }
     int offset = 0;
-    if (!described || !luaval_to_int32(L, 7, &offset) || offset < 0) return 0;
+    if (!luaval_to_int32(L, 7, &offset) || offset < 0) return 0;
     // A byte offset into the vertex buffer bound at draw time.
     self->setVertexAttribPointer(name, size, type, normalized, stride,
                                  reinterpret_cast<GLvoid*>(static_cast<uintptr_t>(offset)));

@@ -62,6 +62,13 @@ const char* registeredTypeOf() {
     return found != g_luaType.end() ? found->second.c_str() : nullptr;
 }
 
+// The two lines that report an object argument with no object behind it: a destroyed
+// object, or nil where the engine needs an object.
+inline void logInvalidNativeObject() {
+    stage::log("lua: ERROR: File %s: Line: %d, Function: %s", __FILE__, __LINE__, "luaval_to_object");
+    stage::log("Invalid Native Object");
+}
+
 // Pushes a reference-counted object under its most derived registered type (else type);
 // nil when neither is registered.
 inline void pushRef(lua_State* L, Ref* object, const char* type) {
@@ -99,16 +106,14 @@ void object_to_luaval(lua_State* L, const char* type, T* object) {
 
 // True when the value at lo is nil or an object of type (or of a type derived from it);
 // *out then holds the object, null for nil and for an object already destroyed (which is
-// logged). False, with *out unchanged, for anything else.
+// logged; nil, a valid argument wherever an object may be left out, is not). False, with
+// *out unchanged, for anything else.
 template <class T>
 bool luaval_to_object(lua_State* L, int lo, const char* type, T** out) {
     if (!L || !out || lo > lua_gettop(L)) return false;
     if (!luaval_is_usertype(L, lo, type, 0)) return false;
     *out = stage::lua_words::fromUserdataAddress<T>(luaval_to_usertype_address(L, lo));
-    if (!*out) {
-        stage::log("lua: ERROR: File %s: Line: %d, Function: %s", __FILE__, __LINE__, "luaval_to_object");
-        stage::log("Invalid Native Object");
-    }
+    if (!*out && !lua_isnil(L, lo)) stage::lua_words::logInvalidNativeObject();
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "stage/foundation/__Bool.h"
 #include "stage/foundation/__Double.h"
 #include "stage/foundation/__String.h"
+#include "stage/foundation/Log.h"
 #include "stage/scripting/lua-bindings/manual/LuaBasicConversions.h"
 #include "stage/scripting/lua-bindings/manual/LuaBindingModules.h"
 #include "stage/scripting/lua-bindings/manual/LuaBlockPool.h"
@@ -85,15 +86,112 @@ void replaceLuaFileSearcher(lua_State* L) {
     lua_pop(L, 2);
 }
 
+// Lua's own traceback shows this many calls from the top and from the bottom of a deeper
+// stack.
+constexpr int kTracebackFirst = 12;
+constexpr int kTracebackLast = 10;
+
+// The deepest call level of L (level 0 is the running function); lua_getstack walks the
+// calls from the top, so the depth is found by doubling and halving.
+int deepestLevel(lua_State* L) {
+    lua_Debug ar;
+    int found = 0, missing = 1;
+    while (lua_getstack(L, missing, &ar)) {
+        found = missing;
+        missing *= 2;
+    }
+    while (missing - found > 1) {
+        const int middle = found + (missing - found) / 2;
+        (lua_getstack(L, middle, &ar) ? found : missing) = middle;
+    }
+    return found;
+}
+
+// Adds the line of one call, as Lua's debug.traceback writes it, to the buffer.
+void addCallLine(lua_State* L, luaL_Buffer* buffer, lua_Debug* ar) {
+    lua_getinfo(L, "Snl", ar);
+    if (ar->currentline > 0)
+        lua_pushfstring(L, "\n\t%s:%d:", ar->short_src, ar->currentline);
+    else
+        lua_pushfstring(L, "\n\t%s:", ar->short_src);
+    luaL_addvalue(buffer);
+    if (*ar->namewhat != '\0')
+        lua_pushfstring(L, " in function '%s'", ar->name);
+    else if (*ar->what == 'm')
+        lua_pushliteral(L, " in main chunk");
+    else if (*ar->what == 'C' || *ar->what == 't')
+        lua_pushliteral(L, " ?");
+    else
+        lua_pushfstring(L, " in function <%s:%d>", ar->short_src, ar->linedefined);
+    luaL_addvalue(buffer);
+}
+
+// Pushes the text of the error value at index (an absolute index): a text or a number as
+// itself, anything else named by its type.
+void pushErrorText(lua_State* L, int index) {
+    if (lua_type(L, index) == LUA_TSTRING || lua_type(L, index) == LUA_TNUMBER)
+        lua_pushvalue(L, index);
+    else
+        lua_pushfstring(L, "an error value of type %s", luaL_typename(L, index));
+}
+
+// Replaces the error value at index 1 by its text followed by "stack traceback:" and the
+// calls active from level on (the message handler itself is level 0). Built in the Lua
+// state, so that an error on the way (no memory) leaves nothing behind.
+void withTraceback(lua_State* L, int level) {
+    luaL_Buffer buffer;
+    luaL_buffinit(L, &buffer);
+    pushErrorText(L, 1);
+    luaL_addvalue(&buffer);
+    luaL_addstring(&buffer, "\nstack traceback:");
+    const int last = deepestLevel(L);
+    lua_Debug ar;
+    for (int at = level; at <= last && lua_getstack(L, at, &ar); ++at) {
+        if (at == level + kTracebackFirst && last - at >= kTracebackLast) {
+            luaL_addstring(&buffer, "\n\t...");
+            at = last - kTracebackLast;  // the loop's step moves to the first of the last ones
+            continue;
+        }
+        addCallLine(L, &buffer, &ar);
+    }
+    luaL_pushresult(&buffer);
+    lua_replace(L, 1);
+}
+
+// Message handler of calls that no "__G__TRACKBACK__" function receives: the error value
+// becomes its text and the traceback of the calls it passed through, which the call then
+// logs.
+int addTraceback(lua_State* L) {
+    lua_settop(L, 1);
+    if (lua_checkstack(L, LUA_MINSTACK)) withTraceback(L, 1);
+    return 1;
+}
+
 // Message handler of calls whose caller wants the error's own text: the error goes to
 // "__G__TRACKBACK__" (when defined) as in every call, and stays the call's error value
-// whatever that handler returns. A handler that raises is an error in error handling.
+// whatever that handler returns. When there is no such function, or it raises, the value
+// becomes the error's text and its traceback (and what the handler raised), for the caller
+// to report.
 int passOnAndKeepError(lua_State* L) {
+    lua_settop(L, 1);
     lua_getglobal(L, kTraceback);
-    if (lua_isfunction(L, -1)) {
-        lua_pushvalue(L, 1);
-        lua_call(L, 1, 0);
+    if (!lua_isfunction(L, -1)) {
+        lua_settop(L, 1);
+        withTraceback(L, 1);
+        return 1;
     }
+    lua_pushvalue(L, 1);
+    if (lua_pcall(L, 1, 0, 0) == 0) {
+        lua_settop(L, 1);
+        return 1;
+    }
+    // Below the handler's error value: the original error, with its traceback.
+    withTraceback(L, 1);
+    lua_pushfstring(L, "%s\n(and %s raised: ", lua_tostring(L, 1), kTraceback);
+    pushErrorText(L, 2);
+    lua_pushliteral(L, ")");
+    lua_concat(L, 3);
+    lua_replace(L, 1);
     lua_settop(L, 1);
     return 1;
 }
@@ -170,6 +268,9 @@ bool LuaStack::init() {
     lua_pushlightuserdata(_state, const_cast<char*>(&kStackKey));
     lua_pushlightuserdata(_state, this);
     lua_rawset(_state, LUA_REGISTRYINDEX);
+    // Made once: a call without "__G__TRACKBACK__" takes it from the registry.
+    lua_pushcfunction(_state, addTraceback);
+    _addTraceback = luaL_ref(_state, LUA_REGISTRYINDEX);
 
     toluafix_open(_state);
     toluafix_open_runtime(_state);
@@ -248,8 +349,12 @@ int LuaStack::reallocateScriptHandler(int handler) {
 
 int LuaStack::executeString(const char* code) {
     if (!code) return 0;
-    // A load error is left on the stack, where executeFunction drops it.
-    loadScriptText(_state, code, std::strlen(code), code);
+    if (loadScriptText(_state, code, std::strlen(code), code) != 0) {
+        // No script function sees a compile error: it is logged.
+        logUncaughtError(LUA_ERRSYNTAX, false);
+        lua_pop(_state, 1);
+        return 0;
+    }
     return executeFunction(0);
 }
 
@@ -396,19 +501,22 @@ int LuaStack::protectedCall(int numArgs, int numResults, bool* handlerPushed, st
         lua_pop(_state, numArgs + 1);
         return -1;
     }
-    int handler = 0;
+    // The script's "__G__TRACKBACK__" receives the error; without one, addTraceback gives
+    // it a traceback for the log.
+    bool scriptHandler = false;
     if (error) {
         lua_pushcfunction(_state, passOnAndKeepError);
     } else {
         lua_getglobal(_state, kTraceback);
+        scriptHandler = lua_isfunction(_state, -1);
+        if (!scriptHandler) {
+            lua_pop(_state, 1);
+            lua_rawgeti(_state, LUA_REGISTRYINDEX, _addTraceback);
+        }
     }
-    if (lua_isfunction(_state, -1)) {
-        handler = functionIndex - 1;
-        lua_insert(_state, handler);
-        *handlerPushed = true;
-    } else {
-        lua_pop(_state, 1);
-    }
+    const int handler = functionIndex - 1;
+    lua_insert(_state, handler);
+    *handlerPushed = true;
     ++_callFromLua;
     int status = lua_pcall(_state, numArgs, numResults, handler);
     --_callFromLua;
@@ -416,10 +524,23 @@ int LuaStack::protectedCall(int numArgs, int numResults, bool* handlerPushed, st
         if (error) {
             const char* text = lua_tostring(_state, -1);
             *error = text ? text : std::string("an error value of type ") + luaL_typename(_state, -1);
+        } else if (!scriptHandler || status != LUA_ERRRUN) {
+            // No script function has seen this error: a memory error reaches no handler,
+            // and a handler that raised has reported nothing.
+            logUncaughtError(status, scriptHandler);
         }
-        lua_pop(_state, *handlerPushed ? 2 : 1);  // the error value and the handler
+        lua_pop(_state, 2);  // the error value and the handler
     }
     return status;
+}
+
+void LuaStack::logUncaughtError(int status, bool scriptHandler) {
+    const char* text = lua_tostring(_state, -1);
+    if (!text) text = luaL_typename(_state, -1);
+    if (status == LUA_ERRERR && scriptHandler)
+        log("lua: error: %s raised an error while handling one (%s)", kTraceback, text);
+    else
+        log("lua: error: %s", text);
 }
 
 int LuaStack::executeFunction(int numArgs) {

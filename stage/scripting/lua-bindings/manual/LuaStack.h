@@ -5,6 +5,7 @@
 #include "stage/scripting/lua-bindings/manual/LuaValue.h"
 
 extern "C" {
+#include <lauxlib.h>
 #include <lua.h>
 }
 
@@ -24,7 +25,10 @@ namespace stage {
 // Native code runs script text, files and functions only through it. Main thread only.
 //
 // Calls into scripts are protected: errors go to the script's global
-// "__G__TRACKBACK__" function when it defines one, and the call returns 0.
+// "__G__TRACKBACK__" function when it defines one, and the call returns 0. An error that
+// no such function receives (none is defined, it raised in turn, or the error was one of
+// memory) is logged once, as "lua: error: " and the error's text followed by the
+// traceback of the calls it passed through; so is script text that does not compile.
 class LuaStack : public Ref {
 public:
     // A new autoreleased stack, initialised.
@@ -48,15 +52,17 @@ public:
     // A new function id for the function of handler (left on the stack); -1 when none.
     virtual int reallocateScriptHandler(int handler);
 
-    // Compiles and runs the text; 0 when it does not compile or fails. Precompiled
-    // chunks are refused (not compiled).
+    // Compiles and runs the text; 0 when it does not compile (logged) or fails.
+    // Precompiled chunks are refused (not compiled).
     virtual int executeString(const char* code);
     // Runs `require "filename"`: once per module name, result 0 in any case.
     virtual int executeScriptFile(const char* filename);
     // Runs `require "filename"` as executeScriptFile does (errors reach the scripts'
     // "__G__TRACKBACK__"), for callers that report the outcome: false when it raised, with
     // the error's own text in *error (a file not found gives require's "module ... not
-    // found" message). The Lua stack is left as it was.
+    // found" message). Nothing is logged here: when no "__G__TRACKBACK__" function took
+    // the error (none is defined, or it raised), the text goes on with the traceback (and
+    // what the handler raised), for the caller's report. The Lua stack is left as it was.
     bool runScriptFile(const char* filename, std::string* error);
     virtual int executeGlobalFunction(const char* functionName);
     // Drops everything on the Lua stack.
@@ -137,9 +143,13 @@ protected:
 
     // Protected call of the function below numArgs arguments with numResults results.
     // Returns the lua_pcall status, or -1 when there was no function (everything popped);
-    // *handlerPushed tells whether "__G__TRACKBACK__" sits below the results. With `error`,
-    // a failed call leaves the error's text there.
+    // *handlerPushed tells whether a message handler sits below the results. An error that
+    // no script function received is logged; with `error`, a failed call leaves the error's
+    // text there instead, and logs nothing.
     int protectedCall(int numArgs, int numResults, bool* handlerPushed, std::string* error = nullptr);
+    // Logs the error value on top of the stack (status: the lua_pcall status;
+    // scriptHandler: "__G__TRACKBACK__" was the message handler).
+    void logUncaughtError(int status, bool scriptHandler);
 
     // The three pushes of LuaValues at a nesting depth; containers nested too deep for
     // the Lua stack push nil.
@@ -149,6 +159,8 @@ protected:
 
     lua_State* _state = nullptr;
     int _callFromLua = 0;
+    // Registry reference of the message handler of calls without "__G__TRACKBACK__".
+    int _addTraceback = LUA_NOREF;
     bool _xxteaEnabled = false;
     char* _xxteaKey = nullptr;
     int _xxteaKeyLen = 0;

@@ -225,6 +225,24 @@ struct Needed : Holder {
     bool read(lua_State* L, int lo, const char* type) { return Holder::read(L, lo, type) && this->v; }
 };
 
+// A `st.T!` word read again once no form took the arguments, to tell a refused call (nil,
+// or an object already destroyed, where the engine needs one) from one that matches no
+// form: nil or an object of the type, live or not. Nothing is converted or logged.
+struct NeededKind {
+    bool read(lua_State* L, int lo, const char* type) { return luaval_is_usertype(L, lo, type, 0); }
+};
+
+// A call refused for a nil at one of the positions where the engine needs an object:
+// logged once, as a destroyed object is.
+inline void logNilObjects(lua_State* L, std::initializer_list<int> positions) {
+    for (int lo : positions) {
+        if (lua_isnil(L, lo)) {
+            logInvalidNativeObject();
+            return;
+        }
+    }
+}
+
 // `st.T[]`: the array's objects of the type; other elements are skipped.
 template <class T>
 struct Objects {
