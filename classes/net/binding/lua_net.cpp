@@ -18,6 +18,7 @@
 
 #include "classes/net/src/known_buffers.h"
 #include "classes/net/src/net.h"
+#include "stage/scripting/lua-bindings/manual/LuaStack.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -83,14 +84,19 @@ void ctxRelease(cb_ctx* ctx) {
 }
 
 // Calls the context's function, below its nargs arguments on the context's state; an
-// error it raises is printed after label and dropped.
+// error it raises is printed after label, with the calls it passed through, and dropped.
 void callCtx(cb_ctx* ctx, int nargs, const char* label) {
     lua_State* L = ctx->L;
     ++ctx->running;
-    if (lua_pcall(L, nargs, 0, 0) != 0) {
-        std::printf("%s err : %s\n", label, lua_tostring(L, -1));
+    const int handler = lua_gettop(L) - nargs;
+    lua_pushcfunction(L, stage::addScriptTraceback);
+    lua_insert(L, handler);
+    if (lua_pcall(L, nargs, 0, handler) != 0) {
+        const char* text = lua_tostring(L, -1);
+        std::printf("%s err : %s\n", label, text ? text : "(an error value that is no text)");
         lua_pop(L, 1);
     }
+    lua_remove(L, handler);
     --ctx->running;
     std::fflush(stdout);
 }

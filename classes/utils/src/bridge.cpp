@@ -2,6 +2,7 @@
 
 #include "classes/utils/src/custom_utils.h"
 #include "stage/platform/linux/ClassRegistry.h"
+#include "stage/scripting/lua-bindings/manual/LuaStack.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -82,9 +83,14 @@ void on_action(std::string cls, std::string method, std::string result) {
     lua_pushlstring(L, cls.data(), cls.size());
     lua_pushlstring(L, method.data(), method.size());
     lua_pushlstring(L, result.data(), result.size());
-    if (lua_pcall(L, 3, 0, 0) != 0) {
+    // The error goes out with the calls it passed through: no other report sees it.
+    lua_pushcfunction(L, stage::addScriptTraceback);
+    lua_insert(L, top + 1);
+    if (lua_pcall(L, 3, 0, top + 1) != 0) {
         custom_utils::printMessage("on action err");
-        lua_pop(L, 1);
+        const char* text = lua_tostring(L, -1);
+        std::printf("\n%s\n", text ? text : "(an error value that is no text)");
+        std::fflush(stdout);
     }
     lua_settop(L, top);
 }

@@ -8,13 +8,26 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+#include <vector>
+
 using namespace stage::test;
 
 namespace {
 
 const std::string kScripts = std::string(stage::test::fixturesDir()) + "/../classes/net/lua/";
 
-class LuaNet : public ::testing::TestWithParam<const char*> {};
+// A script and what its run must print besides "ok": an error in a reply function is
+// printed with the calls it passed through, and the net goes on.
+struct NetScript {
+    const char* file;
+    std::vector<std::string> printed;
+};
+
+void PrintTo(const NetScript& script, std::ostream* os) { *os << script.file; }
+
+class LuaNet : public ::testing::TestWithParam<NetScript> {};
 
 TEST_P(LuaNet, ScriptPasses) {
     GameServer server;
@@ -22,13 +35,19 @@ TEST_P(LuaNet, ScriptPasses) {
     TempDir tmp;
     std::string set = tmp.file("game.pb");
     ASSERT_TRUE(writeFile(set, fixtureDescriptorSet()));
-    LuaRun run = runLuaScript(kScripts + GetParam(), {std::to_string(server.port()), set});
+    LuaRun run = runLuaScript(kScripts + GetParam().file, {std::to_string(server.port()), set});
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("ok\n"), std::string::npos) << run.output;
+    for (const std::string& text : GetParam().printed)
+        EXPECT_NE(run.output.find(text), std::string::npos) << text << "\n" << run.output;
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, LuaNet,
-                         ::testing::Values("requests_test.lua", "failures_test.lua", "handles_test.lua",
-                                           "handler_changes_test.lua"));
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, LuaNet,
+    ::testing::Values(NetScript{"requests_test.lua",
+                                {"recv_cb err : ", "requests_test.lua:83: boom\nstack traceback:\n\t",
+                                 "requests_test.lua:83: in function <"}},
+                      NetScript{"failures_test.lua", {}}, NetScript{"handles_test.lua", {}},
+                      NetScript{"handler_changes_test.lua", {}}));
 
 }  // namespace

@@ -170,7 +170,10 @@ TEST_F(BridgeTest, ActionEventsReachTheRegisteredFunctionOnTheMainState) {
     ASSERT_EQ(run("c_bridge.reg_action_cb(function(c, m, r) events[#events + 1] = r end)"), "");
     bridge::on_action("User", "logout", "logout_fail");
     EXPECT_EQ(run("assert(events[3] == 'logout_fail' and #events == 3)"), "");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "call back func nil.call back func nil.on action err");
+    // The error is printed with its text and the calls it passed through.
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed.rfind("call back func nil.call back func nil.on action err\n", 0), 0u) << printed;
+    EXPECT_NE(printed.find(": bad\nstack traceback:\n\t"), std::string::npos) << printed;
     EXPECT_EQ(lua_gettop(L), 0);
 
     bridge::set_action_state(nullptr);

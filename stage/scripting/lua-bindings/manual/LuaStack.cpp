@@ -158,15 +158,6 @@ void withTraceback(lua_State* L, int level) {
     lua_replace(L, 1);
 }
 
-// Message handler of calls that no "__G__TRACKBACK__" function receives: the error value
-// becomes its text and the traceback of the calls it passed through, which the call then
-// logs.
-int addTraceback(lua_State* L) {
-    lua_settop(L, 1);
-    if (lua_checkstack(L, LUA_MINSTACK)) withTraceback(L, 1);
-    return 1;
-}
-
 // Message handler of calls whose caller wants the error's own text: the error goes to
 // "__G__TRACKBACK__" (when defined) as in every call, and stays the call's error value
 // whatever that handler returns. When there is no such function, or it raises, the value
@@ -224,6 +215,12 @@ const luaL_Reg kGlobalFunctions[] = {
 
 }  // namespace
 
+int addScriptTraceback(lua_State* L) {
+    lua_settop(L, 1);
+    if (lua_checkstack(L, LUA_MINSTACK)) withTraceback(L, 1);
+    return 1;
+}
+
 LuaStack* LuaStack::create() {
     LuaStack* stack = new (std::nothrow) LuaStack();
     if (!stack) return nullptr;
@@ -269,7 +266,7 @@ bool LuaStack::init() {
     lua_pushlightuserdata(_state, this);
     lua_rawset(_state, LUA_REGISTRYINDEX);
     // Made once: a call without "__G__TRACKBACK__" takes it from the registry.
-    lua_pushcfunction(_state, addTraceback);
+    lua_pushcfunction(_state, addScriptTraceback);
     _addTraceback = luaL_ref(_state, LUA_REGISTRYINDEX);
 
     toluafix_open(_state);
@@ -501,8 +498,8 @@ int LuaStack::protectedCall(int numArgs, int numResults, bool* handlerPushed, st
         lua_pop(_state, numArgs + 1);
         return -1;
     }
-    // The script's "__G__TRACKBACK__" receives the error; without one, addTraceback gives
-    // it a traceback for the log.
+    // The script's "__G__TRACKBACK__" receives the error; without one, addScriptTraceback
+    // gives it a traceback for the log.
     bool scriptHandler = false;
     if (error) {
         lua_pushcfunction(_state, passOnAndKeepError);

@@ -168,4 +168,9 @@ protected:
     int _xxteaSignLen = 0;
 };
 
+// A message handler for lua_pcall: turns the error value into its text followed by
+// "stack traceback:" and the calls the error passed through. Native modules that call
+// script functions themselves report their callbacks' errors with it.
+int addScriptTraceback(lua_State* L);
+
 }  // namespace stage
