@@ -141,19 +141,6 @@ TEST(WebSocketEcho, TextThatIsNotUtf8IsRefusedAndTheConnectionStaysOpen) {
     EXPECT_EQ(recorder.count("close"), 1);
 }
 
-// What the reporting server saw on the connection to `path`, up to and with its end.
-std::vector<std::string> reportUntilClosed(PeerProcess& server, const std::string& path) {
-    std::vector<std::string> lines;
-    for (int i = 0; i < 64; ++i) {
-        const std::string line = server.readLine();
-        if (line.empty()) break;
-        if (line.rfind(path + " ", 0) != 0) continue;
-        lines.push_back(line.substr(path.size() + 1));
-        if (line.rfind(path + " CLOSED", 0) == 0) break;
-    }
-    return lines;
-}
-
 // Messages sent just before the socket closes go out first, in order, then a close frame
 // with 1000, whether the program calls close() or just destroys the socket. The socket is
 // destroyed at once in both: the closing goes on without it.
@@ -180,7 +167,7 @@ TEST(WebSocketEcho, WhatWasSentGoesOutBeforeANormalClose) {
         }
         const std::vector<std::string> expected = {"OPEN", describedText("score 10"), describedText(big),
                                                    "binary 3 0001ff", "CLOSED 1000"};
-        EXPECT_EQ(reportUntilClosed(server, path), expected);
+        EXPECT_EQ(server.readLinesOf(path + " ", "CLOSED"), expected);
     }
 }
 

@@ -68,20 +68,7 @@ std::string hex(const std::string& bytes) {
     return out;
 }
 
-// What the reporting peer saw on the connection to `path`, up to and with its end, each
-// line without the path; the texts it received read as "text <bytes>".
-std::vector<std::string> reportUntilClosed(stage::test::PeerProcess& reporter, const std::string& path) {
-    std::vector<std::string> lines;
-    for (int i = 0; i < 64; ++i) {
-        const std::string line = reporter.readLine();
-        if (line.empty()) break;
-        if (line.rfind(path + " ", 0) != 0) continue;
-        lines.push_back(line.substr(path.size() + 1));
-        if (line.rfind(path + " CLOSED", 0) == 0) break;
-    }
-    return lines;
-}
-
+// How the reporting peer tells of a text it received.
 std::string textLine(const std::string& text) {
     return "text " + std::to_string(text.size()) + " " + hex(text);
 }
@@ -105,9 +92,9 @@ TEST(ScriptWebSocket, EndingsSendWhatWasQueuedThenANormalClose) {
     EXPECT_EQ(0, run.status) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("ok\n")) << run.output;
     const std::vector<std::string> two = {"OPEN", textLine("score 10"), textLine("bye"), "CLOSED 1000"};
-    EXPECT_EQ(reportUntilClosed(reporter, "/two"), two);
+    EXPECT_EQ(reporter.readLinesOf("/two ", "CLOSED"), two);
     const std::vector<std::string> last = {"OPEN", textLine("last words"), "CLOSED 1000"};
-    EXPECT_EQ(reportUntilClosed(reporter, "/last"), last);
+    EXPECT_EQ(reporter.readLinesOf("/last ", "CLOSED"), last);
 }
 
 // A game that ends with a socket open (the script's collector closes it as the game goes):
@@ -133,7 +120,7 @@ TEST(ScriptWebSocket, AGameThatEndsWithASocketOpenClosesItNormally) {
         {"--headless", "--frames", "1000000", "--game", dir.file("game"), "--writable", dir.file("writable")});
     EXPECT_EQ(0, run.status) << run.output;
     const std::vector<std::string> seen = {"OPEN", textLine("score 10"), textLine("bye"), "CLOSED 1000"};
-    EXPECT_EQ(reportUntilClosed(reporter, "/game"), seen) << run.output;
+    EXPECT_EQ(reporter.readLinesOf("/game ", "CLOSED"), seen) << run.output;
 }
 
 }  // namespace
