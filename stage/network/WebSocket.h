@@ -18,19 +18,19 @@ struct WsMessage;
 // through the director's scheduler. Everything here is main-thread only.
 //
 // Ending a connection:
-// - close(), the destructor, and so the script's garbage collector and the program's end:
-//   the messages sent before go out first, in order, then a close frame with 1000 (a
-//   normal close; the same at the program's end). The peer's close frame is awaited for
-//   at most kCloseSeconds, then the connection is dropped. The closing goes on on the
-//   worker, after the socket itself is gone if need be; close() does not wait for it,
-//   and the program's end waits for sockets still closing about a second at most
+// - close() and the destructor (so the scripts' collector, at the latest when the game
+//   ends): the messages sent before go out first, in order, then a close frame with 1000
+//   (a normal close, at the program's end too). The peer's close frame is awaited for at
+//   most kCloseSeconds, then the connection is dropped. The closing goes on on the
+//   worker, after the socket itself is gone if need be: close() does not wait for it, and
+//   the program's end waits about a second at most for sockets still closing
 //   (WsClosingWorkers). A socket not yet open is dropped at once.
-// - The peer's close frame is answered with its code; then onClose (state CLOSED).
+// - The peer's close frame is answered with its code; then onClose.
 // - A connection that fails (refused, an unknown host, a refused handshake, TLS, a frame
 //   a client must refuse): onError (CONNECTION_FAILURE) with the state CLOSING, then
-//   onClose with the state CLOSED. A failed connection never had onOpen, and that tells
-//   it from a closed one.
-// Whichever way it ends, onClose is called once, with the state CLOSED, which it keeps.
+//   onClose. A failed connection never had onOpen, and that tells it from a closed one.
+// Whichever way it ends, onClose is called once (unless the socket is destroyed first),
+// with the state CLOSED, which it keeps.
 class WebSocket {
 public:
     enum State { CONNECTING = 0, OPEN = 1, CLOSING = 2, CLOSED = 3 };
