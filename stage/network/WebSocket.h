@@ -1,34 +1,36 @@
 #pragma once
 
-#include "stage/network/WebSocketFrameReader.h"
-
-#include <atomic>
 #include <cstddef>
-#include <cstdint>
 #include <memory>
-#include <mutex>
-#include <random>
 #include <string>
 #include <vector>
 
 #include <sys/types.h>
 
-struct lws;
-struct lws_context;
-struct lws_protocols;
-
 namespace stage::network {
 
-class TlsClientSession;
-class WebSocketHandshake;
+class WebSocketConnection;
 class WsThreadHelper;
 struct WsMessage;
 
-// One WebSocket connection. The connection runs on a worker thread of its own; events
-// reach the delegate on the main thread, one per frame, through the director's scheduler.
-// Everything here but the worker's own steps is main-thread only. The library connects and
-// carries the bytes; TLS, the handshake and the frames are done here, so that a frame a
-// client must refuse (a masked one, say) fails the connection with its close code.
+// One WebSocket connection. The connection runs on a worker thread of its own
+// (WebSocketConnection); events reach the delegate on the main thread, one per frame,
+// through the director's scheduler. Everything here is main-thread only.
+//
+// Ending a connection:
+// - close() and the destructor (so the scripts' collector, at the latest when the game
+//   ends): the messages sent before go out first, in order, then a close frame with 1000
+//   (a normal close, at the program's end too). The peer's close frame is awaited for at
+//   most kCloseSeconds, then the connection is dropped. The closing goes on on the
+//   worker, after the socket itself is gone if need be: close() does not wait for it, and
+//   the program's end waits about a second at most for sockets still closing
+//   (WsClosingWorkers). A socket not yet open is dropped at once.
+// - The peer's close frame is answered with its code; then onClose.
+// - A connection that fails (refused, an unknown host, a refused handshake, TLS, a frame
+//   a client must refuse): onError (CONNECTION_FAILURE) with the state CLOSING, then
+//   onClose. A failed connection never had onOpen, and that tells it from a closed one.
+// Whichever way it ends, onClose is called once (unless the socket is destroyed first),
+// with the state CLOSED, which it keeps.
 class WebSocket {
 public:
     enum State { CONNECTING = 0, OPEN = 1, CLOSING = 2, CLOSED = 3 };
@@ -60,6 +62,9 @@ public:
     static constexpr int kFramesPerWritableNotice = 64;
     // Seconds a server has to answer the opening handshake.
     static constexpr int kHandshakeSeconds = 20;
+    // Seconds a closing connection has for its last messages, its close frame and the
+    // peer's answer (or, after a failure, for the peer to end it) before it is dropped.
+    static constexpr int kCloseSeconds = 2;
     // Received messages wait for the main thread, which takes one a frame. A peer that
     // sends faster fills the queue: past either limit the messages still waiting are
     // dropped and the connection fails (onError, then onClose). A message being received
@@ -68,7 +73,8 @@ public:
     static constexpr size_t kDefaultMaxQueuedBytes = 32u * 1024u * 1024u;
 
     WebSocket();
-    // Stops and joins the worker and frees everything; calls no delegate method.
+    // Closes an open connection as close() does, without calling the delegate; the
+    // closing goes on without the socket. Frees everything else.
     virtual ~WebSocket();
     WebSocket(const WebSocket&) = delete;
     WebSocket& operator=(const WebSocket&) = delete;
@@ -88,11 +94,13 @@ public:
     // A binary message of any bytes.
     void send(const unsigned char* binaryMsg, unsigned int len);
 
-    // On CONNECTING or OPEN: stops the worker and calls onClose before it returns. Queued
-    // events are never delivered after it.
+    // Unless onClose has been called already: the state becomes CLOSED and onClose is
+    // called before it returns; an open connection closes on the worker (see above), and
+    // close() returns at once whatever the peer does. Queued events are never delivered
+    // after it. Once onClose has been called it does nothing.
     void close();
 
-    State getReadyState() const { return static_cast<State>(_readyState.load()); }
+    State getReadyState() const;
 
     const std::string& getHost() const { return _host; }
     unsigned int getPort() const { return _port; }
@@ -108,84 +116,22 @@ public:
     // The largest received message kept, for sockets initialised afterwards.
     static void setMaxMessageSize(size_t maxBytes);
 
-    // Worker side.
-    virtual void onSubThreadStarted();
-    virtual int onSubThreadLoop();
-    virtual void onSubThreadEnded();
     // Main thread: one queued event to the delegate.
     virtual void onUIThreadReceiveMessage(WsMessage* msg);
 
-    int onSocketCallback(lws* wsi, int reason, void* user, void* in, size_t len);
-
 private:
-    class FrameHandler;
-
-    void reportError();
-    // Bytes from the connection: through TLS first on a secure one.
-    int receiveWire(lws* wsi, const unsigned char* bytes, size_t length);
-    // The plain stream: the handshake's reply, then frames.
-    int receive(lws* wsi, const unsigned char* bytes, size_t length);
-    bool startTls(lws* wsi);
-    // Fails the connection with a close frame of this code; nothing more is delivered.
-    void failConnection(lws* wsi, uint16_t code, const std::string& reason);
-    // The received queue passed its limits: what waits is dropped and the connection fails
-    // (policy violation).
-    void failOnFullQueue(lws* wsi);
-    // Queues a control frame to go out before any data.
-    void queueControlFrame(lws* wsi, int opcode, const unsigned char* payload, size_t length);
-    int onWritable(lws* wsi);
-    int writeFrames(lws* wsi);
-    // One frame of the front message; `more` tells whether anything is left to send.
-    bool writeNextFrame(lws* wsi, bool& more);
-    // Writes plain bytes (encrypted on a secure connection).
-    bool emit(lws* wsi, const unsigned char* bytes, size_t length);
-    // Writes the TLS bytes that the session made while reading.
-    bool flushWire(lws* wsi);
-    uint32_t nextMask() { return _random(); }
     void queueToWorker(WsMessage* msg);
-    void wakeWorker();
-    void stopWorker();
 
-    std::atomic<int> _readyState{CONNECTING};
     std::string _host;
     unsigned int _port = 80;
     std::string _path = "/";
     bool _secure = false;
-    std::string _caFile;
-    size_t _maxQueuedMessages = kDefaultMaxQueuedMessages;
-    size_t _maxQueuedBytes = kDefaultMaxQueuedBytes;
 
-    // Worker only.
-    lws* _wsInstance = nullptr;
-    size_t _receiveRoom = 0;  // room in the received queue known to be there, in bytes
-    bool _errorReported = false;
-    bool _tearingDown = false;
-    std::unique_ptr<WebSocketHandshake> _handshake;
-    bool _requestSent = false;
-    bool _upgraded = false;
-    WebSocketFrameReader _frames{kDefaultMaxMessageSize};
-    std::vector<unsigned char> _controlOut;  // control frames waiting to go out
-    bool _closing = false;  // a close frame is queued or out; the connection then ends
-    bool _failing = false;  // this end failed the connection: it waits for the peer to end it
-    int _closeWrites = 0;   // writable notices since the close frame went out
-    std::random_device _random;  // masking keys
-    std::unique_ptr<TlsClientSession> _tls;  // on a secure connection
-    std::vector<unsigned char> _wireOut;     // TLS bytes waiting to go out
-
+    // Shared with the worker, which may keep it after the socket is gone.
+    std::shared_ptr<WebSocketConnection> _connection;
     WsThreadHelper* _wsHelper = nullptr;
-    // Written by the worker, read by the main thread to wake it, under this mutex.
-    std::mutex _contextMutex;
-    lws_context* _wsContext = nullptr;
     Delegate* _delegate = nullptr;
-
-    std::vector<std::string> _protocolNames;
-    std::vector<lws_protocols> _wsProtocols;
-};
-
-// Hands each library notice to the socket that owns the context.
-class WebSocketCallbackWrapper {
-public:
-    static int onSocketCallback(lws* wsi, int reason, void* user, void* in, size_t len);
+    bool _closeReported = false;  // onClose has been called: it never is again
 };
 
 }  // namespace stage::network

@@ -1,6 +1,7 @@
 // The client against the local echo server, a server library: sub-protocol selection,
-// round trips, messages the library sends in fragments or empty, and text that is not UTF-8,
-// which the library (a strict peer) would fail the connection for.
+// round trips, messages the library sends in fragments or empty, text that is not UTF-8,
+// which the library (a strict peer) would fail the connection for, and the closing
+// handshake as the library sees it.
 #include "support/PeerProcess.h"
 #include "WebSocketRecorder.h"
 
@@ -138,6 +139,36 @@ TEST(WebSocketEcho, TextThatIsNotUtf8IsRefusedAndTheConnectionStaysOpen) {
     EXPECT_EQ(recorder.count("close"), 0);
     ws.close();
     EXPECT_EQ(recorder.count("close"), 1);
+}
+
+// Messages sent just before the socket closes go out first, in order, then a close frame
+// with 1000, whether the program calls close() or just destroys the socket. The socket is
+// destroyed at once in both: the closing goes on without it.
+TEST(WebSocketEcho, WhatWasSentGoesOutBeforeANormalClose) {
+    PeerProcess server(stage::test::peerScript("ws_echo_server.py"), {"--report"});
+    ASSERT_TRUE(server.ok());
+    const std::string big(5000, 'q');  // three frames
+    const unsigned char bin[] = {0, 1, 255};
+    for (const bool callsClose : {true, false}) {
+        const std::string path = callsClose ? "/close" : "/destroy";
+        SCOPED_TRACE(path);
+        {
+            WebSocketRecorder recorder;
+            WebSocket ws;
+            ASSERT_TRUE(opens(ws, recorder, server, path));
+            ws.send("score 10");
+            ws.send(big);
+            ws.send(bin, sizeof bin);
+            if (callsClose) {
+                ws.close();
+                EXPECT_EQ(recorder.kinds(), "open close");
+                EXPECT_EQ(recorder.stateAt("close"), WebSocket::CLOSED);
+            }
+        }
+        const std::vector<std::string> expected = {"OPEN", describedText("score 10"), describedText(big),
+                                                   "binary 3 0001ff", "CLOSED 1000"};
+        EXPECT_EQ(server.readLinesOf(path + " ", "CLOSED"), expected);
+    }
 }
 
 }  // namespace

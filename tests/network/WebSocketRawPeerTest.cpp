@@ -6,14 +6,19 @@
 #include "support/PeerProcess.h"
 #include "WebSocketRecorder.h"
 
+#include "stage/network/WsClosingWorkers.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using stage::network::WebSocket;
+using stage::network::WsClosingWorkers;
 using stage::test::ClosedPort;
 using stage::test::kPatience;
 using stage::test::PeakMemory;
@@ -33,6 +38,16 @@ std::string lineWith(PeerProcess& peer, const std::string& prefix) {
         if (line.empty() || line.rfind(prefix, 0) == 0) return line;
     }
     return "";
+}
+
+// Waits for another thread's doing; false only after a hang (kPatience).
+bool eventually(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 std::string rawUrl(const PeerProcess& peer) {
@@ -188,6 +203,54 @@ TEST(WebSocketRawPeer, CloseNeedsNothingFromThePeer) {
     }
 }
 
+// Opens ws to the peer, which answers the handshake and never reads again, and queues more
+// than the connection's buffers hold, so the writes stall.
+::testing::AssertionResult stallsOnAPeerThatNeverReads(WebSocket& ws, WebSocketRecorder& recorder,
+                                                       const PeerProcess& peer) {
+    ws.init(recorder, rawUrl(peer));
+    if (!recorder.pumpUntil([&] { return recorder.count("open") + recorder.count("close") > 0; }))
+        return ::testing::AssertionFailure() << "neither open nor closed";
+    if (recorder.kinds() != "open") return ::testing::AssertionFailure() << recorder.kinds();
+    const std::vector<unsigned char> block(2 << 20, 0x5a);
+    for (int i = 0; i < 16; ++i) ws.send(block.data(), static_cast<unsigned int>(block.size()));
+    return ::testing::AssertionSuccess();
+}
+
+// A peer that answers the handshake and never reads again: with megabytes queued, the
+// writes stall. close() still returns, frames go on, the socket can go at once, and its
+// connection is dropped after the close time without anything from the peer (which stays
+// up all the while).
+TEST(WebSocketRawPeer, APeerThatNeverReadsHoldsNeitherCloseNorTheWorker) {
+    auto peer = startRawPeer("deaf");
+    ASSERT_TRUE(peer->ok());
+    {
+        WebSocketRecorder recorder;
+        WebSocket ws;
+        ASSERT_TRUE(stallsOnAPeerThatNeverReads(ws, recorder, *peer));
+        ws.close();
+        EXPECT_EQ(recorder.kinds(), "open close");
+        EXPECT_EQ(ws.getReadyState(), WebSocket::CLOSED);
+        recorder.pumpFrames(3);  // frames go on, and nothing more comes
+        EXPECT_EQ(recorder.kinds(), "open close");
+    }
+    EXPECT_TRUE(eventually([] { return WsClosingWorkers::count() == 0; }));
+}
+
+// The end of the program does not wait for such a connection: what is still closing when
+// the wait runs out is dropped, and every worker is joined.
+TEST(WebSocketRawPeer, TheWaitAtExitDropsWhatIsStillClosing) {
+    auto peer = startRawPeer("deaf");
+    ASSERT_TRUE(peer->ok());
+    {
+        WebSocketRecorder recorder;
+        WebSocket ws;
+        ASSERT_TRUE(stallsOnAPeerThatNeverReads(ws, recorder, *peer));
+    }  // the socket goes; its connection is still sending
+    EXPECT_EQ(WsClosingWorkers::count(), 1u);
+    WsClosingWorkers::finish(std::chrono::milliseconds(0));
+    EXPECT_EQ(WsClosingWorkers::count(), 0u);
+}
+
 TEST(WebSocketRawPeer, ReceivesTextAndBinary) {
     // The server's close comes last: the messages before it are all there are.
     OpenRawSocket s("accept,text:5,binary:7,text:70000,text:0,close");
@@ -249,31 +312,45 @@ TEST(WebSocketRawPeer, ServerCloseGivesOneOnClose) {
     s.ws.send("late");  // dropped
 }
 
-TEST(WebSocketRawPeer, RefusedConnectionGivesOneErrorThenOneClose) {
+// The peer ended the connection while its events still wait for frames (none has run):
+// close() reports the close itself, once, and nothing follows.
+TEST(WebSocketRawPeer, CloseAfterThePeerEndedReportsTheCloseOnce) {
+    OpenRawSocket s("accept,close");
+    ASSERT_EQ(lineWith(*s.peer, "EOF"), "EOF");
+    s.ws.close();
+    EXPECT_EQ(s.recorder.kinds(), "close");
+    EXPECT_EQ(s.recorder.stateAt("close"), WebSocket::CLOSED);
+    s.recorder.pumpFrames(3);
+    EXPECT_EQ(s.recorder.kinds(), "close");
+}
+
+// A connection that fails: one onError while the socket is closing, then one onClose once
+// it is closed, and it stays closed. A port nobody listens on, and a name that cannot be
+// looked up (which fails inside the connect call, both calling back with the error and
+// returning no connection: still one onError).
+TEST(WebSocketRawPeer, AFailedConnectionErrsThenClosesOnceInStateClosed) {
     const ClosedPort closed;
     ASSERT_GT(closed.port, 0);
-    WebSocketRecorder recorder;
-    WebSocket ws;
-    ws.init(recorder, "ws://127.0.0.1:" + std::to_string(closed.port) + "/");
-    ASSERT_TRUE(recorder.pumpUntil([&] { return recorder.count("close") > 0; }));
-    recorder.pumpFrames(3);
-    EXPECT_EQ(recorder.kinds(), "error close");
-    EXPECT_EQ(recorder.errorCode, WebSocket::CONNECTION_FAILURE);
-    EXPECT_EQ(ws.getReadyState(), WebSocket::CLOSING);
+    for (const std::string& url : {"ws://127.0.0.1:" + std::to_string(closed.port) + "/", std::string("ws://:1/")}) {
+        SCOPED_TRACE(url);
+        WebSocketRecorder recorder;
+        WebSocket ws;
+        ws.init(recorder, url);
+        ASSERT_TRUE(recorder.pumpUntil([&] { return recorder.count("close") > 0; }));
+        recorder.pumpFrames(3);
+        EXPECT_EQ(recorder.kinds(), "error close");
+        EXPECT_EQ(recorder.errorCode, WebSocket::CONNECTION_FAILURE);
+        EXPECT_EQ(recorder.stateAt("error"), WebSocket::CLOSING);
+        EXPECT_EQ(recorder.stateAt("close"), WebSocket::CLOSED);
+        EXPECT_EQ(ws.getReadyState(), WebSocket::CLOSED);
+        ws.close();  // closed already: nothing more
+        EXPECT_EQ(recorder.kinds(), "error close");
+    }
 }
 
-// A name that cannot be looked up fails inside the connect call, which both calls back
-// with the error and returns no connection: still one onError.
-TEST(WebSocketRawPeer, FailedConnectCallReportsOnce) {
-    WebSocketRecorder recorder;
-    WebSocket ws;
-    ws.init(recorder, "ws://:1/");
-    ASSERT_TRUE(recorder.pumpUntil([&] { return recorder.count("close") > 0; }));
-    recorder.pumpFrames(3);
-    EXPECT_EQ(recorder.kinds(), "error close");
-}
-
-TEST(WebSocketRawPeer, CloseInsideOnErrorSuppressesTheQueuedClose) {
+// close() on a failed connection before its onClose came: onClose at once, inside close,
+// in state CLOSED, and never again (the queued one is not delivered).
+TEST(WebSocketRawPeer, CloseInsideOnErrorClosesOnce) {
     // A refused upgrade whose peer keeps the connection until the client ends it.
     auto peer = startRawPeer("badaccept");
     ASSERT_TRUE(peer->ok());
@@ -282,11 +359,14 @@ TEST(WebSocketRawPeer, CloseInsideOnErrorSuppressesTheQueuedClose) {
     WebSocket ws;
     ws.init(recorder, rawUrl(*peer));
     ASSERT_TRUE(recorder.pumpUntil([&] { return recorder.count("error") > 0; }));
+    EXPECT_EQ(recorder.kinds(), "error close");
+    EXPECT_EQ(recorder.stateAt("close"), WebSocket::CLOSED);
     // The worker drops the connection on its way out and queues its close right after: the
-    // frames after the peer has seen the end are the ones that close would have reached.
+    // frames after the peer has seen the end are the ones that would deliver it.
     ASSERT_EQ(lineWith(*peer, "EOF"), "EOF");
     recorder.pumpFrames(3);
-    EXPECT_EQ(recorder.kinds(), "error");
+    EXPECT_EQ(recorder.kinds(), "error close");
+    EXPECT_EQ(ws.getReadyState(), WebSocket::CLOSED);
 }
 
 TEST(WebSocketRawPeer, DestructorCallsNoDelegate) {
@@ -358,8 +438,7 @@ TEST(WebSocketRawPeer, HostilePeersEndTheConnection) {
             EXPECT_EQ(recorder.count("error"), 1) << recorder.kinds();
         }
         for (const auto& m : recorder.messages()) EXPECT_LE(m.bytes.size(), WebSocket::kDefaultMaxMessageSize);
-        const int state = ws.getReadyState();
-        EXPECT_TRUE(state == WebSocket::CLOSING || state == WebSocket::CLOSED);
+        EXPECT_EQ(recorder.stateAt("close"), WebSocket::CLOSED);
     }
 }
 
@@ -375,6 +454,7 @@ TEST(WebSocketRawPeer, FramesAClientMustRefuseFailTheConnection) {
         s.recorder.pumpFrames(3);
         EXPECT_EQ(s.recorder.kinds(), "open error close");
         EXPECT_EQ(s.recorder.errorCode, WebSocket::CONNECTION_FAILURE);
+        EXPECT_EQ(s.recorder.stateAt("close"), WebSocket::CLOSED);
         EXPECT_EQ(lineWith(*s.peer, "CLOSE"), "CLOSE 1002");
     }
 }
@@ -402,7 +482,7 @@ TEST(WebSocketRawPeer, BadUpgradeRepliesAreRefused) {
         ASSERT_TRUE(recorder.pumpUntil([&] { return recorder.count("close") > 0; })) << recorder.kinds();
         recorder.pumpFrames(3);
         EXPECT_EQ(recorder.kinds(), "error close");
-        EXPECT_EQ(ws.getReadyState(), WebSocket::CLOSING);
+        EXPECT_EQ(recorder.stateAt("close"), WebSocket::CLOSED);
     }
 }
 
@@ -438,7 +518,7 @@ TEST(WebSocketFlood, TheReceiveQueueIsBoundedAndTheGameCanReconnect) {
             ASSERT_TRUE(s.waitClosed()) << s.recorder.kinds().substr(0, 200);
             // (Cut short: a failure would list thousands of messages.)
             EXPECT_EQ(s.recorder.kinds().substr(0, 200), "open error close");
-            EXPECT_EQ(s.ws.getReadyState(), WebSocket::CLOSING);
+            EXPECT_EQ(s.recorder.stateAt("close"), WebSocket::CLOSED);
             s.recorder.pumpFrames(3);
             EXPECT_EQ(s.recorder.kinds().substr(0, 200), "open error close");
         } else {

@@ -23,6 +23,7 @@ inline std::string peerScript(const char* name) {
 struct WebSocketEvent {
     std::string kind;  // "open", "message", "error", "close"
     int frame = 0;     // the scheduler frame that delivered it
+    int state = -1;    // the socket's state during the call
     std::string bytes;
     bool binary = false;
     bool terminated = false;  // a zero byte after the message's bytes
@@ -30,19 +31,20 @@ struct WebSocketEvent {
 
 class WebSocketRecorder : public stage::network::WebSocket::Delegate {
 public:
-    void onOpen(stage::network::WebSocket*) override { add("open"); }
-    void onMessage(stage::network::WebSocket*, const stage::network::WebSocket::Data& data) override {
+    void onOpen(stage::network::WebSocket* ws) override { add("open", ws); }
+    void onMessage(stage::network::WebSocket* ws, const stage::network::WebSocket::Data& data) override {
         WebSocketEvent e;
         e.kind = "message";
         e.frame = frame;
+        e.state = ws->getReadyState();
         e.bytes.assign(data.bytes, static_cast<size_t>(data.len));
         e.binary = data.isBinary;
         e.terminated = !data.isBinary && data.bytes[data.len] == '\0';
         events.push_back(e);
     }
-    void onClose(stage::network::WebSocket*) override { add("close"); }
+    void onClose(stage::network::WebSocket* ws) override { add("close", ws); }
     void onError(stage::network::WebSocket* ws, const stage::network::WebSocket::ErrorCode& code) override {
-        add("error");
+        add("error", ws);
         errorCode = code;
         if (closeOnError) ws->close();
     }
@@ -57,6 +59,12 @@ public:
         for (const auto& e : events)
             if (e.kind == "message") out.push_back(e);
         return out;
+    }
+    // The socket's state during the first call of that kind; -1 when none came.
+    int stateAt(const std::string& kind) const {
+        for (const auto& e : events)
+            if (e.kind == kind) return e.state;
+        return -1;
     }
     std::string kinds() const {
         std::string s;
@@ -92,10 +100,11 @@ public:
     bool closeOnError = false;
 
 private:
-    void add(const char* kind) {
+    void add(const char* kind, stage::network::WebSocket* ws) {
         WebSocketEvent e;
         e.kind = kind;
         e.frame = frame;
+        e.state = ws->getReadyState();
         events.push_back(e);
     }
 };

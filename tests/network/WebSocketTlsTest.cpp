@@ -89,6 +89,7 @@ TEST_F(WebSocketTls, UntrustedPeersFail) {
         WebSocketRecorder recorder;
         exchange(c.cert, recorder);
         EXPECT_EQ(recorder.kinds(), "error close");
+        EXPECT_EQ(recorder.stateAt("close"), WebSocket::CLOSED);
     }
 }
 

@@ -16,6 +16,13 @@ a text telling what arrived ("text <n> <hex>" or "binary <n> <hex>"), except the
   "?binfragments"  the binary bytes 0, 1, 2, 255 in two fragments
   "?big N"      a binary message of N bytes (i mod 256 at i)
   "?protocols"  "protocols <the Sec-WebSocket-Protocol header offered>"
+
+With --report it answers nothing and reports each connection on standard output, one line
+each, every line beginning with the request path:
+  <path> OPEN
+  <path> text <n> <hex> / <path> binary <n> <hex>   a message that arrived
+  <path> CLOSED <code>   the connection ended; the code of the client's close frame, or
+                         1006 when none came
 """
 import argparse
 import asyncio
@@ -67,12 +74,32 @@ async def script_peer(ws, path=None):
         pass
 
 
+def report(line):
+    try:
+        sys.stdout.write(line + "\n")
+        sys.stdout.flush()
+    except (OSError, ValueError):
+        os._exit(0)  # the test is gone
+
+
+async def report_peer(ws, path=None):
+    where = path or ws.path
+    report("%s OPEN" % where)
+    try:
+        async for message in ws:
+            report("%s %s" % (where, describe(message)))
+    except websockets.ConnectionClosed:
+        pass
+    report("%s CLOSED %d" % (where, ws.close_code))
+
+
 async def run(args):
     context = None
     if args.cert:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(args.cert, args.key)
-    async with websockets.serve(script_peer if args.script else echo, "127.0.0.1", 0, ssl=context, subprotocols=["chat", "superchat"],
+    handler = report_peer if args.report else script_peer if args.script else echo
+    async with websockets.serve(handler, "127.0.0.1", 0, ssl=context, subprotocols=["chat", "superchat"],
                                 max_size=None, compression=None) as server:
         port = next(iter(server.sockets)).getsockname()[1]
         sys.stdout.write("PORT %d\n" % port)
@@ -86,6 +113,7 @@ def main():
     parser.add_argument("--key")
     parser.add_argument("--lifetime", type=float, default=900)
     parser.add_argument("--script", action="store_true")
+    parser.add_argument("--report", action="store_true")
     args = parser.parse_args()
     threading.Thread(target=lambda: (sys.stdin.read(), os._exit(0)), daemon=True).start()
     asyncio.run(run(args))

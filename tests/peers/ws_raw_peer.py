@@ -10,6 +10,7 @@ connection at a time and reports on standard output, one line each:
   EOF
 Each connection is answered as --script says (a list of steps separated by ","):
   accept              reply 101 (selecting the first offered sub-protocol)
+  deaf                reply 101, then never read or send again (the connection stays)
   text:N / binary:N   send one text / binary frame of N bytes ("a".."z" repeated)
   three               send three text frames "one", "two", "three" in one write
   fragments           send "abc" (text, no FIN) and "def" (continuation, FIN) in one write
@@ -250,6 +251,9 @@ def serve(conn, steps):
             elif name == "hugeheader":
                 conn.sendall((reply + "X-Filler: " + "x" * (1 << 20) + "\r\n\r\n").encode())
             elif name == "silent":
+                time.sleep(3600)
+            elif name == "deaf":
+                conn.sendall((reply + "\r\n").encode())
                 time.sleep(3600)
             elif name == "reserved":
                 conn.sendall(frame(3, b"zz"))

@@ -81,16 +81,30 @@ std::string PeerProcess::readLine(int timeoutMs) {
     return line;
 }
 
+std::string PeerProcess::readLineBefore(std::chrono::steady_clock::time_point deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    return left > 0 ? readLine(static_cast<int>(left)) : std::string();
+}
+
 std::vector<std::string> PeerProcess::readLinesUntil(const std::string& prefix, int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     std::vector<std::string> lines;
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0) break;
-        std::string line = readLine(static_cast<int>(left));
-        if (line.empty() || line.rfind(prefix, 0) == 0) break;
+    for (std::string line = readLineBefore(deadline); !line.empty() && line.rfind(prefix, 0) != 0;
+         line = readLineBefore(deadline)) {
         lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> PeerProcess::readLinesOf(const std::string& prefix, const std::string& last,
+                                                  int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::vector<std::string> lines;
+    for (std::string line = readLineBefore(deadline); !line.empty(); line = readLineBefore(deadline)) {
+        if (line.rfind(prefix, 0) != 0) continue;
+        lines.push_back(line.substr(prefix.size()));
+        if (lines.back().rfind(last, 0) == 0) break;
     }
     return lines;
 }

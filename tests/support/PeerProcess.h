@@ -3,6 +3,7 @@
 // of 127.0.0.1, reads the lines it reports, and stops it when the object goes.
 #include "support/Patience.h"
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -25,10 +26,19 @@ public:
     // Every line up to the one that begins with `prefix` (not included), waiting at most
     // `timeoutMs` in all; the lines read so far when it does not come.
     std::vector<std::string> readLinesUntil(const std::string& prefix, int timeoutMs = kPatienceMs);
+    // The lines that begin with `prefix` (others are skipped), each without it, up to and
+    // with the first that goes on with `last`, waiting at most `timeoutMs` in all; the
+    // lines read so far when it does not come. For a peer that reports several
+    // connections, each under a prefix of its own.
+    std::vector<std::string> readLinesOf(const std::string& prefix, const std::string& last,
+                                         int timeoutMs = kPatienceMs);
     // Writes `line` and a newline to the peer's standard input; false when the peer is gone.
     bool writeLine(const std::string& line);
 
 private:
+    // The next line, waiting until `deadline` at most; empty when none came.
+    std::string readLineBefore(std::chrono::steady_clock::time_point deadline);
+
     int _pid = -1;
     int _stdin = -1;
     int _stdout = -1;

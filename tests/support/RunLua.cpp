@@ -15,18 +15,16 @@ namespace stage::test {
 namespace {
 const size_t kMaxOutput = 1 << 20;  // enough to show a failure; the rest is drained unkept
 
-// This tree's stagelua, or the host a twin test names in STAGE_TEST_STAGELUA (the one
-// linked with the other Lua interpreter).
-const char* scriptHost() {
-    const char* other = std::getenv("STAGE_TEST_STAGELUA");
-    return other && *other ? other : stage::test::stageluaPath();
+// This tree's program, or the one a twin test names in the variable (the one linked with
+// the other Lua interpreter).
+const char* scriptHost(const char* variable, const char* ours) {
+    const char* other = std::getenv(variable);
+    return other && *other ? other : ours;
 }
-}  // namespace
 
-LuaRun runLuaScript(const std::string& script, const std::vector<std::string>& args,
-                    const std::vector<std::string>& options) {
+// HOST ARGS..., to its exit.
+LuaRun runHost(const char* host, const std::vector<std::string>& args) {
     LuaRun run;
-    const char* host = scriptHost();
     int out[2];
     if (pipe(out) != 0) return run;
     pid_t pid = fork();
@@ -37,8 +35,6 @@ LuaRun runLuaScript(const std::string& script, const std::vector<std::string>& a
         close(out[1]);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(host));
-        for (const auto& o : options) argv.push_back(const_cast<char*>(o.c_str()));
-        argv.push_back(const_cast<char*>(script.c_str()));
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         execv(host, argv.data());
@@ -78,6 +74,20 @@ LuaRun runLuaScript(const std::string& script, const std::vector<std::string>& a
     }
     if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
     return run;
+}
+
+}  // namespace
+
+LuaRun runLuaScript(const std::string& script, const std::vector<std::string>& args,
+                    const std::vector<std::string>& options) {
+    std::vector<std::string> all = options;
+    all.push_back(script);
+    all.insert(all.end(), args.begin(), args.end());
+    return runHost(scriptHost("STAGE_TEST_STAGELUA", stageluaPath()), all);
+}
+
+LuaRun runGameHost(const std::vector<std::string>& args) {
+    return runHost(scriptHost("STAGE_TEST_STAGEGAME", gameProgramPath()), args);
 }
 
 }  // namespace stage::test

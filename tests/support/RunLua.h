@@ -1,5 +1,5 @@
 #pragma once
-// Runs a Lua test script in stagelua and collects its output.
+// Runs a Lua test script in stagelua, or a game in stage-game, and collects its output.
 #include <chrono>
 #include <string>
 #include <vector>
@@ -18,5 +18,8 @@ struct LuaRun {
 // included); killed only when it has not exited within kLuaRunBudget.
 LuaRun runLuaScript(const std::string& script, const std::vector<std::string>& args,
                     const std::vector<std::string>& options = {});
+// stage-game ARGS..., the same way. A twin test names the host linked with the other
+// interpreter in STAGE_TEST_STAGEGAME (as it names stagelua's in STAGE_TEST_STAGELUA).
+LuaRun runGameHost(const std::vector<std::string>& args);
 
 }  // namespace stage::test

@@ -10,7 +10,8 @@ namespace stage {
 
 // A WebSocket made by a script: its own delegate, turning the client's events into calls
 // of the script functions registered for it (kinds WEBSOCKET_OPEN, _MESSAGE and _CLOSE).
-// The script owns it: the Lua collector deletes it.
+// The script owns it: the Lua collector deletes it, and an open connection then closes on
+// without it (its last messages, then a normal close; see WebSocket).
 class LuaWebSocket : public network::WebSocket, public network::WebSocket::Delegate {
 public:
     LuaWebSocket();

@@ -1,0 +1,106 @@
+#include "stage/network/WsClosingWorkers.h"
+
+#include "stage/foundation/Log.h"
+#include "stage/network/WebSocketConnection.h"
+
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace stage::network {
+
+namespace {
+
+struct Closing {
+    std::thread worker;
+    std::shared_ptr<WebSocketConnection> connection;
+};
+
+// Never destroyed: workers may report their end while the program exits.
+struct Registry {
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::vector<Closing> closing;
+};
+
+Registry& registry() {
+    static auto* instance = new Registry();
+    return *instance;
+}
+
+void waitAtExit() { WsClosingWorkers::finish(WsClosingWorkers::kExitWait); }
+
+}  // namespace
+
+void WsClosingWorkers::adopt(std::thread worker, std::shared_ptr<WebSocketConnection> connection) {
+    static std::once_flag armed;
+    std::call_once(armed, [] { std::atexit(waitAtExit); });
+    Registry& r = registry();
+    std::vector<Closing> done;
+    {
+        std::lock_guard<std::mutex> lock(r.mutex);
+        for (auto it = r.closing.begin(); it != r.closing.end();) {
+            if (it->connection->hasEnded()) {
+                done.push_back(std::move(*it));
+                it = r.closing.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        r.closing.push_back(Closing{std::move(worker), std::move(connection)});
+    }
+    for (Closing& c : done) c.worker.join();  // outside the lock: each is returning
+}
+
+void WsClosingWorkers::finish(std::chrono::milliseconds limit) {
+    Registry& r = registry();
+    std::unique_lock<std::mutex> lock(r.mutex);
+    std::vector<Closing> closing;
+    closing.swap(r.closing);
+    auto allEnded = [&] {
+        for (const Closing& c : closing)
+            if (!c.connection->hasEnded()) return false;
+        return true;
+    };
+    if (!r.ended.wait_for(lock, limit, allEnded)) {
+        for (Closing& c : closing) {
+            if (!c.connection->hasEnded()) c.connection->quit();
+        }
+        // A quit worker ends at once, unless it is inside a blocking call of the library
+        // (a name lookup): that one is left to the end of the program.
+        r.ended.wait_for(lock, kQuitWait, allEnded);
+    }
+    lock.unlock();
+    for (Closing& c : closing) {
+        if (c.connection->hasEnded()) {
+            c.worker.join();
+        } else {
+            stage::log("WebSocket: a connection still closing is left at the end");
+            c.worker.detach();
+        }
+    }
+}
+
+size_t WsClosingWorkers::count() {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    size_t n = 0;
+    for (const Closing& c : r.closing) n += c.connection->hasEnded() ? 0 : 1;
+    return n;
+}
+
+void WsClosingWorkers::workerEnded() {
+    Registry& r = registry();
+    // Under the lock, so a wait between its check and its sleep cannot miss it.
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.ended.notify_all();
+}
+
+void WsClosingWorkers::tlsStarted() {
+    static std::once_flag armed;
+    std::call_once(armed, [] { std::atexit(waitAtExit); });
+}
+
+}  // namespace stage::network
