@@ -256,8 +256,11 @@ protected:
             for (PhysicsJoint* joint : body->getJoints())
                 for (cpConstraint* c : joint->getInfo()->getJoints()) {
                     cpSpace* in = cpConstraintGetSpace(c);
-                    if (!joint->getWorld() || !joint->isEnabled()) ASSERT_EQ(in, nullptr);
-                    else if (in) ASSERT_EQ(cpSpaceGetUserData(in), static_cast<void*>(joint->getWorld()));
+                    if (!joint->getWorld() || !joint->isEnabled()) {
+                        ASSERT_EQ(in, nullptr);
+                    } else if (in) {
+                        ASSERT_EQ(cpSpaceGetUserData(in), static_cast<void*>(joint->getWorld()));
+                    }
                 }
         }
     }
