@@ -34,7 +34,7 @@ struct VertexAttrib {
 class GLProgram : public Ref {
 public:
     // Fixed attribute indexes (blend weight and index are placed by the linker).
-    enum {
+    enum VertexAttribIndex {
         VERTEX_ATTRIB_POSITION,
         VERTEX_ATTRIB_COLOR,
         VERTEX_ATTRIB_TEX_COORD,

@@ -41,13 +41,13 @@ enum {
 class TMXMapInfo : public Ref, public SAXDelegator {
 public:
     // Layer data attribute bits and parent element codes under their long names.
-    enum {
+    enum LayerData {
         LayerDataNone = TMXLayerAttribNone,
         LayerDataBase64 = TMXLayerAttribBase64,
         LayerDataGzip = TMXLayerAttribGzip,
         LayerDataZlib = TMXLayerAttribZlib,
     };
-    enum {
+    enum ParentElement {
         ParentNone = TMXPropertyNone,
         ParentMap = TMXPropertyMap,
         ParentLayer = TMXPropertyLayer,

@@ -17,7 +17,7 @@ using TMXTileFlags = TMXTileFlags_;
 constexpr uint32_t kTMXTileGidMask = TileGidMask;
 
 // Map orientation codes.
-enum {
+enum TMXOrientation {
     MapOrientationOrthogonal = 0,
     MapOrientationHexagonal = 1,
     MapOrientationIsometric = 2,

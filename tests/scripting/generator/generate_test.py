@@ -220,23 +220,44 @@ class GeneratorEmitsDirectives(TablesCopy):
         self.assertIn('lw::selfThroughRef<stage::Iface>(L, "st.Iface")', self.wrapper(code, "Iface_getFrameSize"))
         self.assertIn('lw::self<stage::Probe>(L, "st.Probe")', self.wrapper(code, "Probe_at"))
 
+    def assertSameCode(self, edits, plain):
+        """The probe table with the edits (old, new) emits the code `plain` does; returns it."""
+        table = PROBE_TABLE
+        for old, new in edits:
+            self.assertIn(old, table)
+            table = table.replace(old, new)
+        code, stderr = self.emit(table)
+        self.assertIsNotNone(code, stderr)
+        self.assertEqual(code, self.emit(plain)[0])
+        return code
+
     def test_argument_names_leave_the_wrappers_as_they_are(self):
-        named = PROBE_TABLE
-        for old, new in [
+        code = self.assertSameCode([
             ("() | (int) | (int, bool) -> none @guard", "() | (index: int) | (index: int, wrap: bool) -> none @guard"),
             ("(st.Node!, int) / (string, int)", "(node: st.Node!, depth: int) / (name: string, depth: int)"),
             ("(string, int:stage::Image::Format) / (string, bool)",
              "(path: string, format: int:stage::Image::Format) / (path: string, flipped: bool)"),
             ("(BlendFunc)", "(blendFunc: BlendFunc)"),
             ("(stui.Widget, stui.Widget!)", "(parent: stui.Widget / st.Node, child: stui.Widget!)"),
-        ]:
-            self.assertIn(old, named)
-            named = named.replace(old, new)
-        plain = PROBE_TABLE.replace("(stui.Widget, stui.Widget!)", "(stui.Widget / st.Node, stui.Widget!)")
-        code, stderr = self.emit(named)
-        self.assertIsNotNone(code, stderr)
-        self.assertEqual(code, self.emit(plain)[0])
+        ], PROBE_TABLE.replace("(stui.Widget, stui.Widget!)", "(stui.Widget / st.Node, stui.Widget!)"))
         self.assertIn("static_cast<stage::Image::Format>(a3.get())", code)
+
+    def test_the_enumeration_a_plain_integer_carries_leaves_the_wrapper_as_it_is(self):
+        code = self.assertSameCode([
+            ("() | (int) | (int, bool) -> none @guard",
+             "() | (int=stage::Image::Format(PNG, JPG)) | (index: int=stage::Image::Format, bool) -> none @guard"),
+            ("(st.Node!, int) / (string, int)", "(st.Node!, int) / (string, uint=stage::Image::Format)"),
+            ("- `get` (int) -> st.Node", "- `get` (int=stage::Image::Format(PNG, JPG)) -> st.Node"),
+        ], PROBE_TABLE.replace("(string, int)", "(string, uint)"))
+        self.assertIn("self->at(a2.get(), a3.get())", self.wrapper(code, "Probe_at"))
+        # A result word too: the integer is pushed as it is.
+        table = PROBE_TABLE.replace("- `setBlendFunc` (BlendFunc) -> none",
+                                    "- `setBlendFunc` (BlendFunc) -> int=stage::Image::Format(PNG): a note")
+        code, stderr = self.emit(table)
+        self.assertIsNotNone(code, stderr)
+        self.assertIn("lw::pushNumber(L, self->setBlendFunc(a2.get())); return 1;",
+                      self.wrapper(code, "Probe_setBlendFunc"))
+        self.assertIn("// a note\n", code)
 
     def test_faulty_directives_are_refused(self):
         for table, message in [
@@ -317,6 +338,11 @@ NAMING_CASES = [
     ("stnames.Derived", "setOld", "(old)", None),
     ("stnames.Derived", "getLevel", "()", None),
     ("stnames.Derived", "getCount", "()", None),
+    # Plain integers the table says carry an enumeration's values (ENUMERATION_CASES).
+    ("stnames.Derived", "setStyle", "(style)", None),
+    ("stnames.Derived", "setStyleSome", "(style)", None),
+    ("stnames.Derived", "getStyle", "()", None),
+    ("stnames.Derived", "setEase", "(style)", None),
 ]
 
 # The reference lines of functions taking or returning an enumeration of NameCases.h: the
@@ -335,6 +361,13 @@ ENUMERATION_CASES = [
     # No enumeration: the word alone.
     ("getCount", "- `getCount` () -> int"),
     ("choose", "- `choose` (int) -> none"),
+    # A plain integer that carries an enumeration's values: all of them, those named (in
+    # the enumeration's order, as the word carries them), one of another header that the
+    # table's include line names.
+    ("setStyle", "- `setStyle` (style: int (3 KindFirst, 4 KindSecond, 13 KindThird, 14 KindLast)) -> none"),
+    ("setStyleSome", "- `setStyleSome` (style: uint (3 KindFirst, 13 KindThird)) -> none"),
+    ("getStyle", "- `getStyle` () -> int (0 None, -2147483648 High): the flags"),
+    ("setEase", "- `setEase` (style: int (-1 CUSTOM_EASING, 25 Back_EaseIn)) -> none"),
 ]
 
 
@@ -370,16 +403,49 @@ class GeneratorNamesArguments(unittest.TestCase):
     def test_every_function_of_the_cases_table_is_a_case(self):
         self.assertEqual(sorted(self.results), sorted((t, f) for t, f, _, _ in NAMING_CASES))
 
-    def test_enumeration_arguments_and_results_show_the_declared_values(self):
+    def derived(self):
         registry = generate.Registry(TABLES, NAME_CASES)
         _, tables = generate.check_module(registry, NAME_CASES)
         names = generate.ArgumentNames(registry, generate.ROOT)
         derived = next(b for t in tables for b in t.classes if b.type_name == "stnames.Derived")
+        return registry, names, derived
+
+    def test_enumeration_arguments_and_results_show_the_declared_values(self):
+        _, names, derived = self.derived()
         functions = {fn.name: fn for fn in derived.functions}
         for function, line in ENUMERATION_CASES:
             with self.subTest(function=function):
                 named, result = names.add("cases.txt", derived, functions[function])
                 self.assertEqual(generate.reference_function(functions[function], named, result, names.index), line)
+
+    def test_a_faulty_enumeration_of_a_plain_integer_is_refused(self):
+        registry, names, derived = self.derived()
+        for line, message in [
+            ("- `setStyle` (int=stage::namecases::Nowhere) -> none",
+             "no header read declares the enumeration stage::namecases::Nowhere: name its header in an 'include' line"),
+            ("- `setStyle` (int=stage::namecases::Mode(Slow, Medium)) -> none",
+             "stage::namecases::Mode has no enumerator Medium"),
+            ("- `getStyle` () -> int=stage::namecases::Mode(Fastest)",
+             "stage::namecases::Mode has no enumerator Fastest"),
+            # The engine declares it with an enumeration already: its values show anyway.
+            ("- `setMode` (int=stage::namecases::Mode) -> none",
+             "argument 1 is declared with the enumeration stage::namecases::Mode"),
+            ("- `getKind` () -> int=stage::namecases::Derived::Kind",
+             "the result is declared with the enumeration stage::namecases::Derived::Kind"),
+            # Only an integer word carries an enumeration, without a cast, by its qualified name.
+            ("- `tint` (number=stage::namecases::Mode) -> none", "an integer word names the enumeration"),
+            ("- `cast` (int:bool=stage::namecases::Mode) -> none", "an integer word names the enumeration"),
+            ("- `setMode` (int=Mode) -> none", "an integer word names the enumeration"),
+            ("- `getCount` () -> bool=stage::namecases::Mode", "an integer word names the enumeration"),
+            ("- `setStyle` (int=stage::namecases::Mode()) -> none", "the brackets after an enumeration name some"),
+        ]:
+            with self.subTest(line=line):
+                with self.assertRaises(generate.TableError) as caught:
+                    fn = generate.parse_function("cases.txt", 9, line, {})
+                    generate.check_function(registry, "cases.txt", derived, fn)
+                    names.add("cases.txt", derived, fn)
+                self.assertIn("cases.txt:9: ", str(caught.exception))
+                self.assertIn(message, str(caught.exception))
 
 
 class GeneratorReadsHandTables(TablesCopy):

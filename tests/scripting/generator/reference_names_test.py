@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Every argument of every form in the script API reference has a name, and each name a
 generated function shows is its engine declaration's; every argument and result the
-engine declares with an enumeration type shows that enumeration's values.
+engine declares with an enumeration type, or that its table says carries one, shows that
+enumeration's values.
 
   reference_names_test.py TABLES_DIR HAND_DIR REFERENCE.md SOURCE_ROOT
 
@@ -20,9 +21,12 @@ those declarations has an enumeration type (through an alias too), or whose tabl
 casts to one where no declaration is seen, and an integer result whose declarations
 return one, show the enumeration's values and enumerators in the header's order,
 `int (0 FREE, 1 RELATIVE, 2 GROUPED)` (a 32-bit value above the int range negative through
-`int`); any other shows none. A hand-bound function's line is its table's line with each
-enumeration named there (`int:stage::X`, or `int:stage::X(A, B)` for some enumerators)
-replaced by those values. The values are evaluated here from the headers' text.
+`int`). A plain integer whose table word names the enumeration it carries (`int=stage::X`,
+or `int=stage::X(A, B)` for some enumerators) shows those values; the enumeration must be
+one no declaration already gives it, and the headers must declare it and the enumerators
+named. Any other integer shows none. A hand-bound function's line is its table's line
+with each enumeration named there (`int:stage::X`, or `int:stage::X(A, B)` for some
+enumerators) replaced by those values. The values are evaluated here from the headers' text.
 Prints "N passed, N failed".
 """
 
@@ -99,8 +103,8 @@ class TableFunction:
         self.where = "%s:%d" % (path, line)
         self.kind = "member"
         self.groups = []  # per count: [forms], a form a list of table names (None: none)
-        self.words = []  # the same with the table's words ('int', 'int:stage::X' with a cast)
-        self.result = "none"
+        self.words = []  # the same with the table's words ('int', 'int:stage::X' with a cast, 'int=stage::X')
+        self.result = "none"  # the result word ('int=stage::X' naming the enumeration it carries)
         self.calls = []
         self.defaults = 0
         self.manual = False
@@ -134,9 +138,9 @@ def parse_table_forms(text):
         for form in plain_split(group, "/"):
             inner = form.strip()[1:-1].strip()
             expanded = [[]]
-            for argument in (inner.split(",") if inner else []):
+            for argument in (plain_split(inner, ",") if inner else []):
                 choices = []
-                for choice in argument.split("/"):
+                for choice in plain_split(argument, "/"):
                     m = NAMED.match(choice.strip())
                     choices.append((m.group(1), m.group(2).strip()) if m else (None, choice.strip()))
                 first = choices[0][0]
@@ -157,7 +161,9 @@ def parse_table_function(type_name, text, path, line):
     pairs = parse_table_forms(forms)
     fn.groups = [[[name for name, _ in form] for form in group] for group in pairs]
     fn.words = [[[word for _, word in form] for form in group] for group in pairs]
-    fn.result = body.split("->", 1)[1].split(":")[0].split()[0] if "->" in body else "none"
+    result = re.match(r"^\s*([^\s:=]+(?:=(?:\w+::)+\w+(?:\([^()]*\))?)?)", body.split("->", 1)[1]) \
+        if "->" in body else None
+    fn.result = result.group(1) if result else "none"
     for d in directives:
         key, _, value = d.strip().partition(" ")
         if key == "calls":
@@ -556,6 +562,16 @@ def reference_forms(text):
 INTEGER_WORDS = {"int", "uint", "ushort", "ubyte", "ssize"}
 # 'int:stage::X' or 'int:stage::X(A, B)' in a hand-bound table.
 HAND_ENUM = re.compile(r"\b(int|uint|ushort|ubyte|ssize):((?:[A-Za-z_]\w*::)+[A-Za-z_]\w*)(?:\(([^()]*)\))?")
+# 'int=stage::X' or 'int=stage::X(A, B)' in a class table: the enumeration a plain integer carries.
+CARRIED = re.compile(r"^(\w+)=((?:[A-Za-z_]\w*::)+[A-Za-z_]\w*)(?:\(([^()]*)\))?$")
+
+
+def carried(word):
+    """(the word, (enumeration, [enumerators] or None for all) or None) of a class table's word."""
+    m = CARRIED.match(word)
+    if not m:
+        return word, None
+    return m.group(1), (m.group(2), None if m.group(3) is None else [n.strip() for n in m.group(3).split(",")])
 
 
 def split_values(word):
@@ -587,19 +603,21 @@ class ValueRule:
         self.tally, self.enums, self.classes = tally, enums, classes
         self.checked = 0
 
-    def check(self, what, shown, enum, problem=None):
+    def check(self, what, shown, enum, problem=None, names=None, source="declared"):
+        """`source`: where the enumeration comes from ("declared", or "the table names" for
+        an integer the table says carries it)."""
         word, values = split_values(shown)
         if problem:
             self.tally.check(False, problem)
             return
-        expected = self.enums.shown(enum, word) if enum and word in INTEGER_WORDS else None
+        expected = self.enums.shown(enum, word, names) if enum and word in INTEGER_WORDS else None
         self.checked += expected is not None
         if expected is None:
             self.tally.check(values is None, "%s: the reference shows the values %s, but no declaration gives "
                                              "the %s an enumeration type" % (what, values, word))
         else:
-            self.tally.check(values == expected, "%s: declared %s %s, the reference shows %s" % (
-                what, enum, expected, values or "no values"))
+            self.tally.check(values == expected, "%s: %s %s %s, the reference shows %s" % (
+                what, source, enum, expected, values or "no values"))
 
     def hand_line(self, line):
         """The reference line a hand-bound table's line gives: each enumeration its words name
@@ -618,6 +636,20 @@ class ValueRule:
             self.checked += 1
             return "%s %s" % (word, self.enums.shown(enum, word, meant))
         return HAND_ENUM.sub(values, line), problems
+
+    def carried(self, what, declared, carry):
+        """The enumeration and enumerators a table word says a plain integer carries, and a
+        problem: an enumeration no header declares, an enumerator it lacks, or an integer the
+        engine already declares with an enumeration."""
+        enum, names = carry
+        if declared:
+            return None, None, "%s: declared with the enumeration %s, but the table names %s" % (what, declared, enum)
+        if enum not in self.enums.values:
+            return None, None, "%s: no header declares the enumeration %s" % (what, enum)
+        unknown = [n for n in names or [] if n not in dict(self.enums.values[enum])]
+        if unknown:
+            return None, None, "%s: %s has no enumerator %s" % (what, enum, ", ".join(unknown))
+        return enum, names, None
 
 
 def main(argv):
@@ -679,10 +711,14 @@ def main(argv):
                 for i, ((arg, word), table_word) in enumerate(zip(form, words)):
                     what = "%s.%s (%s) argument %d" % (section, name, ", ".join(w for _, w in form), i + 1)
                     enum, problem = enumeration_of(enums, classes, called, lambda f: f.parameters[i].type, what)
+                    table_word, carry = carried(table_word)
                     cast = table_word.partition(":")[2]
                     if not called and cast:
                         enum = enums.of_type(cast, class_scopes(classes, cls) if cls else [[]])
-                    rule.check(what, word, enum, problem)
+                    names = None
+                    if carry and not problem:
+                        enum, names, problem = rule.carried(what, enum, carry)
+                    rule.check(what, word, enum, problem, names, "the table names" if carry else "declared")
                 if None in shown or not shown:
                     continue
                 generated_arguments += len(shown)
@@ -707,11 +743,15 @@ def main(argv):
                     for c, f in fitting) or "no declaration of %s::%s takes %d arguments and the table does "
                                              "not name them" % (engine, method, arity)))
         what = "%s.%s result" % (section, name)
-        if fn.field or fn.kind == "constructor":
-            rule.check(what, result_text, None)
-        else:
+        enum, problem = None, None
+        if not (fn.field or fn.kind == "constructor"):
             unique = [(c, f) for k, (c, f) in enumerate(results) if all(f is not g for _, g in results[:k])]
-            rule.check(what, result_text, *enumeration_of(enums, classes, unique, lambda f: f.result, what))
+            enum, problem = enumeration_of(enums, classes, unique, lambda f: f.result, what)
+        _, carry = carried(fn.result)
+        names = None
+        if carry and not problem:
+            enum, names, problem = rule.carried(what, enum, carry)
+        rule.check(what, result_text, enum, problem, names, "the table names" if carry else "declared")
     for part in ("generated", "hand-bound"):
         total = sum(len(v) for v in unnamed[part].values())
         check(total == 0, "%s functions: %d arguments without a name%s" % (
@@ -723,7 +763,7 @@ def main(argv):
     print("generated functions: %d named arguments: %d from declarations, %d from the tables where a "
           "declaration agrees, %d from the tables alone" % (generated_arguments, declared, agreeing, tabled))
     print("hand-bound functions: %d named arguments" % hand_named)
-    print("enumerations: %d arguments and results show their declaration's values" % rule.checked)
+    print("enumerations: %d arguments and results show their enumeration's values" % rule.checked)
     return tally.report()
 
 

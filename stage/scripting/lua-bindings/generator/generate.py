@@ -124,9 +124,26 @@ PARAMETER_TYPE = re.compile(r"^[A-Za-z_][\w:<>* ]*$")
 
 
 def split_parameter_type(word):
-    """'int:stage::Image::Format' -> ('int', 'stage::Image::Format'); 'int' -> ('int', None)."""
-    plain, colon, cpp = word.partition(":")
+    """'int:stage::Image::Format' -> ('int', 'stage::Image::Format'); 'int' -> ('int', None).
+    The enumeration an integer word carries ('int=editor::FrameType') is no part of either."""
+    plain, colon, cpp = word.partition("=")[0].partition(":")
     return plain, (cpp if colon else None)
+
+
+# An integer word may name the engine enumeration whose values a plain integer parameter
+# or result carries, with the enumerators meant in brackets when only some are
+# ('int=editor::FrameType(Move, Scale)'): the reference shows those values; the wrapper
+# passes the integer as it is.
+CARRIED = re.compile(r"^(?P<word>[^=:\s]+)=(?P<enum>(?:[A-Za-z_]\w*::)+[A-Za-z_]\w*)(?:\((?P<names>[^()]*)\))?$")
+
+
+def carried_enumeration(word):
+    """(enumeration, [enumerators] or None for all) an integer word carries, or None."""
+    m = CARRIED.match(word)
+    if not m:
+        return None
+    names = m.group("names")
+    return m.group("enum"), (None if names is None else [n.strip() for n in names.split(",")])
 
 
 # ---- tables ----
@@ -175,6 +192,7 @@ class Function:
         self.field = None  # ("get" | "set", member)
         self.manual = False
         self.guard = None  # C++ condition tested after the conversions
+        self.result_carries = None  # the result word with the enumeration it carries ('int=E'), or None
 
 
 class ClassBlock:
@@ -186,6 +204,7 @@ class ClassBlock:
         self.line = line
         self.functions = []
         self.through_ref = False  # self taken from its stage::Ref with a dynamic_cast
+        self.includes = []  # its table's include lines
 
 
 class ClassTable:
@@ -316,8 +335,8 @@ def parse_forms(path, number, text):
                 fail(path, number, "a form is an argument list in brackets: '%s'" % form_text)
             inner = form_text[1:-1].strip()
             alternatives = [[]]
-            for word in (inner.split(",") if inner else []):
-                choices = [split_argument_name(path, number, w) for w in word.split("/")]
+            for word in (split_top(inner, ",") if inner else []):
+                choices = [split_argument_name(path, number, w) for w in split_top(word, "/")]
                 # A name before the first alternative names the others too.
                 choices = [(name or choices[0][0], w) for name, w in choices]
                 alternatives = [a + [c] for a in alternatives for c in choices]
@@ -348,11 +367,13 @@ def parse_function(path, number, text, shapes):
             forms_text = forms_text[len(kind):].strip()
     fn.groups = parse_forms(path, number, forms_text)
     result_text = result_text.strip()
-    # The result word ends at the note (': ...', ' (...)' or '; ...').
-    rm = re.match(r"^([A-Za-z_][\w.]*(?:\[\]|\{\})?)\s*(.*)$", result_text)
+    # The result word ends at the note (': ...', ' (...)' or '; ...'); an integer word may
+    # name the enumeration it carries ('int=editor::FrameType(Move, Scale)').
+    rm = re.match(r"^([A-Za-z_][\w.]*(?:\[\]|\{\})?(?:=(?:\w+::)+\w+(?:\([^()]*\))?)?)\s*(.*)$", result_text)
     if not rm:
         fail(path, number, "cannot read the result word")
-    fn.result = rm.group(1)
+    fn.result = rm.group(1).partition("=")[0]
+    fn.result_carries = rm.group(1) if "=" in rm.group(1) else None
     fn.note = rm.group(2).lstrip(":; ").strip()
     for d in directives:
         key, _, value = d.partition(" ")
@@ -418,6 +439,7 @@ def read_class_table(path):
         if h:
             count = int(h.group("count")) if h.group("count") else 0
             block = ClassBlock(h.group("type"), h.group("engine"), h.group("base") or "", count, number)
+            block.includes = table.includes
             for d in header_directives:
                 if d != "ref":
                     fail(path, number, "unknown class directive '@%s'" % d)
@@ -513,6 +535,15 @@ def check_module(registry, folder):
 
 def check_word(registry, path, line, word, arg):
     words = ARG_WORDS if arg else RESULT_WORDS
+    if "=" in word:
+        carried = carried_enumeration(word)
+        plain, cpp = split_parameter_type(word)
+        if carried is None or plain not in INTEGER_WORDS or cpp is not None:
+            fail(path, line, "an integer word names the enumeration whose values it carries as "
+                             "int=namespace::Enumeration or int=namespace::Enumeration(A, B): '%s'" % word)
+        if carried[1] is not None and not all(re.match(r"^[A-Za-z_]\w*$", n) for n in carried[1]):
+            fail(path, line, "the brackets after an enumeration name some of its enumerators: '%s'" % word)
+        return
     if arg:
         word, cpp = split_parameter_type(word)
         if cpp is not None and not PARAMETER_TYPE.match(cpp):
@@ -533,7 +564,7 @@ def check_word(registry, path, line, word, arg):
 
 def check_function(registry, path, block, fn):
     if fn.result != "none":
-        check_word(registry, path, fn.line, fn.result, False)
+        check_word(registry, path, fn.line, fn.result_carries or fn.result, False)
     longest = max(len(g[0].words) for g in fn.groups)
     for group in fn.groups:
         for form in group:
@@ -1051,16 +1082,8 @@ def hand_reference_function(fn, names=None, owner=None):
         if names is None:
             return m.group("word")
         enum = m.group("enum")
-        enumerators = names.enumeration_named(enum, fn.headers, owner)
-        if enumerators is None:
-            fail(fn.path, fn.line, "no header read declares the enumeration %s: name its header in an "
-                                   "'include' line of the file" % enum)
-        meant = None
-        if m.group("names") is not None:
-            meant = [n.strip() for n in m.group("names").split(",")]
-            unknown = [n for n in meant if n not in dict(enumerators)]
-            if unknown:
-                fail(fn.path, fn.line, "%s has no enumerator %s" % (enum, ", ".join(unknown)))
+        meant = None if m.group("names") is None else [n.strip() for n in m.group("names").split(",")]
+        named_enumeration(names.index, enum, meant, names.hand_headers(fn.headers, owner), fn.path, fn.line)
         return "%s %s" % (m.group("word"), enumeration_values(names.index, enum, m.group("word"), meant))
     kind = "" if fn.kind == "member" else fn.kind + " "
     forms = HAND_ENUM_IN_TEXT.sub(values, fn.forms) + " " if fn.forms else ""
@@ -1166,7 +1189,8 @@ class Naming:
         self.names = names  # one per argument (None: unnamed)
         self.sources = sources  # "table" or "declaration", one per argument (None: unnamed)
         self.found = found or []  # the declarations that gave the names
-        self.enums = [None] * len(names)  # the enumeration each argument takes (qualified; None: none)
+        # The values each argument shows: (enumeration, enumerators meant or None for all), or None.
+        self.enums = [None] * len(names)
 
 
 def form_candidates(index, cls, fn, method):
@@ -1211,8 +1235,7 @@ def name_forms(registry, index, block, fn, where):
         named = []
         for form in group:
             naming, problem = name_form(registry, index, cls, fn, method, arity, form)
-            naming.enums, mixed = argument_enumerations(index, form, naming.found, cls,
-                                                        registry.types[block.type_name].header)
+            naming.enums, mixed = argument_enumerations(index, block, fn, form, naming.found, cls, where)
             named.append(naming)
             for message in ([problem] if problem else []) + mixed:
                 shown = "(%s)" % ", ".join(form.words)
@@ -1315,12 +1338,53 @@ HAND_ENUM_WORD = re.compile(r"^(?P<word>int|uint|ushort|ubyte|ssize):(?P<enum>(?
                             r"(?:\((?P<names>[^()]*)\))?$")
 
 
-def argument_enumerations(index, form, found, cls, header):
-    """The enumeration each integer argument of a form takes in the declarations found, or
-    the one its cast names where none was found (a macro's function; None: none), and a
-    message for each argument the declarations disagree on. `cls` is the engine class
-    (None when its header does not declare it) and `header` that header."""
+def named_enumeration(index, enum, meant, headers, path, line):
+    """The enumerators of an enumeration a table names (looked for as Index.enumeration_named
+    does, in the headers given); one that no header read declares, or that lacks one of the
+    enumerators meant, fails the table."""
+    enumerators = index.enumeration_named(enum, headers)
+    if enumerators is None:
+        fail(path, line, "no header read declares the enumeration %s: name its header in an 'include' line of "
+                         "the file" % enum)
+    unknown = [n for n in meant or [] if n not in dict(enumerators)]
+    if unknown:
+        fail(path, line, "%s has no enumerator %s" % (enum, ", ".join(unknown)))
+    return enumerators
+
+
+def carried_values(index, block, fn, word, where):
+    """(enumeration, enumerators meant or None for all) of the enumeration an integer word
+    of the table says it carries ('int=editor::FrameType'), None when it names none. The
+    enumeration is looked for in the header of the class it is nested in, in the table's
+    include lines and in the header of the block's engine class, with what they include;
+    one that no header read declares, or an enumerator it lacks, fails the table."""
+    carried = carried_enumeration(word)
+    if carried is None:
+        return None
+    enum, names = carried
+    engine_header = index.headers.get(block.engine)
+    named_enumeration(index, enum, names, list(block.includes) + ([engine_header] if engine_header else []),
+                      where, fn.line)
+    return declarations.normal_type(enum), names
+
+
+def refuse_needless_carry(found, kinds, where, fn, what):
+    """A table names the enumeration of an integer only where the engine declares it plain."""
+    declared = sorted(k for k in kinds if k)
+    if declared:
+        fail(where, fn.line, "%s is declared with the enumeration %s (%s): its values show without '=' in the "
+                             "table" % (what, declared[0], "; ".join("%s at %s" % (d, d.where()) for d in found)))
+
+
+def argument_enumerations(index, block, fn, form, found, cls, where):
+    """The values each integer argument of a form shows, (enumeration, enumerators meant or
+    None for all) or None: those of the enumeration its parameter takes in the declarations
+    found, of the one its cast names where none was found (a macro's function), or of the
+    one the table says a plain integer carries; and a message for each argument the
+    declarations disagree on. `cls` is the engine class (None when its header does not
+    declare it)."""
     enums, problems = [], []
+    header = index.headers.get(block.engine)
     for i, word in enumerate(form.words):
         kinds = set()
         plain, cpp = split_parameter_type(word)
@@ -1331,34 +1395,44 @@ def argument_enumerations(index, form, found, cls, header):
                 kinds = {index.enumeration(cls, cpp)}
             elif index.enumeration_named(cpp, [header] if header else []) is not None:
                 kinds = {declarations.normal_type(cpp)}
+        carried = carried_values(index, block, fn, word, where)
+        if carried:
+            refuse_needless_carry(found, kinds, where, fn, "argument %d" % (i + 1))
+            enums.append(carried)
+            continue
         if len(kinds) > 1:
             problems.append("argument %d is an enumeration in some declarations and not in others: %s" % (
                 i + 1, "; ".join("%s at %s" % (d, d.where()) for d in found)))
             kinds = set()
-        enums.append(kinds.pop() if kinds else None)
+        kind = kinds.pop() if kinds else None
+        enums.append((kind, None) if kind else None)
     return enums, problems
 
 
 def result_enumeration(registry, index, block, fn, where):
-    """The enumeration an integer result comes from (None: none), from the declarations
-    the function's forms call (those fitting best), and the problems found."""
-    if split_parameter_type(fn.result)[0] not in INTEGER_WORDS or fn.field or fn.kind == "constructor":
-        return None, []
+    """The values an integer result shows, (enumeration, enumerators meant or None for all)
+    or None: those of the enumeration the declarations the function's forms call (those
+    fitting best) return, or of the one the table says a plain integer result carries; and
+    the problems found."""
+    if fn.result not in INTEGER_WORDS or fn.field or fn.kind == "constructor":
+        return (carried_values(index, block, fn, fn.result_carries, where) if fn.result_carries else None), []
     cls = engine_class(registry, index, block)
-    if cls is None:
-        return None, []
     found = []
-    for group, method, arity in form_calls(fn):
+    for group, method, arity in (form_calls(fn) if cls is not None else []):
         for form in group:
             fitting = fitting_declarations(registry, index, cls, fn, method, arity, form)[1]
             best = max((score for score, _ in fitting), default=None)
             found += [d for score, d in fitting if score == best and d not in found]
     kinds = {index.enumeration(d.owner, d.result) for d in found}
+    if fn.result_carries:
+        refuse_needless_carry(found, kinds, where, fn, "the result")
+        return carried_values(index, block, fn, fn.result_carries, where), []
     if len(kinds) > 1:
         return None, ["%s:%d: `%s` of %s: the result is an enumeration in some declarations and not in others: %s"
                       % (where, fn.line, fn.name, block.type_name,
                          "; ".join("%s at %s" % (d, d.where()) for d in found))]
-    return (kinds.pop() if kinds else None), []
+    kind = kinds.pop() if kinds else None
+    return ((kind, None) if kind else None), []
 
 
 def word_value(word, value):
@@ -1378,10 +1452,11 @@ def enumeration_values(index, enum, word, names=None):
                               if names is None or name in names)
 
 
-def shown_word(index, word, enum):
-    """An integer word as the reference shows it: with its enumeration's values."""
+def shown_word(index, word, values):
+    """An integer word as the reference shows it: with the values of its enumeration,
+    `values` (enumeration, enumerators meant or None for all), or alone for None."""
     word = split_parameter_type(word)[0]
-    return "%s %s" % (word, enumeration_values(index, enum, word)) if enum else word
+    return "%s %s" % (word, enumeration_values(index, values[0], word, values[1])) if values else word
 
 
 class ArgumentNames:
@@ -1403,12 +1478,12 @@ class ArgumentNames:
         self.problems += problems + result_problems
         return named, result
 
-    def enumeration_named(self, qualified, headers, owner=None):
-        """[(enumerator, value)] of an enumeration a hand-bound table names, or None: looked
-        for in the header of the class it is nested in, in the headers given and in the
-        header of the owner's engine class (types.txt), with what they include."""
+    def hand_headers(self, headers, owner=None):
+        """Where the enumerations a hand-bound table names are looked for (besides the header
+        of the class each is nested in): the file's include lines and the header of the
+        owner's engine class (types.txt), with what they include."""
         t = self.registry.types.get(owner)
-        return self.index.enumeration_named(qualified, list(headers) + ([t.header] if t is not None and t.header else []))
+        return list(headers) + ([t.header] if t is not None and t.header else [])
 
     def headers_read(self):
         return [os.path.join(self.index.root, p) for p in self.index.read]
@@ -1535,8 +1610,9 @@ def emit_reference(registry, hand=None, names=None):
            "its base and its functions, with the arguments of each form as `name: word` (`|` separates "
            "forms by argument count, `/` overloads of one count) and the result word after `->`; a "
            "generated function's argument names are its engine declaration's (or its table's where no "
-           "declaration gives them). An integer the engine declares with an enumeration type is followed by "
-           "the enumeration's values and names, from its header: `type: int (0 FREE, 1 RELATIVE, 2 GROUPED)`. "
+           "declaration gives them). An integer the engine declares with an enumeration type, or reads as one, "
+           "is followed by the enumeration's values and names, from its header: "
+           "`type: int (0 FREE, 1 RELATIVE, 2 GROUPED)`. "
            "The words are explained in docs/values.md, and docs/guide.md shows them at work. An argument "
            "`name: function(a, b -> c)` is a script function, which receives a and b and returns c; "
            "`...` stands for any number of further "

@@ -79,6 +79,9 @@ public:
     void setOld(OldStyle old);
     Level getLevel() const;
     int getCount() const;
+    // Plain integers that carry the values of an enumeration (the table names it).
+    void setStyle(int style);
+    int getStyle() const;
 };
 
 #define NAMECASES_KIND(Kind) \
