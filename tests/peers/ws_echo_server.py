@@ -33,6 +33,8 @@ import threading
 
 import websockets
 
+from peer_output import say
+
 
 async def echo(ws, path=None):
     try:
@@ -74,23 +76,15 @@ async def script_peer(ws, path=None):
         pass
 
 
-def report(line):
-    try:
-        sys.stdout.write(line + "\n")
-        sys.stdout.flush()
-    except (OSError, ValueError):
-        os._exit(0)  # the test is gone
-
-
 async def report_peer(ws, path=None):
     where = path or ws.path
-    report("%s OPEN" % where)
+    say("%s OPEN" % where)
     try:
         async for message in ws:
-            report("%s %s" % (where, describe(message)))
+            say("%s %s" % (where, describe(message)))
     except websockets.ConnectionClosed:
         pass
-    report("%s CLOSED %d" % (where, ws.close_code))
+    say("%s CLOSED %d" % (where, ws.close_code))
 
 
 async def run(args):

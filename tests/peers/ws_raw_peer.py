@@ -60,15 +60,9 @@ import sys
 import threading
 import time
 
+from peer_output import say
+
 GUID = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11"
-
-
-def out(line):
-    try:
-        sys.stdout.write(line + "\n")
-        sys.stdout.flush()
-    except (OSError, ValueError):
-        os._exit(0)  # the test is gone
 
 
 ALPHABET = b"abcdefghijklmnopqrstuvwxyz"
@@ -164,12 +158,12 @@ def report_frames(sock, inbox):
             if data is None:
                 return
         data = bytes(b ^ key[i % 4] for i, b in enumerate(data))
-        out("FRAME %d %d %d %d" % (opcode, fin, masked, n))
+        say("FRAME %d %d %d %d" % (opcode, fin, masked, n))
         if inbox is not None and opcode in (1, 2, 8, 10):
             inbox[0].append((opcode, data))
             inbox[1].release()
         if opcode == 8:
-            out("CLOSE %s" % (struct.unpack(">H", data[:2])[0] if len(data) >= 2 else "-"))
+            say("CLOSE %s" % (struct.unpack(">H", data[:2])[0] if len(data) >= 2 else "-"))
             return
 
 
@@ -194,9 +188,9 @@ def serve(conn, steps):
         headers = handshake_request(conn)
         if headers is None:
             return
-        out("REQUEST %s %s %s" % (headers["path"], headers.get("host", "-"), headers.get("origin", "-")))
+        say("REQUEST %s %s %s" % (headers["path"], headers.get("host", "-"), headers.get("origin", "-")))
         offered = headers.get("sec-websocket-protocol", "-")
-        out("PROTOCOLS " + offered)
+        say("PROTOCOLS " + offered)
         key = headers.get("sec-websocket-key", "")
         accept = base64.b64encode(hashlib.sha1((key + GUID).encode()).digest()).decode()
         reply = ("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
@@ -339,9 +333,9 @@ def serve(conn, steps):
                 return
             elif name == "wait":
                 if GO.acquire(timeout=float(arg) if arg else None):
-                    out("RELEASED go")
+                    say("RELEASED go")
                 else:
-                    out("RELEASED timeout")
+                    say("RELEASED timeout")
                     # Shut, not just closed: a frame reader still blocked in it would
                     # keep the connection up.
                     conn.shutdown(socket.SHUT_RDWR)
@@ -355,7 +349,7 @@ def serve(conn, steps):
             conn.close()
         except OSError:
             pass
-        out("EOF")
+        say("EOF")
 
 
 def main():
@@ -369,7 +363,7 @@ def main():
     server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     server.bind(("127.0.0.1", 0))
     server.listen(8)
-    out("PORT %d" % server.getsockname()[1])
+    say("PORT %d" % server.getsockname()[1])
 
     def accept_loop():
         while True:
