@@ -33,6 +33,9 @@ const char kStackKey = 0;
 
 const char* const kTraceback = "__G__TRACKBACK__";
 
+// Registry key (its address) of the library's debug.traceback, kept when the state starts.
+const char kLibraryTracebackKey = 0;
+
 // An error outside any protected call: said before the interpreter ends the program.
 int unprotectedError(lua_State* L) {
     const char* message = lua_tostring(L, -1);
@@ -86,46 +89,6 @@ void replaceLuaFileSearcher(lua_State* L) {
     lua_pop(L, 2);
 }
 
-// Lua's own traceback shows this many calls from the top and from the bottom of a deeper
-// stack.
-constexpr int kTracebackFirst = 12;
-constexpr int kTracebackLast = 10;
-
-// The deepest call level of L (level 0 is the running function); lua_getstack walks the
-// calls from the top, so the depth is found by doubling and halving.
-int deepestLevel(lua_State* L) {
-    lua_Debug ar;
-    int found = 0, missing = 1;
-    while (lua_getstack(L, missing, &ar)) {
-        found = missing;
-        missing *= 2;
-    }
-    while (missing - found > 1) {
-        const int middle = found + (missing - found) / 2;
-        (lua_getstack(L, middle, &ar) ? found : missing) = middle;
-    }
-    return found;
-}
-
-// Adds the line of one call, as Lua's debug.traceback writes it, to the buffer.
-void addCallLine(lua_State* L, luaL_Buffer* buffer, lua_Debug* ar) {
-    lua_getinfo(L, "Snl", ar);
-    if (ar->currentline > 0)
-        lua_pushfstring(L, "\n\t%s:%d:", ar->short_src, ar->currentline);
-    else
-        lua_pushfstring(L, "\n\t%s:", ar->short_src);
-    luaL_addvalue(buffer);
-    if (*ar->namewhat != '\0')
-        lua_pushfstring(L, " in function '%s'", ar->name);
-    else if (*ar->what == 'm')
-        lua_pushliteral(L, " in main chunk");
-    else if (*ar->what == 'C' || *ar->what == 't')
-        lua_pushliteral(L, " ?");
-    else
-        lua_pushfstring(L, " in function <%s:%d>", ar->short_src, ar->linedefined);
-    luaL_addvalue(buffer);
-}
-
 // Pushes the text of the error value at index (an absolute index): a text or a number as
 // itself, anything else named by its type.
 void pushErrorText(lua_State* L, int index) {
@@ -135,26 +98,29 @@ void pushErrorText(lua_State* L, int index) {
         lua_pushfstring(L, "an error value of type %s", luaL_typename(L, index));
 }
 
-// Replaces the error value at index 1 by its text followed by "stack traceback:" and the
-// calls active from level on (the message handler itself is level 0). Built in the Lua
-// state, so that an error on the way (no memory) leaves nothing behind.
+// Replaces the error value at index 1 by its text followed by Lua's own traceback of the
+// calls active from level on (the caller, a message handler, is level 0). The library's
+// function is the one the stack kept at its start, whatever scripts did to `debug` since;
+// a state no stack started uses its own `debug.traceback`.
 void withTraceback(lua_State* L, int level) {
-    luaL_Buffer buffer;
-    luaL_buffinit(L, &buffer);
     pushErrorText(L, 1);
-    luaL_addvalue(&buffer);
-    luaL_addstring(&buffer, "\nstack traceback:");
-    const int last = deepestLevel(L);
-    lua_Debug ar;
-    for (int at = level; at <= last && lua_getstack(L, at, &ar); ++at) {
-        if (at == level + kTracebackFirst && last - at >= kTracebackLast) {
-            luaL_addstring(&buffer, "\n\t...");
-            at = last - kTracebackLast;  // the loop's step moves to the first of the last ones
-            continue;
+    lua_replace(L, 1);
+    lua_pushlightuserdata(L, const_cast<char*>(&kLibraryTracebackKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_isfunction(L, -1)) {
+        lua_pop(L, 1);
+        lua_getglobal(L, "debug");
+        if (lua_istable(L, -1)) lua_getfield(L, -1, "traceback");
+        else lua_pushnil(L);
+        lua_remove(L, -2);
+        if (!lua_isfunction(L, -1)) {
+            lua_pop(L, 1);
+            return;
         }
-        addCallLine(L, &buffer, &ar);
     }
-    luaL_pushresult(&buffer);
+    lua_pushvalue(L, 1);
+    lua_pushinteger(L, level + 1);  // the traceback function is one call deeper
+    lua_call(L, 2, 1);
     lua_replace(L, 1);
 }
 
@@ -259,6 +225,11 @@ bool LuaStack::init() {
     }
     lua_atpanic(_state, unprotectedError);
     luaL_openlibs(_state);
+    lua_pushlightuserdata(_state, const_cast<char*>(&kLibraryTracebackKey));
+    lua_getglobal(_state, "debug");
+    lua_getfield(_state, -1, "traceback");
+    lua_remove(_state, -2);
+    lua_rawset(_state, LUA_REGISTRYINDEX);
     stage_lua_keep_absolute_entries(_state);
     withholdForeignFunctions(_state);
 
