@@ -11,8 +11,9 @@ anything else than the page says. This check then asks for:
 
   - the script's exit status 0;
   - every `<!-- log: TEXT -->` of the page in a line of the script's output;
-  - every file of docs/formats/ named by the page and by the script (a sample nobody loads
-    proves nothing; one the page does not name helps nobody).
+  - every file of docs/formats/ named by the page, and by the script or by another sample
+    that the script loads (a sample nobody loads proves nothing; one the page does not
+    name helps nobody).
 """
 
 import os
@@ -24,7 +25,7 @@ LOG = re.compile(r"<!-- log: ([^\n]*?) -->")
 
 
 def main():
-    stagelua, root, folder = sys.argv[1:4]
+    stagelua, root, folder = (os.path.abspath(a) for a in sys.argv[1:4])
     page_path = os.path.join(root, "docs", "formats.md")
     script_path = os.path.join(root, "tests", "docs", "formats_test.lua")
     samples = os.path.join(root, "docs", "formats")
@@ -33,14 +34,19 @@ def main():
     with open(script_path, encoding="utf-8") as f:
         script = f.read()
 
+    names = sorted(name for name in os.listdir(samples) if name != "make_samples.py")
+    texts = {}
+    for name in names:
+        with open(os.path.join(samples, name), "rb") as f:
+            texts[name] = f.read()
     failures = []
-    for name in sorted(os.listdir(samples)):
-        if name == "make_samples.py":
-            continue
+    for name in names:
         if name not in page:
             failures.append("docs/formats.md does not name the sample %s" % name)
-        if '"%s"' % name not in script:
-            failures.append("formats_test.lua does not load the sample %s" % name)
+        loaded = '"%s"' % name in script
+        named = any(name.encode() in text for other, text in texts.items() if other != name and '"%s"' % other in script)
+        if not loaded and not named:
+            failures.append("neither formats_test.lua nor a sample it loads names the sample %s" % name)
 
     os.makedirs(folder, exist_ok=True)
     run = subprocess.run([stagelua, "--view", "480x320", "--root", samples, script_path, folder],

@@ -96,6 +96,10 @@ do
     check(root:getChildByName("caption"):getString() == "Ready?", "a label")
     local nudge = sted.ActionManagerEx:getInstance():getActionByName("ui.json", "nudge")
     check(nudge ~= nil, "its animation")
+    local packed = reader:widgetFromBinaryFile("ui.csb")
+    check(tolua.type(packed) == "stui.Layout" and tolua.type(packed:getChildByName("ok")) == "stui.Button",
+          "ui.csb: the same tree packed")
+    check(reader:widgetFromBinaryFile("missing.csb") == nil, "a missing packed file: nil")
     check(reader:widgetFromJsonFile("missing.json") == nil, "a missing file: nil")
     check(reader:widgetFromJsonFile(scratch("cut.json", '{"widgetTree": {')) == nil, "a cut file: nil")
 end
