@@ -66,6 +66,8 @@ do
         check(size.width == width and size.height == 8, ("%s: %g x %g"):format(file, size.width, size.height))
     end
     check(st.Label:createWithBMFont("missing.fnt", "10") == nil, "a missing font: nil")
+    local lacking = st.Label:createWithBMFont("font.fnt", "0A1")
+    check(lacking:getContentSize().width == 14, "a letter the font lacks takes no room")
 
     local digits = st.Label:createWithCharMap("charmap.plist")
     check(digits ~= nil, "charmap.plist")
