@@ -53,6 +53,9 @@ do
     check(st.ParticleSystemQuad:create(scratch("radial.plist",
         '<plist><dict><key>maxParticles</key><integer>1</integer><key>emitterType</key><integer>2</integer></dict></plist>'))
         == nil, "an unknown emitter type: nil")
+    check(st.ParticleSystemQuad:create(scratch("crowd.plist",
+        '<plist><dict><key>maxParticles</key><integer>2000000</integer></dict></plist>')) == nil,
+        "too many particles: nil")
 end
 
 -- ---- Bitmap fonts and character maps ----
@@ -76,6 +79,9 @@ do
     check(st.LabelAtlas:_create("10", "charmap.plist") ~= nil, "a label atlas of the map")
     check(st.Label:createWithCharMap("charmap.png", 8, 8, 48) ~= nil, "the picture with its cells")
     check(st.Label:createWithCharMap("missing.plist") == nil, "a missing map: nil")
+    check(st.Label:createWithCharMap(scratch("wide.plist", '<plist><dict><key>textureFilename</key>' ..
+        '<string>charmap.png</string><key>itemWidth</key><string>8px</string></dict></plist>')) == nil,
+        "a cell width that is no whole number: nil")
 end
 
 -- ---- TMX maps ----
@@ -160,6 +166,13 @@ do
     check(table.concat(events, " "):find("event", 1, true), "the animation's event")
     check(sp.SkeletonAnimation:create("missing.json", "skeleton.atlas") == nil, "a missing skeleton: nil")
     check(sp.SkeletonAnimation:create("skeleton.json", "missing.atlas") == nil, "a missing atlas: nil")
+    check(sp.SkeletonAnimation:create(scratch("handless.json",
+        '{"bones":[{"name":"root"}],"slots":[{"name":"arm","bone":"hand"}]}'), "skeleton.atlas") == nil,
+        "a slot of a missing bone: nil")
+    check(sp.SkeletonAnimation:create("skeleton.json", scratch("sizeless.atlas", "skeleton.png\nbody\n  xy: 0, 0\n"))
+        == nil, "a region without a size: nil")
+    check(sp.SkeletonAnimation:create("skeleton.json", scratch("pageless.atlas",
+        "nothere.png\nbody\n  xy: 0, 0\n  size: 8, 8\n")) ~= nil, "a missing page picture: the skeleton loads")
     check(sp.SkeletonAnimation:create(scratch("mesh.json",
         '{"bones":[{"name":"root"}],"slots":[{"name":"s","bone":"root"}],' ..
         '"skins":{"default":{"s":{"m":{"type":"mesh"}}}},"ik":[]}'), "skeleton.atlas") ~= nil,
@@ -176,6 +189,7 @@ do
     check(card:getChildren()[1]:getPositionX() == 30, "the child's place")
     check(st.SBProxy:create():createSBReader():load("missing.sbi") == nil, "a missing file: nil")
     check(st.SBProxy:create():createSBReader():load(scratch("old.sbi", "ibcc\4\0")) == nil, "another version: nil")
+    check(st.SBProxy:create():createSBReader():load(scratch("short.sbi", "ibcc\12")) == nil, "bytes that end early: nil")
 end
 
 -- ---- Images, sounds and 3D models ----
@@ -192,6 +206,7 @@ do
     check(audio:playEffect(scratch("float.wav", "RIFF\36\0\0\0WAVEfmt \16\0\0\0\3\0\1\0\64\31\0\0\0\125\0\0\4\0\32\0" ..
         "data\4\0\0\0\0\0\0\0")) == NOTHING_PLAYED, "a float wave file: nothing played")
     check(audio:playEffect("missing.wav") == NOTHING_PLAYED, "a missing sound: nothing played")
+    check(audio:playEffect(scratch("noise.ogg", "not a sound")) == NOTHING_PLAYED, "bytes of no sound: nothing played")
 
     check(st.Sprite3D:create("triangle.obj") ~= nil and st.Sprite3D:create("triangle.c3t") ~= nil, "the models")
     check(st.Animation3D:create("triangle.c3t"):getDuration() == 2, "the model's animation")
@@ -203,7 +218,6 @@ end
 do
     local path = st.FileUtils:getInstance():getWritablePath() .. "UserDefault.store"
     local sample = assert(io.open(st.FileUtils:getInstance():fullPathForFilename("UserDefault.store"), "rb"))
-    scratch("copy", "")
     local out = assert(io.open(path, "wb"))
     out:write(sample:read("*a"))
     out:close()
