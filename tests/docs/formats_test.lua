@@ -6,7 +6,6 @@ local folder = assert(arg[1], "usage: formats_test.lua FOLDER")
 local function check(condition, message)
     if not condition then error(message, 2) end
 end
-local function count(...) return select("#", ...) end
 -- Writes a scratch file; returns its full path.
 local function scratch(name, bytes)
     local path = folder .. "/" .. name
@@ -50,7 +49,7 @@ do
     check(texture ~= nil and texture:getPixelsWide() == 4, "the embedded texture (spark.png is not there)")
     scene:addChild(burst)
     check(st.ParticleSystemQuad:create("missing.plist") == nil, "a missing list: nil")
-    check(st.ParticleSystemQuad:create(scratch("radial.plist",
+    check(st.ParticleSystemQuad:create(scratch("emitter2.plist",
         '<plist><dict><key>maxParticles</key><integer>1</integer><key>emitterType</key><integer>2</integer></dict></plist>'))
         == nil, "an unknown emitter type: nil")
     check(st.ParticleSystemQuad:create(scratch("crowd.plist",
