@@ -5,10 +5,12 @@ embedded particle texture, the binary font, the sound and the builder document.
   python3 docs/formats/make_samples.py
 
 Run it again only to change a sample; the formats test loads the committed files. The
-packed armature and UI file are hero.json and ui.json packed by the build's editorpack tool:
+packed armature, UI file and scene are hero.json, ui.json and scene.json packed by the
+build's editorpack tool:
 
   build/test/tools/editorpack/editorpack docs/formats/hero.json docs/formats/hero.csb
   build/test/tools/editorpack/editorpack docs/formats/ui.json docs/formats/ui.csb
+  build/test/tools/editorpack/editorpack docs/formats/scene.json docs/formats/scene.csb
 """
 
 import base64

@@ -120,6 +120,8 @@ do
     check(crate:getPositionX() == 40 and crate:getScaleX() == 2, "its object")
     check(crate:getComponent("stats"):getInt("hp") == 5, "the object's attributes")
     check(tolua.type(crate:getComponent("look")) == "sted.ComRender", "its picture")
+    local packed = reader:createNodeWithSceneFile("scene.csb")
+    check(packed ~= nil and reader:getNodeByTag(5):getComponent("stats"):getInt("hp") == 5, "scene.csb: the same scene packed")
     check(reader:createNodeWithSceneFile("missing.json") == nil, "a missing scene: nil")
     check(reader:createNodeWithSceneFile("scene.txt") == nil, "another extension: nil")
 
