@@ -1,0 +1,233 @@
+-- Loads every sample file of docs/formats.md through the engine, with docs/formats/ as the
+-- resource folder, and the files the page says the engine cannot read, each giving what
+-- the page says (formats_samples.py checks the log lines). arg[1]: the scratch folder.
+local folder = assert(arg[1], "usage: formats_test.lua FOLDER")
+
+local function check(condition, message)
+    if not condition then error(message, 2) end
+end
+-- Writes a scratch file; returns its full path.
+local function scratch(name, bytes)
+    local path = folder .. "/" .. name
+    local file = assert(io.open(path, "wb"))
+    file:write(bytes)
+    file:close()
+    return path
+end
+local function near(a, b) return math.abs(a - b) < 1e-4 end
+
+local director = st.Director:getInstance()
+local scene = st.Scene:create()
+director:runWithScene(scene)
+director:mainLoop()
+
+-- ---- Sprite sheets ----
+do
+    local cache = st.SpriteFrameCache:getInstance()
+    cache:addSpriteFrames("sheet.plist")
+    local blue = cache:getSpriteFrame("blue.png")
+    check(blue ~= nil, "sheet.plist: blue.png")
+    local rect = blue:getRect()
+    check(rect.x == 10 and rect.y == 0 and rect.width == 8 and rect.height == 8, "blue.png's rectangle")
+    check(cache:getSpriteFrame("red.png"):getTexture():getPixelsWide() == 18, "the sheet's picture")
+    check(st.Sprite:createWithSpriteFrameName("red.png") ~= nil, "a sprite of a frame")
+    -- A sheet that is not a property list, and one that is missing: no frames.
+    cache:addSpriteFrames(scratch("broken.plist", "<plist><dict><key>frames</key>"), "sheet.png")
+    cache:addSpriteFrames("missing.plist", "sheet.png")
+    check(st.Sprite:createWithSpriteFrameName("missing.png") == nil, "no frame of that name")
+end
+
+-- ---- Particle property lists ----
+do
+    local burst = st.ParticleSystemQuad:create("burst.plist")
+    check(burst ~= nil, "burst.plist")
+    check(burst:getTotalParticles() == 30 and near(burst:getDuration(), 0.2), "its count and duration")
+    check(near(burst:getLife(), 0.5) and near(burst:getAngle(), 90) and near(burst:getSpeed(), 120),
+          "its life, angle and speed")
+    check(burst:getGravity().y == -200 and near(burst:getEndSpin(), 180), "its gravity and spin")
+    local texture = burst:getTexture()
+    check(texture ~= nil and texture:getPixelsWide() == 4, "the embedded texture (spark.png is not there)")
+    scene:addChild(burst)
+    check(st.ParticleSystemQuad:create("missing.plist") == nil, "a missing list: nil")
+    check(st.ParticleSystemQuad:create(scratch("emitter2.plist",
+        '<plist><dict><key>maxParticles</key><integer>1</integer><key>emitterType</key><integer>2</integer></dict></plist>'))
+        == nil, "an unknown emitter type: nil")
+    check(st.ParticleSystemQuad:create(scratch("crowd.plist",
+        '<plist><dict><key>maxParticles</key><integer>2000000</integer></dict></plist>')) == nil,
+        "too many particles: nil")
+end
+
+-- ---- Bitmap fonts and character maps ----
+do
+    for _, file in ipairs({ "font.fnt", "font-binary.fnt" }) do
+        local label = st.Label:createWithBMFont(file, "10")
+        check(label ~= nil, file)
+        local size = label:getContentSize()
+        -- Two advances of 7, less the kerning of "1" then "0" in the text file.
+        local width = file == "font.fnt" and 13 or 14
+        check(size.width == width and size.height == 8, ("%s: %g x %g"):format(file, size.width, size.height))
+    end
+    check(st.Label:createWithBMFont("missing.fnt", "10") == nil, "a missing font: nil")
+    local lacking = st.Label:createWithBMFont("font.fnt", "0A1")
+    check(lacking:getContentSize().width == 14, "a letter the font lacks takes no room")
+
+    local digits = st.Label:createWithCharMap("charmap.plist")
+    check(digits ~= nil, "charmap.plist")
+    digits:setString("0101")
+    check(digits:getContentSize().width == 32, "four cells of 8")
+    check(st.LabelAtlas:_create("10", "charmap.plist") ~= nil, "a label atlas of the map")
+    check(st.Label:createWithCharMap("charmap.png", 8, 8, 48) ~= nil, "the picture with its cells")
+    check(st.Label:createWithCharMap("missing.plist") == nil, "a missing map: nil")
+    check(st.Label:createWithCharMap(scratch("wide.plist", '<plist><dict><key>textureFilename</key>' ..
+        '<string>charmap.png</string><key>itemWidth</key><string>8px</string></dict></plist>')) == nil,
+        "a cell width that is no whole number: nil")
+end
+
+-- ---- TMX maps ----
+do
+    local map = st.TMXTiledMap:create("map.tmx")
+    check(map ~= nil, "map.tmx")
+    local ground = map:getLayer("ground")
+    check(ground:getTileGIDAt({ x = 1, y = 0 }) == 2 and ground:getTileGIDAt({ x = 0, y = 1 }) == 1, "its tiles")
+    check(map:getProperty("title") == "sample", "its property")
+    check(map:getObjectGroup("things"):getObject("spawn").x == 8, "its object")
+    check(st.TMXTiledMap:create("missing.tmx") == nil, "a missing map: nil")
+end
+
+-- ---- The editor's UI files ----
+do
+    local reader = sted.GUIReader:getInstance()
+    local root = reader:widgetFromJsonFile("ui.json")
+    check(tolua.type(root) == "stui.Layout" and root:getName() == "root", "ui.json: its root")
+    check(tolua.type(root:getChildByName("ok")) == "stui.Button", "a button")
+    check(root:getChildByName("caption"):getString() == "Ready?", "a label")
+    local nudge = sted.ActionManagerEx:getInstance():getActionByName("ui.json", "nudge")
+    check(nudge ~= nil, "its animation")
+    local packed = reader:widgetFromBinaryFile("ui.csb")
+    check(tolua.type(packed) == "stui.Layout" and tolua.type(packed:getChildByName("ok")) == "stui.Button",
+          "ui.csb: the same tree packed")
+    check(reader:widgetFromBinaryFile("missing.csb") == nil, "a missing packed file: nil")
+    check(reader:widgetFromJsonFile("missing.json") == nil, "a missing file: nil")
+    check(reader:widgetFromJsonFile(scratch("cut.json", '{"widgetTree": {')) == nil, "a cut file: nil")
+end
+
+-- ---- The editor's scene files and action timelines ----
+do
+    local reader = sted.SceneReader:getInstance()
+    local root = reader:createNodeWithSceneFile("scene.json")
+    check(root ~= nil and root:getTag() == 1, "scene.json: its root")
+    local crate = reader:getNodeByTag(5)
+    check(crate:getPositionX() == 40 and crate:getScaleX() == 2, "its object")
+    check(crate:getComponent("stats"):getInt("hp") == 5, "the object's attributes")
+    check(tolua.type(crate:getComponent("look")) == "sted.ComRender", "its picture")
+    local packed = reader:createNodeWithSceneFile("scene.csb")
+    check(packed ~= nil and reader:getNodeByTag(5):getComponent("stats"):getInt("hp") == 5, "scene.csb: the same scene packed")
+    check(reader:createNodeWithSceneFile("missing.json") == nil, "a missing scene: nil")
+    check(reader:createNodeWithSceneFile("scene.txt") == nil, "another extension: nil")
+
+    local node = sted.NodeReader:getInstance():createNode("timeline.json")
+    check(node ~= nil and node:getChildByTag(2):getPositionX() == 10, "timeline.json: its nodes")
+    local action = sted.ActionTimelineCache:getInstance():createAction("timeline.json")
+    check(action:getDuration() == 30 and #action:getTimelines() == 2, "its action")
+    check(sted.NodeReader:getInstance():createNode("missing.json") == nil, "a missing node file: nil")
+    local none = sted.ActionTimelineCache:getInstance():createAction("missing.json")
+    check(none ~= nil and none:getDuration() == 0 and #none:getTimelines() == 0,
+          "a missing timeline file: an empty action")
+end
+
+-- ---- Armatures ----
+do
+    local manager = sted.ArmatureDataManager:getInstance()
+    for _, file in ipairs({ "hero.json", "hero.csb" }) do
+        manager:addArmatureFileInfo(file)
+        local hero = sted.Armature:create("hero")
+        check(hero ~= nil, file)
+        check(rawequal(hero:getBone("head"):getParentBone(), hero:getBone("body")), file .. ": its bones")
+        check(manager:getAnimationData("hero"):getMovement("walk") ~= nil, file .. ": its movement")
+        manager:removeArmatureFileInfo(file)
+    end
+    manager:addArmatureFileInfo("hero.xml")
+    local knight = sted.Armature:create("knight")
+    check(knight ~= nil and knight:getBone("sword") ~= nil, "hero.xml")
+    knight:getAnimation():play("swing")
+    manager:addArmatureFileInfo("missing.json")
+    manager:addArmatureFileInfo("hero.txt")
+    check(sted.Armature:create("nobody") == nil, "an armature of no description: nil")
+end
+
+-- ---- Skeletons ----
+do
+    local skeleton = sp.SkeletonAnimation:create("skeleton.json", "skeleton.atlas")
+    check(skeleton ~= nil, "skeleton.json")
+    skeleton:setAnimation(0, "wave", true)
+    local events = {}
+    skeleton:registerSpineEventHandler(function(event) events[#events + 1] = event.type end)
+    scene:addChild(skeleton)
+    for _ = 1, 40 do director:mainLoop() end
+    check(table.concat(events, " "):find("event", 1, true), "the animation's event")
+    check(sp.SkeletonAnimation:create("missing.json", "skeleton.atlas") == nil, "a missing skeleton: nil")
+    check(sp.SkeletonAnimation:create("skeleton.json", "missing.atlas") == nil, "a missing atlas: nil")
+    check(sp.SkeletonAnimation:create(scratch("handless.json",
+        '{"bones":[{"name":"root"}],"slots":[{"name":"arm","bone":"hand"}]}'), "skeleton.atlas") == nil,
+        "a slot of a missing bone: nil")
+    check(sp.SkeletonAnimation:create("skeleton.json", scratch("sizeless.atlas", "skeleton.png\nbody\n  xy: 0, 0\n"))
+        == nil, "a region without a size: nil")
+    check(sp.SkeletonAnimation:create("skeleton.json", scratch("pageless.atlas",
+        "nothere.png\nbody\n  xy: 0, 0\n  size: 8, 8\n")) ~= nil, "a missing page picture: the skeleton loads")
+    check(sp.SkeletonAnimation:create(scratch("mesh.json",
+        '{"bones":[{"name":"root"}],"slots":[{"name":"s","bone":"root"}],' ..
+        '"skins":{"default":{"s":{"m":{"type":"mesh"}}}},"ik":[]}'), "skeleton.atlas") ~= nil,
+        "parts it does not read are skipped")
+end
+
+-- ---- Builder files ----
+do
+    local reader = st.SBProxy:create():createSBReader()
+    local card = reader:load("card.sbi")
+    check(tolua.type(card) == "st.Layer", "card.sbi: its root")
+    local size = card:getContentSize()
+    check(size.width == 120 and size.height == 40 and card:getChildrenCount() == 1, "its size and child")
+    check(card:getChildren()[1]:getPositionX() == 30, "the child's place")
+    check(st.SBProxy:create():createSBReader():load("missing.sbi") == nil, "a missing file: nil")
+    check(st.SBProxy:create():createSBReader():load(scratch("old.sbi", "ibcc\4\0")) == nil, "another version: nil")
+    check(st.SBProxy:create():createSBReader():load(scratch("short.sbi", "ibcc\12")) == nil, "bytes that end early: nil")
+end
+
+-- ---- Images, sounds and 3D models ----
+do
+    local textures = director:getTextureCache()
+    check(textures:addImage("tiles.png"):getPixelsWide() == 16, "tiles.png")
+    check(textures:addImage("tiles.gz"):getPixelsWide() == 16, "tiles.gz: a gzipped PNG")
+    check(st.Sprite:create("missing.png") == nil, "a missing picture: nil")
+    check(st.Sprite:create(scratch("text.png", "not a picture")) == nil, "bytes of no picture: nil")
+
+    local NOTHING_PLAYED = 0xFEEDBAB
+    local audio = st.SimpleAudioEngine:getInstance()
+    check(audio:playEffect("tone.wav") ~= NOTHING_PLAYED, "tone.wav plays")
+    check(audio:playEffect(scratch("float.wav", "RIFF\36\0\0\0WAVEfmt \16\0\0\0\3\0\1\0\64\31\0\0\0\125\0\0\4\0\32\0" ..
+        "data\4\0\0\0\0\0\0\0")) == NOTHING_PLAYED, "a float wave file: nothing played")
+    check(audio:playEffect("missing.wav") == NOTHING_PLAYED, "a missing sound: nothing played")
+    check(audio:playEffect(scratch("noise.ogg", "not a sound")) == NOTHING_PLAYED, "bytes of no sound: nothing played")
+
+    check(st.Sprite3D:create("triangle.obj") ~= nil and st.Sprite3D:create("triangle.c3t") ~= nil, "the models")
+    check(st.Animation3D:create("triangle.c3t"):getDuration() == 2, "the model's animation")
+    check(st.Sprite3D:create("missing.c3t") == nil and st.Sprite3D:create("triangle.fbx") == nil,
+          "a missing model and another format: nil")
+end
+
+-- ---- The user defaults' store ----
+do
+    local path = st.FileUtils:getInstance():getWritablePath() .. "UserDefault.store"
+    local sample = assert(io.open(st.FileUtils:getInstance():fullPathForFilename("UserDefault.store"), "rb"))
+    local out = assert(io.open(path, "wb"))
+    out:write(sample:read("*a"))
+    out:close()
+    sample:close()
+    local defaults = st.UserDefault:getInstance()
+    check(defaults:getBoolForKey("sound") == true and defaults:getDoubleForKey("best") == 12.5, "the store's values")
+    check(defaults:getIntegerForKey("runs") == 3 and defaults:getStringForKey("player") == "Ada\tLovelace",
+          "its number and its text")
+    check(defaults:getStringForKey("runs") == "3", "a number read as text")
+end
+
+io.write("formats: every sample loaded\n")
