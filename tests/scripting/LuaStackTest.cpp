@@ -294,6 +294,19 @@ TEST_F(LuaStackTest, AnErrorInTheTracebackFunctionIsLoggedOnce) {
     stack->clean();
 }
 
+// Globals that raise for a name not defined (a strict mode some games use): looking for
+// "__G__TRACKBACK__" raises too, and that does not hide the error, which is logged once.
+TEST_F(LuaStackTest, StrictGlobalsWithoutATracebackFunction) {
+    run("__G__TRACKBACK__ = nil function failing() error('first failure') end "
+        "setmetatable(_G, {__index = function(_, name) error('undefined global ' .. name, 2) end})");
+    LogCapture log;
+    EXPECT_EQ(stack->executeGlobalFunction("failing"), 0);
+    EXPECT_EQ(lua_gettop(L()), 0);
+    const auto reports = errorReports();
+    ASSERT_EQ(reports.size(), 1u) << LogCapture::all();
+    EXPECT_NE(reports[0].find(": first failure\nstack traceback:\n"), std::string::npos) << reports[0];
+}
+
 // Only errors a handler took go unlogged, each in its own call: with one call made inside
 // another, each failing, the handler breaks on one of the two errors and only that one is
 // logged.

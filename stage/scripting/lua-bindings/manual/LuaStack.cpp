@@ -124,6 +124,11 @@ void withTraceback(lua_State* L, int level) {
     lua_replace(L, 1);
 }
 
+int pushTracebackGlobal(lua_State* L) {
+    lua_getglobal(L, kTraceback);
+    return 1;
+}
+
 // Hands the error value at index 1 to the script's "__G__TRACKBACK__", once, inside a
 // protected call of its own: Lua would call a message handler again for an error the
 // handler raises, over and over, and end with a message that has lost the first error.
@@ -132,8 +137,10 @@ void withTraceback(lua_State* L, int level) {
 // through, then what the handler raised. Called by a message handler (level 0).
 bool handToScriptHandler(lua_State* L) {
     lua_settop(L, 1);
-    lua_getglobal(L, kTraceback);
-    if (!lua_isfunction(L, 2)) {
+    // Looked up in a protected call too: a metatable on the globals may raise for a name
+    // that is not defined.
+    lua_pushcfunction(L, pushTracebackGlobal);
+    if (lua_pcall(L, 0, 1, 0) != 0 || !lua_isfunction(L, 2)) {
         lua_settop(L, 1);
         withTraceback(L, 1);
         return false;
