@@ -128,7 +128,8 @@ bool LabelTextFormatter::createStringSprites(Label* label) {
             longestLine = std::max(longestLine, nextFontPositionX);
         } else {
             const std::string letter = letterForLog(text, static_cast<size_t>(i));
-            if (!letter.empty()) log("WARNING: can't find letter definition in font file for letter: %s", letter.c_str());
+            if (!letter.empty())
+                log("WARNING: can't find letter definition in font file for letter: %s", letter.c_str());
         }
     }
 
