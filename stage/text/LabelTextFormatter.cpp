@@ -7,6 +7,8 @@
 #include "stage/text/Label.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace stage {
@@ -15,6 +17,25 @@ namespace {
 
 void append(std::vector<char16_t>& to, const std::vector<char16_t>& from) {
     to.insert(to.end(), from.begin(), from.end());
+}
+
+bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// The letter at i as the log shows it: the whole character in UTF-8, so the log stays
+// UTF-8 text. A surrogate pair is one letter, named at its first half (empty at the
+// second, already named); a half without its partner has no UTF-8 form and is named by
+// its code point.
+std::string letterForLog(const std::u16string& text, size_t i) {
+    const char16_t c = text[i];
+    if (isLowSurrogate(c) && i > 0 && isHighSurrogate(text[i - 1])) return std::string();
+    std::u16string letter(1, c);
+    if (isHighSurrogate(c) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) letter += text[i + 1];
+    std::string utf8;
+    if (StringUtils::UTF16ToUTF8(letter, utf8)) return utf8;
+    char codePoint[16];
+    std::snprintf(codePoint, sizeof codePoint, "U+%04X", static_cast<unsigned>(c));
+    return codePoint;
 }
 
 }  // namespace
@@ -106,7 +127,9 @@ bool LabelTextFormatter::createStringSprites(Label* label) {
                                                  static_cast<float>(kerning + charAdvance));
             longestLine = std::max(longestLine, nextFontPositionX);
         } else {
-            log("WARNING: can't find letter definition in font file for letter: %c", static_cast<int>(c));
+            const std::string letter = letterForLog(text, static_cast<size_t>(i));
+            if (!letter.empty())
+                log("WARNING: can't find letter definition in font file for letter: %s", letter.c_str());
         }
     }
 

@@ -252,25 +252,82 @@ TEST_F(LuaStackTest, AnErrorNoTracebackFunctionReceivesIsLoggedOnceWithItsTraceb
     }
 }
 
-// A "__G__TRACKBACK__" that raises reports nothing: the error is logged, once.
+// Occurrences of a text in another.
+size_t countOf(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
+
+// A "__G__TRACKBACK__" that raises is called once for the error, not again for its own,
+// and reports nothing: the error is logged, once, with what the handler raised.
 TEST_F(LuaStackTest, AnErrorInTheTracebackFunctionIsLoggedOnce) {
-    run("function __G__TRACKBACK__(m) error('the handler broke') end "
+    run("handlerCalls = 0 "
+        "function __G__TRACKBACK__(m) handlerCalls = handlerCalls + 1 error('the handler broke') end "
         "function failing() error('first failure') end");
     LogCapture log;
     stack->pushString("below");
     EXPECT_EQ(stack->executeGlobalFunction("failing"), 0);
     EXPECT_EQ(lua_gettop(L()), 1);
+    EXPECT_EQ(globalNumber("handlerCalls"), 1);
     const auto reports = errorReports();
     ASSERT_EQ(reports.size(), 1u) << LogCapture::all();
-    EXPECT_NE(reports[0].find("__G__TRACKBACK__ raised an error while handling one"), std::string::npos) << reports[0];
+    EXPECT_EQ(reports[0].rfind("lua: error: ", 0), 0u) << reports[0];
+    EXPECT_NE(reports[0].find("first failure\nstack traceback:\n\t[C]: in function 'error'\n"), std::string::npos)
+        << reports[0];
+    EXPECT_EQ(countOf(reports[0], "first failure"), 1u) << reports[0];
+    EXPECT_EQ(countOf(reports[0], "\n(and __G__TRACKBACK__ raised: "), 1u) << reports[0];
+    EXPECT_EQ(countOf(reports[0], "the handler broke)"), 1u) << reports[0];
+    // The game goes on: the next error reaches the handler again, once.
+    EXPECT_EQ(stack->executeGlobalFunction("failing"), 0);
+    EXPECT_EQ(globalNumber("handlerCalls"), 2);
+    EXPECT_EQ(errorReports().size(), 2u) << LogCapture::all();
     // The start's require keeps the first error and its traceback for the start's own line.
     run("package.preload['broken'] = function() failing() end");
     std::string error;
     EXPECT_FALSE(stack->runScriptFile("broken", &error));
+    EXPECT_EQ(globalNumber("handlerCalls"), 3);
     EXPECT_NE(error.find("first failure\nstack traceback:\n"), std::string::npos) << error;
-    EXPECT_NE(error.find("(and __G__TRACKBACK__ raised: "), std::string::npos) << error;
+    EXPECT_EQ(countOf(error, "(and __G__TRACKBACK__ raised: "), 1u) << error;
     EXPECT_NE(error.find("the handler broke)"), std::string::npos) << error;
-    EXPECT_EQ(errorReports().size(), 1u) << LogCapture::all();
+    EXPECT_EQ(errorReports().size(), 2u) << LogCapture::all();
+    stack->clean();
+}
+
+// Globals that raise for a name not defined (a strict mode some games use): looking for
+// "__G__TRACKBACK__" raises too, and that does not hide the error, which is logged once.
+TEST_F(LuaStackTest, StrictGlobalsWithoutATracebackFunction) {
+    run("__G__TRACKBACK__ = nil function failing() error('first failure') end "
+        "setmetatable(_G, {__index = function(_, name) error('undefined global ' .. name, 2) end})");
+    LogCapture log;
+    EXPECT_EQ(stack->executeGlobalFunction("failing"), 0);
+    EXPECT_EQ(lua_gettop(L()), 0);
+    const auto reports = errorReports();
+    ASSERT_EQ(reports.size(), 1u) << LogCapture::all();
+    EXPECT_NE(reports[0].find(": first failure\nstack traceback:\n"), std::string::npos) << reports[0];
+}
+
+// Only errors a handler took go unlogged, each in its own call: with one call made inside
+// another, each failing, the handler breaks on one of the two errors and only that one is
+// logged.
+TEST_F(LuaStackTest, TakenErrorsBelongToTheirOwnCall) {
+    lua_pushcfunction(L(), [](lua_State* L) {
+        LuaStack::fromState(L)->executeGlobalFunction(lua_tostring(L, 1));
+        return 0;
+    });
+    lua_setglobal(L(), "callNative");
+    run("function inner() error('inner failure') end "
+        "function outer() callNative('inner') error('outer failure') end");
+    for (const char* breaksOn : {"outer", "inner"}) {
+        SCOPED_TRACE(breaksOn);
+        run(std::string("function __G__TRACKBACK__(m) if string.find(m, ': ") + breaksOn +
+            " failure$') then error('broke') end return m end");
+        LogCapture log;
+        EXPECT_EQ(stack->executeGlobalFunction("outer"), 0);
+        const auto reports = errorReports();
+        ASSERT_EQ(reports.size(), 1u) << LogCapture::all();
+        EXPECT_NE(reports[0].find(std::string(": ") + breaksOn + " failure\n"), std::string::npos) << reports[0];
+    }
     stack->clean();
 }
 

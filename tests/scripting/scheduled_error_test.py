@@ -5,7 +5,8 @@
 
 Without the handler the error is logged once, as "stage: lua: error: " and its message
 followed by the traceback; with it, nothing is logged and the handler sees it once; a
-handler that raises in turn is logged once. Each way later frames call the function again
+handler that raises in turn is called once, and the error is logged once, with its
+message, its traceback and what the handler raised. Each way later frames call the function again
 and stagelua exits 0.
 """
 
@@ -27,6 +28,14 @@ def calls(output):
             words = dict(word.split("=") for word in line.split()[1:])
             return int(words["calls"]), int(words["handled"])
     return None
+
+
+def report_lines(lines, at):
+    """The report's lines: up to the next log line or the script's own count."""
+    end = at + 1
+    while end < len(lines) and not lines[end].startswith(("stage: ", "scheduled calls=")):
+        end += 1
+    return lines[at:end]
 
 
 def main():
@@ -66,14 +75,22 @@ def main():
 
     status, output = run(stagelua, script, "broken")
     outputs.append(output)
-    reports = [line for line in output.splitlines() if line.startswith(REPORT)]
+    lines = output.splitlines()
+    reports = [i for i, line in enumerate(lines) if line.startswith(REPORT)]
     if status != 0:
         failures.append("broken: exit status %d" % status)
-    if len(reports) != 1 or "__G__TRACKBACK__ raised an error while handling one" not in reports[0]:
-        failures.append("broken: the reports are %s" % reports)
+    if len(reports) != 1:
+        failures.append("broken: %d error reports, not 1" % len(reports))
+    else:
+        report = "\n".join(report_lines(lines, reports[0]))
+        for part in ("scheduled failure at call 2", "\nstack traceback:\n",
+                     "\n(and __G__TRACKBACK__ raised: ", "the handler broke)"):
+            if report.count(part) != 1:
+                failures.append("broken: %r is in the report %d times, not once:\n%s"
+                                % (part, report.count(part), report))
     counted = calls(output)
-    if not counted or counted[0] <= 2:
-        failures.append("broken: later frames did not call the function: %s" % (counted,))
+    if not counted or counted[0] <= 2 or counted[1] != 1:
+        failures.append("broken: calls and handler calls: %s" % (counted,))
 
     for failure in failures:
         print(failure)

@@ -156,6 +156,38 @@ TEST_F(LabelFormatterTest, MissingLettersAreLoggedAndSkipped) {
     EXPECT_EQ(label->getTextureAtlas()->getTotalQuads(), 2);
 }
 
+// A missing letter beyond ASCII is named whole, so the log stays UTF-8 text: one line per
+// letter, a character outside the 16-bit range (two UTF-16 units) included.
+TEST_F(LabelFormatterTest, MissingLettersAreNamedWholeInUTF8) {
+    struct Case {
+        const char* name;
+        bool trueType;  // DejaVu Sans; otherwise the layout font
+        std::string text;
+        std::vector<std::string> letters;
+    };
+    const std::vector<Case> cases = {
+        {"ideographs in DejaVu Sans", true, u8"K\u6D4B\u8BD5", {u8"\u6D4B", u8"\u8BD5"}},
+        {"ideograph and accented letter", false, u8"a\u6D4B\u00E9b", {u8"\u6D4B", u8"\u00E9"}},
+        {"beyond the 16-bit range", false, u8"a\U0001F600b", {u8"\U0001F600"}},
+    };
+    const std::string prefix = "WARNING: can't find letter definition in font file for letter: ";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Label* label = c.trueType ? Label::createWithTTF(c.text, test::dejaVuSans(), 18)
+                                  : Label::createWithBMFont("fonts/layout.fnt", c.text);
+        ASSERT_NE(label, nullptr);
+        g_lines.clear();
+        setLogForwarder(captureLog);
+        label->getContentSize();
+        setLogForwarder(nullptr);
+        ASSERT_EQ(g_lines.size(), c.letters.size());
+        for (size_t i = 0; i < g_lines.size(); ++i) {
+            EXPECT_GT(StringUtils::getCharacterCountInUTF8String(g_lines[i]), 0) << "not UTF-8: " << g_lines[i];
+            EXPECT_EQ(g_lines[i], prefix + c.letters[i] + "\n");
+        }
+    }
+}
+
 TEST_F(LabelFormatterTest, ContentScaleDividesPixelsIntoPoints) {
     Director::getInstance()->setContentScaleFactor(2.0f);
     FontFNT::purgeCachedData();

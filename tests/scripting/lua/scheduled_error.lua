@@ -1,6 +1,7 @@
 -- A scheduled function that raises at its second call, run by scheduled_error_test.py,
 -- which reads the log: "bare" runs without __G__TRACKBACK__, "handled" with one, "broken"
--- with one that raises in turn. Each way the function is called again at later frames.
+-- with one that raises in turn (counted as handled too). Each way the function is called
+-- again at later frames.
 --
 --   stagelua --view 64x64 scheduled_error.lua bare|handled|broken
 
@@ -10,6 +11,7 @@ if mode == "bare" then
     __G__TRACKBACK__ = nil
 elseif mode == "broken" then
     function __G__TRACKBACK__(message)
+        handled = handled + 1
         error("the handler broke")
     end
 else

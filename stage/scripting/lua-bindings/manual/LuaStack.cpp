@@ -124,24 +124,29 @@ void withTraceback(lua_State* L, int level) {
     lua_replace(L, 1);
 }
 
-// Message handler of calls whose caller wants the error's own text: the error goes to
-// "__G__TRACKBACK__" (when defined) as in every call, and stays the call's error value
-// whatever that handler returns. When there is no such function, or it raises, the value
-// becomes the error's text and its traceback (and what the handler raised), for the caller
-// to report.
-int passOnAndKeepError(lua_State* L) {
-    lua_settop(L, 1);
+int pushTracebackGlobal(lua_State* L) {
     lua_getglobal(L, kTraceback);
-    if (!lua_isfunction(L, -1)) {
+    return 1;
+}
+
+// Hands the error value at index 1 to the script's "__G__TRACKBACK__", once, inside a
+// protected call of its own: Lua would call a message handler again for an error the
+// handler raises, over and over, and end with a message that has lost the first error.
+// True when the handler returned, its result at index 2. Otherwise (none is defined, or it
+// raised) only index 1 is left: the error's text and the traceback of the calls it passed
+// through, then what the handler raised. Called by a message handler (level 0).
+bool handToScriptHandler(lua_State* L) {
+    lua_settop(L, 1);
+    // Looked up in a protected call too: a metatable on the globals may raise for a name
+    // that is not defined.
+    lua_pushcfunction(L, pushTracebackGlobal);
+    if (lua_pcall(L, 0, 1, 0) != 0 || !lua_isfunction(L, 2)) {
         lua_settop(L, 1);
         withTraceback(L, 1);
-        return 1;
+        return false;
     }
     lua_pushvalue(L, 1);
-    if (lua_pcall(L, 1, 0, 0) == 0) {
-        lua_settop(L, 1);
-        return 1;
-    }
+    if (lua_pcall(L, 1, 1, 0) == 0) return true;
     // Below the handler's error value: the original error, with its traceback.
     withTraceback(L, 1);
     lua_pushfstring(L, "%s\n(and %s raised: ", lua_tostring(L, 1), kTraceback);
@@ -150,6 +155,15 @@ int passOnAndKeepError(lua_State* L) {
     lua_concat(L, 3);
     lua_replace(L, 1);
     lua_settop(L, 1);
+    return false;
+}
+
+// Message handler of calls whose caller wants the error's own text: the error goes to
+// "__G__TRACKBACK__" as in every call and stays the call's error value whatever that
+// handler returns; when no handler took it, the value is the text handToScriptHandler
+// makes, for the caller to report.
+int passOnAndKeepError(lua_State* L) {
+    if (lua_checkstack(L, LUA_MINSTACK) && handToScriptHandler(L)) lua_settop(L, 1);
     return 1;
 }
 
@@ -180,6 +194,15 @@ const luaL_Reg kGlobalFunctions[] = {
 };
 
 }  // namespace
+
+int LuaStack::handOverError(lua_State* L) {
+    if (!lua_checkstack(L, LUA_MINSTACK)) return 1;
+    if (handToScriptHandler(L)) {
+        LuaStack* stack = fromState(L);
+        if (stack) stack->_errorTaken = true;
+    }
+    return 1;
+}
 
 int addScriptTraceback(lua_State* L) {
     lua_settop(L, 1);
@@ -236,9 +259,9 @@ bool LuaStack::init() {
     lua_pushlightuserdata(_state, const_cast<char*>(&kStackKey));
     lua_pushlightuserdata(_state, this);
     lua_rawset(_state, LUA_REGISTRYINDEX);
-    // Made once: a call without "__G__TRACKBACK__" takes it from the registry.
-    lua_pushcfunction(_state, addScriptTraceback);
-    _addTraceback = luaL_ref(_state, LUA_REGISTRYINDEX);
+    // Made once: every call takes its message handler from the registry.
+    lua_pushcfunction(_state, handOverError);
+    _handOverError = luaL_ref(_state, LUA_REGISTRYINDEX);
 
     toluafix_open(_state);
     toluafix_open_runtime(_state);
@@ -319,7 +342,7 @@ int LuaStack::executeString(const char* code) {
     if (!code) return 0;
     if (loadScriptText(_state, code, std::strlen(code), code) != 0) {
         // No script function sees a compile error: it is logged.
-        logUncaughtError(LUA_ERRSYNTAX, false);
+        logUncaughtError();
         lua_pop(_state, 1);
         return 0;
     }
@@ -469,46 +492,39 @@ int LuaStack::protectedCall(int numArgs, int numResults, bool* handlerPushed, st
         lua_pop(_state, numArgs + 1);
         return -1;
     }
-    // The script's "__G__TRACKBACK__" receives the error; without one, addScriptTraceback
-    // gives it a traceback for the log.
-    bool scriptHandler = false;
-    if (error) {
+    // The script's "__G__TRACKBACK__" receives the error, once; without one, or when it
+    // raises, the error gets its traceback for the report.
+    if (error)
         lua_pushcfunction(_state, passOnAndKeepError);
-    } else {
-        lua_getglobal(_state, kTraceback);
-        scriptHandler = lua_isfunction(_state, -1);
-        if (!scriptHandler) {
-            lua_pop(_state, 1);
-            lua_rawgeti(_state, LUA_REGISTRYINDEX, _addTraceback);
-        }
-    }
+    else
+        lua_rawgeti(_state, LUA_REGISTRYINDEX, _handOverError);
     const int handler = functionIndex - 1;
     lua_insert(_state, handler);
     *handlerPushed = true;
     ++_callFromLua;
     int status = lua_pcall(_state, numArgs, numResults, handler);
     --_callFromLua;
+    // Marked by handOverError when the script's handler returned; calls made from inside
+    // this one, the handler's own included, have each cleared their marks before.
+    const bool taken = status == LUA_ERRRUN && _errorTaken;
+    _errorTaken = false;
     if (status != 0) {
         if (error) {
             const char* text = lua_tostring(_state, -1);
             *error = text ? text : std::string("an error value of type ") + luaL_typename(_state, -1);
-        } else if (!scriptHandler || status != LUA_ERRRUN) {
-            // No script function has seen this error: a memory error reaches no handler,
-            // and a handler that raised has reported nothing.
-            logUncaughtError(status, scriptHandler);
+        } else if (!taken) {
+            // No script function has reported this error: none is defined, it raised in
+            // turn, or the error was one of memory, which reaches no handler.
+            logUncaughtError();
         }
         lua_pop(_state, 2);  // the error value and the handler
     }
     return status;
 }
 
-void LuaStack::logUncaughtError(int status, bool scriptHandler) {
+void LuaStack::logUncaughtError() {
     const char* text = lua_tostring(_state, -1);
-    if (!text) text = luaL_typename(_state, -1);
-    if (status == LUA_ERRERR && scriptHandler)
-        log("lua: error: %s raised an error while handling one (%s)", kTraceback, text);
-    else
-        log("lua: error: %s", text);
+    log("lua: error: %s", text ? text : luaL_typename(_state, -1));
 }
 
 int LuaStack::executeFunction(int numArgs) {

@@ -25,10 +25,12 @@ namespace stage {
 // Native code runs script text, files and functions only through it. Main thread only.
 //
 // Calls into scripts are protected: errors go to the script's global
-// "__G__TRACKBACK__" function when it defines one, and the call returns 0. An error that
-// no such function receives (none is defined, it raised in turn, or the error was one of
-// memory) is logged once, as "lua: error: " and the error's text followed by the
-// traceback of the calls it passed through; so is script text that does not compile.
+// "__G__TRACKBACK__" function when it defines one, once each (an error that function
+// raises does not come back to it), and the call returns 0. An error that no such function
+// takes (none is defined, it raised in turn, or the error was one of memory) is logged
+// once, as "lua: error: " and the error's text followed by the traceback of the calls it
+// passed through, then, when the handler raised, "(and __G__TRACKBACK__ raised: " and its
+// error's text; so is script text that does not compile.
 class LuaStack : public Ref {
 public:
     // A new autoreleased stack, initialised.
@@ -147,9 +149,12 @@ protected:
     // no script function received is logged; with `error`, a failed call leaves the error's
     // text there instead, and logs nothing.
     int protectedCall(int numArgs, int numResults, bool* handlerPushed, std::string* error = nullptr);
-    // Logs the error value on top of the stack (status: the lua_pcall status;
-    // scriptHandler: "__G__TRACKBACK__" was the message handler).
-    void logUncaughtError(int status, bool scriptHandler);
+    // Logs the error value on top of the stack.
+    void logUncaughtError();
+    // Message handler of every call into scripts: hands the error to "__G__TRACKBACK__",
+    // once, and marks the call when that function returned; otherwise the error value
+    // becomes the text the call logs.
+    static int handOverError(lua_State* L);
 
     // The three pushes of LuaValues at a nesting depth; containers nested too deep for
     // the Lua stack push nil.
@@ -159,8 +164,10 @@ protected:
 
     lua_State* _state = nullptr;
     int _callFromLua = 0;
-    // Registry reference of the message handler of calls without "__G__TRACKBACK__".
-    int _addTraceback = LUA_NOREF;
+    // Registry reference of handOverError.
+    int _handOverError = LUA_NOREF;
+    // Whether "__G__TRACKBACK__" took the error of the call that just ended.
+    bool _errorTaken = false;
     bool _xxteaEnabled = false;
     char* _xxteaKey = nullptr;
     int _xxteaKeyLen = 0;
