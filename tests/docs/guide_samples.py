@@ -57,6 +57,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import time
 
 CHECKED = "guide-sample: checked"
 # How long a game that waits (until=EXPR) may run before it fails.
@@ -256,14 +257,7 @@ def run_game(sample, command, env, folder):
 def play(sample, command, env, folder, log):
     """One run of the game, its output into log; returns its status and a client's output."""
     if sample.until:
-        # The epilogue ends the game once the wait is over and the check has run.
-        game_process = subprocess.Popen(command, cwd=folder, env=env, stdout=log, stderr=subprocess.STDOUT)
-        try:
-            return game_process.wait(timeout=UNTIL_LIMIT), ""
-        except subprocess.TimeoutExpired:
-            game_process.kill()
-            return game_process.wait(), "\nstage-game had not ended after %d s: %s stayed false" % (
-                UNTIL_LIMIT, sample.until)
+        return wait_for_the_end(sample, command, env, folder, log)
     if not sample.console:
         # The scheduler entry fires from the frame after the first: a few frames spare.
         status = subprocess.run(command + ["--frames", str(sample.frames + 5)], cwd=folder, env=env,
@@ -295,6 +289,24 @@ def play(sample, command, env, folder, log):
                 game_process.wait()
         holder.close()
     return status, client_output
+
+
+def wait_for_the_end(sample, command, env, folder, log):
+    """Runs a game that ends itself once its wait is over; returns its status and a note.
+    A game whose src/main.lua failed never starts the wait: it is stopped at once."""
+    game_process = subprocess.Popen(command, cwd=folder, env=env, stdout=log, stderr=subprocess.STDOUT)
+    deadline = time.monotonic() + UNTIL_LIMIT
+    note = ""
+    while game_process.poll() is None:
+        with open(log.name, encoding="utf-8", errors="replace") as output:
+            failed = "start: src/main.lua failed" in output.read()
+        if failed or time.monotonic() > deadline:
+            game_process.kill()
+            if not failed:
+                note = "\nstage-game had not ended after %d s: %s stayed false" % (UNTIL_LIMIT, sample.until)
+            break
+        time.sleep(0.1)
+    return game_process.wait(), note
 
 
 def judge(sample, output, status, client_output=""):
