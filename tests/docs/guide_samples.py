@@ -9,6 +9,7 @@ of the bundled game (game/res) are in its res/ folder. HTML comments around a bl
 it:
 
   <!-- file: src/sheet.lua -->   before a block: the block is that file of the next game
+                                 (a block of any kind but python: res/quiz.json, say)
   <!-- sample: frames=N -->      before a block: run the game N frames (default 60)
   <!-- sample: errors=N -->      before a block: the sample raises exactly N script errors
                                  on purpose (words of one sample comment combine:
@@ -23,6 +24,18 @@ it:
                                  next `python` block is a client run against it, with the
                                  console port in GAME_CONSOLE_PORT; the game is stopped
                                  once the client has finished
+  <!-- sample: until=EXPR -->    before a block: run the game without a frame limit until
+                                 the Lua expression EXPR (no blanks; the sample's top-level
+                                 locals are in reach) is true and the game has had its
+                                 frames; then the check runs and the game ends. For
+                                 samples that wait on something outside the game, such as
+                                 a server's reply; one still running after 300 s fails
+  <!-- sample: http -->          before a block: the local HTTP server of the tests
+                                 (tests/peers/http_server.py, whose paths its file lists)
+                                 listens on 127.0.0.1 while the game runs; it serves the
+                                 files of the game's res/ folder at /files/NAME and
+                                 echoes a request at /echo. Its address,
+                                 http://127.0.0.1:PORT, is in GAME_HTTP_URL
   <!-- check: LUA -->            after a block: run LUA when the game has had its frames
                                  (the sample's top-level locals are in reach); it fails
                                  the sample by raising an error
@@ -44,8 +57,11 @@ import socket
 import subprocess
 import sys
 import tempfile
+import time
 
 CHECKED = "guide-sample: checked"
+# How long a game that waits (until=EXPR) may run before it fails.
+UNTIL_LIMIT = 300
 ERROR = "guide-sample: script error: "
 
 # Before the sample, on its first line (so its line numbers stay): every script error is
@@ -64,8 +80,8 @@ do
   local guide_run = tonumber(os.getenv("GUIDE_SAMPLE_RUN"))
   entry = scheduler:scheduleScriptFunc(function()
     frames = frames + 1
-    if frames < %(frames)d then return end
-    scheduler:unscheduleScriptEntry(entry)
+    if frames < %(frames)d%(until)s then return end
+    scheduler:unscheduleScriptEntry(entry)%(end)s
 %(check)s
     io.write("%(checked)s\\n") io.flush()
   end, 0, false)
@@ -75,14 +91,16 @@ end
 BLOCK = re.compile(r"^```(\w*)\n(.*?)^```\n(?:<!-- check:(.*?)-->\n)?((?:<!-- log: [^\n]*? -->\n)*)", re.M | re.S)
 COMMENT = re.compile(r"<!-- (file|sample): ([^>]*?) -->\s*$")
 LOG = re.compile(r"<!-- log: ([^\n]*?) -->")
-OPTIONS = ("frames", "errors", "console", "runs")
+OPTIONS = ("frames", "errors", "console", "runs", "until", "http")
 
 
 class Sample:
-    def __init__(self, line, code, check, files, frames, console, errors=0, logs=(), runs=1):
+    def __init__(self, line, code, check, files, frames, console, errors=0, logs=(), runs=1, until=None,
+                 http=False):
         self.line, self.code, self.check, self.files = line, code, check, files
         self.frames, self.console, self.client = frames, console, None
         self.errors, self.logs, self.runs = errors, list(logs), runs
+        self.until, self.http = until, http
 
 
 def samples(page):
@@ -98,10 +116,10 @@ def samples(page):
         comment = COMMENT.match(before.strip())
         if logs and (language != "lua" or (comment and comment.group(1) == "file")):
             raise ValueError("docs/guide.md:%d: log comments follow a %r block, not a sample" % (line, language))
+        if comment and comment.group(1) == "file" and language != "python":
+            files[comment.group(2).strip()] = code
+            continue
         if language == "lua":
-            if comment and comment.group(1) == "file":
-                files[comment.group(2).strip()] = code
-                continue
             if comment:
                 for word in comment.group(2).split():
                     key, _, value = word.partition("=")
@@ -117,8 +135,15 @@ def samples(page):
                 raise ValueError("docs/guide.md:%d: runs=%d runs nothing" % (line, runs))
             if runs > 1 and options.get("console"):
                 raise ValueError("docs/guide.md:%d: a console sample runs once" % line)
+            until = options.get("until")
+            if until is not None and (until is True or not until.strip()):
+                raise ValueError("docs/guide.md:%d: until takes a Lua expression" % line)
+            if until is not None and options.get("console"):
+                raise ValueError("docs/guide.md:%d: a console sample is ended by its client, not until" % line)
+            if options.get("http") not in (None, True):
+                raise ValueError("docs/guide.md:%d: http takes no value" % line)
             found.append(Sample(line, code, (check or "").strip(), files, frames, bool(options.get("console")),
-                                errors, logs, runs))
+                                errors, logs, runs, until, bool(options.get("http"))))
             files, options = {}, {}
         elif language == "python":
             if not found or not found[-1].console or found[-1].client is not None:
@@ -152,15 +177,46 @@ def write(path, text):
         f.write(text)
 
 
+def main_script(sample):
+    """The game's src/main.lua: the prelude, the sample and the epilogue with its check."""
+    check = "\n".join("    " + line for line in sample.check.splitlines())
+    until = " or not (%s)" % sample.until if sample.until else ""
+    # Ends the game after this frame, whether the check passes or raises.
+    end = "\n    st.Director:getInstance():endToLua()" if sample.until else ""
+    return PRELUDE + sample.code + EPILOGUE % {"frames": sample.frames, "until": until, "check": check,
+                                              "checked": CHECKED, "end": end}
+
+
+def http_server(root, folder):
+    """Starts the tests' HTTP peer serving folder at /files/; returns the process and its URL."""
+    peer = subprocess.Popen([sys.executable, os.path.join(root, "tests", "peers", "http_server.py"),
+                             "--root", folder, "--lifetime", str(UNTIL_LIMIT * 3)],
+                            stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    first = peer.stdout.readline().decode("ascii", "replace").split()
+    if len(first) != 2 or first[0] != "PORT":
+        stop_http_server(peer)
+        raise RuntimeError("the HTTP peer did not start: %r" % first)
+    return peer, "http://127.0.0.1:%s" % first[1]
+
+
+def stop_http_server(peer):
+    """The peer ends when its standard input closes."""
+    peer.stdin.close()
+    try:
+        peer.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        peer.kill()
+        peer.wait()
+    peer.stdout.close()
+
+
 def run_sample(root, tree, sample, folder):
     """Runs one sample in folder; returns "" or why it failed."""
     game = os.path.join(folder, "game")
     shutil.copytree(os.path.join(root, "game", "res"), os.path.join(game, "res"))
     for name, code in sample.files.items():
         write(os.path.join(game, name), code)
-    check = "\n".join("    " + line for line in sample.check.splitlines())
-    write(os.path.join(game, "src", "main.lua"),
-          PRELUDE + sample.code + EPILOGUE % {"frames": sample.frames, "check": check, "checked": CHECKED})
+    write(os.path.join(game, "src", "main.lua"), main_script(sample))
     shipped = os.path.join(folder, "shipped")
     crypt = subprocess.run([os.path.join(tree, "tools", "stagecrypt", "stagecrypt"), "--build-key", game, shipped],
                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
@@ -173,6 +229,18 @@ def run_sample(root, tree, sample, folder):
         env.pop(name, None)
     command = [os.path.join(tree, "linux", "stage-game"), "--headless", "--game", shipped,
                "--writable", os.path.join(folder, "writable")]
+    peer = None
+    if sample.http:
+        peer, env["GAME_HTTP_URL"] = http_server(root, os.path.join(game, "res"))
+    try:
+        return run_game(sample, command, env, folder)
+    finally:
+        if peer:
+            stop_http_server(peer)
+
+
+def run_game(sample, command, env, folder):
+    """Runs the game as often as the sample says; returns "" or why it failed."""
     for run in range(1, sample.runs + 1):
         env["GUIDE_SAMPLE_RUN"] = str(run)
         log_path = os.path.join(folder, "game%d.log" % run)
@@ -188,6 +256,8 @@ def run_sample(root, tree, sample, folder):
 
 def play(sample, command, env, folder, log):
     """One run of the game, its output into log; returns its status and a client's output."""
+    if sample.until:
+        return wait_for_the_end(sample, command, env, folder, log)
     if not sample.console:
         # The scheduler entry fires from the frame after the first: a few frames spare.
         status = subprocess.run(command + ["--frames", str(sample.frames + 5)], cwd=folder, env=env,
@@ -219,6 +289,24 @@ def play(sample, command, env, folder, log):
                 game_process.wait()
         holder.close()
     return status, client_output
+
+
+def wait_for_the_end(sample, command, env, folder, log):
+    """Runs a game that ends itself once its wait is over; returns its status and a note.
+    A game whose src/main.lua failed never starts the wait: it is stopped at once."""
+    game_process = subprocess.Popen(command, cwd=folder, env=env, stdout=log, stderr=subprocess.STDOUT)
+    deadline = time.monotonic() + UNTIL_LIMIT
+    note = ""
+    while game_process.poll() is None:
+        with open(log.name, encoding="utf-8", errors="replace") as output:
+            failed = "start: src/main.lua failed" in output.read()
+        if failed or time.monotonic() > deadline:
+            game_process.kill()
+            if not failed:
+                note = "\nstage-game had not ended after %d s: %s stayed false" % (UNTIL_LIMIT, sample.until)
+            break
+        time.sleep(0.1)
+    return game_process.wait(), note
 
 
 def judge(sample, output, status, client_output=""):

@@ -6,6 +6,8 @@ import shutil
 import sys
 import tempfile
 import unittest
+import urllib.error
+import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import guide_samples  # noqa: E402
@@ -42,6 +44,12 @@ class Parsing(unittest.TestCase):
             ("a log line without a check", lua("x = 1", "", "<!-- log: only -->\n"), dict(check="", logs=["only"])),
             ("a log comment past a paragraph belongs to nothing", lua("x = 1", "", "\ntext\n<!-- log: far -->\n"),
              dict(logs=[])),
+            ("a sample that waits", lua("x = 1", "<!-- sample: until=answered==4 frames=2 -->\n"),
+             dict(until="answered==4", frames=2, http=False)),
+            ("a sample with the HTTP server", lua("x = 1", "<!-- sample: http until=done -->\n"),
+             dict(until="done", http=True)),
+            ("a file of another kind", "<!-- file: res/quiz.json -->\n" + FENCE + "json\n{\"a\": 1}\n" + FENCE + "\n"
+             + lua("x = 1"), dict(files={"res/quiz.json": '{"a": 1}\n'})),
         ]
         for name, page, wanted in cases:
             with self.subTest(name):
@@ -64,12 +72,51 @@ class Parsing(unittest.TestCase):
              "log comments follow a 'python' block"),
             ("a log line after a file of the game", lua("x = 1", "<!-- file: src/a.lua -->\n", "<!-- log: x -->\n")
              + lua("y = 1"), "log comments follow a 'lua' block"),
+            ("until without an expression", lua("x = 1", "<!-- sample: until -->\n"), "until takes a Lua expression"),
+            ("a console sample that waits",
+             lua("x = 1", "<!-- sample: console until=x -->\n") + FENCE + "python\npass\n" + FENCE + "\n",
+             "ended by its client, not until"),
+            ("http with a value", lua("x = 1", "<!-- sample: http=8080 -->\n"), "http takes no value"),
+            ("a json block that is no file", FENCE + "json\n{}\n" + FENCE + "\n", "no rule runs a 'json' block"),
         ]
         for name, page, message in cases:
             with self.subTest(name):
                 with self.assertRaises(ValueError) as caught:
                     self.parse(page)
                 self.assertIn(message, str(caught.exception))
+
+
+class Waiting(unittest.TestCase):
+    def test_the_check_runs_once_the_expression_holds_and_ends_the_game(self):
+        sample = guide_samples.Sample(1, "local answered = 0", "assert(answered == 4)", {}, 2, False, until="answered==4")
+        script = guide_samples.main_script(sample)
+        self.assertIn("if frames < 2 or not (answered==4) then return end", script)
+        # The game is ended before the check, so a check that raises still ends it.
+        self.assertLess(script.index("endToLua()"), script.index("assert(answered == 4)"))
+        plain = guide_samples.main_script(guide_samples.Sample(1, "x = 1", "", {}, 2, False))
+        self.assertIn("if frames < 2 then return end", plain)
+        self.assertNotIn("endToLua", plain)
+
+
+class HttpServer(unittest.TestCase):
+    def test_serves_the_folder_and_ends_when_stopped(self):
+        folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, folder)
+        with open(os.path.join(folder, "quiz.json"), "wb") as f:
+            f.write(b'{"q": "Zo\xc3\xab"}')
+        root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+        peer, url = guide_samples.http_server(root, folder)
+        try:
+            self.assertRegex(url, r"^http://127\.0\.0\.1:\d+$")
+            with urllib.request.urlopen(url + "/files/quiz.json", timeout=60) as reply:
+                self.assertEqual(reply.read(), b'{"q": "Zo\xc3\xab"}')
+            with self.assertRaises(urllib.error.HTTPError) as missing:
+                urllib.request.urlopen(url + "/files/missing.json", timeout=60)
+            self.assertEqual(missing.exception.code, 404)
+            missing.exception.close()
+        finally:
+            guide_samples.stop_http_server(peer)
+        self.assertIsNotNone(peer.poll())
 
 
 class Judging(unittest.TestCase):
