@@ -5,6 +5,17 @@ if(STAGE_SANITIZE)
   add_compile_definitions(STAGE_ASAN=1)
 endif()
 
+# The threaded suites' tree runs under ThreadSanitizer, which cannot share a program with
+# AddressSanitizer. Every library of the project is instrumented; the system libraries are
+# not (tests/tsan.supp names what they do that the checker cannot see through).
+if(STAGE_SANITIZE_THREAD)
+  if(STAGE_SANITIZE OR STAGE_FUZZ)
+    message(FATAL_ERROR "STAGE_SANITIZE_THREAD cannot be combined with STAGE_SANITIZE or STAGE_FUZZ")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 # Fuzz builds instrument the engine libraries too: coverage inside them guides the fuzzer,
 # and their memory errors are caught where they happen. Undefined behaviour stops the run
 # like a crash, so the fuzzer saves the input that caused it. Every program of the tree

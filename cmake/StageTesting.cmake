@@ -81,6 +81,8 @@ endfunction()
 # would start the sanitizer runtime (and often a GL context) some 1,800 times per run.
 # After each build the program lists its suites into a file; the include file below turns
 # every line into a test named <label>.<Suite> that runs "--gtest_filter=<Suite>.*".
+# A suite named in STAGE_THREADED_TESTS (as <label>.<Suite>, or its whole program as
+# <label>) carries the label "threaded" as well.
 function(stage_register_suites target label environment)
   set(suites_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.txt)
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_tests.cmake)
@@ -90,13 +92,20 @@ function(stage_register_suites target label environment)
     BYPRODUCTS ${suites_file}
     VERBATIM)
   file(GENERATE OUTPUT ${include_file} CONTENT "\
+set(threaded \"${STAGE_THREADED_TESTS}\")
 if(EXISTS \"${suites_file}\")
   file(STRINGS \"${suites_file}\" suites)
   foreach(suite IN LISTS suites)
     string(REPLACE \"/\" \"_\" leaf \"${label}.\${suite}\")
     add_test(\"${label}.\${suite}\" \"${STAGE_TEST_RUN}\" \"${STAGE_TEST_ROOT}/\${leaf}\"
       \"$<TARGET_FILE:${target}>\" \"--gtest_filter=\${suite}.*\")
-    set_tests_properties(\"${label}.\${suite}\" PROPERTIES LABELS ${label}
+    set(labels ${label})
+    list(FIND threaded \"${label}\" whole)
+    list(FIND threaded \"${label}.\${suite}\" one)
+    if(NOT whole EQUAL -1 OR NOT one EQUAL -1)
+      list(APPEND labels threaded)
+    endif()
+    set_tests_properties(\"${label}.\${suite}\" PROPERTIES LABELS \"\${labels}\"
       ENVIRONMENT \"${environment}\")
   endforeach()
 else()

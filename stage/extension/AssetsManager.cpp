@@ -289,9 +289,12 @@ void AssetsManager::postHolding(const std::function<void()>& function) {
     });
 }
 
-// The last posted function of an update gives back the reference update() took.
+// The last posted function of an update ends it: the updater is free for the next update
+// (its delegate may start one) and the reference update() took is given back. The worker
+// touches nothing of the updater once it has posted that function, which may free it.
 void AssetsManager::postError(ErrorCode code, bool last) {
     post([this, code, last] {
+        if (last) _isDownloading = false;
         if (_delegate) _delegate->onError(code);
         if (last) release();
     });
@@ -389,16 +392,12 @@ void AssetsManager::update() {
 void AssetsManager::downloadAndUncompress() {
     const std::string packagePath = _storagePath + packageFileName();
     if (_downloadedVersion != _version) {
-        if (!downloadPackage()) {
-            _isDownloading = false;
-            return;
-        }
+        if (!downloadPackage()) return;
         // Only an archive that opens counts as downloaded: an unzip failure of a damaged
         // transfer must download again next time.
         if (!archiveOpens(packagePath)) {
             log("AssetsManager: the downloaded package is no zip archive");
             postError(ErrorCode::UNCOMPRESS, true);
-            _isDownloading = false;
             return;
         }
         post([this] {
@@ -408,7 +407,6 @@ void AssetsManager::downloadAndUncompress() {
     }
     if (!uncompress()) {
         postError(ErrorCode::UNCOMPRESS, true);
-        _isDownloading = false;
         return;
     }
     post([this, packagePath] {
@@ -417,10 +415,10 @@ void AssetsManager::downloadAndUncompress() {
         UserDefault::getInstance()->flush();
         setSearchPath();
         std::remove(packagePath.c_str());
+        _isDownloading = false;
         if (_delegate) _delegate->onSuccess();
         release();
     });
-    _isDownloading = false;
 }
 
 bool AssetsManager::downloadPackage() {

@@ -49,6 +49,9 @@ KNOWN = {
     "cmake --build build/release-test --target lua-bunnymark": ("test", "lua.bunnymark_smoke"),
     "scripts/fuzz --list": ("test", "fuzz.image_png"),
     "scripts/fuzz image_png 60": ("test", "fuzz.image_png"),
+    "scripts/tsan-tests": ("ci", "scripts/tsan-tests"),
+    # scripts/tsan-tests passes its arguments to ctest, like ./test.sh.
+    "scripts/tsan-tests -R Console": ("ci", "scripts/tsan-tests"),
     "scripts/stress-tests build/test 5": ("by hand", "scripts/stress-tests"),
     "scripts/stress-tests build/release-test 5": ("by hand", "scripts/stress-tests"),
 }

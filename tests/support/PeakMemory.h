@@ -5,6 +5,17 @@
 #include <cstdio>
 #include <cstring>
 
+// ThreadSanitizer maps several bytes of shadow for every byte the program touches, so the
+// rise under it says nothing of what the program holds: there the probe reports none, and
+// the other trees check the bounds.
+#if defined(__SANITIZE_THREAD__)
+#define STAGE_PEAK_MEMORY_UNMEASURED 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define STAGE_PEAK_MEMORY_UNMEASURED 1
+#endif
+#endif
+
 namespace stage::test {
 
 class PeakMemory {
@@ -19,8 +30,12 @@ public:
 
     // Peak resident size since the probe was made, above the size then, in bytes.
     long long riseBytes() const {
+#if defined(STAGE_PEAK_MEMORY_UNMEASURED)
+        return 0;
+#else
         const long long peak = statusKiB("VmHWM:");
         return peak > _start ? (peak - _start) * 1024 : 0;
+#endif
     }
 
     static constexpr long long kMiB = 1024 * 1024;
