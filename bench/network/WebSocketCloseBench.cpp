@@ -3,7 +3,8 @@
 // waits for them to open, sends one text on each and closes it; the script drops the sockets
 // and the collector takes them when it will. Reports the most threads the process had at
 // once, how far its resident memory rose above the start, the time, and what the peer got:
-// every text and every close frame (1000) should arrive.
+// every text and every close frame (1000) should arrive. Alone:
+//   build/rel/bench/bench_network --benchmark_filter=CloseCycles
 #include "support/PeakMemory.h"
 #include "support/PeerProcess.h"
 #include "stage/foundation/Scheduler.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
