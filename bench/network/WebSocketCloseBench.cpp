@@ -50,20 +50,24 @@ function closeBench.sendAndClose()
 end
 )";
 
-long threadCount() {
-    long threads = 0;
+// A number field of /proc/self/status ("Threads:", "VmRSS:" in KiB).
+long statusField(const char* field) {
+    long value = 0;
     if (std::FILE* file = std::fopen("/proc/self/status", "r")) {
         char line[256];
+        const size_t length = std::strlen(field);
         while (std::fgets(line, sizeof line, file)) {
-            if (std::strncmp(line, "Threads:", 8) == 0) {
-                threads = std::strtol(line + 8, nullptr, 10);
+            if (std::strncmp(line, field, length) == 0) {
+                value = std::strtol(line + length, nullptr, 10);
                 break;
             }
         }
         std::fclose(file);
     }
-    return threads;
+    return value;
 }
+
+long threadCount() { return statusField("Threads:"); }
 
 double scriptNumber(lua_State* L, const char* field) {
     lua_getglobal(L, "closeBench");
@@ -111,6 +115,7 @@ void BM_WebSocketCloseCycles(benchmark::State& state) {
         mostThreads = std::max(mostThreads, threadCount());
     };
     const long startThreads = threadCount();
+    const long startKiB = statusField("VmRSS:");
     stage::test::PeakMemory memory;
     for (auto _ : state) {
         const auto start = CloseClock::now();
@@ -136,16 +141,17 @@ void BM_WebSocketCloseCycles(benchmark::State& state) {
     }
     engine->executeString("collectgarbage('collect')");
     frame();
+    const double endRiseMiB = static_cast<double>(statusField("VmRSS:") - startKiB) / 1024;
     const double riseMiB = static_cast<double>(memory.riseBytes()) / stage::test::PeakMemory::kMiB;
     state.counters["peak_threads"] = static_cast<double>(mostThreads);
     state.counters["peak_rss_rise_MiB"] = riseMiB;
     state.counters["texts"] = got.texts;
     state.counters["closes_1000"] = got.normalCloses;
     std::printf("%d open/close cycles in batches of %d%s: %.2f s (+%.2f s for the last to end); %d failed to "
-                "open; threads %ld at the start, %ld at the peak; resident memory rose %.1f MiB at the peak; the "
-                "peer got %d texts, %d closes 1000, %d other closes, %d ends\n",
+                "open; threads %ld at the start, %ld at the peak; resident memory rose %.1f MiB at the peak, "
+                "%.1f MiB at the end; the peer got %d texts, %d closes 1000, %d other closes, %d ends\n",
                 kCycles, kBatch, stalled ? " (stalled: a batch did not open)" : "", seconds, drainSeconds, failed,
-                startThreads, mostThreads, riseMiB, got.texts, got.normalCloses, got.otherCloses, got.ends);
+                startThreads, mostThreads, riseMiB, endRiseMiB, got.texts, got.normalCloses, got.otherCloses, got.ends);
 }
 BENCHMARK(BM_WebSocketCloseCycles)->Iterations(1)->Unit(benchmark::kMillisecond);
 
