@@ -152,8 +152,10 @@ void WebSocket::close() {
     // failed, or that the peer has ended, was not reported yet, and now never will be by
     // the worker's event.
     _connection->readyState() = CLOSED;
-    // An open connection sends what is queued and the close frame; nothing here waits.
+    // An open connection sends what is queued and the close frame; nothing here waits. Its
+    // worker goes with the closing ones now, held to their limit, not when the socket goes.
     _connection->requestClose();
+    _wsHelper->handOverWorker();
     _closeReported = true;
     // Last: the delegate may destroy this socket inside the call.
     _delegate->onClose(this);

@@ -24,7 +24,9 @@ struct WsMessage;
 //   most kCloseSeconds, then the connection is dropped. The closing goes on on the
 //   worker, after the socket itself is gone if need be: close() does not wait for it, and
 //   the program's end waits about a second at most for sockets still closing
-//   (WsClosingWorkers). A socket not yet open is dropped at once.
+//   (WsClosingWorkers). At most WsClosingWorkers::kMaxClosing connections wait for their
+//   peer's answer at once: past that, the one closing longest is dropped once its
+//   messages and close frame are out. A socket not yet open is dropped at once.
 // - The peer's close frame is answered with its code; then onClose.
 // - A connection that fails (refused, an unknown host, a refused handshake, TLS, a frame
 //   a client must refuse): onError (CONNECTION_FAILURE) with the state CLOSING, then

@@ -10,6 +10,7 @@
 
 #include <libwebsockets.h>
 #include <sys/socket.h>
+#include <sys/types.h>
 
 #include <algorithm>
 #include <cstring>
@@ -150,6 +151,11 @@ void WebSocketConnection::quit() {
     wake();
 }
 
+void WebSocketConnection::stopWaiting() {
+    _stopWaiting = true;
+    wake();
+}
+
 void WebSocketConnection::run() {
     onSubThreadStarted();
     while (!_quit.load()) {
@@ -214,6 +220,10 @@ int WebSocketConnection::onSubThreadLoop() {
     if (_closeRequested.load() && !_closeSeen) {
         _closeSeen = true;
         if (!beginClose()) return 1;
+    }
+    if (_stopWaiting.load() && _closeOut.load()) {
+        endWithoutAnswer();
+        return 1;
     }
     // A failed connection still sends its close frame, if it has one to send.
     if (_readyState.load() == WebSocket::CLOSING && !(_ending != Ending::NONE && _wsInstance != nullptr)) return 1;
@@ -452,18 +462,44 @@ int WebSocketConnection::onWritable(lws* wsi) {
             } else if (_closeWrites == 2) {
                 const int fd = websocket_library::lws_get_socket_fd(wsi);
                 if (fd >= 0) ::shutdown(fd, SHUT_WR);
+                _closeOut = true;
             }
             return 0;
         case Ending::CLOSING:
             // Every message queued before the close, then the close frame; then the peer's
             // answer is awaited (or its end of the connection, or the close time).
-            if (_closeFrameSent) return _peerClosed ? -1 : 0;
+            if (_closeFrameSent) {
+                if (!_closeOut.load()) noteCloseFrameWritten(wsi);
+                return _peerClosed ? -1 : 0;
+            }
             return _closeFrameQueued ? 0 : writeFrames(wsi);
         case Ending::NONE:
             break;
     }
     if (!_upgraded || _readyState.load() != WebSocket::OPEN) return 0;
     return writeFrames(wsi);
+}
+
+void WebSocketConnection::noteCloseFrameWritten(lws* wsi) {
+    // A write the socket did not take whole is held by the library, which sends the rest
+    // before it tells of writability again.
+    if (websocket_library::lws_send_pipe_choked(wsi)) {
+        websocket_library::lws_callback_on_writable(wsi);
+        return;
+    }
+    _closeOut = true;
+}
+
+void WebSocketConnection::endWithoutAnswer() {
+    const int fd = _wsInstance ? websocket_library::lws_get_socket_fd(_wsInstance) : -1;
+    if (fd < 0) return;
+    // Input left unread when the socket closes would reset the connection, and a reset
+    // drops what the system still holds to send: read it away first, then end the
+    // sending side after the close frame.
+    unsigned char scrap[4096];
+    for (int i = 0; i < 64 && ::recv(fd, scrap, sizeof scrap, MSG_DONTWAIT) > 0; ++i) {
+    }
+    ::shutdown(fd, SHUT_WR);
 }
 
 int WebSocketConnection::writeFrames(lws* wsi) {

@@ -59,6 +59,12 @@ public:
     void requestClose();
     // Stops the worker at its next step, whatever the connection is doing.
     void quit();
+    // The closing connection no longer waits for the peer's close frame: it ends once what
+    // was queued and its own close frame are out (at once when they are already).
+    void stopWaiting();
+    // Both threads: everything queued before the close and the close frame have been
+    // handed to the system's socket, so ending the connection now loses nothing.
+    bool closeFrameOut() const { return _closeOut.load(); }
     // The worker has run to its end (its thread is about to return).
     bool hasEnded() const { return _ended.load(); }
 
@@ -109,6 +115,10 @@ private:
     bool emit(lws* wsi, const unsigned char* bytes, size_t length);
     // Writes the TLS bytes that the session made while reading.
     bool flushWire(lws* wsi);
+    // The close frame has been written: once the library holds none of it back, it is out.
+    void noteCloseFrameWritten(lws* wsi);
+    // The connection ends with its close frame out and no answer from the peer.
+    void endWithoutAnswer();
     uint32_t nextMask() { return _random(); }
 
     const Settings _settings;
@@ -117,6 +127,8 @@ private:
     std::atomic<bool> _quit{false};
     std::atomic<bool> _closeRequested{false};
     std::atomic<bool> _ended{false};
+    std::atomic<bool> _stopWaiting{false};
+    std::atomic<bool> _closeOut{false};
     // Written by the worker, read by the main thread to wake it, under this mutex.
     std::mutex _contextMutex;
     lws_context* _wsContext = nullptr;

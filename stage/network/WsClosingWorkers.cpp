@@ -16,14 +16,41 @@ namespace {
 struct Closing {
     std::thread worker;
     std::shared_ptr<WebSocketConnection> connection;
+    bool stopped = false;  // told to stop waiting for the peer's answer
 };
 
 // Never destroyed: workers may report their end while the program exits.
 struct Registry {
     std::mutex mutex;
     std::condition_variable ended;
-    std::vector<Closing> closing;
+    std::vector<Closing> closing;  // oldest first
+    size_t maxClosing = WsClosingWorkers::kMaxClosing;
 };
+
+// Under the registry's lock: while more than the limit may wait for their peer's answer,
+// the one closing longest whose close frame is out stops waiting; when none has its frame
+// out yet, the one closing longest stops once its frame is out. Nothing queued is lost.
+void keepToLimit(Registry& r) {
+    auto waits = [](const Closing& c) { return !c.stopped && !c.connection->hasEnded(); };
+    size_t waiting = 0;
+    for (const Closing& c : r.closing) waiting += waits(c) ? 1 : 0;
+    while (waiting > r.maxClosing) {
+        Closing* oldest = nullptr;
+        for (Closing& c : r.closing) {
+            if (waits(c) && c.connection->closeFrameOut()) {
+                oldest = &c;
+                break;
+            }
+        }
+        for (auto it = r.closing.begin(); !oldest && it != r.closing.end(); ++it) {
+            if (waits(*it)) oldest = &*it;
+        }
+        if (!oldest) break;  // the others have ended meanwhile
+        oldest->stopped = true;
+        oldest->connection->stopWaiting();
+        --waiting;
+    }
+}
 
 Registry& registry() {
     static auto* instance = new Registry();
@@ -50,6 +77,7 @@ void WsClosingWorkers::adopt(std::thread worker, std::shared_ptr<WebSocketConnec
             }
         }
         r.closing.push_back(Closing{std::move(worker), std::move(connection)});
+        keepToLimit(r);
     }
     for (Closing& c : done) c.worker.join();  // outside the lock: each is returning
 }
@@ -87,8 +115,15 @@ size_t WsClosingWorkers::count() {
     Registry& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
     size_t n = 0;
-    for (const Closing& c : r.closing) n += c.connection->hasEnded() ? 0 : 1;
+    for (const Closing& c : r.closing) n += c.stopped || c.connection->hasEnded() ? 0 : 1;
     return n;
+}
+
+void WsClosingWorkers::setMaxClosing(size_t limit) {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.maxClosing = limit;
+    keepToLimit(r);
 }
 
 void WsClosingWorkers::workerEnded() {

@@ -17,6 +17,10 @@ WsThreadHelper::WsThreadHelper(std::shared_ptr<WebSocketConnection> connection)
 
 WsThreadHelper::~WsThreadHelper() {
     Director::getInstance()->getScheduler()->unscheduleAllForTarget(this);
+    handOverWorker();
+}
+
+void WsThreadHelper::handOverWorker() {
     if (!_subThreadInstance.joinable()) return;
     if (_connection->hasEnded()) {
         joinSubThread();

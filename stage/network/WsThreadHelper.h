@@ -16,13 +16,16 @@ class WebSocketConnection;
 class WsThreadHelper : public Ref {
 public:
     explicit WsThreadHelper(std::shared_ptr<WebSocketConnection> connection);
-    // Unschedules itself. A worker still closing its connection goes on without the
-    // socket (WsClosingWorkers); one that has ended is joined. Events still queued are
+    // Unschedules itself and hands the worker on (handOverWorker). Events still queued are
     // dropped.
     ~WsThreadHelper() override;
 
     bool createThread(const WebSocket& ws);
     void joinSubThread();
+    // The program is done with the connection (closed, or the socket goes): a worker still
+    // closing it goes on without the socket (WsClosingWorkers), one that has ended is
+    // joined. The helper keeps no thread afterwards.
+    void handOverWorker();
 
     void update(float dt);
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -249,6 +250,56 @@ TEST(WebSocketRawPeer, TheWaitAtExitDropsWhatIsStillClosing) {
     EXPECT_EQ(WsClosingWorkers::count(), 1u);
     WsClosingWorkers::finish(std::chrono::milliseconds(0));
     EXPECT_EQ(WsClosingWorkers::count(), 0u);
+}
+
+// More sockets close at once than may wait for their peer's answer, against a peer that
+// reads everything and never answers a close frame. No more than the limit ever wait at
+// once (the ones closing longest stop waiting), whether the socket is kept or goes with its
+// close, and the peer still gets every message whole and every close frame (1000). Lifting
+// the wait from the rest ends every connection without the close time.
+TEST(WebSocketRawPeer, ClosingPastTheLimitStopsTheOldestAndLosesNothing) {
+    constexpr size_t kLimit = 3;
+    constexpr int kSockets = 10;
+    struct Limit {
+        Limit() { WsClosingWorkers::setMaxClosing(kLimit); }
+        ~Limit() { WsClosingWorkers::setMaxClosing(WsClosingWorkers::kMaxClosing); }
+    } limit;
+    auto peer = startRawPeer("noanswer");
+    ASSERT_TRUE(peer->ok());
+    std::vector<std::unique_ptr<WebSocketRecorder>> recorders;
+    std::vector<std::unique_ptr<WebSocket>> sockets;
+    for (int i = 0; i < kSockets; ++i) {
+        recorders.push_back(std::make_unique<WebSocketRecorder>());
+        sockets.push_back(std::make_unique<WebSocket>());
+        sockets.back()->init(*recorders.back(), rawUrl(*peer));
+    }
+    for (auto& recorder : recorders) {
+        ASSERT_TRUE(recorder->pumpUntil([&] { return recorder->count("open") + recorder->count("close") > 0; }));
+        ASSERT_EQ(recorder->kinds(), "open");
+    }
+    const std::string message(5000, 'm');  // three frames
+    size_t mostWaiting = 0;
+    for (int i = 0; i < kSockets; ++i) {
+        sockets[i]->send(message);
+        sockets[i]->close();
+        if (i % 2 == 0) sockets[i].reset();  // a socket that goes with its close
+        mostWaiting = std::max(mostWaiting, WsClosingWorkers::count());
+    }
+    EXPECT_LE(mostWaiting, kLimit);
+    WsClosingWorkers::setMaxClosing(0);
+    EXPECT_EQ(WsClosingWorkers::count(), 0u);
+    int lastFrames = 0, closes = 0, ends = 0;
+    while (ends < kSockets) {
+        const std::string line = peer->readLine();
+        if (line.empty()) break;
+        lastFrames += line == "FRAME 0 1 1 904" ? 1 : 0;
+        closes += line == "CLOSE 1000" ? 1 : 0;
+        ends += line == "EOF" ? 1 : 0;
+    }
+    EXPECT_EQ(ends, kSockets);
+    EXPECT_EQ(lastFrames, kSockets);
+    EXPECT_EQ(closes, kSockets);
+    EXPECT_TRUE(eventually([] { return WsClosingWorkers::count() == 0; }));
 }
 
 TEST(WebSocketRawPeer, ReceivesTextAndBinary) {

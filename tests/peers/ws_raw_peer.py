@@ -11,6 +11,8 @@ connection at a time and reports on standard output, one line each:
 Each connection is answered as --script says (a list of steps separated by ","):
   accept              reply 101 (selecting the first offered sub-protocol)
   deaf                reply 101, then never read or send again (the connection stays)
+  noanswer            reply 101, read and report frames up to the client's close frame, and
+                      never answer it: the connection stays until the client ends it
   text:N / binary:N   send one text / binary frame of N bytes ("a".."z" repeated)
   three               send three text frames "one", "two", "three" in one write
   fragments           send "abc" (text, no FIN) and "def" (continuation, FIN) in one write
@@ -249,6 +251,11 @@ def serve(conn, steps):
             elif name == "deaf":
                 conn.sendall((reply + "\r\n").encode())
                 time.sleep(3600)
+            elif name == "noanswer":
+                conn.sendall((reply + "\r\n").encode())
+                read_frames(conn)
+                while conn.recv(4096):
+                    pass
             elif name == "reserved":
                 conn.sendall(frame(3, b"zz"))
             elif name == "masked":
@@ -362,7 +369,7 @@ def main():
     server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     server.bind(("127.0.0.1", 0))
-    server.listen(8)
+    server.listen(64)  # a test may open dozens of sockets at once
     say("PORT %d" % server.getsockname()[1])
 
     def accept_loop():

@@ -1,0 +1,158 @@
+// Script sockets opened and closed in batches against a peer that reads everything and never
+// answers a close frame: 3,000 cycles, 50 sockets a batch. Each batch opens its sockets,
+// waits for them to open, sends one text on each and closes it; the script drops the sockets
+// and the collector takes them when it will. Reports the most threads the process had at
+// once, how far its resident memory rose above the start, the time, and what the peer got:
+// every text and every close frame (1000) should arrive. Alone:
+//   build/rel/bench/bench_network --benchmark_filter=CloseCycles
+#include "support/PeakMemory.h"
+#include "support/PeerProcess.h"
+#include "stage/foundation/Scheduler.h"
+#include "stage/foundation/ScriptEngine.h"
+#include "stage/scene/Director.h"
+#include "stage/scripting/lua-bindings/manual/LuaEngine.h"
+#include "stage/scripting/lua-bindings/manual/LuaStack.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+using CloseClock = std::chrono::steady_clock;
+
+constexpr int kCycles = 3000;
+constexpr int kBatch = 50;
+
+const char* const kScript = R"(
+closeBench = { sockets = {}, opened = 0, closed = 0 }
+-- Until the batch is closed, a close is a connection that failed.
+function closeBench.open(url, n)
+    closeBench.sockets, closeBench.opened, closeBench.closed = {}, 0, 0
+    for i = 1, n do
+        local ws = st.WebSocket:create(url)
+        ws:registerScriptHandler(function() closeBench.opened = closeBench.opened + 1 end, 0)
+        ws:registerScriptHandler(function() closeBench.closed = closeBench.closed + 1 end, 2)
+        closeBench.sockets[i] = ws
+    end
+end
+function closeBench.sendAndClose()
+    for i, ws in ipairs(closeBench.sockets) do
+        ws:sendString("message " .. i)
+        ws:close()
+    end
+    closeBench.sockets = {}
+end
+)";
+
+// A number field of /proc/self/status ("Threads:", "VmRSS:" in KiB).
+long statusField(const char* field) {
+    long value = 0;
+    if (std::FILE* file = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        const size_t length = std::strlen(field);
+        while (std::fgets(line, sizeof line, file)) {
+            if (std::strncmp(line, field, length) == 0) {
+                value = std::strtol(line + length, nullptr, 10);
+                break;
+            }
+        }
+        std::fclose(file);
+    }
+    return value;
+}
+
+long threadCount() { return statusField("Threads:"); }
+
+double scriptNumber(lua_State* L, const char* field) {
+    lua_getglobal(L, "closeBench");
+    lua_getfield(L, -1, field);
+    const double value = lua_tonumber(L, -1);
+    lua_pop(L, 2);
+    return value;
+}
+
+// What the peer has reported so far.
+struct PeerCounts {
+    void take(stage::test::PeerProcess& peer) {
+        for (std::string line = peer.readLine(0); !line.empty(); line = peer.readLine(0)) {
+            texts += line.rfind("FRAME 1 ", 0) == 0 ? 1 : 0;
+            normalCloses += line == "CLOSE 1000" ? 1 : 0;
+            otherCloses += line.rfind("CLOSE ", 0) == 0 && line != "CLOSE 1000" ? 1 : 0;
+            ends += line == "EOF" ? 1 : 0;
+        }
+    }
+    int texts = 0, normalCloses = 0, otherCloses = 0, ends = 0;
+};
+
+void BM_WebSocketCloseCycles(benchmark::State& state) {
+    stage::test::PeerProcess peer(std::string(STAGE_BENCH_PEERS_DIR) + "/ws_raw_peer.py",
+                                  {"--lifetime=600", "--script=noanswer"});
+    if (!peer.ok()) {
+        state.SkipWithError("no raw peer");
+        return;
+    }
+    stage::LuaEngine* engine = stage::LuaEngine::getInstance();
+    stage::ScriptEngineManager::getInstance()->setScriptEngine(engine);
+    lua_State* L = engine->getLuaStack()->getLuaState();
+    engine->executeString(kScript);
+    const std::string open = "closeBench.open('ws://127.0.0.1:" + std::to_string(peer.port()) + "/', " +
+                             std::to_string(kBatch) + ")";
+    auto* scheduler = stage::Director::getInstance()->getScheduler();
+    PeerCounts got;
+    long mostThreads = 0;
+    double seconds = 0, drainSeconds = 0;
+    bool stalled = false;
+    int failed = 0;  // connections that never opened
+    auto frame = [&] {
+        scheduler->update(1.0f / 60.0f);
+        got.take(peer);
+        mostThreads = std::max(mostThreads, threadCount());
+    };
+    const long startThreads = threadCount();
+    const long startKiB = statusField("VmRSS:");
+    stage::test::PeakMemory memory;
+    for (auto _ : state) {
+        const auto start = CloseClock::now();
+        for (int done = 0; done < kCycles && !stalled; done += kBatch) {
+            engine->executeString(open.c_str());
+            const auto deadline = CloseClock::now() + std::chrono::seconds(30);
+            while (scriptNumber(L, "opened") + scriptNumber(L, "closed") < kBatch) {
+                if (CloseClock::now() > deadline) {
+                    stalled = true;
+                    break;
+                }
+                frame();
+            }
+            failed += static_cast<int>(scriptNumber(L, "closed"));
+            engine->executeString("closeBench.sendAndClose()");
+            frame();
+        }
+        seconds = std::chrono::duration<double>(CloseClock::now() - start).count();
+        // The last connections wait for their close time; the peer reports each end.
+        const auto deadline = CloseClock::now() + std::chrono::seconds(30);
+        while (got.ends < kCycles && CloseClock::now() < deadline) frame();
+        drainSeconds = std::chrono::duration<double>(CloseClock::now() - start).count() - seconds;
+    }
+    engine->executeString("collectgarbage('collect')");
+    frame();
+    const double endRiseMiB = static_cast<double>(statusField("VmRSS:") - startKiB) / 1024;
+    const double riseMiB = static_cast<double>(memory.riseBytes()) / stage::test::PeakMemory::kMiB;
+    state.counters["peak_threads"] = static_cast<double>(mostThreads);
+    state.counters["peak_rss_rise_MiB"] = riseMiB;
+    state.counters["texts"] = got.texts;
+    state.counters["closes_1000"] = got.normalCloses;
+    std::printf("%d open/close cycles in batches of %d%s: %.2f s (+%.2f s for the last to end); %d failed to "
+                "open; threads %ld at the start, %ld at the peak; resident memory rose %.1f MiB at the peak, "
+                "%.1f MiB at the end; the peer got %d texts, %d closes 1000, %d other closes, %d ends\n",
+                kCycles, kBatch, stalled ? " (stalled: a batch did not open)" : "", seconds, drainSeconds, failed,
+                startThreads, mostThreads, riseMiB, endRiseMiB, got.texts, got.normalCloses, got.otherCloses, got.ends);
+}
+BENCHMARK(BM_WebSocketCloseCycles)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
