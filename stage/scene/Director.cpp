@@ -236,6 +236,9 @@ bool Director::init() {
 }
 
 Director::~Director() {
+    // What the renderer holds for commands that never rendered goes while the services
+    // its destructors use are all still here.
+    if (_renderer) _renderer->clean();
     releaseStatsLabels();
     STAGE_SAFE_RELEASE(_runningScene);
     STAGE_SAFE_RELEASE(_notificationNode);
