@@ -450,6 +450,9 @@ void Director::purgeDirector() {
     _nextScene = nullptr;
 
     _scenesStack.clear();
+    // Drawing queued for a frame that will not come: what it held goes now, while the
+    // caches and the GL context its destructors use are still here.
+    if (_renderer) _renderer->clean();
 
     stopAnimation();
 

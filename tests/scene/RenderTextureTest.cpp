@@ -303,6 +303,39 @@ TEST_F(RenderTextureTest, NodesAndTextureLetGoBeforeTheRenderStillDraw) {
     }
 }
 
+TEST_F(RenderTextureTest, VisitedNodesAreHeldFromBeginToEndOnly) {
+    RenderTexture* target = RenderTexture::create(16, 16);
+    target->retain();
+    Node* node = Node::create();
+    node->retain();
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    node->visit();
+    EXPECT_EQ(node->getReferenceCount(), 1u);  // outside a recording nothing is held
+    target->begin();
+    node->visit();
+    EXPECT_EQ(node->getReferenceCount(), 2u);
+    target->end();
+    node->visit();
+    EXPECT_EQ(node->getReferenceCount(), 2u);
+    renderer()->render();
+    EXPECT_EQ(node->getReferenceCount(), 1u);
+    EXPECT_EQ(target->getReferenceCount(), 1u);
+
+    // A render texture freed between its begin and its end (a render came between them)
+    // leaves nothing held after it.
+    target->begin();
+    renderer()->render();
+    target->release();
+    node->visit();
+    EXPECT_EQ(node->getReferenceCount(), 1u);
+    EXPECT_FALSE(renderer()->isHoldingVisited());
+    // What its end would have closed.
+    renderer()->popGroup();
+    Director::getInstance()->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+    Director::getInstance()->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    node->release();
+}
+
 TEST_F(RenderTextureTest, ClearStencilActsAtOnceOnTheBoundFramebuffer) {
     RenderTexture* target = RenderTexture::create(16, 16);
     glClearStencil(5);
