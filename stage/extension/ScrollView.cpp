@@ -379,6 +379,7 @@ void ScrollView::onAfterDraw() {
 
 void ScrollView::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
     if (!isVisible()) return;
+    holdWhileRecording(renderer, this);
     const uint32_t flags = processParentFlags(parentTransform, parentFlags);
     Director* director = Director::getInstance();
     director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);

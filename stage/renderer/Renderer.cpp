@@ -51,6 +51,7 @@ Renderer::Renderer() {
 
 Renderer::~Renderer() {
     _renderGroups.clear();
+    releaseHeld();
     _groupCommandManager->release();
     if (_glViewAssigned) {
         glDeleteBuffers(2, _buffersVBO);
@@ -306,6 +307,26 @@ void Renderer::clean() {
     _numberQuads = 0;
     _lastMaterialID = 0;
     _lastBatchedMeshCommand = nullptr;
+    releaseHeld();
+}
+
+void Renderer::retainUntilRendered(Ref* ref) {
+    if (ref == nullptr) return;
+    ref->retain();
+    _heldUntilRendered.push_back(ref);
+}
+
+void Renderer::releaseHeld() {
+    // A release may free an object whose destructor holds or releases others: work on a
+    // list of its own.
+    std::vector<Ref*> held;
+    held.swap(_heldUntilRendered);
+    for (Ref* ref : held) ref->release();
+    // Keep the storage for the next recording.
+    if (_heldUntilRendered.empty()) {
+        held.clear();
+        _heldUntilRendered.swap(held);
+    }
 }
 
 bool Renderer::checkVisibility(const Mat4& transform, const Size& size) {

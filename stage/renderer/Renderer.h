@@ -1,5 +1,6 @@
 #pragma once
 
+#include "stage/foundation/Ref.h"
 #include "stage/foundation/Types.h"
 #include "stage/foundation/math/Geometry.h"
 #include "stage/foundation/math/Mat4.h"
@@ -46,8 +47,22 @@ public:
     int createRenderQueue();
 
     void render();
-    // Forgets the frame's commands; queues made for groups stay for reuse.
+    // Forgets the frame's commands (queues made for groups stay for reuse) and lets go
+    // what was held until they rendered.
     void clean();
+
+    // A command holds no reference to its owner. Commands queued outside the director's
+    // own visit (a script drawing into a render texture) may belong to objects the script
+    // lets go before the frame renders: each object given here is retained until the
+    // queue has rendered (or been cleaned, or the renderer is destroyed), then released.
+    void retainUntilRendered(Ref* ref);
+    // While a render texture records (from its begin to its end; they nest), every node
+    // visited is held that way: see holdWhileRecording.
+    void beginHoldingVisited() { ++_holdingVisited; }
+    void endHoldingVisited() {
+        if (_holdingVisited > 0) --_holdingVisited;
+    }
+    bool isHoldingVisited() const { return _holdingVisited > 0; }
 
     // Whether a node of that size under that transform may show on screen.
     bool checkVisibility(const Mat4& transform, const Size& size);
@@ -80,6 +95,7 @@ protected:
     void batchQuads(QuadCommand* command);
     void drawBatchedQuads();
     void flush();
+    void releaseHeld();
 
     std::vector<int> _commandGroupStack;
     std::vector<RenderQueue> _renderGroups;
@@ -96,6 +112,14 @@ protected:
     int64_t _drawnBatches = 0;
     int64_t _drawnVertices = 0;
     GroupCommandManager* _groupCommandManager = nullptr;
+    std::vector<Ref*> _heldUntilRendered;
+    int _holdingVisited = 0;
 };
+
+// Called by every visit before it queues commands: keeps `node` alive until its commands
+// have rendered when a render texture is recording; otherwise a branch.
+inline void holdWhileRecording(Renderer* renderer, Ref* node) {
+    if (renderer != nullptr && renderer->isHoldingVisited()) renderer->retainUntilRendered(node);
+}
 
 }  // namespace stage

@@ -122,6 +122,7 @@ void ClippingNode::giveProgramsBack() {
 
 void ClippingNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
     if (!_visible) return;
+    holdWhileRecording(renderer, this);
     // A frame visited but never drawn leaves programs lent; take them back first.
     giveProgramsBack();
 

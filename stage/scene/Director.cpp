@@ -236,6 +236,9 @@ bool Director::init() {
 }
 
 Director::~Director() {
+    // What the renderer holds for commands that never rendered goes while the services
+    // its destructors use are all still here.
+    if (_renderer) _renderer->clean();
     releaseStatsLabels();
     STAGE_SAFE_RELEASE(_runningScene);
     STAGE_SAFE_RELEASE(_notificationNode);
@@ -447,6 +450,9 @@ void Director::purgeDirector() {
     _nextScene = nullptr;
 
     _scenesStack.clear();
+    // Drawing queued for a frame that will not come: what it held goes now, while the
+    // caches and the GL context its destructors use are still here.
+    if (_renderer) _renderer->clean();
 
     stopAnimation();
 

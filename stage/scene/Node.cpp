@@ -12,6 +12,7 @@
 #include "stage/physics/PhysicsBody.h"
 #include "stage/physics/PhysicsWorld.h"
 #include "stage/renderer/GLProgramState.h"
+#include "stage/renderer/Renderer.h"
 #include "stage/scene/Director.h"
 #include "stage/scene/EventDispatcher.h"
 #include "stage/scene/Scene.h"
@@ -1119,6 +1120,8 @@ uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFl
 void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
     // A hidden node keeps its change flags for when it shows again.
     if (!_visible) return;
+    // Drawn into a render texture, it stays until its commands have rendered.
+    holdWhileRecording(renderer, this);
 
     const uint32_t flags = processParentFlags(parentTransform, parentFlags);
     // The director's model-view stack, kept for drawing code that still reads it.
@@ -1158,7 +1161,11 @@ void Node::visit() {
           FLAGS_TRANSFORM_DIRTY);
 }
 
-void Node::draw() { draw(Director::getInstance()->getRenderer(), _modelViewTransform, FLAGS_TRANSFORM_DIRTY); }
+void Node::draw() {
+    Renderer* renderer = Director::getInstance()->getRenderer();
+    holdWhileRecording(renderer, this);
+    draw(renderer, _modelViewTransform, FLAGS_TRANSFORM_DIRTY);
+}
 
 void Node::updateTransform() {
     for (Node* child : _children) child->updateTransform();

@@ -53,6 +53,7 @@ void NodeGrid::onGridEndDraw() {
 
 void NodeGrid::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
     if (!_visible) return;
+    holdWhileRecording(renderer, this);
 
     _groupCommand.init(_globalZOrder);
     if (renderer) {

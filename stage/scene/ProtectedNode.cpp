@@ -3,6 +3,7 @@
 #include "stage/foundation/Log.h"
 #include "stage/foundation/ScriptEngine.h"
 #include "stage/physics/PhysicsBody.h"
+#include "stage/renderer/Renderer.h"
 #include "stage/scene/Director.h"
 #include "stage/scene/Scene.h"
 
@@ -162,6 +163,7 @@ void ProtectedNode::cleanup() {
 
 void ProtectedNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
     if (!_visible) return;
+    holdWhileRecording(renderer, this);
 
     const uint32_t flags = processParentFlags(parentTransform, parentFlags);
 

@@ -9,6 +9,7 @@
 #include "stage/foundation/Utils.h"
 #include "stage/platform/FileUtils.h"
 #include "stage/renderer/Renderer.h"
+#include "stage/renderer/RendererServices.h"
 #include "stage/scene/Sprite.h"
 
 #include <GLES2/gl2ext.h>
@@ -45,6 +46,10 @@ RenderTexture* RenderTexture::create(int width, int height) {
 }
 
 RenderTexture::~RenderTexture() {
+    // Freed between its begin and end (a render came between them): stop holding nodes.
+    if (_open) {
+        if (Renderer* renderer = currentRenderer()) renderer->endHoldingVisited();
+    }
     if (_afterVisitListener && _eventDispatcher) _eventDispatcher->removeEventListener(_afterVisitListener);
     STAGE_SAFE_RELEASE(_afterVisitListener);
     STAGE_SAFE_RELEASE(_sprite);
@@ -198,6 +203,10 @@ void RenderTexture::begin() {
     _beginCommand.func = [this] { onBegin(); };
     renderer->addCommand(&_beginCommand);
     _open = true;
+    // Its commands and the nodes visited into it outlive a script that lets them go
+    // before the frame renders.
+    renderer->retainUntilRendered(this);
+    renderer->beginHoldingVisited();
 }
 
 void RenderTexture::beginWithClear(float r, float g, float b, float a) {
@@ -238,6 +247,9 @@ void RenderTexture::end() {
     _endCommand.func = [this] { onEnd(); };
     renderer->addCommand(&_endCommand);
     renderer->popGroup();
+    renderer->endHoldingVisited();
+    // Held again in case a render came between begin and end.
+    renderer->retainUntilRendered(this);
     director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
     director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
 }
@@ -330,6 +342,7 @@ void RenderTexture::onClearDepth() {
 
 void RenderTexture::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
     if (!_visible) return;
+    holdWhileRecording(renderer, this);
     const uint32_t flags = processParentFlags(parentTransform, parentFlags);
     Director* director = Director::getInstance();
     director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelViewTransform);
@@ -417,6 +430,7 @@ bool RenderTexture::saveToFile(const std::string& fileName, Image::Format, bool 
         if (callback) callback(this, fullpath, written);
     };
     renderer->addCommand(&request.command);
+    renderer->retainUntilRendered(this);
     return true;
 }
 

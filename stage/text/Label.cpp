@@ -781,6 +781,7 @@ void Label::addChild(Node* /*child*/, int /*zOrder*/, int /*tag*/) {}
 
 void Label::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
     if (!_visible || _originalUTF8String.empty()) return;
+    holdWhileRecording(renderer, this);
     if (_fontDirty) updateFont();
     if (_contentDirty) updateContent();
     createPendingTextSprite();

@@ -395,6 +395,7 @@ const Rect& Layout::getClippingRect() {
 
 void Layout::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
     if (!_visible) return;
+    holdWhileRecording(renderer, this);
     adaptRenderers();
     doLayout();
     if (!_clippingEnabled) {

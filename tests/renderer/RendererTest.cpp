@@ -305,6 +305,77 @@ TEST_F(QuadBatchTest, FullBufferIsDrawnBeforeTheNextCommandAndLongCommandsGoInPi
     EXPECT_TRUE(PixelNear(readPixel(4, 8), kRed));
 }
 
+// An object whose command draws through `this`, as a node's own commands do.
+class CommandOwner : public Ref {
+public:
+    CommandOwner(std::vector<std::string>* log, bool* destroyed) : _destroyed(destroyed) {
+        command.init(0);
+        command.func = [this, log] { log->push_back(*_destroyed ? "after free" : "ran"); };
+    }
+    ~CommandOwner() override { *_destroyed = true; }
+    CustomCommand command;
+
+private:
+    bool* _destroyed;
+};
+
+TEST_F(RendererTest, HeldObjectsOutliveTheirQueuedCommandsThenGo) {
+    enum class End { Render, RenderWithoutGL, Clean, Destroyed };
+    const struct {
+        End end;
+        std::vector<std::string> log;
+    } cases[] = {
+        {End::Render, {"ran"}},
+        {End::RenderWithoutGL, {}},
+        {End::Clean, {}},
+        {End::Destroyed, {}},
+    };
+    for (const auto& c : cases) {
+        auto installed = std::make_unique<InstalledRenderer>(c.end != End::RenderWithoutGL);
+        Renderer& renderer = installed->renderer;
+        std::vector<std::string> log;
+        bool destroyed = false;
+        auto* owner = new CommandOwner(&log, &destroyed);
+        renderer.retainUntilRendered(owner);
+        renderer.retainUntilRendered(owner);  // held twice, released twice
+        renderer.retainUntilRendered(nullptr);
+        renderer.addCommand(&owner->command);
+        owner->release();  // the owner's last own reference, before the queue runs
+        EXPECT_FALSE(destroyed);
+        switch (c.end) {
+            case End::Render:
+            case End::RenderWithoutGL: renderer.render(); break;
+            case End::Clean: renderer.clean(); break;
+            case End::Destroyed: installed.reset(); break;
+        }
+        EXPECT_EQ(log, c.log) << static_cast<int>(c.end);
+        EXPECT_TRUE(destroyed) << static_cast<int>(c.end);
+    }
+}
+
+class Plain : public Ref {};
+
+TEST_F(RendererTest, VisitedNodesAreHeldOnlyWhileRecordingsAreOpen) {
+    InstalledRenderer installed(false);
+    Renderer& renderer = installed.renderer;
+    auto* node = new Plain();
+    holdWhileRecording(&renderer, node);
+    EXPECT_EQ(node->getReferenceCount(), 1u);
+    renderer.beginHoldingVisited();
+    renderer.beginHoldingVisited();  // nested
+    renderer.endHoldingVisited();
+    holdWhileRecording(&renderer, node);
+    holdWhileRecording(nullptr, node);
+    EXPECT_EQ(node->getReferenceCount(), 2u);
+    renderer.endHoldingVisited();
+    renderer.endHoldingVisited();  // an extra end does not go below none
+    EXPECT_FALSE(renderer.isHoldingVisited());
+    holdWhileRecording(&renderer, node);
+    renderer.render();
+    EXPECT_EQ(node->getReferenceCount(), 1u);
+    node->release();
+}
+
 TEST_F(RendererTest, CheckVisibility) {
     InstalledRenderer installed(false);
     EXPECT_TRUE(installed.renderer.checkVisibility(Mat4::IDENTITY, Size(100, 100)));

@@ -3,6 +3,7 @@
 #include "stage/foundation/EventCustom.h"
 #include "stage/foundation/EventListenerCustom.h"
 #include "stage/foundation/Scheduler.h"
+#include "stage/renderer/Renderer.h"
 #include "stage/scene/Director.h"
 #include "stage/scene/DisplayLinkDirector.h"
 #include "stage/scene/EventDispatcher.h"
@@ -434,6 +435,29 @@ TEST_F(DirectorTest, EndPurgesOnTheNextPass) {
     EXPECT_EQ(director()->getRunningScene(), nullptr);
     EXPECT_EQ(director()->getOpenGLView(), nullptr);
     EXPECT_FALSE(director()->getEventDispatcher()->isEnabled());
+}
+
+// Records how many times the view had ended when it went.
+class EndWatcher : public Ref {
+public:
+    explicit EndWatcher(int* endsSeen) : _endsSeen(endsSeen) {}
+    ~EndWatcher() override { *_endsSeen = viewCalls().ends; }
+
+private:
+    int* _endsSeen;
+};
+
+TEST_F(DirectorTest, WhatTheRendererHoldsGoesWhenTheDirectorEndsBeforeTheView) {
+    director()->setOpenGLView(FakeGLView::create(480, 320));
+    DirectorHarness::runAndEnter(Scene::create());
+    int endsSeen = -1;
+    auto* held = new EndWatcher(&endsSeen);
+    director()->getRenderer()->retainUntilRendered(held);
+    held->release();  // drawn, let go, and no frame renders it
+    director()->end();
+    frame();
+    EXPECT_EQ(endsSeen, 0);
+    EXPECT_EQ(viewCalls().ends, 1);
 }
 
 // ---- services ----

@@ -3,6 +3,7 @@
 #include "stage/platform/FileUtils.h"
 #include "stage/platform/linux/FileUtilsLinux.h"
 #include "stage/scene/DrawNode.h"
+#include "stage/scene/LayerColor.h"
 #include "stage/scene/RenderTexture.h"
 #include "stage/scene/Sprite.h"
 #include "support/TempDir.h"
@@ -238,6 +239,101 @@ TEST_F(RenderTextureTest, UnbalancedBeginAndEndLeaveTheRendererBalanced) {
     GLint bound = -1;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
     EXPECT_EQ(bound, 0);
+}
+
+// A script draws into a render texture from its own code, outside the frame's visit, and
+// may let the nodes and the texture go in the same function: the queued commands of the
+// nodes and of the texture still run when the frame renders, and everything goes after.
+TEST_F(RenderTextureTest, NodesAndTextureLetGoBeforeTheRenderStillDraw) {
+    // Each case makes content that fills the 16 x 16 texture with one colour.
+    const struct {
+        const char* name;
+        Node* (*content)();
+        Pixel color;
+        bool letTextureGo;
+    } cases[] = {
+        {"layer", [] () -> Node* { return LayerColor::create(Color4B(0, 0, 255, 255), 16, 16); }, kBlue, false},
+        {"layer, texture let go", [] () -> Node* { return LayerColor::create(Color4B(0, 0, 255, 255), 16, 16); },
+         kBlue, true},
+        {"sprite, texture let go",
+         [] () -> Node* {
+             Sprite* sprite = Sprite::createWithTexture(solid(16, 16, Color4B(255, 0, 0, 255)));
+             sprite->setPosition(Vec2(8, 8));
+             return sprite;
+         },
+         kRed, true},
+        {"layer in a parent, texture let go",
+         [] () -> Node* {
+             Node* card = Node::create();
+             card->addChild(LayerColor::create(Color4B(0, 0, 255, 255), 16, 16));
+             return card;
+         },
+         kBlue, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The script's references: one to the texture, one to the content, nothing in the
+        // autorelease pool.
+        RenderTexture* target = RenderTexture::create(16, 16);
+        target->retain();
+        Node* content = c.content();
+        content->retain();
+        PoolManager::getInstance()->getCurrentPool()->clear();
+        Texture2D* texture = target->getSprite()->getTexture();
+        texture->retain();
+
+        target->beginWithClear(0, 0, 0, 0);
+        content->visit();
+        target->end();
+        content->release();
+        if (c.letTextureGo) target->release();
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        renderer()->render();
+
+        // The texture holds the drawing; shown on the screen, it fills it.
+        Sprite* shown = Sprite::createWithTexture(texture);
+        shown->setFlippedY(true);
+        shown->setPosition(Vec2(8, 8));
+        drawOn(shown);
+        EXPECT_EQ(countNear(c.color), kWidth * kHeight);
+        texture->release();
+        if (!c.letTextureGo) target->release();
+        PoolManager::getInstance()->getCurrentPool()->clear();
+    }
+}
+
+TEST_F(RenderTextureTest, VisitedNodesAreHeldFromBeginToEndOnly) {
+    RenderTexture* target = RenderTexture::create(16, 16);
+    target->retain();
+    Node* node = Node::create();
+    node->retain();
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    node->visit();
+    EXPECT_EQ(node->getReferenceCount(), 1u);  // outside a recording nothing is held
+    target->begin();
+    node->visit();
+    EXPECT_EQ(node->getReferenceCount(), 2u);
+    target->end();
+    node->visit();
+    EXPECT_EQ(node->getReferenceCount(), 2u);
+    renderer()->render();
+    EXPECT_EQ(node->getReferenceCount(), 1u);
+    EXPECT_EQ(target->getReferenceCount(), 1u);
+
+    // A render texture freed between its begin and its end (a render came between them)
+    // leaves nothing held after it.
+    target->begin();
+    renderer()->render();
+    target->release();
+    node->visit();
+    EXPECT_EQ(node->getReferenceCount(), 1u);
+    EXPECT_FALSE(renderer()->isHoldingVisited());
+    // What its end would have closed.
+    renderer()->popGroup();
+    Director::getInstance()->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+    Director::getInstance()->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    node->release();
 }
 
 TEST_F(RenderTextureTest, ClearStencilActsAtOnceOnTheBoundFramebuffer) {
