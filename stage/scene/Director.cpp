@@ -377,6 +377,20 @@ void Director::resume() {
 
 void Director::end() { _purgeDirectorInNextLoop = true; }
 
+void Director::performInMainLoop(std::function<void()> fn) {
+    std::lock_guard<std::mutex> lock(_mainLoopMutex);
+    _mainLoopFunctions.push_back(std::move(fn));
+}
+
+void Director::runMainLoopFunctions() {
+    std::vector<std::function<void()>> functions;
+    {
+        std::lock_guard<std::mutex> lock(_mainLoopMutex);
+        functions.swap(_mainLoopFunctions);
+    }
+    for (const auto& function : functions) function();
+}
+
 void Director::calculateDeltaTime() {
     ClockTime now;
     if (!Clock::now(now)) {
