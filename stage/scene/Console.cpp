@@ -14,6 +14,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -48,10 +49,11 @@ constexpr size_t kMaxReadPerTurn = 64 * 1024;  // then the other clients get the
 constexpr size_t kMaxPendingOutput = 1024 * 1024;
 // A client's commands wait while this much of their replies is unsent.
 constexpr size_t kReplyBacklog = 256 * 1024;
-// A client's main-thread work waiting to run: past this its commands wait unread.
-constexpr size_t kMaxQueuedJobs = 256;
-// The console's main-thread work one frame runs at most, in pieces and in time.
-constexpr size_t kJobsPerFrame = 64;
+// A client's main-thread work waiting to run, in pieces (a command's posted functions and
+// its prompt): past this its commands wait unread.
+constexpr size_t kMaxQueuedJobs = 1024;
+// The console's main-thread work one frame starts at most, in pieces and in time.
+constexpr size_t kJobsPerFrame = 256;
 constexpr std::chrono::milliseconds kJobTimePerFrame(4);
 // How long a stopping console lets its clients take what is due to them.
 constexpr std::chrono::milliseconds kFlushLimit(250);
@@ -260,11 +262,14 @@ thread_local Console::Line* Console::t_line = nullptr;
 thread_local const Console::Answering* Console::t_answering = nullptr;
 
 Console::Console() : _stallLimitMs(kDefaultStallLimit.count()) {
+    _wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     registerBuiltins();
 }
 
 Console::~Console() {
     stop();
+    if (_wake >= 0)
+        ::close(_wake);
 }
 
 bool Console::listenOnTCP(int port, bool anyAddress) {
@@ -397,6 +402,7 @@ void Console::loop() {
     std::vector<Client*> clients;
     while (!_endRequested) {
         polled.assign(1, pollfd{_listenSocket, POLLIN, 0});
+        polled.push_back(pollfd{_wake, POLLIN, 0});
         clients.clear();
         {
             std::lock_guard<std::mutex> lock(_clientsMutex);
@@ -417,9 +423,13 @@ void Console::loop() {
             log("Abnormal error in select()\n");
         if (polled[0].revents & POLLIN)
             acceptClients();
+        if (polled[1].revents & POLLIN) {
+            uint64_t count = 0;
+            (void)!::read(_wake, &count, sizeof count);
+        }
         // Only this thread removes clients, so the pointers hold until sendReplies.
         for (size_t i = 0; i < clients.size(); ++i) {
-            const bool readable = polled[i + 1].revents & (POLLIN | POLLHUP | POLLERR);
+            const bool readable = polled[i + 2].revents & (POLLIN | POLLHUP | POLLERR);
             // Input kept back while replies piled up runs once they have gone.
             if (readable || !clients[i]->input.empty())
                 receive(*clients[i]);
@@ -1074,6 +1084,15 @@ void Console::postJobRun() {
 }
 
 bool Console::runJobs(bool all) {
+    const bool left = runShare(all);
+    // Clients held back behind that work may be read again now, not a poll later.
+    const uint64_t one = 1;
+    if (_wake >= 0)
+        (void)!::write(_wake, &one, sizeof one);
+    return left;
+}
+
+bool Console::runShare(bool all) {
     const auto start = SteadyClock::now();
     size_t ran = 0;
     size_t passed = 0;  // clients passed over in a row, whose replies wait unsent

@@ -217,6 +217,8 @@ private:
     // client's after another's, skipping clients over their backlog, whose work waits, and
     // none after a line that paused the director); true when work is left.
     bool runJobs(bool all);
+    // runJobs without waking the console thread.
+    bool runShare(bool all);
 
     void registerBuiltins();
     void commandHelp(int client);
@@ -246,6 +248,9 @@ private:
     std::unordered_map<int, std::deque<Job>> _jobs;
     std::deque<int> _jobTurns;
     bool _jobsPosted = false;  // a run of the queue is posted to the scheduler
+    // Written by the main thread once it has run work: the console thread's poll wakes
+    // to read clients that waited behind it.
+    int _wake = -1;
     std::thread _thread;
     std::atomic<bool> _running{false};
     std::atomic<bool> _endRequested{false};

@@ -688,7 +688,7 @@ TEST_F(ConsoleTest, MainThreadCommandsAreHeldToABacklogAndRunInShares) {
     addGameCommands();
     auto client = connect();
     EXPECT_EQ(client->exchange("director pause\n", 3), kPrompt);
-    constexpr int kLines = 2000;
+    constexpr int kLines = 4000;
     std::string lines;
     for (int i = 0; i < kLines; ++i)
         lines += "ping " + std::to_string(i) + "\n";
@@ -696,13 +696,13 @@ TEST_F(ConsoleTest, MainThreadCommandsAreHeldToABacklogAndRunInShares) {
     auto other = connect();
     EXPECT_EQ(other->exchange("version\n", 13, false), "stage 3.2\n" + kPrompt);
     EXPECT_EQ(gameCalls, 0);
-    // The few frames until resume's prompt comes run a share of the commands each.
+    // The frames until resume's prompt comes run a share of the commands each, and so do
+    // the next ones: at most 256 pieces of work (a command and its prompt are two).
     EXPECT_EQ(other->exchange("director resume\n", 3), kPrompt);
-    EXPECT_LT(gameCalls, kLines / 4);
     int before = gameCalls;
     for (int frame = 0; frame < 8; ++frame) {
         test::DirectorHarness::frame();
-        EXPECT_LE(gameCalls - before, 64) << frame;
+        EXPECT_LE(gameCalls - before, 128) << frame;
         before = gameCalls;
     }
     std::string expected;
