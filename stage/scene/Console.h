@@ -38,7 +38,8 @@ namespace stage {
 // reaches nobody, whichever client has its socket now.
 //
 // The director's own directives (resume, start, end) change the main loop, so they run on
-// the main thread too, at the start of its next pass, paused or stopped alike; end first
+// the main thread too, through the director's performInMainLoop (at the frame clock's next
+// refresh, or the main loop's next pass), paused or stopped alike; end first
 // runs the console's main-thread work that came before it, so every earlier answer goes
 // out before the game ends.
 //

@@ -102,6 +102,10 @@ Size winSizeInPixelsOfTheDirector() { return s_sharedDirector ? s_sharedDirector
 GLView* viewOfTheDirector() { return Director::getInstance()->getOpenGLView(); }
 void drawSceneOfTheDirector() { Director::getInstance()->drawScene(); }
 void mainLoopOfTheDirector() { Director::getInstance()->mainLoop(); }
+// Between frames no director is made: one that has ended has nothing queued.
+void mainLoopFunctionsOfTheDirector() {
+    if (s_sharedDirector) s_sharedDirector->runMainLoopFunctions();
+}
 void designResolutionChangedForTheDirector(const Size& designSize) {
     Director* director = Director::getInstance();
     director->setWinSizeInPoints(designSize);
@@ -229,6 +233,7 @@ bool Director::init() {
     platformLink.openGLView = viewOfTheDirector;
     platformLink.drawScene = drawSceneOfTheDirector;
     platformLink.mainLoop = mainLoopOfTheDirector;
+    platformLink.runMainLoopFunctions = mainLoopFunctionsOfTheDirector;
     platformLink.designResolutionChanged = designResolutionChangedForTheDirector;
     platformLink.dispatchEvent = dispatchEventByTheDirector;
     setPlatformDirectorLink(platformLink);

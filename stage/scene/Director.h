@@ -218,8 +218,6 @@ protected:
     std::vector<Mat4> _textureMatrixStack;
 
     bool _purgeDirectorInNextLoop = false;
-    std::mutex _mainLoopMutex;
-    std::vector<std::function<void()>> _mainLoopFunctions;  // guarded by _mainLoopMutex
 
     Scheduler* _scheduler = nullptr;
     ActionManager* _actionManager = nullptr;
@@ -264,6 +262,9 @@ protected:
 
     Renderer* _renderer = nullptr;
     Console* _console = nullptr;
+
+    std::mutex _mainLoopMutex;
+    std::vector<std::function<void()>> _mainLoopFunctions;  // guarded by _mainLoopMutex
 };
 
 }  // namespace stage
