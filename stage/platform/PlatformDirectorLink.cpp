@@ -14,6 +14,7 @@ PlatformDirectorLink withDefaults(const PlatformDirectorLink& link) {
     if (result.openGLView == nullptr) result.openGLView = noView;
     if (result.drawScene == nullptr) result.drawScene = nothing;
     if (result.mainLoop == nullptr) result.mainLoop = nothing;
+    if (result.runMainLoopFunctions == nullptr) result.runMainLoopFunctions = nothing;
     if (result.designResolutionChanged == nullptr) result.designResolutionChanged = ignoreDesignSize;
     if (result.dispatchEvent == nullptr) result.dispatchEvent = ignoreEvent;
     return result;

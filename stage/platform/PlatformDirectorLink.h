@@ -16,6 +16,9 @@ struct PlatformDirectorLink {
     GLView* (*openGLView)() = nullptr;
     void (*drawScene)() = nullptr;
     void (*mainLoop)() = nullptr;
+    // Runs what other threads queued for the main loop; the frame clock calls it on every
+    // refresh, so that it is not held to the frame rate of a paused director.
+    void (*runMainLoopFunctions)() = nullptr;
     // The window size in points becomes `designSize`; statistics and GL defaults follow.
     void (*designResolutionChanged)(const Size& designSize) = nullptr;
     // The event is the caller's; it is dispatched before the call returns.

@@ -14,6 +14,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -48,6 +49,14 @@ constexpr size_t kMaxReadPerTurn = 64 * 1024;  // then the other clients get the
 constexpr size_t kMaxPendingOutput = 1024 * 1024;
 // A client's commands wait while this much of their replies is unsent.
 constexpr size_t kReplyBacklog = 256 * 1024;
+// A client's main-thread work waiting to run, in pieces (a command's posted functions and
+// its prompt): past this its commands wait unread.
+constexpr size_t kMaxQueuedJobs = 1024;
+// The console's main-thread work one frame starts at most, in pieces and in time.
+constexpr size_t kJobsPerFrame = 256;
+constexpr std::chrono::milliseconds kJobTimePerFrame(4);
+// How long a stopping console lets its clients take what is due to them.
+constexpr std::chrono::milliseconds kFlushLimit(250);
 // Log lines the console thread has not handed out yet; more would only overflow every
 // client, so they are not forwarded.
 constexpr size_t kMaxLogQueue = 512 * 1024;
@@ -222,7 +231,8 @@ struct Console::Client {
     }
 
     int fd = -1;
-    uint64_t generation = 0;
+    int number = 0;  // what its commands' functions are given
+    bool handDriven = false;  // a socket driven through parseCommand
     // The console thread's own (or the caller's of parseCommand on a socket that is no
     // client).
     std::string input;  // received bytes that make no whole command yet
@@ -237,9 +247,14 @@ struct Console::Client {
     SteadyClock::time_point lastSent;
     // Guarded by _clientsMutex: any thread queues replies, command exit marks it.
     std::string outbox;  // replies ready to go out
-    // Main-thread answers still due, in command order, and the replies waiting behind them.
+    // Main-thread answers still due, in command order, and the replies waiting behind them;
+    // the first is place firstPlace, the next firstPlace + 1, and so on.
     std::deque<Held> held;
-    uint64_t lastTicket = 0;
+    uint64_t firstPlace = 0;
+    size_t heldBytes = 0;
+    size_t sendingLeft = 0;  // what sendReplies left unsent, as of its last turn
+    size_t queuedJobs = 0;  // main-thread work waiting to run for it
+    bool overflowed = false;  // its answers passed the limit of unsent bytes
     bool leaving = false;
 };
 
@@ -247,11 +262,14 @@ thread_local Console::Line* Console::t_line = nullptr;
 thread_local const Console::Answering* Console::t_answering = nullptr;
 
 Console::Console() : _stallLimitMs(kDefaultStallLimit.count()) {
+    _wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     registerBuiltins();
 }
 
 Console::~Console() {
     stop();
+    if (_wake >= 0)
+        ::close(_wake);
 }
 
 bool Console::listenOnTCP(int port, bool anyAddress) {
@@ -350,12 +368,12 @@ void Console::addCommand(const Command& command) {
     _commands[command.name] = command;
 }
 
-void Console::send(int fd, const std::string& text) {
+void Console::send(int client, const std::string& text) {
     const Answering* answering = t_answering;
-    if (answering && answering->console == this && answering->answer.client.fd == fd)
+    if (answering && answering->console == this && answering->answer.client == client)
         answer(answering->answer, text);
     else
-        reply(fd, text);
+        reply(client, text);
 }
 
 void Console::log(const char* line) {
@@ -384,13 +402,16 @@ void Console::loop() {
     std::vector<Client*> clients;
     while (!_endRequested) {
         polled.assign(1, pollfd{_listenSocket, POLLIN, 0});
+        polled.push_back(pollfd{_wake, POLLIN, 0});
         clients.clear();
         {
             std::lock_guard<std::mutex> lock(_clientsMutex);
             for (const auto& client : _clients) {
                 const size_t pending = client->sending.size() - client->sent + client->outbox.size();
+                const bool backedUp = pendingLocked(*client) >= kReplyBacklog ||
+                                      client->queuedJobs >= kMaxQueuedJobs;
                 short events = 0;
-                if (!client->readClosed && pending < kReplyBacklog)
+                if (!client->readClosed && !backedUp)
                     events |= POLLIN;
                 if (pending > 0)
                     events |= POLLOUT;
@@ -402,9 +423,13 @@ void Console::loop() {
             log("Abnormal error in select()\n");
         if (polled[0].revents & POLLIN)
             acceptClients();
+        if (polled[1].revents & POLLIN) {
+            uint64_t count = 0;
+            (void)!::read(_wake, &count, sizeof count);
+        }
         // Only this thread removes clients, so the pointers hold until sendReplies.
         for (size_t i = 0; i < clients.size(); ++i) {
-            const bool readable = polled[i + 1].revents & (POLLIN | POLLHUP | POLLERR);
+            const bool readable = polled[i + 2].revents & (POLLIN | POLLHUP | POLLERR);
             // Input kept back while replies piled up runs once they have gone.
             if (readable || !clients[i]->input.empty())
                 receive(*clients[i]);
@@ -413,6 +438,7 @@ void Console::loop() {
         sendReplies();
     }
 
+    flushBeforeClosing();
     std::vector<std::unique_ptr<Client>> left;
     {
         std::lock_guard<std::mutex> lock(_clientsMutex);
@@ -423,6 +449,42 @@ void Console::loop() {
     ::close(_listenSocket);
     _listenSocket = -1;
     _running = false;
+}
+
+void Console::flushBeforeClosing() {
+    const auto deadline = SteadyClock::now() + kFlushLimit;
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(_clientsMutex);
+            for (const auto& client : _clients) {
+                if (!client->outbox.empty() && !client->leaving) {
+                    client->sending.erase(0, client->sent);
+                    client->sent = 0;
+                    client->sending += client->outbox;
+                    client->outbox.clear();
+                }
+            }
+        }
+        // Only this thread changes the list and the bytes being sent.
+        std::vector<pollfd> taking;
+        for (const auto& client : _clients) {
+            if (client->leaving || client->failed || client->sent >= client->sending.size())
+                continue;
+            const ssize_t n = sendWithoutWaiting(client->fd, client->sending.data() + client->sent,
+                                                 client->sending.size() - client->sent);
+            if (n < 0) {
+                client->failed = true;
+                continue;
+            }
+            client->sent += static_cast<size_t>(n);
+            if (client->sent < client->sending.size())
+                taking.push_back(pollfd{client->fd, POLLOUT, 0});
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
+        if (taking.empty() || left.count() <= 0)
+            return;
+        ::poll(taking.data(), taking.size(), static_cast<int>(std::min<int64_t>(left.count(), kPollMilliseconds)));
+    }
 }
 
 void Console::acceptClients() {
@@ -438,8 +500,8 @@ void Console::acceptClients() {
         client->lastReceived = client->lastSent = SteadyClock::now();
         client->outbox.assign(kPrompt, std::strlen(kPrompt) + 1);
         std::lock_guard<std::mutex> lock(_clientsMutex);
-        _closedNumbers.erase(fd);
-        client->generation = _nextGeneration++;
+        client->number = _nextClient++;
+        _byNumber[client->number] = client.get();
         _clients.push_back(std::move(client));
     }
 }
@@ -453,11 +515,13 @@ Console::Client* Console::sessionFor(int fd, bool* handDriven) {
         }
     }
     *handDriven = true;
-    _closedNumbers.erase(fd);  // the caller's own socket now
     std::unique_ptr<Client>& session = _handDriven[fd];
     if (!session) {
         session = std::make_unique<Client>();
         session->fd = fd;
+        session->handDriven = true;
+        session->number = _nextClient++;
+        _byNumber[session->number] = session.get();
     }
     return session.get();
 }
@@ -470,6 +534,7 @@ bool Console::parseCommand(int fd) {
     // socket given the same number starts afresh.
     if (handDriven && (!keep || (client->input.empty() && client->stage == Client::Stage::Command))) {
         std::lock_guard<std::mutex> lock(_clientsMutex);
+        _byNumber.erase(client->number);
         _handDriven.erase(fd);
     }
     return keep;
@@ -480,8 +545,7 @@ bool Console::receive(Client& client) {
         return false;
     char buffer[kReadChunk];
     size_t received = 0;
-    while (!client.readClosed && received < kMaxReadPerTurn &&
-           pendingOutput(client) < kReplyBacklog) {
+    while (!client.readClosed && received < kMaxReadPerTurn && !isBackedUp(client)) {
         const ssize_t n = ::recv(client.fd, buffer, sizeof buffer, MSG_DONTWAIT);
         if (n < 0) {
             if (errno == EINTR)
@@ -507,7 +571,7 @@ bool Console::receive(Client& client) {
 bool Console::runInput(Client& client) {
     size_t used = 0;
     bool progress = true;
-    while (progress && !isLeaving(client) && pendingOutput(client) < kReplyBacklog) {
+    while (progress && !isLeaving(client) && !isBackedUp(client)) {
         switch (client.stage) {
         case Client::Stage::Command: progress = takeCommand(client, &used); break;
         case Client::Stage::UploadName: progress = takeUploadName(client, &used); break;
@@ -534,7 +598,7 @@ bool Console::takeCommand(Client& client, size_t* used) {
     const size_t newline = head.find('\n');
     if (newline != std::string_view::npos) {
         *used += newline + 1;
-        runLine(client.fd, std::string(head.substr(0, newline)));
+        runLine(client.number, std::string(head.substr(0, newline)));
         return true;
     }
     if (head.size() < kCommandWord && !end)
@@ -548,8 +612,8 @@ bool Console::takeCommand(Client& client, size_t* used) {
             client.stage = Client::Stage::UploadName;
             client.uploadName.clear();
         } else {
-            replyFixed(client.fd, "upload: invalid args! Type 'help' for options\n");
-            replyPrompt(client.fd);
+            replyFixed(client.number, "upload: invalid args! Type 'help' for options\n");
+            replyPrompt(client.number);
         }
         return true;
     }
@@ -561,12 +625,12 @@ bool Console::takeCommand(Client& client, size_t* used) {
     else if (line.size() < kMaxLine && !end)
         return false;
     *used += length;
-    runLine(client.fd, std::string(line.substr(0, length)));
+    runLine(client.number, std::string(line.substr(0, length)));
     return true;
 }
 
-void Console::runLine(int fd, const std::string& text) {
-    Line line{this, fd, Answer{}, false};
+void Console::runLine(int client, const std::string& text) {
+    Line line{this, client, Answer{}, false, false, {}};
     {
         // The callback's replies and posts belong to this line.
         const ScopedSetting<Line> running(t_line, &line);
@@ -589,18 +653,21 @@ void Console::runLine(int fd, const std::string& text) {
                 args += trim(words[i]);
             }
             if (command.callback && command.onMainThread)
-                post([callback = command.callback, fd, args] { callback(fd, args); });
+                post([callback = command.callback, client, args] { callback(client, args); });
             else if (command.callback)
-                command.callback(fd, args);
+                command.callback(client, args);
         } else if (text != "\r") {
-            replyFixed(fd, kUnknownCommand);
+            replyFixed(client, kUnknownCommand);
         }
     }
-    // After all the work the line posted: the main thread runs it in posting order.
-    if (line.posted)
-        postRaw([this, answer = line.answer] { finishAnswer(answer); });
-    else
-        replyPrompt(fd);
+    // After all the work the line posted: the main thread runs a client's work in posting
+    // order. Work at the start of the main loop ends its answer itself.
+    if (line.posted && !line.control) {
+        line.work.push_back([this, answer = line.answer] { finishAnswer(answer); });
+        queueJob(client, std::move(line.work));
+    } else if (!line.posted) {
+        replyPrompt(client);
+    }
 }
 
 // The name runs to a blank, to 511 bytes or to the end of the connection. A refused
@@ -614,8 +681,8 @@ bool Console::takeUploadName(Client& client, size_t* used) {
         }
         if (isForbiddenInName(c)) {
             client.stage = Client::Stage::Command;
-            replyFixed(client.fd, "upload: invalid file name!\n");
-            replyPrompt(client.fd);
+            replyFixed(client.number, "upload: invalid file name!\n");
+            replyPrompt(client.number);
             return true;
         }
         client.uploadName += c;
@@ -637,8 +704,8 @@ void Console::openUpload(Client& client) {
     client.upload = std::fopen(path.c_str(), "wb");
     if (!client.upload) {
         client.stage = Client::Stage::Command;
-        replyFixed(client.fd, "can't create file!\n");
-        replyPrompt(client.fd);
+        replyFixed(client.number, "can't create file!\n");
+        replyPrompt(client.number);
         return;
     }
     client.stage = Client::Stage::UploadBody;
@@ -676,12 +743,17 @@ void Console::finishUpload(Client& client) {
     std::fclose(client.upload);
     client.upload = nullptr;
     client.stage = Client::Stage::Command;
-    replyPrompt(client.fd);
+    replyPrompt(client.number);
 }
 
-size_t Console::pendingOutput(const Client& client) {
+size_t Console::pendingLocked(const Client& client) {
+    return client.sendingLeft + client.outbox.size() + client.heldBytes;
+}
+
+bool Console::isBackedUp(const Client& client) {
     std::lock_guard<std::mutex> lock(_clientsMutex);
-    return client.sending.size() - client.sent + client.outbox.size();
+    const size_t pending = client.sending.size() - client.sent + client.outbox.size() + client.heldBytes;
+    return pending >= kReplyBacklog || client.queuedJobs >= kMaxQueuedJobs;
 }
 
 bool Console::isLeaving(const Client& client) {
@@ -689,11 +761,10 @@ bool Console::isLeaving(const Client& client) {
     return client.leaving;
 }
 
-void Console::markLeaving(int fd) {
+void Console::markLeaving(int client) {
     std::lock_guard<std::mutex> lock(_clientsMutex);
-    for (const auto& client : _clients)
-        if (client->fd == fd)
-            client->leaving = true;
+    if (Client* c = clientLocked(client))
+        c->leaving = true;
 }
 
 void Console::removeClient(Client* client) {
@@ -720,7 +791,7 @@ void Console::closeClient(std::unique_ptr<Client> client) {
     }
     {
         std::lock_guard<std::mutex> lock(_clientsMutex);
-        _closedNumbers.insert(client->fd);
+        _byNumber.erase(client->number);
     }
     ::close(client->fd);
 }
@@ -749,9 +820,11 @@ void Console::sendReplies() {
     for (const auto& owned : _clients) {
         Client& client = *owned;
         bool answersDue = false;
+        bool overflowed = false;
         {
             std::lock_guard<std::mutex> lock(_clientsMutex);
             answersDue = !client.held.empty();
+            overflowed = client.overflowed;
             if (client.leaving) {
                 gone.push_back(&client);
                 continue;
@@ -784,16 +857,21 @@ void Console::sendReplies() {
             client.sent = 0;
             client.lastSent = now;
         }
-        // Commands kept back behind unsent replies are not the client's stall.
-        if (waiting >= kReplyBacklog)
+        {
+            std::lock_guard<std::mutex> lock(_clientsMutex);
+            client.sendingLeft = waiting;
+        }
+        // Commands kept back behind unsent replies or main-thread work are not the
+        // client's stall.
+        if (isBackedUp(client))
             client.lastReceived = now;
         const bool unfinished = !client.input.empty() || client.stage != Client::Stage::Command;
-        if (waiting > kMaxPendingOutput || (waiting > 0 && now - client.lastSent > stallLimit)) {
+        if (overflowed || waiting > kMaxPendingOutput || (waiting > 0 && now - client.lastSent > stallLimit)) {
             stage::log("Console: dropped client %d, it stopped reading (%zu bytes waiting)",
-                       client.fd, waiting);
+                       client.number, waiting);
             gone.push_back(&client);
         } else if (unfinished && now - client.lastReceived > stallLimit) {
-            stage::log("Console: dropped client %d, it left %s unfinished for %lld ms", client.fd,
+            stage::log("Console: dropped client %d, it left %s unfinished for %lld ms", client.number,
                        client.stage == Client::Stage::Command ? "a command line" : "an upload",
                        static_cast<long long>(stallLimit.count()));
             gone.push_back(&client);
@@ -805,24 +883,38 @@ void Console::sendReplies() {
         removeClient(client);
 }
 
-void Console::reply(int fd, const std::string& bytes) {
+Console::Client* Console::clientLocked(int client) {
+    const auto found = _byNumber.find(client);
+    return found != _byNumber.end() ? found->second : nullptr;
+}
+
+void Console::reply(int client, const std::string& bytes) {
     // A line that has posted work answers in its place among the client's replies.
-    if (t_line && t_line->console == this && t_line->fd == fd && t_line->posted) {
+    if (t_line && t_line->console == this && t_line->client == client && t_line->posted) {
         answer(t_line->answer, bytes);
         return;
     }
+    int socket = -1;
     {
         std::lock_guard<std::mutex> lock(_clientsMutex);
-        for (const auto& client : _clients) {
-            if (client->fd == fd) {
-                queueLocked(*client, bytes);
-                return;
-            }
-        }
-        if (_closedNumbers.count(fd))
+        Client* c = clientLocked(client);
+        if (c && !c->handDriven) {
+            queueLocked(*c, bytes);
             return;
+        }
+        if (c) {
+            socket = c->fd;
+        } else {
+            // Gone: said once per client, however often a script sends to it.
+            if (_lastDropped == client)
+                return;
+            _lastDropped = client;
+        }
     }
-    sendWithoutWaiting(fd, bytes.data(), bytes.size());
+    if (socket >= 0)
+        sendWithoutWaiting(socket, bytes.data(), bytes.size());
+    else
+        stage::log("Console: client %d has left; what was sent to it is dropped", client);
 }
 
 void Console::queueLocked(Client& client, const std::string& bytes) {
@@ -832,92 +924,222 @@ void Console::queueLocked(Client& client, const std::string& bytes) {
         client.outbox += bytes;
         return;
     }
-    if (client.held.back().ticket != 0)
-        client.held.push_back(Held{0, std::string(), true});
+    // Behind an answer still due, in a place of their own.
+    if (!client.held.back().done)
+        client.held.push_back(Held{std::string(), true});
     client.held.back().bytes += bytes;
+    client.heldBytes += bytes.size();
 }
 
-void Console::replyFixed(int fd, const char* message) {
-    reply(fd, std::string(message, std::strlen(message) + 1));
+void Console::replyFixed(int client, const char* message) {
+    reply(client, std::string(message, std::strlen(message) + 1));
 }
 
-void Console::replyPrompt(int fd) {
-    replyFixed(fd, kPrompt);
-}
-
-Console::Client* Console::answeringClientLocked(const ClientId& client) {
-    for (const auto& c : _clients)
-        if (c->fd == client.fd && c->generation == client.generation)
-            return c->leaving ? nullptr : c.get();
-    return nullptr;
+void Console::replyPrompt(int client) {
+    replyFixed(client, kPrompt);
 }
 
 Console::Answer Console::openAnswer(Line& line) {
     if (line.posted)
         return line.answer;
     line.posted = true;
-    // A socket that is no client (driven by hand) keeps generation 0, which no client
-    // has: its answer goes nowhere.
-    line.answer.client = ClientId{line.fd, 0};
+    line.answer.client = line.client;
+    // A socket driven by hand keeps no place: its main-thread answers go nowhere.
     std::lock_guard<std::mutex> lock(_clientsMutex);
-    for (const auto& client : _clients) {
-        if (client->fd == line.fd) {
-            line.answer.client.generation = client->generation;
-            line.answer.ticket = ++client->lastTicket;
-            client->held.push_back(Held{line.answer.ticket, std::string(), false});
-            break;
-        }
+    Client* client = clientLocked(line.client);
+    if (client && !client->handDriven && !client->leaving) {
+        client->held.push_back(Held{std::string(), false});
+        line.answer.place = client->firstPlace + client->held.size() - 1;
+        line.answer.kept = true;
     }
     return line.answer;
 }
 
+Console::Held* Console::heldLocked(const Answer& answer, Client** owner) {
+    if (!answer.kept)
+        return nullptr;
+    Client* client = clientLocked(answer.client);
+    if (!client || client->leaving || client->overflowed || answer.place < client->firstPlace ||
+        answer.place - client->firstPlace >= client->held.size())
+        return nullptr;
+    *owner = client;
+    return &client->held[answer.place - client->firstPlace];
+}
+
 void Console::answer(const Answer& answer, const std::string& bytes) {
     std::lock_guard<std::mutex> lock(_clientsMutex);
-    if (Client* client = answeringClientLocked(answer.client))
-        for (Held& held : client->held)
-            if (held.ticket == answer.ticket)
-                held.bytes += bytes;
+    Client* client = nullptr;
+    Held* held = heldLocked(answer, &client);
+    if (!held)
+        return;
+    held->bytes += bytes;
+    client->heldBytes += bytes.size();
+    // Answers it does not take are not kept without bound: the console drops it.
+    if (pendingLocked(*client) > kMaxPendingOutput)
+        client->overflowed = true;
 }
 
 void Console::finishAnswer(const Answer& answer) {
     std::lock_guard<std::mutex> lock(_clientsMutex);
-    Client* client = answeringClientLocked(answer.client);
-    if (!client)
+    Client* client = nullptr;
+    Held* held = heldLocked(answer, &client);
+    if (!held)
         return;
-    for (Held& held : client->held) {
-        if (held.ticket == answer.ticket) {
-            held.bytes.append(kPrompt, std::strlen(kPrompt) + 1);
-            held.done = true;
-        }
-    }
+    held->bytes.append(kPrompt, std::strlen(kPrompt) + 1);
+    client->heldBytes += std::strlen(kPrompt) + 1;
+    held->done = true;
     while (!client->held.empty() && client->held.front().done) {
+        client->heldBytes -= client->held.front().bytes.size();
         client->outbox += client->held.front().bytes;
         client->held.pop_front();
+        ++client->firstPlace;
     }
 }
 
-void Console::reportFromMainThread(int fd, std::string (*report)()) {
-    post([this, fd, report] { send(fd, report()); });
+void Console::reportFromMainThread(int client, std::string (*report)()) {
+    post([this, client, report] { send(client, report()); });
+}
+
+std::function<void()> Console::answering(const Answer& answer, std::function<void()> fn) {
+    return [this, answer, fn = std::move(fn)] {
+        // What fn sends its client is the answer.
+        const Answering running{this, answer};
+        const ScopedSetting<const Answering> scope(t_answering, &running);
+        fn();
+    };
 }
 
 void Console::post(std::function<void()> fn) {
+    if (t_line && t_line->console == this) {
+        const Answer answer = openAnswer(*t_line);
+        t_line->work.push_back(answering(answer, std::move(fn)));
+        return;
+    }
+    std::vector<std::function<void()>> work;
+    work.push_back(std::move(fn));
+    queueJob(0, std::move(work));
+}
+
+void Console::postControl(std::function<void()> fn) {
     Answer answer;
-    if (t_line && t_line->console == this)
+    int client = 0;
+    if (t_line && t_line->console == this) {
         answer = openAnswer(*t_line);
-    postRaw([this, answer, fn = std::move(fn)] {
-        // What fn sends its client is the answer.
-        const Answering answering{this, answer};
-        const ScopedSetting<const Answering> running(t_answering, &answering);
+        t_line->control = true;
+        client = t_line->client;
+    }
+    {
+        std::lock_guard<std::mutex> lock(_clientsMutex);
+        if (Client* c = clientLocked(client))
+            ++c->queuedJobs;
+    }
+    std::weak_ptr<int> alive = _alive;
+    director()->performInMainLoop([this, alive, client, answer, fn = answering(answer, std::move(fn))] {
+        if (alive.expired())
+            return;
         fn();
+        // The answer ends here: the loop's next pass may purge the director.
+        finishAnswer(answer);
+        std::lock_guard<std::mutex> lock(_clientsMutex);
+        if (Client* c = clientLocked(client))
+            --c->queuedJobs;
     });
 }
 
-void Console::postRaw(std::function<void()> fn) {
+void Console::queueJob(int client, std::vector<std::function<void()>> work) {
+    {
+        std::lock_guard<std::mutex> lock(_clientsMutex);
+        if (Client* c = clientLocked(client))
+            c->queuedJobs += work.size();
+    }
+    {
+        std::lock_guard<std::mutex> lock(_jobsMutex);
+        std::deque<Job>& jobs = _jobs[client];
+        if (jobs.empty())
+            _jobTurns.push_back(client);
+        jobs.push_back(Job{client, std::move(work)});
+        if (_jobsPosted)
+            return;
+        _jobsPosted = true;
+    }
+    postJobRun();
+}
+
+void Console::postJobRun() {
+    // One run at a time through the scheduler, which runs nothing while the director is
+    // paused; a run that leaves work posts the next, which comes a frame later.
     std::weak_ptr<int> alive = _alive;
-    director()->getScheduler()->performFunctionInMainThread([alive, fn = std::move(fn)] {
-        if (!alive.expired())
-            fn();
+    director()->getScheduler()->performFunctionInMainThread([this, alive] {
+        if (alive.expired())
+            return;
+        runJobs(false);
+        {
+            std::lock_guard<std::mutex> lock(_jobsMutex);
+            _jobsPosted = !_jobs.empty();
+            if (!_jobsPosted)
+                return;
+        }
+        postJobRun();
     });
+}
+
+bool Console::runJobs(bool all) {
+    const bool left = runShare(all);
+    // Clients held back behind that work may be read again now, not a poll later.
+    const uint64_t one = 1;
+    if (_wake >= 0)
+        (void)!::write(_wake, &one, sizeof one);
+    return left;
+}
+
+bool Console::runShare(bool all) {
+    const auto start = SteadyClock::now();
+    size_t ran = 0;
+    size_t passed = 0;  // clients passed over in a row, whose replies wait unsent
+    for (;;) {
+        Job job;
+        {
+            std::lock_guard<std::mutex> lock(_jobsMutex);
+            if (_jobTurns.empty())
+                return false;
+            if (!all && (ran >= kJobsPerFrame || SteadyClock::now() - start >= kJobTimePerFrame ||
+                         passed >= _jobTurns.size()))
+                return true;
+            // One piece of each client's work in turn.
+            const int client = _jobTurns.front();
+            _jobTurns.pop_front();
+            bool backedUp = false;
+            if (!all) {
+                std::lock_guard<std::mutex> clients(_clientsMutex);
+                const Client* c = clientLocked(client);
+                backedUp = c && pendingLocked(*c) >= kReplyBacklog;
+            }
+            if (backedUp) {
+                _jobTurns.push_back(client);
+                ++passed;
+                continue;
+            }
+            passed = 0;
+            auto found = _jobs.find(client);
+            job = std::move(found->second.front());
+            found->second.pop_front();
+            if (found->second.empty())
+                _jobs.erase(found);
+            else
+                _jobTurns.push_back(client);
+        }
+        for (const auto& fn : job.work)
+            fn();
+        ran += job.work.size();
+        {
+            std::lock_guard<std::mutex> lock(_clientsMutex);
+            if (Client* c = clientLocked(job.client))
+                c->queuedJobs -= std::min(c->queuedJobs, job.work.size());
+        }
+        // What a pause holds waits for resume.
+        if (!all && director()->isPaused())
+            return true;
+    }
 }
 
 void Console::registerBuiltins() {
@@ -925,41 +1147,41 @@ void Console::registerBuiltins() {
                       std::function<void(int, const std::string&)> callback) {
         _commands[name] = Command{name, help, std::move(callback)};
     };
-    add("config", "Print the Configuration object", [this](int fd, const std::string&) {
-        reportFromMainThread(fd, [] {
+    add("config", "Print the Configuration object", [this](int client, const std::string&) {
+        reportFromMainThread(client, [] {
             return format("%s", Configuration::getInstance()->getInfo().c_str());
         });
     });
     add("debugmsg",
         "Whether or not to forward the debug messages on the console. Args: [on | off]",
-        [this](int fd, const std::string& args) {
+        [this](int client, const std::string& args) {
             if (args == "on" || args == "off")
                 _forwardLog = args == "on";
             else
-                reply(fd, format("Debug message is: %s\n", _forwardLog ? "on" : "off"));
+                reply(client, format("Debug message is: %s\n", _forwardLog ? "on" : "off"));
         });
     add("director", "director commands, type -h or [director help] to list supported directives",
-        [this](int fd, const std::string& args) { commandDirector(fd, args); });
+        [this](int client, const std::string& args) { commandDirector(client, args); });
     add("exit", "Close connection to the console",
-        [this](int fd, const std::string&) { markLeaving(fd); });
+        [this](int client, const std::string&) { markLeaving(client); });
     add("fileutils", "Flush or print the FileUtils info. Args: [flush | ] ",
-        [this](int fd, const std::string& args) { commandFileUtils(fd, args); });
-    add("fps", "Turn on / off the FPS. Args: [on | off] ", [this](int fd, const std::string& args) {
+        [this](int client, const std::string& args) { commandFileUtils(client, args); });
+    add("fps", "Turn on / off the FPS. Args: [on | off] ", [this](int client, const std::string& args) {
         if (args == "on" || args == "off") {
             const bool on = args == "on";
             post([on] { director()->setDisplayStats(on); });
         } else {
-            reply(fd, format("FPS is: %s\n", director()->isDisplayStats() ? "on" : "off"));
+            reply(client, format("FPS is: %s\n", director()->isDisplayStats() ? "on" : "off"));
         }
     });
-    add("help", "Print this message", [this](int fd, const std::string&) { commandHelp(fd); });
+    add("help", "Print this message", [this](int client, const std::string&) { commandHelp(client); });
     add("projection", "Change or print the current projection. Args: [2d | 3d]",
-        [this](int fd, const std::string& args) { commandProjection(fd, args); });
+        [this](int client, const std::string& args) { commandProjection(client, args); });
     add("resolution",
         "Change or print the window resolution. Args: [width height resolution_policy | ]",
-        [this](int fd, const std::string& args) { commandResolution(fd, args); });
-    add("scenegraph", "Print the scene graph", [this](int fd, const std::string&) {
-        reportFromMainThread(fd, [] {
+        [this](int client, const std::string& args) { commandResolution(client, args); });
+    add("scenegraph", "Print the scene graph", [this](int client, const std::string&) {
+        reportFromMainThread(client, [] {
             std::string text = "\n";
             int count = 0;
             if (Scene* scene = director()->getRunningScene())
@@ -969,29 +1191,29 @@ void Console::registerBuiltins() {
         });
     });
     add("texture", "Flush or print the TextureCache info. Args: [flush | ] ",
-        [this](int fd, const std::string& args) { commandTexture(fd, args); });
+        [this](int client, const std::string& args) { commandTexture(client, args); });
     add("touch",
         "simulate touch event via console, type -h or [touch help] to list supported directives",
-        [this](int fd, const std::string& args) { commandTouch(fd, args); });
+        [this](int client, const std::string& args) { commandTouch(client, args); });
     // Handled before the table lookup; listed for help.
     add("upload", "upload file. Args: [filename base64_encoded_data]", nullptr);
     add("version", "print version string ",
-        [this](int fd, const std::string&) { reply(fd, format("%s\n", "stage 3.2")); });
+        [this](int client, const std::string&) { reply(client, format("%s\n", "stage 3.2")); });
 }
 
-void Console::commandHelp(int fd) {
-    replyFixed(fd, "\nAvailable commands:\n");
+void Console::commandHelp(int client) {
+    replyFixed(client, "\nAvailable commands:\n");
     std::lock_guard<std::mutex> lock(_commandsMutex);
     for (const auto& [name, command] : _commands) {
-        reply(fd, format("\t%s", name.c_str()));
+        reply(client, format("\t%s", name.c_str()));
         const int tabs = 3 - static_cast<int>(name.size() / 8);
         for (int i = 0; i < tabs; ++i)
-            reply(fd, "\t");
-        reply(fd, format("%s\n", command.help.c_str()));
+            reply(client, "\t");
+        reply(client, format("%s\n", command.help.c_str()));
     }
 }
 
-void Console::commandDirector(int fd, const std::string& args) {
+void Console::commandDirector(int client, const std::string& args) {
     if (args == "help" || args == "-h") {
         const char* help =
             "available director directives:\n\tpause, pause all scheduled timers, the draw rate "
@@ -999,64 +1221,71 @@ void Console::commandDirector(int fd, const std::string& args) {
             "scheduled timers\n\tstop, Stops the animation. Nothing will be drawn.\n\tstart, "
             "Restart the animation again, Call this function only if [director stop] was called "
             "earlier\n";
-        reply(fd, help);
+        reply(client, help);
     } else if (args == "pause") {
         post([] { director()->pause(); });
     } else if (args == "resume") {
-        director()->resume();
+        postControl([] { director()->resume(); });
     } else if (args == "stop") {
         post([] { director()->stopAnimation(); });
     } else if (args == "start") {
-        director()->startAnimation();
+        postControl([] { director()->startAnimation(); });
     } else if (args == "end") {
-        director()->end();
+        // The main-thread work of earlier commands runs first, so their answers go out
+        // before the game ends (the console sends what is due as it stops).
+        postControl([this] {
+            runJobs(true);
+            director()->end();
+        });
     }
 }
 
-void Console::commandFileUtils(int fd, const std::string& args) {
+void Console::commandFileUtils(int client, const std::string& args) {
     if (args == "flush") {
-        if (FileUtils* files = FileUtils::getInstance())
-            files->purgeCachedEntries();
+        post([] {
+            if (FileUtils* files = FileUtils::getInstance())
+                files->purgeCachedEntries();
+        });
     } else if (args.empty()) {
-        reportFromMainThread(fd, fileUtilsReport);
+        reportFromMainThread(client, fileUtilsReport);
     } else {
-        reply(fd, format(kUnsupportedFlush, args.c_str()));
+        reply(client, format(kUnsupportedFlush, args.c_str()));
     }
 }
 
-void Console::commandTexture(int fd, const std::string& args) {
+void Console::commandTexture(int client, const std::string& args) {
     if (args == "flush") {
         post([] {
             if (TextureCache* cache = director()->getTextureCache())
                 cache->removeAllTextures();
         });
     } else if (args.empty()) {
-        reportFromMainThread(fd, [] {
+        reportFromMainThread(client, [] {
             TextureCache* cache = director()->getTextureCache();
             const std::string info = cache ? cache->getCachedTextureInfo() : std::string();
             return format("%s", info.c_str());
         });
     } else {
-        reply(fd, format(kUnsupportedFlush, args.c_str()));
+        reply(client, format(kUnsupportedFlush, args.c_str()));
     }
 }
 
-void Console::commandProjection(int fd, const std::string& args) {
+void Console::commandProjection(int client, const std::string& args) {
     if (args == "2d" || args == "3d") {
         const auto projection = args == "2d" ? Director::Projection::_2D : Director::Projection::_3D;
         post([projection] { director()->setProjection(projection); });
     } else if (!args.empty()) {
-        reply(fd, format("Unsupported argument: '%s'. Supported arguments: '2d' or '3d'\n",
+        reply(client, format("Unsupported argument: '%s'. Supported arguments: '2d' or '3d'\n",
                          args.c_str()));
     } else {
-        reply(fd, format("Current projection: %s\n", projectionName(director()->getProjection())));
+        reply(client, format("Current projection: %s\n", projectionName(director()->getProjection())));
     }
 }
 
-void Console::commandResolution(int fd, const std::string& args) {
+void Console::commandResolution(int client, const std::string& args) {
     if (args.empty()) {
         const std::string report = resolutionReport();
-        reply(fd, report);
+        reply(client, report);
         return;
     }
     int width = 0, height = 0, policy = 0;
@@ -1072,13 +1301,13 @@ void Console::commandResolution(int fd, const std::string& args) {
     });
 }
 
-void Console::commandTouch(int fd, const std::string& args) {
+void Console::commandTouch(int client, const std::string& args) {
     const std::vector<std::string> words = split(args);
     if (args == "help" || args == "-h") {
         const char* help =
             "available touch directives:\n\ttap x y: simulate touch tap at (x,y)\n\tswipe x1 y1 "
             "x2 y2: simulate touch swipe from (x1,y1) to (x2,y2).\n";
-        reply(fd, help);
+        reply(client, help);
         return;
     }
     if (words.empty() || (words[0] != "tap" && words[0] != "swipe"))
@@ -1089,7 +1318,7 @@ void Console::commandTouch(int fd, const std::string& args) {
         valid = isFloat(words[i]);
     if (!valid) {
         const char* message = "touch: invalid arguments.\n";
-        reply(fd, message);
+        reply(client, message);
         return;
     }
     std::srand(static_cast<unsigned>(std::time(nullptr)));
@@ -1127,7 +1356,7 @@ void Console::commandTouch(int fd, const std::string& args) {
     // or loop for ever on an infinite distance.
     if (!(std::max(dx, dy) <= kMaxSwipeMoves)) {
         const char* message = "touch: invalid arguments.\n";
-        reply(fd, message);
+        reply(client, message);
         return;
     }
     post([touch, x1, y1] { touch(Begin, x1, y1); });

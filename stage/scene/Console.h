@@ -8,9 +8,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "stage/foundation/Ref.h"
@@ -32,17 +32,30 @@ namespace stage {
 // once the change is made). A client's replies go out in the order of its commands, so a
 // later command answered at once waits behind an earlier one still due from the main
 // thread (which runs nothing while the director is paused).
+//
+// A command's function is given a client number that names the connection: numbers are
+// never given twice while the console lives, so an answer sent after the client has left
+// reaches nobody, whichever client has its socket now.
+//
+// The director's own directives (resume, start, end) change the main loop, so they run on
+// the main thread too, through the director's performInMainLoop (at the frame clock's next
+// refresh, or the main loop's next pass), paused or stopped alike; end first
+// runs the console's main-thread work that came before it, so every earlier answer goes
+// out before the game ends.
+//
+// Nothing a client sends is held without bound: its unsent replies and its commands
+// waiting for the main thread are held to a backlog, past which the console stops reading
+// it; a client whose replies stay unsent is dropped. The main thread runs a bounded share
+// of the console's work per frame.
 class Console : public Ref {
 public:
     struct Command {
         std::string name;
         std::string help;
-        // Runs on the console thread with the client's socket and the argument text (on
+        // Runs on the console thread with the client's number and the argument text (on
         // the main thread when onMainThread is set). What it hands to send() for that
-        // socket is the command's answer; the prompt follows when it returns. Bytes it
-        // writes to the socket itself skip the client's queue and go out only as far as
-        // the socket takes them at once.
-        std::function<void(int fd, const std::string& args)> callback;
+        // client is the command's answer; the prompt follows when it returns.
+        std::function<void(int client, const std::string& args)> callback;
         // The console posts the callback to the main thread, where scripts and the scene
         // may be used, and sends the prompt once it has run.
         bool onMainThread = false;
@@ -62,19 +75,19 @@ public:
     // Records the writable path (uploads go there) and starts the console thread on an
     // already listening socket; false when started.
     bool listenOnFileDescriptor(int fd);
-    // Ends the loop (within one 16 ms poll: nothing on the console thread waits for a
-    // client) and waits for the thread; returns at once when the console is not running.
-    // The console can be started again afterwards.
+    // Ends the loop (within one 16 ms poll), gives the clients what is already due to them
+    // as far as they take it within a quarter of a second, and waits for the thread;
+    // returns at once when the console is not running. The console can be started again
+    // afterwards.
     void stop();
     // Adds a command, replacing one of the same name (built-in ones included).
     void addCommand(const Command& command);
-    // Sends text to a client; any thread. From a command's callback, for the socket it
-    // was given, the text is part of that command's answer (before its prompt) and is
-    // dropped if the client has left meanwhile, even when a new client has been given the
-    // same socket number. Otherwise it goes to the console's client on that socket after
-    // the replies already due to it; nothing is sent on a socket the console has closed;
-    // another socket (one driven through parseCommand) gets what it takes at once.
-    void send(int fd, const std::string& text);
+    // Sends text to a client, named by the number its command was given; any thread. From
+    // a command's callback, for that client, the text is part of the command's answer
+    // (before its prompt). Otherwise it goes after the replies already due to the client.
+    // Text for a client that has left is dropped (the log says so once per client). A
+    // socket driven through parseCommand gets what it takes at once.
+    void send(int client, const std::string& text);
     // Queues a copy of a log line for the clients while forwarding is on (command
     // debugmsg); any thread. It never waits for a client: the console thread sends.
     void log(const char* line);
@@ -89,48 +102,56 @@ public:
     // is kept for the next call. A step of the console thread, public so that tests and
     // the fuzzer can drive it on a socket of their own, whose replies are then sent at
     // once as far as the socket takes them, except those of commands answered on the main
-    // thread (answer and prompt), which reach only the console's own clients. False when
-    // the client is to be dropped: its peer closed the connection (an unfinished line then
-    // runs as it stands), reading failed, or it asked to leave.
+    // thread (answer and prompt), which reach only the console's own clients. Such a
+    // socket is a client of its own, with a number of its own, while part of a line or an
+    // upload is kept for it. False when the client is to be dropped: its peer closed the
+    // connection (an unfinished line then runs as it stands), reading failed, or it asked
+    // to leave.
     bool parseCommand(int fd);
 
 private:
     // A connected client: its partial input, upload and unsent replies.
     struct Client;
-    // A client as a reply posted to the main thread names it. The generation tells a
-    // client from a later one that was given the same socket number after the first left.
-    struct ClientId {
-        int fd;
-        uint64_t generation;
-    };
-    // The reply of one command answered on the main thread, or replies of later commands
-    // queued behind such a reply.
+    // A reply place kept for the answer of one command answered on the main thread, or
+    // replies of later commands queued behind such a place.
     struct Held {
-        uint64_t ticket;  // 0 for the replies of later commands
         std::string bytes;
         bool done;
     };
-    // Where a command's main-thread answer goes: its client and the reply kept for it.
+    // Where a command's main-thread answer goes: its client and the place kept for it
+    // (its number among the client's places, counted from the client's first).
     struct Answer {
-        ClientId client{-1, 0};
-        uint64_t ticket = 0;
+        int client = 0;
+        uint64_t place = 0;
+        bool kept = false;  // false: the answer goes nowhere (no console client)
     };
     // The command line the console thread is running (replies and posts of its callback).
     struct Line {
         Console* console;
-        int fd;
+        int client;
         Answer answer;
         bool posted;
+        bool control;  // its work runs at the start of the main loop's pass
+        // Its main-thread work, queued whole once the line has run: the main thread runs a
+        // line's work and its prompt in one go (a pause among them holds nothing of it).
+        std::vector<std::function<void()>> work;
     };
     // The posted work the main thread is running, and the answer it gives.
     struct Answering {
         Console* console;
         Answer answer;
     };
+    // The main-thread work of one command line (or of a post outside any line).
+    struct Job {
+        int client;
+        std::vector<std::function<void()>> work;
+    };
     static thread_local Line* t_line;
     static thread_local const Answering* t_answering;
 
     void loop();
+    // Gives the clients what is due to them before they are closed, for a short while.
+    void flushBeforeClosing();
     void acceptClients();
     // The client on fd, or a session of its own for a socket that is no client.
     Client* sessionFor(int fd, bool* handDriven);
@@ -143,12 +164,14 @@ private:
     bool takeUploadBody(Client& client, size_t* used);
     void openUpload(Client& client);
     void finishUpload(Client& client);
-    void runLine(int fd, const std::string& line);
-    // Replies and log lines waiting for the client; its commands wait while there are many.
-    size_t pendingOutput(const Client& client);
+    void runLine(int client, const std::string& line);
+    // Whether the client is over its backlog: its commands then wait unread.
+    bool isBackedUp(const Client& client);
+    // Unsent replies of the client, held answers included, under _clientsMutex.
+    static size_t pendingLocked(const Client& client);
     bool isLeaving(const Client& client);
     // Marks a client to be dropped once its current command has run (command exit).
-    void markLeaving(int fd);
+    void markLeaving(int client);
     void removeClient(Client* client);
     void closeClient(std::unique_ptr<Client> client);
     void flushLogQueue();
@@ -156,53 +179,79 @@ private:
     // left, stopped reading or stalled.
     void sendReplies();
 
-    // Queues bytes for the client on fd (any thread), after the replies due to it; a
-    // socket that is no client (nor one the console closed) gets at once what it takes
-    // without waiting.
-    void reply(int fd, const std::string& bytes);
+    // The live client of a number, under _clientsMutex; null once it has left.
+    Client* clientLocked(int client);
+    // Queues bytes for a client (any thread), after the replies due to it; a socket driven
+    // by hand gets at once what it takes without waiting.
+    void reply(int client, const std::string& bytes);
     // Appends bytes after the replies the client is due, under _clientsMutex.
     void queueLocked(Client& client, const std::string& bytes);
     // A fixed message, sent with its terminating zero byte.
-    void replyFixed(int fd, const char* message);
-    void replyPrompt(int fd);
-    // The live client for an answer, under _clientsMutex; null once it has left.
-    Client* answeringClientLocked(const ClientId& client);
+    void replyFixed(int client, const char* message);
+    void replyPrompt(int client);
     // Keeps a place for the answer of the line being run, in order among the client's
     // replies (the first time the line posts work).
     Answer openAnswer(Line& line);
+    // The client's place for an answer, under _clientsMutex; null once the client has left.
+    Held* heldLocked(const Answer& answer, Client** owner);
     // Adds bytes to a main-thread answer, unless its client has left meanwhile.
     void answer(const Answer& answer, const std::string& bytes);
     // Ends a main-thread answer with the prompt and lets it go out, with the replies that
     // waited behind it.
     void finishAnswer(const Answer& answer);
     // Builds a report on the main thread as the answer of the command being run.
-    void reportFromMainThread(int fd, std::string (*report)());
-    // Runs fn on the main thread; called by a command's callback, fn's sends to its client
-    // are the command's answer, and the command's prompt waits for fn.
+    void reportFromMainThread(int client, std::string (*report)());
+    // Runs fn on the main thread on a frame the director runs its scheduler; called by a
+    // command's callback, fn's sends to its client are the command's answer, and the
+    // command's prompt waits for fn.
     void post(std::function<void()> fn);
-    // Runs fn on the main thread unless the console is gone by then.
-    void postRaw(std::function<void()> fn);
+    // The same at the start of the main loop's next pass, even while the director is
+    // paused or stopped (the director's own directives).
+    void postControl(std::function<void()> fn);
+    // Wraps fn so that what it sends its client is the answer.
+    std::function<void()> answering(const Answer& answer, std::function<void()> fn);
+    // Queues a client's main-thread work and has the scheduler run the queue.
+    void queueJob(int client, std::vector<std::function<void()>> work);
+    // Has the scheduler run the queue once (on the next frame it updates).
+    void postJobRun();
+    // Main thread: runs queued work, a bounded share of it unless `all` (whole lines, one
+    // client's after another's, skipping clients over their backlog, whose work waits, and
+    // none after a line that paused the director); true when work is left.
+    bool runJobs(bool all);
+    // runJobs without waking the console thread.
+    bool runShare(bool all);
 
     void registerBuiltins();
-    void commandHelp(int fd);
-    void commandDirector(int fd, const std::string& args);
-    void commandTouch(int fd, const std::string& args);
-    void commandResolution(int fd, const std::string& args);
-    void commandFileUtils(int fd, const std::string& args);
-    void commandTexture(int fd, const std::string& args);
-    void commandProjection(int fd, const std::string& args);
+    void commandHelp(int client);
+    void commandDirector(int client, const std::string& args);
+    void commandTouch(int client, const std::string& args);
+    void commandResolution(int client, const std::string& args);
+    void commandFileUtils(int client, const std::string& args);
+    void commandTexture(int client, const std::string& args);
+    void commandProjection(int client, const std::string& args);
 
     int _listenSocket = -1;
     // Only the console thread adds or removes clients, always under _clientsMutex; every
     // thread queues replies under it. Nothing is sent while it is held.
     std::vector<std::unique_ptr<Client>> _clients;
+    // Every live client by number, sessions driven by hand included (guarded by
+    // _clientsMutex).
+    std::unordered_map<int, Client*> _byNumber;
     // Sessions of sockets driven through parseCommand by hand, by socket.
     std::map<int, std::unique_ptr<Client>> _handDriven;
     std::mutex _clientsMutex;
-    // Numbers of client sockets the console has closed and not given to a client since
-    // (guarded by _clientsMutex): a late send must not reach whatever now has the number.
-    std::set<int> _closedNumbers;
-    uint64_t _nextGeneration = 1;
+    int _nextClient = 1;  // never reused (guarded by _clientsMutex)
+    int _lastDropped = 0;  // the last gone client a send was dropped for
+    // Main-thread work by client, each in command order, and the clients that have some in
+    // the order they are served (guarded by _jobsMutex). A client's count of waiting work
+    // is kept on the client under _clientsMutex.
+    std::mutex _jobsMutex;
+    std::unordered_map<int, std::deque<Job>> _jobs;
+    std::deque<int> _jobTurns;
+    bool _jobsPosted = false;  // a run of the queue is posted to the scheduler
+    // Written by the main thread once it has run work: the console thread's poll wakes
+    // to read clients that waited behind it.
+    int _wake = -1;
     std::thread _thread;
     std::atomic<bool> _running{false};
     std::atomic<bool> _endRequested{false};

@@ -102,6 +102,10 @@ Size winSizeInPixelsOfTheDirector() { return s_sharedDirector ? s_sharedDirector
 GLView* viewOfTheDirector() { return Director::getInstance()->getOpenGLView(); }
 void drawSceneOfTheDirector() { Director::getInstance()->drawScene(); }
 void mainLoopOfTheDirector() { Director::getInstance()->mainLoop(); }
+// Between frames no director is made: one that has ended has nothing queued.
+void mainLoopFunctionsOfTheDirector() {
+    if (s_sharedDirector) s_sharedDirector->runMainLoopFunctions();
+}
 void designResolutionChangedForTheDirector(const Size& designSize) {
     Director* director = Director::getInstance();
     director->setWinSizeInPoints(designSize);
@@ -229,6 +233,7 @@ bool Director::init() {
     platformLink.openGLView = viewOfTheDirector;
     platformLink.drawScene = drawSceneOfTheDirector;
     platformLink.mainLoop = mainLoopOfTheDirector;
+    platformLink.runMainLoopFunctions = mainLoopFunctionsOfTheDirector;
     platformLink.designResolutionChanged = designResolutionChangedForTheDirector;
     platformLink.dispatchEvent = dispatchEventByTheDirector;
     setPlatformDirectorLink(platformLink);
@@ -379,6 +384,20 @@ void Director::resume() {
 }
 
 void Director::end() { _purgeDirectorInNextLoop = true; }
+
+void Director::performInMainLoop(std::function<void()> fn) {
+    std::lock_guard<std::mutex> lock(_mainLoopMutex);
+    _mainLoopFunctions.push_back(std::move(fn));
+}
+
+void Director::runMainLoopFunctions() {
+    std::vector<std::function<void()>> functions;
+    {
+        std::lock_guard<std::mutex> lock(_mainLoopMutex);
+        functions.swap(_mainLoopFunctions);
+    }
+    for (const auto& function : functions) function();
+}
 
 void Director::calculateDeltaTime() {
     ClockTime now;

@@ -7,6 +7,8 @@
 #include "stage/foundation/math/Mat4.h"
 
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -108,7 +110,8 @@ public:
     virtual void setAnimationInterval(double interval) = 0;
     virtual void stopAnimation() = 0;
     virtual void startAnimation() = 0;
-    // One pass of the frame: purges after end(), otherwise draws and drains the pool.
+    // One pass of the frame: runs what performInMainLoop queued, then purges after end(),
+    // otherwise draws and drains the pool.
     virtual void mainLoop() = 0;
     bool isPaused() const { return _paused; }
     // Four frames a second, no scheduler updates, until resume().
@@ -117,6 +120,12 @@ public:
     void drawScene();
     // The next pass of the main loop purges the director and destroys it.
     void end();
+    // Any thread: fn runs on the main thread at the start of the main loop's next pass,
+    // whether the director is paused or stopped (what steers the loop from another
+    // thread goes this way). Functions queued by a running one wait for the next pass.
+    void performInMainLoop(std::function<void()> fn);
+    // Main thread: runs what performInMainLoop queued; each pass of the main loop starts so.
+    void runMainLoopFunctions();
 
     // ---- scenes ----
     void runWithScene(Scene* scene);
@@ -253,6 +262,9 @@ protected:
 
     Renderer* _renderer = nullptr;
     Console* _console = nullptr;
+
+    std::mutex _mainLoopMutex;
+    std::vector<std::function<void()>> _mainLoopFunctions;  // guarded by _mainLoopMutex
 };
 
 }  // namespace stage

@@ -25,6 +25,8 @@ void DisplayLinkDirector::startAnimation() {
 void DisplayLinkDirector::stopAnimation() { _invalid = true; }
 
 void DisplayLinkDirector::mainLoop() {
+    // Steering from other threads (the console's resume, start and end) first.
+    runMainLoopFunctions();
     if (_purgeDirectorInNextLoop) {
         _purgeDirectorInNextLoop = false;
         purgeDirector();

@@ -1,4 +1,5 @@
 // The game host program itself, run headless on a game folder made by the test.
+#include "support/ConsoleClient.h"
 #include "support/EncipherScript.h"
 #include "support/ShellQuote.h"
 #include "support/TempDir.h"
@@ -9,15 +10,21 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace stage::test {
@@ -177,6 +184,90 @@ TEST_F(GameProgramTest, AGameThatEndsTheDirectorEndsTheRun) {
         EXPECT_EQ(run.status, 0) << frames << "\n" << run.output;
         EXPECT_NE(run.output.find("ending"), std::string::npos) << frames << "\n" << run.output;
     }
+}
+
+// A port on 127.0.0.1 held (bound, not listening) until the socket is closed: the game's
+// console binds it too, and nothing else can take it meanwhile.
+int holdPort(int* port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    *port = ntohs(address.sin_port);
+    return fd;
+}
+
+size_t countOf(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
+
+// The console steers a running game from its own thread: many pauses and resumes (every
+// prompt comes, and the frames go on after them), then a burst of scenegraph lines ended
+// by director end: every answer and prompt arrives before the game ends, with status 0.
+TEST_F(GameProgramTest, TheConsoleSteersTheRunningGameAndEndsItAfterItsAnswers) {
+    int port = 0;
+    const int held = holdPort(&port);
+    ASSERT_GE(held, 0);
+    script("game/src/main.lua",
+           "local director, frames = st.Director:getInstance(), 0 "
+           "director:getScheduler():scheduleScriptFunc(function() frames = frames + 1 end, 0, false) "
+           "local console = director:getConsole() "
+           "console:addCommand({name = 'frames'}, function(client) console:send(client, frames .. '\\n') end) "
+           "local scene = st.Scene:create() for i = 1, 4 do scene:addChild(st.Node:create()) end "
+           "director:runWithScene(scene) "
+           "if not console:listenOnTCP(" + std::to_string(port) + ") then os.exit(3) end");
+    GameRun run;
+    // Killed if it outlives the test's patience: a game that stopped its frames never ends.
+    std::thread game([&] {
+        run = runGame("--headless --game " + dir.file("game") + " --writable " + dir.file("writable"),
+                      "timeout -s KILL " + std::to_string(kPatience.count()));
+    });
+    std::unique_ptr<ConsoleClient> client;
+    const auto giveUp = std::chrono::steady_clock::now() + kPatience;
+    while (std::chrono::steady_clock::now() < giveUp) {
+        client = std::make_unique<ConsoleClient>(port, nullptr);
+        if (client->connected()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the game is starting
+    }
+    ::close(held);
+    ASSERT_TRUE(client && client->connected());
+    EXPECT_EQ(client->read(3), kConsolePrompt);
+
+    constexpr int kPairs = 500;
+    int pairs = 0;
+    for (; pairs < kPairs; ++pairs)
+        if (client->exchange("director pause\n", 3) != kConsolePrompt ||
+            client->exchange("director resume\n", 3) != kConsolePrompt)
+            break;
+    EXPECT_EQ(pairs, kPairs);
+    auto frames = [&client] {
+        client->send("frames\n");
+        const std::string reply = client->readUntil(
+            [](const std::string& bytes) { return bytes.size() >= 3 && bytes.compare(bytes.size() - 3, 3, kConsolePrompt) == 0; });
+        return std::atol(reply.c_str());
+    };
+    const long before = frames();
+    EXPECT_GT(frames(), before);
+
+    std::string burst;
+    for (int i = 0; i < 200; ++i) burst += "scenegraph\n";
+    client->send(burst + "director end\n");
+    const ConsoleClient::Ending ending = client->readUntilClosed();
+    EXPECT_TRUE(ending.closed);
+    EXPECT_EQ(countOf(ending.bytes, "Total Nodes: 5\n" + kConsolePrompt), 200u);
+    EXPECT_EQ(countOf(ending.bytes, kConsolePrompt), 201u);  // director end's own too
+    game.join();
+    EXPECT_EQ(run.status, 0) << run.output;
 }
 
 TEST_F(GameProgramTest, AScreenshotThatCannotBeWrittenIsReportedOnce) {

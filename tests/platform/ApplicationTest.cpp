@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "stage/platform/Application.h"
 #include "stage/platform/linux/Platform.h"
 #include "stage/platform/linux/RunLoop.h"
 #include "stage/platform/linux/STDirectorCaller.h"
+#include "stage/scene/Director.h"
 
 namespace stage {
 namespace {
@@ -121,6 +123,25 @@ TEST_F(ApplicationTest, StartingTwiceLeavesOneLink) {
     caller->startMainLoop();
     STDirectorCaller::destroy();
     EXPECT_EQ(loop->displayLinkCount(), before);
+}
+
+// While the frame clock runs, every refresh runs what other threads queued for the
+// director's main loop, not only the refreshes its link fires on (one in fifteen while the
+// director is paused).
+TEST_F(ApplicationTest, EveryRefreshRunsWhatWasQueuedForTheMainLoop) {
+    RunLoop* loop = RunLoop::main();
+    loop->setPacing(RunLoop::Pacing::Simulated);
+    app().setAnimationInterval(0.25);
+    int64_t ranAt = -1;
+    Director::getInstance()->performInMainLoop([&ranAt, loop] { ranAt = loop->refreshes(); });
+    const int64_t start = loop->refreshes();
+    // Three refreshes, ended before the link is due.
+    int turns = 0;
+    const int source = loop->addInputSource([&turns] { return ++turns < 3; });
+    EXPECT_EQ(loop->run(), 0);
+    loop->removeInputSource(source);
+    loop->setPacing(RunLoop::Pacing::RealTime);
+    EXPECT_EQ(ranAt, start + 1);
 }
 
 }  // namespace

@@ -98,6 +98,14 @@ public:
         setLogForwarder(&LogCapture::record);
     }
     ~LogCapture() { setLogForwarder(nullptr); }
+    // How many lines contain the text.
+    static size_t count(const std::string& text) {
+        std::lock_guard<std::mutex> lock(mutex());
+        size_t n = 0;
+        for (const std::string& line : lines())
+            n += line.find(text) != std::string::npos;
+        return n;
+    }
     // The first line that contains the text, or "".
     static std::string find(const std::string& text) {
         std::lock_guard<std::mutex> lock(mutex());
@@ -558,9 +566,8 @@ TEST_F(ConsoleTest, ClientThatNeverReadsIsDroppedWhileTheGameLogs) {
 }
 
 TEST_F(ConsoleTest, AddedCommandReplacesABuiltIn) {
-    console->addCommand({"version", "mine", [](int fd, const std::string& args) {
-                             const std::string reply = "mine:" + args + "\n";
-                             ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+    console->addCommand({"version", "mine", [this](int client, const std::string& args) {
+                             console->send(client, "mine:" + args + "\n");
                          }});
     auto client = connect();
     EXPECT_EQ(client->exchange("version  a  b\n", 13), "mine: a  b\n" + kPrompt);
@@ -607,38 +614,103 @@ TEST_F(ConsoleTest, PostedReplyNeverReachesALaterClient) {
     EXPECT_EQ(gameCalls, 1);
 }
 
-// A send by socket number after the console closed that socket writes nothing, even when
-// the number now belongs to another socket of the program.
-TEST_F(ConsoleTest, LateSendReachesNoSocketTheConsoleClosed) {
-    int given = -1;
-    Console::Command where;
-    where.name = "where";
-    where.onMainThread = true;
-    where.callback = [&given](int fd, const std::string&) { given = fd; };
-    console->addCommand(where);
+// A command's function is given a number that names its client's connection: what is
+// sent to it after the client left reaches no later client, even one given the same
+// socket, and the log says so once; the number of a client still there reaches it.
+TEST_F(ConsoleTest, LateAnswerNeverReachesALaterClient) {
+    LogCapture log;
+    std::vector<int> given;
+    Console::Command later;
+    later.name = "later";
+    later.onMainThread = true;
+    later.callback = [&given](int client, const std::string&) { given.push_back(client); };
+    console->addCommand(later);
+    auto first = connect();
+    EXPECT_EQ(first->exchange("later\n", 3), kPrompt);
+    first->send("exit\n");
+    ASSERT_TRUE(first->waitClosed(false));
+    first->close();
+    // Accepted after the first left: the system gives it the lowest free socket number,
+    // the one the first had.
+    auto second = connect();
+    EXPECT_EQ(second->exchange("later\n", 3), kPrompt);
+    ASSERT_EQ(given.size(), 2u);
+    EXPECT_NE(given[0], given[1]);
+    // As a game's schedule would answer, after its client left.
+    console->send(given[0], "late answer for the first client\n");
+    console->send(given[0], "and more\n");
+    expectNothingMore(*second);
+    EXPECT_EQ(LogCapture::count("has left"), 1u);
+    console->send(given[1], "for the second\n");
+    EXPECT_EQ(second->read(15), "for the second\n");
+    expectNothingMore(*second);
+}
+
+// The director's own directives change the main loop on the main thread, at the start of
+// its next pass, paused or stopped alike; their prompts come once they are made.
+TEST_F(ConsoleTest, DirectorDirectivesTakeEffectOnTheMainThread) {
     auto client = connect();
-    EXPECT_EQ(client->exchange("where\n", 3), kPrompt);
-    ASSERT_GE(given, 0);
-    client->send("exit\n");
-    ASSERT_TRUE(client->waitClosed(false));
-    // New sockets take the lowest free numbers: open them until one has the closed number.
-    std::vector<int> sockets;
-    int peer = -1;
-    for (int i = 0; i < 1024 && peer < 0; ++i) {
-        int pair[2];
-        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-        sockets.insert(sockets.end(), {pair[0], pair[1]});
-        if (pair[0] == given)
-            peer = pair[1];
-        else if (pair[1] == given)
-            peer = pair[0];
+    auto other = connect();
+    EXPECT_EQ(client->exchange("director pause\n", 3), kPrompt);
+    ASSERT_TRUE(Director::getInstance()->isPaused());
+    client->send("director resume\n");
+    // The console has run that line once another client that sent later has its answer
+    // (the console reads its clients in turn); no frame runs meanwhile.
+    EXPECT_EQ(other->exchange("version\n", 13, false), "stage 3.2\n" + kPrompt);
+    EXPECT_TRUE(Director::getInstance()->isPaused());  // no pass of the main loop since
+    EXPECT_EQ(client->read(3), kPrompt);
+    EXPECT_FALSE(Director::getInstance()->isPaused());
+
+    EXPECT_EQ(client->exchange("director stop\n", 3), kPrompt);
+    const unsigned int stopped = Director::getInstance()->getTotalFrames();
+    runPosted();
+    EXPECT_EQ(Director::getInstance()->getTotalFrames(), stopped);
+    EXPECT_EQ(client->exchange("director start\n", 3), kPrompt);
+    runPosted();
+    EXPECT_GT(Director::getInstance()->getTotalFrames(), stopped);
+
+    // Pauses and resumes back to back: every prompt comes, and the frames go on.
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_EQ(client->exchange("director pause\n", 3), kPrompt) << i;
+        ASSERT_EQ(client->exchange("director resume\n", 3), kPrompt) << i;
     }
-    ASSERT_GE(peer, 0);
-    console->send(given, "late\n");  // a send to a socket goes out within the call
-    char byte = 0;
-    EXPECT_EQ(::recv(peer, &byte, 1, MSG_DONTWAIT), -1);
-    for (int fd : sockets)
-        ::close(fd);
+    EXPECT_FALSE(Director::getInstance()->isPaused());
+    const unsigned int frames = Director::getInstance()->getTotalFrames();
+    runPosted();
+    EXPECT_GT(Director::getInstance()->getTotalFrames(), frames);
+    expectNothingMore(*client);
+}
+
+// Commands the main thread answers count against a client's backlog: while the director
+// is paused the console stops reading a client that sent more of them than it holds, and
+// after resume each frame runs a bounded share; every answer still comes, in order.
+TEST_F(ConsoleTest, MainThreadCommandsAreHeldToABacklogAndRunInShares) {
+    addGameCommands();
+    auto client = connect();
+    EXPECT_EQ(client->exchange("director pause\n", 3), kPrompt);
+    constexpr int kLines = 4000;
+    std::string lines;
+    for (int i = 0; i < kLines; ++i)
+        lines += "ping " + std::to_string(i) + "\n";
+    client->send(lines);
+    auto other = connect();
+    EXPECT_EQ(other->exchange("version\n", 13, false), "stage 3.2\n" + kPrompt);
+    EXPECT_EQ(gameCalls, 0);
+    // The frames until resume's prompt comes run a share of the commands each, and so do
+    // the next ones: at most 256 pieces of work (a command and its prompt are two).
+    EXPECT_EQ(other->exchange("director resume\n", 3), kPrompt);
+    int before = gameCalls;
+    for (int frame = 0; frame < 8; ++frame) {
+        test::DirectorHarness::frame();
+        EXPECT_LE(gameCalls - before, 128) << frame;
+        before = gameCalls;
+    }
+    std::string expected;
+    for (int i = 0; i < kLines; ++i)
+        expected += "pong " + std::to_string(i) + "\n" + kPrompt;
+    EXPECT_EQ(client->read(expected.size()), expected);
+    EXPECT_EQ(gameCalls, kLines);
+    expectNothingMore(*client);
 }
 
 TEST_F(ConsoleTest, StopsAndStartsAgain) {

@@ -33,6 +33,7 @@
 #include "stage/scripting/lua-bindings/manual/LuaObjectConversions.h"
 #include "stage/scripting/lua-bindings/manual/ToluaFix.h"
 #include "stage/text/MenuItemFont.h"
+#include "support/ConsoleClient.h"
 #include "support/TempDir.h"
 #include "support/gl/GLRecorder.h"
 #include "support/gl/GLTest.h"
@@ -475,22 +476,23 @@ TEST(ConsoleWait, MillisecondsInSixtyFourBitsClampedAndNothingForNegativeOrNaN) 
 }
 
 TEST_F(ManualFunctions, ConsoleSendsWholeTextsAndSurvivesAClosedPeer) {
-    int pair[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-    auto* console = Director::getInstance()->getConsole();
-    ASSERT_NE(console, nullptr);
+    auto* console = new Console();
     global("console", console, "st.Console");
-    lua_pushinteger(L, pair[0]);
-    lua_setglobal(L, "fd");
-    run("console:send(fd, 'a\\0b')\nconsole:wait(0)\nconsole:wait(-3)\nconsole:wait(0/0)");
-    char received[8] = {};
-    EXPECT_EQ(read(pair[1], received, sizeof(received)), 3);
-    EXPECT_EQ(std::string(received, 3), std::string("a\0b", 3));
-    close(pair[1]);
+    run("console:addCommand({name = 'hello'}, function(client) who = client end)");
+    int port = 0;
+    const int listening = listenOnLoopback(&port);
+    ASSERT_GE(listening, 0);
+    ASSERT_TRUE(console->listenOnFileDescriptor(listening));
+    ConsoleClient client(port, [] { Director::getInstance()->getScheduler()->update(0.0f); });
+    EXPECT_EQ(client.read(3), kConsolePrompt);
+    EXPECT_EQ(client.exchange("hello\n", 3), kConsolePrompt);
+    run("console:send(who, 'a\\0b')\nconsole:wait(0)\nconsole:wait(-3)\nconsole:wait(0/0)");
+    EXPECT_EQ(client.read(3), std::string("a\0b", 3));
+    client.close();
     // Without MSG_NOSIGNAL this would end the test program with SIGPIPE.
-    run("console:send(fd, 'gone')");
-    close(pair[0]);
-    EXPECT_EQ(eval("return select('#', console:send(fd))"), "0");
+    run("console:send(who, 'gone')");
+    EXPECT_EQ(eval("return select('#', console:send(who))"), "0");
+    console->release();
 }
 
 TEST_F(ManualFunctions, CameraAndGridActions) {

@@ -153,5 +153,38 @@ TEST_F(LuaScriptCallbacksTest, ConsoleCommandsAnswerBeforeTheirPromptOverTCP) {
     console->release();
 }
 
+// A script keeps the client number its command's function was given and answers later,
+// from a schedule say: the answer reaches that client, and once it has left nobody, not
+// the client that came after it on the same socket number.
+TEST_F(LuaScriptCallbacksTest, ALateAnswerReachesItsClientAndNoLaterOne) {
+    auto* console = new Console();
+    object_to_luaval<Console>(L(), "st.Console", console);
+    lua_setglobal(L(), "console");
+    run("console:addCommand({name = 'later'}, function(client) kept = client end)");
+    int port = 0;
+    const int fd = listenOnLoopback(&port);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(console->listenOnFileDescriptor(fd));
+    auto frames = [] { Director::getInstance()->getScheduler()->update(0.0f); };
+    const std::string& p = kConsolePrompt;
+    {
+        ConsoleClient first(port, frames);
+        EXPECT_EQ(first.read(3), p);
+        EXPECT_EQ(first.exchange("later\n", 3), p);
+        run("console:send(kept, 'while here\\n')");
+        EXPECT_EQ(first.read(10), "while here\n");
+        first.send("exit\n");
+        EXPECT_TRUE(first.waitClosed(false));
+    }
+    ConsoleClient second(port, frames);
+    EXPECT_EQ(second.read(3), p);
+    run("console:send(kept, 'late answer for the client of ' .. kept .. '\\n')");
+    EXPECT_EQ(second.exchange("version\n", 13), "stage 3.2\n" + p);
+    EXPECT_EQ(second.exchange("later\n", 3), p);
+    run("console:send(kept, 'now\\n')");
+    EXPECT_EQ(second.read(4), "now\n");
+    console->release();
+}
+
 }  // namespace
 }  // namespace stage::test

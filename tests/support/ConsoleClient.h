@@ -101,10 +101,11 @@ public:
         pollfd p{_fd, POLLIN, 0};
         return ::poll(&p, 1, kPatienceMs) > 0;
     }
-    // Sends a line and reads the reply up to and including `expected`'s length.
-    std::string exchange(const std::string& line, size_t expected) {
+    // Sends a line and reads the reply up to and including `expected`'s length; pumps
+    // unless told not to.
+    std::string exchange(const std::string& line, size_t expected, bool pump = true) {
         send(line);
-        return read(expected);
+        return read(expected, pump);
     }
 
 private:

@@ -31,9 +31,15 @@ void STDirectorCaller::startMainLoop() {
     displayLink_.reset(new DisplayLink([this] { doCaller(); }));
     displayLink_->setFrameInterval(interval_);
     displayLink_->addToRunLoop(RunLoop::main());
+    inputSource_ = RunLoop::main()->addInputSource([] {
+        getPlatformDirectorLink().runMainLoopFunctions();
+        return true;
+    });
 }
 
 void STDirectorCaller::stopMainLoop() {
+    if (inputSource_) RunLoop::main()->removeInputSource(inputSource_);
+    inputSource_ = 0;
     if (!displayLink_) return;
     displayLink_->invalidate();
     displayLink_.reset();

@@ -2,7 +2,9 @@
 
 // The frame clock: owns the display link and, on every tick, makes the GL context current
 // and runs one pass of the director's main loop. Stopped (no link) or running (one link);
-// every start stops first, so there is never more than one link.
+// every start stops first, so there is never more than one link. While it runs, every
+// refresh of the run loop also runs what other threads queued for the director's main
+// loop, whatever the link's interval (a paused director ticks four times a second).
 
 #include "stage/foundation/Ref.h"
 
@@ -38,6 +40,7 @@ private:
     STDirectorCaller() = default;
 
     std::unique_ptr<DisplayLink> displayLink_;
+    int inputSource_ = 0;  // the run loop's source that runs the queued functions
     int interval_ = 0;
 };
 

@@ -157,13 +157,13 @@ int tolua_stage_Console_wait(lua_State* L) {
 }
 
 int tolua_stage_Console_send(lua_State* L) {
-    int fd = 0;
+    int client = 0;
     std::string text;
     auto* console = lw::self<stage::Console>(L, "st.Console");
-    if (!console || stage::luaArgumentCount(L) != 2 || !luaval_to_int32(L, 2, &fd) || !luaval_to_std_string(L, 3, &text))
+    if (!console || stage::luaArgumentCount(L) != 2 || !luaval_to_int32(L, 2, &client) || !luaval_to_std_string(L, 3, &text))
         return 0;
     // Queued among the client's replies: inside a command's function, before its prompt.
-    console->send(fd, text);
+    console->send(client, text);
     return 0;
 }
 

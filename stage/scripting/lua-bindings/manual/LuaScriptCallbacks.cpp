@@ -228,10 +228,11 @@ int tolua_stage_Console_addCommand(lua_State* L) {
     // The console reads commands on its own thread; scripts run on the main thread only.
     // The command's prompt follows what the function sends.
     command.onMainThread = true;
-    command.callback = [main, handler](int fd, const std::string& args) {
+    command.callback = [main, handler](int client, const std::string& args) {
         stage::LuaStack* stack = stage::luaStackFor(main);
         if (!stack) return;
-        lua_pushnumber(main, fd);
+        // The client's number: it names the connection, never another client after it left.
+        lua_pushnumber(main, client);
         lua_pushlstring(main, args.data(), args.size());
         stack->executeFunctionByHandler(handler, 2);
     };

@@ -35,5 +35,5 @@ int tolua_stage_TextureCache_addImageAsync(lua_State* L);
 // st.utils:captureScreen(fn, fileName): fn(succeeded, path) once, then released.
 int tolua_stage_utils_captureScreen(lua_State* L);
 
-// st.Console:addCommand({name = ..., help = ...}, fn): fn(fd, args) on the main thread.
+// st.Console:addCommand({name = ..., help = ...}, fn): fn(client, args) on the main thread.
 int tolua_stage_Console_addCommand(lua_State* L);
