@@ -21,10 +21,12 @@
 #include <string>
 
 #include "bench/support/HeadlessDirector.h"
+#include "support/LoopbackListener.h"
 
 namespace {
 
 using namespace stage;
+using test::listenOnLoopback;
 using SteadyClock = std::chrono::steady_clock;
 
 const std::string kPrompt("> \0", 3);
@@ -38,21 +40,6 @@ Director* benchDirector() {
         return made;
     }();
     return d;
-}
-
-int listenOnLoopback(int* port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 8) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    *port = ntohs(address.sin_port);
-    return fd;
 }
 
 int connectTo(int port) {

@@ -17,28 +17,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/LoopbackListener.h"
 #include "support/Patience.h"
 
 namespace stage::test {
 
 // The console's prompt as it goes out: with its terminating zero byte.
 inline const std::string kConsolePrompt("> \0", 3);
-
-// A listening socket on 127.0.0.1 with a port of the system's choice; -1 on failure.
-inline int listenOnLoopback(int* port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 8) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    *port = ntohs(address.sin_port);
-    return fd;
-}
 
 class ConsoleClient {
 public:
