@@ -27,11 +27,13 @@ struct Registry {
     size_t maxClosing = WsClosingWorkers::kMaxClosing;
 };
 
+// Whether a closing connection still waits for its peer's answer.
+bool waits(const Closing& c) { return !c.stopped && !c.connection->hasEnded(); }
+
 // Under the registry's lock: while more than the limit may wait for their peer's answer,
 // the one closing longest whose close frame is out stops waiting; when none has its frame
 // out yet, the one closing longest stops once its frame is out. Nothing queued is lost.
 void keepToLimit(Registry& r) {
-    auto waits = [](const Closing& c) { return !c.stopped && !c.connection->hasEnded(); };
     size_t waiting = 0;
     for (const Closing& c : r.closing) waiting += waits(c) ? 1 : 0;
     while (waiting > r.maxClosing) {
@@ -115,7 +117,7 @@ size_t WsClosingWorkers::count() {
     Registry& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
     size_t n = 0;
-    for (const Closing& c : r.closing) n += c.stopped || c.connection->hasEnded() ? 0 : 1;
+    for (const Closing& c : r.closing) n += waits(c) ? 1 : 0;
     return n;
 }
 
