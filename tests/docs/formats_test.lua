@@ -258,6 +258,12 @@ do
         director:mainLoop()
         check(head:getDisplayRenderNode() == nil and hero:getBone("body"):getDisplayRenderNode() ~= nil,
               file .. ": a bone without a track is hidden")
+        -- Halfway through the walk the body has turned 0.25 radians anticlockwise (its
+        -- last keyframe's kX -0.5 and kY 0.5).
+        hero:getAnimation():gotoAndPause(2)
+        director:mainLoop()
+        local turn = hero:getBone("body"):getDisplayRenderNode():getNodeToParentTransform()
+        check(near(turn[2], math.sin(0.25)) and near(turn[5], -math.sin(0.25)), file .. ": kX and kY turn the body")
         local other = sted.Armature:create("hero")
         other:getBone("head"):setIgnoreMovementBoneData(true)
         other:getAnimation():play("walk")
