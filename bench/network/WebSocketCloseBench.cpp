@@ -7,10 +7,12 @@
 //   build/rel/bench/bench_network --benchmark_filter=CloseCycles
 //
 // Closing past the cap: 200 script sockets each send 8 texts of 16 KB and close in the same
-// frame, against a peer that sends every frame back before it reads the next (so it reads
-// slower than the client writes) and never answers a close frame. Reports what the peer got (every text and every close frame
-// should arrive), how it ended, the most threads at once and the time until the peer saw
-// every connection end (and how many threads the open sockets had):
+// frame, against a peer that never answers a close frame and only reads (/0), or sends
+// every frame back before it reads the next (/1, so it reads slower than the client
+// writes), and pauses a millisecond after each too (/2). Reports what the peer got (every
+// text and every close frame should arrive within the close time) and when the last came,
+// how the connections ended, and the threads: with the sockets open (a worker each) and
+// at the most once they are closed:
 //   build/rel/bench/bench_network --benchmark_filter=ClosePastTheCap
 #include "support/PeakMemory.h"
 #include "support/PeerProcess.h"
@@ -179,8 +181,13 @@ void BM_WebSocketClosePastTheCap(benchmark::State& state) {
     constexpr int kSockets = 200;
     constexpr int kMessages = 8;
     constexpr int kMessageBytes = 16 * 1024;
+    // The peer only reads (0), sends each frame back before it reads the next (1), and
+    // pauses a millisecond after each too (2).
+    const char* const scripts[] = {"noanswer", "echo", "echo:1"};
+    const char* const peers[] = {"only reads", "echoes", "echoes, a millisecond a frame"};
+    const auto kind = static_cast<size_t>(state.range(0));
     stage::test::PeerProcess peer(std::string(STAGE_BENCH_PEERS_DIR) + "/ws_raw_peer.py",
-                                  {"--lifetime=600", "--script=echo"});
+                                  {"--lifetime=600", std::string("--script=") + scripts[kind]});
     if (!peer.ok()) {
         state.SkipWithError("no raw peer");
         return;
@@ -203,7 +210,7 @@ void BM_WebSocketClosePastTheCap(benchmark::State& state) {
     };
     const long startThreads = threadCount();
     long openThreads = 0;
-    double seconds = 0;
+    double seconds = 0, deliveredSeconds = 0;
     int failed = 0;
     for (auto _ : state) {
         engine->executeString(open.c_str());
@@ -216,7 +223,14 @@ void BM_WebSocketClosePastTheCap(benchmark::State& state) {
         const auto start = CloseClock::now();
         engine->executeString(sendAndClose.c_str());
         const auto deadline = start + std::chrono::seconds(30);
-        while (got.ends < kSockets && CloseClock::now() < deadline) frame();
+        int delivered = 0;
+        while (got.ends < kSockets && CloseClock::now() < deadline) {
+            frame();
+            if (got.lastFrames + got.normalCloses != delivered) {
+                delivered = got.lastFrames + got.normalCloses;
+                deliveredSeconds = std::chrono::duration<double>(CloseClock::now() - start).count();
+            }
+        }
         seconds = std::chrono::duration<double>(CloseClock::now() - start).count();
     }
     engine->executeString("collectgarbage('collect')");
@@ -224,13 +238,13 @@ void BM_WebSocketClosePastTheCap(benchmark::State& state) {
     state.counters["peak_threads"] = static_cast<double>(mostThreads);
     state.counters["messages"] = got.lastFrames;
     state.counters["closes_1000"] = got.normalCloses;
-    std::printf("%d sockets closed in one frame after %d texts of %d bytes each, against a peer that echoes and "
-                "reads slowly: %d failed to open; the peer got %d of %d messages, %d of %d closes 1000, %d other "
-                "closes, %d ends in %.2f s; threads %ld at the start, %ld with the sockets open, %ld at the peak "
+    std::printf("%d sockets closed in one frame after %d texts of %d bytes each, against a peer that %s: %d "
+                "failed to open; the peer got %d of %d messages, %d of %d closes 1000, %d other "
+                "closes (the last after %.2f s), %d ends in %.2f s; threads %ld at the start, %ld with the sockets open, %ld at the peak "
                 "once they are closed\n",
-                kSockets, kMessages, kMessageBytes, failed, got.lastFrames, kSockets * kMessages, got.normalCloses,
-                kSockets, got.otherCloses, got.ends, seconds, startThreads, openThreads, mostThreads);
+                kSockets, kMessages, kMessageBytes, peers[kind], failed, got.lastFrames, kSockets * kMessages, got.normalCloses,
+                kSockets, got.otherCloses, deliveredSeconds, got.ends, seconds, startThreads, openThreads, mostThreads);
 }
-BENCHMARK(BM_WebSocketClosePastTheCap)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WebSocketClosePastTheCap)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -98,8 +98,18 @@ def frame(opcode, data, fin=True, mask=False, rsv=0):
     if mask:
         key = b"\x01\x02\x03\x04"
         head += key
-        data = bytes(b ^ key[i % 4] for i, b in enumerate(data))
+        data = apply_mask(data, key)
     return bytes(head) + data
+
+
+def apply_mask(data, key):
+    """data XOR the 4-byte key repeated, as one big-number operation (a byte at a time is
+    slow enough to hold up a peer that reads megabytes)."""
+    n = len(data)
+    if n == 0:
+        return data
+    keys = (key * (n // 4 + 1))[:n]
+    return (int.from_bytes(data, "big") ^ int.from_bytes(keys, "big")).to_bytes(n, "big")
 
 
 def read_exact(sock, n):
@@ -163,7 +173,7 @@ def report_frames(sock, inbox, on_data=None):
             data = read_exact(sock, n)
             if data is None:
                 return
-        data = bytes(b ^ key[i % 4] for i, b in enumerate(data))
+        data = apply_mask(data, key)
         say("FRAME %d %d %d %d" % (opcode, fin, masked, n))
         if on_data is not None and opcode in (0, 1, 2):
             on_data(opcode, fin, data)
