@@ -5,6 +5,15 @@
 // once, how far its resident memory rose above the start, the time, and what the peer got:
 // every text and every close frame (1000) should arrive. Alone:
 //   build/rel/bench/bench_network --benchmark_filter=CloseCycles
+//
+// Closing past the cap: 200 script sockets each send 8 texts of 16 KB and close in the same
+// frame, against a peer that never answers a close frame and only reads (/0), or sends
+// every frame back before it reads the next (/1, so it reads slower than the client
+// writes), and pauses a millisecond after each too (/2). Reports what the peer got (every
+// text and every close frame should arrive within the close time) and when the last came,
+// how the connections ended, and the threads: with the sockets open (a worker each) and
+// at the most once they are closed:
+//   build/rel/bench/bench_network --benchmark_filter=ClosePastTheCap
 #include "support/PeakMemory.h"
 #include "support/PeerProcess.h"
 #include "stage/foundation/Scheduler.h"
@@ -48,6 +57,14 @@ function closeBench.sendAndClose()
     end
     closeBench.sockets = {}
 end
+function closeBench.sendBulkAndClose(count, size)
+    local text = string.rep("x", size)
+    for _, ws in ipairs(closeBench.sockets) do
+        for _ = 1, count do ws:sendString(text) end
+        ws:close()
+    end
+    closeBench.sockets = {}
+end
 )";
 
 // A number field of /proc/self/status ("Threads:", "VmRSS:" in KiB).
@@ -82,12 +99,17 @@ struct PeerCounts {
     void take(stage::test::PeerProcess& peer) {
         for (std::string line = peer.readLine(0); !line.empty(); line = peer.readLine(0)) {
             texts += line.rfind("FRAME 1 ", 0) == 0 ? 1 : 0;
+            // The last frame of a data message: FIN set, a text, binary or continuation.
+            lastFrames += line.rfind("FRAME 0 1 ", 0) == 0 || line.rfind("FRAME 1 1 ", 0) == 0 ||
+                                  line.rfind("FRAME 2 1 ", 0) == 0
+                              ? 1
+                              : 0;
             normalCloses += line == "CLOSE 1000" ? 1 : 0;
             otherCloses += line.rfind("CLOSE ", 0) == 0 && line != "CLOSE 1000" ? 1 : 0;
             ends += line == "EOF" ? 1 : 0;
         }
     }
-    int texts = 0, normalCloses = 0, otherCloses = 0, ends = 0;
+    int texts = 0, lastFrames = 0, normalCloses = 0, otherCloses = 0, ends = 0;
 };
 
 void BM_WebSocketCloseCycles(benchmark::State& state) {
@@ -154,5 +176,75 @@ void BM_WebSocketCloseCycles(benchmark::State& state) {
                 startThreads, mostThreads, riseMiB, endRiseMiB, got.texts, got.normalCloses, got.otherCloses, got.ends);
 }
 BENCHMARK(BM_WebSocketCloseCycles)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_WebSocketClosePastTheCap(benchmark::State& state) {
+    constexpr int kSockets = 200;
+    constexpr int kMessages = 8;
+    constexpr int kMessageBytes = 16 * 1024;
+    // The peer only reads (0), sends each frame back before it reads the next (1), and
+    // pauses a millisecond after each too (2).
+    const char* const scripts[] = {"noanswer", "echo", "echo:1"};
+    const char* const peers[] = {"only reads", "echoes", "echoes, a millisecond a frame"};
+    const auto kind = static_cast<size_t>(state.range(0));
+    stage::test::PeerProcess peer(std::string(STAGE_BENCH_PEERS_DIR) + "/ws_raw_peer.py",
+                                  {"--lifetime=600", std::string("--script=") + scripts[kind]});
+    if (!peer.ok()) {
+        state.SkipWithError("no raw peer");
+        return;
+    }
+    stage::LuaEngine* engine = stage::LuaEngine::getInstance();
+    stage::ScriptEngineManager::getInstance()->setScriptEngine(engine);
+    lua_State* L = engine->getLuaStack()->getLuaState();
+    engine->executeString(kScript);
+    const std::string open = "closeBench.open('ws://127.0.0.1:" + std::to_string(peer.port()) + "/', " +
+                             std::to_string(kSockets) + ")";
+    const std::string sendAndClose = "closeBench.sendBulkAndClose(" + std::to_string(kMessages) + ", " +
+                                     std::to_string(kMessageBytes) + ")";
+    auto* scheduler = stage::Director::getInstance()->getScheduler();
+    PeerCounts got;
+    long mostThreads = 0;
+    auto frame = [&] {
+        scheduler->update(1.0f / 60.0f);
+        got.take(peer);
+        mostThreads = std::max(mostThreads, threadCount());
+    };
+    const long startThreads = threadCount();
+    long openThreads = 0;
+    double seconds = 0, deliveredSeconds = 0;
+    int failed = 0;
+    for (auto _ : state) {
+        engine->executeString(open.c_str());
+        const auto openDeadline = CloseClock::now() + std::chrono::seconds(30);
+        while (scriptNumber(L, "opened") + scriptNumber(L, "closed") < kSockets && CloseClock::now() < openDeadline)
+            frame();
+        failed = kSockets - static_cast<int>(scriptNumber(L, "opened"));
+        openThreads = threadCount();  // a worker for each socket
+        mostThreads = 0;
+        const auto start = CloseClock::now();
+        engine->executeString(sendAndClose.c_str());
+        const auto deadline = start + std::chrono::seconds(30);
+        int delivered = 0;
+        while (got.ends < kSockets && CloseClock::now() < deadline) {
+            frame();
+            if (got.lastFrames + got.normalCloses != delivered) {
+                delivered = got.lastFrames + got.normalCloses;
+                deliveredSeconds = std::chrono::duration<double>(CloseClock::now() - start).count();
+            }
+        }
+        seconds = std::chrono::duration<double>(CloseClock::now() - start).count();
+    }
+    engine->executeString("collectgarbage('collect')");
+    frame();
+    state.counters["peak_threads"] = static_cast<double>(mostThreads);
+    state.counters["messages"] = got.lastFrames;
+    state.counters["closes_1000"] = got.normalCloses;
+    std::printf("%d sockets closed in one frame after %d texts of %d bytes each, against a peer that %s: %d "
+                "failed to open; the peer got %d of %d messages, %d of %d closes 1000, %d other "
+                "closes (the last after %.2f s), %d ends in %.2f s; threads %ld at the start, %ld with the sockets open, %ld at the peak "
+                "once they are closed\n",
+                kSockets, kMessages, kMessageBytes, peers[kind], failed, got.lastFrames, kSockets * kMessages, got.normalCloses,
+                kSockets, got.otherCloses, deliveredSeconds, got.ends, seconds, startThreads, openThreads, mostThreads);
+}
+BENCHMARK(BM_WebSocketClosePastTheCap)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

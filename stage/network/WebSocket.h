@@ -25,8 +25,10 @@ struct WsMessage;
 //   worker, after the socket itself is gone if need be: close() does not wait for it, and
 //   the program's end waits about a second at most for sockets still closing
 //   (WsClosingWorkers). At most WsClosingWorkers::kMaxClosing connections wait for their
-//   peer's answer at once: past that, the one closing longest is dropped once its
-//   messages and close frame are out. A socket not yet open is dropped at once.
+//   peer's answer at once: past that, the one closing longest stops waiting once its
+//   messages and close frame are out; it goes on reading (and dropping) what the peer
+//   sends until the peer ends the connection, within the close time, so that nothing on
+//   its way is lost, without a thread of its own. A socket not yet open is dropped at once.
 // - The peer's close frame is answered with its code; then onClose.
 // - A connection that fails (refused, an unknown host, a refused handshake, TLS, a frame
 //   a client must refuse): onError (CONNECTION_FAILURE) with the state CLOSING, then

@@ -7,12 +7,15 @@
 #include "stage/network/WebSocketLibrary.h"
 #include "stage/network/WebSocketUrl.h"
 #include "stage/network/WsClosingWorkers.h"
+#include "stage/network/WsLingeringSockets.h"
 
+#include <fcntl.h>
 #include <libwebsockets.h>
 #include <sys/socket.h>
 #include <sys/types.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -242,6 +245,7 @@ bool WebSocketConnection::beginClose() {
     _ending = Ending::CLOSING;
     // A peer that never reads, or never answers, does not hold the worker.
     websocket_library::lws_set_timeout(_wsInstance, PENDING_TIMEOUT_CLOSE_SEND, WebSocket::kCloseSeconds);
+    _closeDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(WebSocket::kCloseSeconds);
     websocket_library::lws_callback_on_writable(_wsInstance);
     return true;
 }
@@ -354,6 +358,7 @@ void WebSocketConnection::failConnection(lws* wsi, uint16_t code, const std::str
     _ending = Ending::FAILING;
     // A peer that never takes the close frame does not hold the worker.
     websocket_library::lws_set_timeout(wsi, PENDING_TIMEOUT_CLOSE_SEND, WebSocket::kCloseSeconds);
+    _closeDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(WebSocket::kCloseSeconds);
 }
 
 void WebSocketConnection::failOnFullQueue(lws* wsi) {
@@ -493,13 +498,21 @@ void WebSocketConnection::noteCloseFrameWritten(lws* wsi) {
 void WebSocketConnection::endWithoutAnswer() {
     const int fd = _wsInstance ? websocket_library::lws_get_socket_fd(_wsInstance) : -1;
     if (fd < 0) return;
-    // Input left unread when the socket closes would reset the connection, and a reset
-    // drops what the system still holds to send: read it away first, then end the
-    // sending side after the close frame.
+    // The sending side ends after the close frame. The system may still hold much of what
+    // was written, the peer may still be sending, and input left unread when the socket
+    // closes would reset the connection, which drops what was not sent yet. So the socket
+    // stays open on a descriptor of its own when the library closes its one: read and
+    // dropped until the peer ends the connection, at the close time at the latest.
+    ::shutdown(fd, SHUT_WR);
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own >= 0) {
+        WsLingeringSockets::adopt(own, _closeDeadline);
+        return;
+    }
+    stage::log("WebSocket: no descriptor left to finish closing the connection to %s", _settings.host.c_str());
     unsigned char scrap[4096];
     for (int i = 0; i < 64 && ::recv(fd, scrap, sizeof scrap, MSG_DONTWAIT) > 0; ++i) {
     }
-    ::shutdown(fd, SHUT_WR);
 }
 
 int WebSocketConnection::writeFrames(lws* wsi) {

@@ -4,6 +4,7 @@
 #include "stage/network/WsMessageQueues.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -117,7 +118,8 @@ private:
     bool flushWire(lws* wsi);
     // The close frame has been written: once the library holds none of it back, it is out.
     void noteCloseFrameWritten(lws* wsi);
-    // The connection ends with its close frame out and no answer from the peer.
+    // The connection ends with its close frame out and no answer from the peer; the socket
+    // lingers until the peer has taken everything (WsLingeringSockets).
     void endWithoutAnswer();
     uint32_t nextMask() { return _random(); }
 
@@ -150,6 +152,7 @@ private:
     bool _closeFrameSent = false;    // CLOSING: its close frame is out
     bool _peerClosed = false;        // CLOSING: the peer's close frame has come
     int _closeWrites = 0;            // FAILING: writable notices since the close frame went out
+    std::chrono::steady_clock::time_point _closeDeadline;  // CLOSING, FAILING: the close time is over
     std::random_device _random;      // masking keys
     std::unique_ptr<TlsClientSession> _tls;  // on a secure connection
     std::vector<unsigned char> _wireOut;     // TLS bytes waiting to go out

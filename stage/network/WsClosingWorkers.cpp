@@ -2,7 +2,9 @@
 
 #include "stage/foundation/Log.h"
 #include "stage/network/WebSocketConnection.h"
+#include "stage/network/WsLingeringSockets.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -85,6 +87,7 @@ void WsClosingWorkers::adopt(std::thread worker, std::shared_ptr<WebSocketConnec
 }
 
 void WsClosingWorkers::finish(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     Registry& r = registry();
     std::unique_lock<std::mutex> lock(r.mutex);
     std::vector<Closing> closing;
@@ -111,6 +114,10 @@ void WsClosingWorkers::finish(std::chrono::milliseconds limit) {
             c.worker.detach();
         }
     }
+    // The sockets of connections that stopped waiting, within the same limit.
+    const auto left = deadline - std::chrono::steady_clock::now();
+    WsLingeringSockets::finish(std::max(std::chrono::milliseconds(0),
+                                        std::chrono::duration_cast<std::chrono::milliseconds>(left)));
 }
 
 size_t WsClosingWorkers::count() {

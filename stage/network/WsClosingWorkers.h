@@ -14,8 +14,11 @@ class WebSocketConnection;
 // the close time. At most kMaxClosing of them wait for the peer's answer at once: past
 // that, the one closing longest stops waiting once its close frame is out (at once when it
 // is out already), so a game that opens and closes many sockets against a peer that never
-// answers does not pile up threads. At the program's exit the ones still at it are waited
-// for at most kExitWait, then dropped.
+// answers does not pile up threads. Until then it reads and drops what the peer sends;
+// then its worker ends and its socket lingers (WsLingeringSockets), still read, until the
+// peer has taken everything and ends the connection, or the close time is over. At the
+// program's exit the ones still at it, lingering sockets included, are waited for at most
+// kExitWait, then dropped.
 class WsClosingWorkers {
 public:
     // Enough for a game that closes a few dozen sockets in one frame to have each wait for
@@ -29,8 +32,9 @@ public:
     // connection, when the program closes it or its socket goes. Workers already ended are
     // joined here, and the oldest are told to stop waiting when there are too many.
     static void adopt(std::thread worker, std::shared_ptr<WebSocketConnection> connection);
-    // Waits for every worker taken, at most `limit`; the connections still closing then
-    // are dropped and their workers joined. Run at the program's exit.
+    // Waits for every worker taken, and then the lingering sockets, at most `limit` in
+    // all; the connections still closing then are dropped and their workers joined. Run
+    // at the program's exit.
     static void finish(std::chrono::milliseconds limit);
     // Workers taken that are still closing and may wait for the peer's answer (neither
     // ended nor told to stop waiting). Never above the limit.

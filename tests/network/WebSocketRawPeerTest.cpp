@@ -7,6 +7,7 @@
 #include "WebSocketRecorder.h"
 
 #include "stage/network/WsClosingWorkers.h"
+#include "stage/network/WsLingeringSockets.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 
 using stage::network::WebSocket;
 using stage::network::WsClosingWorkers;
+using stage::network::WsLingeringSockets;
 using stage::test::ClosedPort;
 using stage::test::kPatience;
 using stage::test::PeakMemory;
@@ -253,10 +255,14 @@ TEST(WebSocketRawPeer, TheWaitAtExitDropsWhatIsStillClosing) {
 }
 
 // More sockets close at once than may wait for their peer's answer, against a peer that
-// reads everything and never answers a close frame. No more than the limit ever wait at
-// once (the ones closing longest stop waiting), whether the socket is kept or goes with its
-// close, and the peer still gets every message whole and every close frame (1000). Lifting
-// the wait from the rest ends every connection without the close time.
+// never answers a close frame. No more than the limit ever wait at once (the ones closing
+// longest stop waiting), whether the socket is kept or goes with its close, and the peer
+// still gets every message whole and every close frame (1000). Lifting the wait from the
+// rest ends every connection without the close time. One peer reads everything; the other
+// sends every frame back and pauses before it reads on, so that it reads far slower than
+// the client writes: when a connection stops waiting, much of what it sent is still on
+// its way, and the echo keeps coming. It must go on reading until the peer has it all (a
+// socket closed with input unread resets the connection, and the reset drops the rest).
 TEST(WebSocketRawPeer, ClosingPastTheLimitStopsTheOldestAndLosesNothing) {
     constexpr size_t kLimit = 3;
     constexpr int kSockets = 10;
@@ -264,42 +270,77 @@ TEST(WebSocketRawPeer, ClosingPastTheLimitStopsTheOldestAndLosesNothing) {
         Limit() { WsClosingWorkers::setMaxClosing(kLimit); }
         ~Limit() { WsClosingWorkers::setMaxClosing(WsClosingWorkers::kMaxClosing); }
     } limit;
-    auto peer = startRawPeer("noanswer");
-    ASSERT_TRUE(peer->ok());
-    std::vector<std::unique_ptr<WebSocketRecorder>> recorders;
-    std::vector<std::unique_ptr<WebSocket>> sockets;
-    for (int i = 0; i < kSockets; ++i) {
-        recorders.push_back(std::make_unique<WebSocketRecorder>());
-        sockets.push_back(std::make_unique<WebSocket>());
-        sockets.back()->init(*recorders.back(), rawUrl(*peer));
+    struct PeerCase {
+        std::string script;
+        int messages;  // on each socket
+        size_t bytes;  // each
+    };
+    const PeerCase cases[] = {
+        {"noanswer", 1, 5000},
+        {"echo:1", 8, 16 * 1024},  // 128 KB a socket, as much coming back, a millisecond a frame
+    };
+    for (const PeerCase& c : cases) {
+        SCOPED_TRACE(c.script);
+        auto peer = startRawPeer(c.script);
+        ASSERT_TRUE(peer->ok());
+        std::vector<std::unique_ptr<WebSocketRecorder>> recorders;
+        std::vector<std::unique_ptr<WebSocket>> sockets;
+        for (int i = 0; i < kSockets; ++i) {
+            recorders.push_back(std::make_unique<WebSocketRecorder>());
+            sockets.push_back(std::make_unique<WebSocket>());
+            sockets.back()->init(*recorders.back(), rawUrl(*peer));
+        }
+        for (auto& recorder : recorders) {
+            ASSERT_TRUE(recorder->pumpUntil([&] { return recorder->count("open") + recorder->count("close") > 0; }));
+            ASSERT_EQ(recorder->kinds(), "open");
+        }
+        const std::string message(c.bytes, 'm');
+        size_t mostWaiting = 0;
+        for (int i = 0; i < kSockets; ++i) {
+            for (int m = 0; m < c.messages; ++m) sockets[i]->send(message);
+            sockets[i]->close();
+            if (i % 2 == 0) sockets[i].reset();  // a socket that goes with its close
+            mostWaiting = std::max(mostWaiting, WsClosingWorkers::count());
+        }
+        EXPECT_LE(mostWaiting, kLimit);
+        WsClosingWorkers::setMaxClosing(0);
+        EXPECT_EQ(WsClosingWorkers::count(), 0u);
+        // Each message goes in frames of kSendChunkSize bytes; the last one tells it whole.
+        const size_t chunk = WebSocket::kSendChunkSize;
+        const std::string lastFrame = "FRAME 0 1 1 " + std::to_string(c.bytes % chunk ? c.bytes % chunk : chunk);
+        int lastFrames = 0, closes = 0, ends = 0;
+        while (ends < kSockets) {
+            const std::string line = peer->readLine();
+            if (line.empty()) break;
+            lastFrames += line == lastFrame ? 1 : 0;
+            closes += line == "CLOSE 1000" ? 1 : 0;
+            ends += line == "EOF" ? 1 : 0;
+        }
+        EXPECT_EQ(ends, kSockets);
+        EXPECT_EQ(lastFrames, kSockets * c.messages);
+        EXPECT_EQ(closes, kSockets);
+        EXPECT_TRUE(eventually([] { return WsClosingWorkers::count() == 0; }));
+        WsClosingWorkers::setMaxClosing(kLimit);
     }
-    for (auto& recorder : recorders) {
-        ASSERT_TRUE(recorder->pumpUntil([&] { return recorder->count("open") + recorder->count("close") > 0; }));
-        ASSERT_EQ(recorder->kinds(), "open");
-    }
-    const std::string message(5000, 'm');  // three frames
-    size_t mostWaiting = 0;
-    for (int i = 0; i < kSockets; ++i) {
-        sockets[i]->send(message);
-        sockets[i]->close();
-        if (i % 2 == 0) sockets[i].reset();  // a socket that goes with its close
-        mostWaiting = std::max(mostWaiting, WsClosingWorkers::count());
-    }
-    EXPECT_LE(mostWaiting, kLimit);
-    WsClosingWorkers::setMaxClosing(0);
+}
+
+// A connection that has stopped waiting keeps its socket only until the close time: a peer
+// that takes everything, then neither answers nor ends the connection (nor reads any more),
+// holds no socket past it.
+TEST(WebSocketRawPeer, APeerThatNeverEndsTheConnectionHoldsItUntilTheCloseTimeOnly) {
+    struct NoWaiting {
+        NoWaiting() { WsClosingWorkers::setMaxClosing(0); }
+        ~NoWaiting() { WsClosingWorkers::setMaxClosing(WsClosingWorkers::kMaxClosing); }
+    } noWaiting;
+    OpenRawSocket s("accept,silent");
+    ASSERT_TRUE(s.waitOpen());
+    s.ws.send("bye");
+    s.ws.close();
+    EXPECT_EQ(lineWith(*s.peer, "FRAME 1"), "FRAME 1 1 1 3");
+    EXPECT_EQ(lineWith(*s.peer, "CLOSE"), "CLOSE 1000");
+    EXPECT_TRUE(eventually([] { return WsLingeringSockets::count() == 1; }));  // gone only at the close time
+    EXPECT_TRUE(eventually([] { return WsLingeringSockets::count() == 0; }));
     EXPECT_EQ(WsClosingWorkers::count(), 0u);
-    int lastFrames = 0, closes = 0, ends = 0;
-    while (ends < kSockets) {
-        const std::string line = peer->readLine();
-        if (line.empty()) break;
-        lastFrames += line == "FRAME 0 1 1 904" ? 1 : 0;
-        closes += line == "CLOSE 1000" ? 1 : 0;
-        ends += line == "EOF" ? 1 : 0;
-    }
-    EXPECT_EQ(ends, kSockets);
-    EXPECT_EQ(lastFrames, kSockets);
-    EXPECT_EQ(closes, kSockets);
-    EXPECT_TRUE(eventually([] { return WsClosingWorkers::count() == 0; }));
 }
 
 TEST(WebSocketRawPeer, ReceivesTextAndBinary) {

@@ -13,6 +13,10 @@ Each connection is answered as --script says (a list of steps separated by ","):
   deaf                reply 101, then never read or send again (the connection stays)
   noanswer            reply 101, read and report frames up to the client's close frame, and
                       never answer it: the connection stays until the client ends it
+  echo[:MS]           reply 101, then read like noanswer, sending each data frame back as it
+                      came (unmasked) before reading on, and pausing MS milliseconds after
+                      each (default 0): a client that stops reading soon stops the peer
+                      reading too
   text:N / binary:N   send one text / binary frame of N bytes ("a".."z" repeated)
   three               send three text frames "one", "two", "three" in one write
   fragments           send "abc" (text, no FIN) and "def" (continuation, FIN) in one write
@@ -94,8 +98,18 @@ def frame(opcode, data, fin=True, mask=False, rsv=0):
     if mask:
         key = b"\x01\x02\x03\x04"
         head += key
-        data = bytes(b ^ key[i % 4] for i, b in enumerate(data))
+        data = apply_mask(data, key)
     return bytes(head) + data
+
+
+def apply_mask(data, key):
+    """data XOR the 4-byte key repeated, as one big-number operation (a byte at a time is
+    slow enough to hold up a peer that reads megabytes)."""
+    n = len(data)
+    if n == 0:
+        return data
+    keys = (key * (n // 4 + 1))[:n]
+    return (int.from_bytes(data, "big") ^ int.from_bytes(keys, "big")).to_bytes(n, "big")
 
 
 def read_exact(sock, n):
@@ -122,12 +136,12 @@ def fragmented(n, size, binary, start=0, end=None):
     return b"".join(parts)
 
 
-def read_frames(sock, inbox=None):
+def read_frames(sock, inbox=None, on_data=None):
     """Reports the client's frames; with an inbox (a list and a semaphore) also hands over
     each data frame, pong and close as (opcode, payload), and an end (None) when the
-    connection ends."""
+    connection ends; on_data(opcode, fin, payload) is called for each data frame."""
     try:
-        report_frames(sock, inbox)
+        report_frames(sock, inbox, on_data)
     except OSError:
         pass  # reset by the client
     finally:
@@ -136,7 +150,7 @@ def read_frames(sock, inbox=None):
             inbox[1].release()
 
 
-def report_frames(sock, inbox):
+def report_frames(sock, inbox, on_data=None):
     while True:
         head = read_exact(sock, 2)
         if head is None:
@@ -159,8 +173,10 @@ def report_frames(sock, inbox):
             data = read_exact(sock, n)
             if data is None:
                 return
-        data = bytes(b ^ key[i % 4] for i, b in enumerate(data))
+        data = apply_mask(data, key)
         say("FRAME %d %d %d %d" % (opcode, fin, masked, n))
+        if on_data is not None and opcode in (0, 1, 2):
+            on_data(opcode, fin, data)
         if inbox is not None and opcode in (1, 2, 8, 10):
             inbox[0].append((opcode, data))
             inbox[1].release()
@@ -254,6 +270,18 @@ def serve(conn, steps):
             elif name == "noanswer":
                 conn.sendall((reply + "\r\n").encode())
                 read_frames(conn)
+                while conn.recv(4096):
+                    pass
+            elif name == "echo":
+                pause = float(arg) / 1000 if arg else 0
+
+                def echo(opcode, fin, data):
+                    conn.sendall(frame(opcode, data, fin=bool(fin)))
+                    if pause:
+                        time.sleep(pause)
+
+                conn.sendall((reply + "\r\n").encode())
+                read_frames(conn, on_data=echo)
                 while conn.recv(4096):
                     pass
             elif name == "reserved":
