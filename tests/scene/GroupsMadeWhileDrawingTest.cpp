@@ -152,6 +152,41 @@ TEST_F(GroupsMadeWhileDrawingTest, LaterDrawsStayAndTheNewObjectsDrawInLaterFram
     }
 }
 
+// A draw function takes the nodes drawn after it out of the scene, their last reference:
+// their commands, already queued, still draw in this frame, and the nodes go once it has
+// rendered.
+TEST_F(GroupsMadeWhileDrawingTest, NodesRemovedByADrawFunctionLiveUntilTheFrameHasRendered) {
+    enum class Removal { One, All };
+    for (const Removal removal : {Removal::One, Removal::All}) {
+        SCOPED_TRACE(static_cast<int>(removal));
+        auto* root = Node::create();
+        root->retain();
+        auto* asking = new DrawFunction();
+        asking->init();
+        asking->autorelease();
+        auto* layer = Node::create();
+        // A draw node: its command's draw function lives on the heap, where a freed one
+        // is seen.
+        DrawNode* later = filledRect(8, 0, 16, 16, Color4F(0, 1, 0, 1));
+        later->retain();
+        layer->addChild(later);
+        root->addChild(asking);
+        root->addChild(layer);
+        asking->body = [&] {
+            if (removal == Removal::One)
+                later->removeFromParent();
+            else
+                layer->removeAllChildren();
+            later->release();  // the test's own: only the renderer holds it now
+        };
+        PoolManager::getInstance()->getCurrentPool()->clear();
+        drawOn(root);
+        EXPECT_TRUE(PixelNear(readPixel(12, 8), kLaterGreen)) << "queued before its removal, so drawn";
+        EXPECT_EQ(layer->getChildrenCount(), 0);
+        root->release();
+    }
+}
+
 // A draw function that asks the director for a frame or a pass of the main loop (time has
 // passed, so either would draw) gets neither: no second visit, clear or pool drain in the
 // middle of the frame.
