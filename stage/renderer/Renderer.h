@@ -47,8 +47,9 @@ public:
     int createRenderQueue();
 
     // Draws the frame's queues, then cleans. Draw functions run from here may make
-    // objects that take a group (a new queue), queue commands (they go with the frame,
-    // undrawn) or clean; a render asked for while one runs does nothing.
+    // objects that take a group (a new queue), queue commands (those that land past the
+    // part being walked go with the frame, undrawn) or clean; a render asked for while
+    // one runs does nothing.
     void render();
     // Whether the queues are being drawn (a draw function is running, or may).
     bool isRendering() const { return _rendering; }
