@@ -7,6 +7,8 @@
 #include "stage/renderer/GLProgram.h"
 #include "stage/renderer/GLProgramState.h"
 #include "stage/renderer/GLStateCache.h"
+#include "stage/renderer/CustomCommand.h"
+#include "stage/renderer/GroupCommand.h"
 #include "stage/renderer/QuadCommand.h"
 #include "stage/renderer/Renderer.h"
 #include "stage/renderer/RendererServices.h"
@@ -14,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -110,5 +113,52 @@ BENCHMARK(BM_RenderQuads)
     ->Args({10000, 100})
     ->Args({20000, 1})
     ->Unit(benchmark::kMillisecond);
+
+// The walk over the queues alone: G groups of C custom commands with empty draw
+// functions, half the commands at a negative and half at a positive global z, so no GL
+// draw is issued and the time is the renderer's own per command.
+void BM_WalkQueues(benchmark::State& state) {
+    if (!ensureContext()) {
+        state.SkipWithError("no headless GL context");
+        return;
+    }
+    const int groups = static_cast<int>(state.range(0));
+    const int perGroup = static_cast<int>(state.range(1));
+    Renderer renderer;
+    s_renderer = &renderer;
+    RendererServices services;
+    services.renderer = [] { return s_renderer; };
+    setRendererServices(services);
+    renderer.initGLView();
+
+    std::vector<std::unique_ptr<GroupCommand>> groupCommands;
+    for (int g = 0; g < groups; ++g) groupCommands.push_back(std::make_unique<GroupCommand>());
+    std::vector<CustomCommand> commands(static_cast<size_t>(groups * perGroup));
+    for (CustomCommand& command : commands) command.func = [] {};
+
+    for (auto _ : state) {
+        for (int g = 0; g < groups; ++g) {
+            // The ids stay those taken at construction: the time is the walk's, not the
+            // manager's search for a free id.
+            GroupCommand& group = *groupCommands[static_cast<size_t>(g)];
+            renderer.addCommand(&group);
+            renderer.pushGroup(group.getRenderQueueID());
+            for (int i = 0; i < perGroup; ++i) {
+                CustomCommand& command = commands[static_cast<size_t>(g * perGroup + i)];
+                command.init(i % 2 == 0 ? -1.0f - float(i) : 1.0f + float(i));
+                renderer.addCommand(&command);
+            }
+            renderer.popGroup();
+        }
+        renderer.render();
+    }
+    state.SetItemsProcessed(state.iterations() * groups * perGroup);
+
+    groupCommands.clear();
+    setRendererServices(RendererServices());
+    s_renderer = nullptr;
+}
+
+BENCHMARK(BM_WalkQueues)->Args({1, 10000})->Args({100, 100})->Args({1000, 10})->Unit(benchmark::kMicrosecond);
 
 }  // namespace

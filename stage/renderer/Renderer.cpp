@@ -132,65 +132,90 @@ int Renderer::createRenderQueue() {
 }
 
 void Renderer::render() {
+    // Asked for by a draw function: this walk would run that function again, and its
+    // clean would empty the queues under it.
+    if (_rendering) return;
     if (_glViewAssigned) {
         _drawnBatches = 0;
         _drawnVertices = 0;
         for (RenderQueue& queue : _renderGroups) queue.sort();
-        visitRenderQueue(_renderGroups[0], 0);
+        struct Rendering {
+            bool& flag;
+            explicit Rendering(bool& f) : flag(f) { flag = true; }
+            ~Rendering() { flag = false; }
+        } rendering(_rendering);
+        visitRenderQueue(DEFAULT_RENDER_QUEUE, 0);
         flush();
     }
     clean();
 }
 
-void Renderer::visitRenderQueue(const RenderQueue& queue, int depth) {
-    const ssize_t size = queue.size();
-    for (ssize_t index = 0; index < size; ++index) {
-        RenderCommand* command = queue[index];
-        switch (command->getType()) {
-            case RenderCommand::Type::QUAD_COMMAND: {
-                if (_lastBatchedMeshCommand != nullptr) {
-                    _lastBatchedMeshCommand->postBatchDraw();
-                    _lastBatchedMeshCommand = nullptr;
-                }
-                batchQuads(static_cast<QuadCommand*>(command));
-                break;
-            }
-            case RenderCommand::Type::CUSTOM_COMMAND:
-                flush();
-                static_cast<CustomCommand*>(command)->execute();
-                break;
-            case RenderCommand::Type::BATCH_COMMAND:
-                flush();
-                static_cast<BatchCommand*>(command)->execute();
-                break;
-            case RenderCommand::Type::GROUP_COMMAND: {
-                flush();
-                const int id = static_cast<GroupCommand*>(command)->getRenderQueueID();
-                if (id > 0 && static_cast<size_t>(id) < _renderGroups.size() && depth < kMaxGroupDepth)
-                    visitRenderQueue(_renderGroups[static_cast<size_t>(id)], depth + 1);
-                break;
-            }
-            case RenderCommand::Type::MESH_COMMAND: {
-                auto* mesh = static_cast<MeshCommand*>(command);
-                drawBatchedQuads();
-                _lastMaterialID = 0;
-                if (_lastBatchedMeshCommand == nullptr) {
-                    mesh->preBatchDraw();
-                    mesh->batchDraw();
-                    _lastBatchedMeshCommand = mesh;
-                } else if (_lastBatchedMeshCommand->getMaterialID() == mesh->getMaterialID()) {
-                    mesh->batchDraw();
-                } else {
-                    _lastBatchedMeshCommand->postBatchDraw();
-                    mesh->preBatchDraw();
-                    mesh->batchDraw();
-                    _lastBatchedMeshCommand = mesh;
-                }
-                break;
-            }
-            default:
-                break;
+void Renderer::visitRenderQueue(int queueID, int depth) {
+    // A custom, batch or group command may run a draw function, and that may make an
+    // object that takes a group (a new queue: the list of queues grows and moves), queue
+    // commands (each at the end of its list) or clean the queues. So no queue, list or
+    // element is held across a command: the queue is looked up by id for each one, and
+    // each list is walked as far as it reached when the walk began, or to its end if it
+    // was emptied. What was added on the way is not drawn; it goes with the frame.
+    const size_t id = static_cast<size_t>(queueID);
+    size_t counts[RenderQueue::LIST_COUNT];
+    for (int l = 0; l < RenderQueue::LIST_COUNT; ++l)
+        counts[l] = _renderGroups[id].list(static_cast<RenderQueue::List>(l)).size();
+    for (int l = 0; l < RenderQueue::LIST_COUNT; ++l) {
+        const auto which = static_cast<RenderQueue::List>(l);
+        for (size_t index = 0; index < counts[l]; ++index) {
+            const std::vector<RenderCommand*>& commands = _renderGroups[id].list(which);
+            if (index >= commands.size()) break;
+            visitCommand(commands[index], depth);
         }
+    }
+}
+
+void Renderer::visitCommand(RenderCommand* command, int depth) {
+    switch (command->getType()) {
+        case RenderCommand::Type::QUAD_COMMAND: {
+            if (_lastBatchedMeshCommand != nullptr) {
+                _lastBatchedMeshCommand->postBatchDraw();
+                _lastBatchedMeshCommand = nullptr;
+            }
+            batchQuads(static_cast<QuadCommand*>(command));
+            break;
+        }
+        case RenderCommand::Type::CUSTOM_COMMAND:
+            flush();
+            static_cast<CustomCommand*>(command)->execute();
+            break;
+        case RenderCommand::Type::BATCH_COMMAND:
+            flush();
+            static_cast<BatchCommand*>(command)->execute();
+            break;
+        case RenderCommand::Type::GROUP_COMMAND: {
+            flush();
+            const int id = static_cast<GroupCommand*>(command)->getRenderQueueID();
+            if (id > 0 && static_cast<size_t>(id) < _renderGroups.size() && depth < kMaxGroupDepth)
+                visitRenderQueue(id, depth + 1);
+            break;
+        }
+        case RenderCommand::Type::MESH_COMMAND: {
+            auto* mesh = static_cast<MeshCommand*>(command);
+            drawBatchedQuads();
+            _lastMaterialID = 0;
+            if (_lastBatchedMeshCommand == nullptr) {
+                mesh->preBatchDraw();
+                mesh->batchDraw();
+                _lastBatchedMeshCommand = mesh;
+            } else if (_lastBatchedMeshCommand->getMaterialID() == mesh->getMaterialID()) {
+                mesh->batchDraw();
+            } else {
+                _lastBatchedMeshCommand->postBatchDraw();
+                mesh->preBatchDraw();
+                mesh->batchDraw();
+                _lastBatchedMeshCommand = mesh;
+            }
+            break;
+        }
+        default:
+            break;
     }
 }
 

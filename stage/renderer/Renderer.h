@@ -46,7 +46,13 @@ public:
     // A new empty queue; its id. Used by the group command manager.
     int createRenderQueue();
 
+    // Draws the frame's queues, then cleans. Draw functions run from here may make
+    // objects that take a group (a new queue), queue commands (those that land past the
+    // part being walked go with the frame, undrawn) or clean; a render asked for while
+    // one runs does nothing.
     void render();
+    // Whether the queues are being drawn (a draw function is running, or may).
+    bool isRendering() const { return _rendering; }
     // Forgets the frame's commands (queues made for groups stay for reuse) and lets go
     // what was held until they rendered.
     void clean();
@@ -91,7 +97,10 @@ protected:
 
     void setupIndices();
     void setupBuffer();
-    void visitRenderQueue(const RenderQueue& queue, int depth);
+    // Draws the commands queue `queueID` holds when called (looked up by id for each one:
+    // a draw function may move the queues).
+    void visitRenderQueue(int queueID, int depth);
+    void visitCommand(RenderCommand* command, int depth);
     void batchQuads(QuadCommand* command);
     void drawBatchedQuads();
     void flush();
@@ -114,6 +123,7 @@ protected:
     GroupCommandManager* _groupCommandManager = nullptr;
     std::vector<Ref*> _heldUntilRendered;
     int _holdingVisited = 0;
+    bool _rendering = false;
 };
 
 // Called by every visit before it queues commands: keeps `node` alive until its commands

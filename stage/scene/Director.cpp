@@ -417,7 +417,19 @@ void Director::calculateDeltaTime() {
     *_lastUpdate = now;
 }
 
+bool Director::refusesWhileRendering() {
+    if (_renderer == nullptr || !_renderer->isRendering()) return false;
+    if (!_loggedWhileRendering) {
+        _loggedWhileRendering = true;
+        log("Director: a frame asked for while the frame renders is skipped\n");
+    }
+    return true;
+}
+
 void Director::drawScene() {
+    // From a draw function: its visit, clear and swap would land in the middle of the
+    // frame being drawn.
+    if (refusesWhileRendering()) return;
     calculateDeltaTime();
     // Nothing happens in a frame without time: no update, no switch, no drawing.
     if (_deltaTime < FLT_EPSILON) return;

@@ -111,7 +111,8 @@ public:
     virtual void stopAnimation() = 0;
     virtual void startAnimation() = 0;
     // One pass of the frame: runs what performInMainLoop queued, then purges after end(),
-    // otherwise draws and drains the pool.
+    // otherwise draws and drains the pool. Asked for while the frame renders (from a draw
+    // function), a pass or a frame does nothing.
     virtual void mainLoop() = 0;
     bool isPaused() const { return _paused; }
     // Four frames a second, no scheduler updates, until resume().
@@ -209,6 +210,9 @@ protected:
     void releaseStatsLabels();
     void calculateMPF();
     void calculateDeltaTime();
+    // Whether the renderer is drawing the frame's queues, so that a frame or a pass of
+    // the main loop asked for now must not run (the first such is logged).
+    bool refusesWhileRendering();
     void initMatrixStack();
     // Null for a type outside the three.
     std::vector<Mat4>* matrixStackOf(MATRIX_STACK_TYPE type);
@@ -218,6 +222,7 @@ protected:
     std::vector<Mat4> _textureMatrixStack;
 
     bool _purgeDirectorInNextLoop = false;
+    bool _loggedWhileRendering = false;
 
     Scheduler* _scheduler = nullptr;
     ActionManager* _actionManager = nullptr;

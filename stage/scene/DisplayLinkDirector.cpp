@@ -25,6 +25,9 @@ void DisplayLinkDirector::startAnimation() {
 void DisplayLinkDirector::stopAnimation() { _invalid = true; }
 
 void DisplayLinkDirector::mainLoop() {
+    // From a draw function: a purge or the pool's drain would free what the frame still
+    // draws.
+    if (refusesWhileRendering()) return;
     // Steering from other threads (the console's resume, start and end) first.
     runMainLoopFunctions();
     if (_purgeDirectorInNextLoop) {

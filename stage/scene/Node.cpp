@@ -13,6 +13,7 @@
 #include "stage/physics/PhysicsWorld.h"
 #include "stage/renderer/GLProgramState.h"
 #include "stage/renderer/Renderer.h"
+#include "stage/renderer/RendererServices.h"
 #include "stage/scene/Director.h"
 #include "stage/scene/EventDispatcher.h"
 #include "stage/scene/Scene.h"
@@ -294,6 +295,12 @@ void Node::setParent(Node* parent) {
     // A parent below this node (or the node itself) would close a loop in the graph.
     for (const Node* node = parent; node; node = node->_parent)
         if (node == this) return;
+    // Taken out of the tree while the frame renders (by a draw function): its commands
+    // may still wait in the renderer's queues, so it lives until they have rendered.
+    if (parent == nullptr && _parent != nullptr) {
+        Renderer* renderer = currentRenderer();
+        if (renderer != nullptr && renderer->isRendering()) renderer->retainUntilRendered(this);
+    }
     _parent = parent;
     markTransformDirty();
     // A tint handed down by the old parent stays until the new one re-runs a cascade.

@@ -419,15 +419,24 @@ bool RenderTexture::saveToFile(const std::string& fileName, Image::Format, bool 
         log("RenderTexture: cannot save \"%s\"\n", fileName.c_str());
         return false;
     }
-    dropFinishedSaves();
     const std::string fullpath = files->getWritablePath() + fileName;
+    if (renderer->isRendering()) {
+        // From a draw function or a save's callback: a command queued now would come
+        // after the frame's walk and never run, so the texture is read now.
+        const bool written = onSaveToFile(fullpath, isRGBA);
+        if (callback) callback(this, fullpath, written);
+        return true;
+    }
+    dropFinishedSaves();
     _saveRequests.emplace_back();
     SaveRequest& request = _saveRequests.back();
     request.command.init(_globalZOrder);
     request.command.func = [this, &request, fullpath, isRGBA, callback] {
         const bool written = onSaveToFile(fullpath, isRGBA);
-        request.done = true;
         if (callback) callback(this, fullpath, written);
+        // Only now: a begin from the callback drops the finished requests, and this one
+        // (its command, the path the callback was handed) must outlive the callback.
+        request.done = true;
     };
     renderer->addCommand(&request.command);
     renderer->retainUntilRendered(this);

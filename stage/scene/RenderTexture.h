@@ -65,7 +65,9 @@ public:
     // Queues a save into the writable folder for when the frame is drawn; PNG when the
     // lower-cased name contains ".png", else JPEG. Each call writes its own file. Returns
     // false (logged) when nothing could be queued; the write's own result goes to
-    // `callback` and a failed write is logged.
+    // `callback` and a failed write is logged. Asked for while the frame renders (from a
+    // draw function or a save's callback), the save is done at once, of what the texture
+    // holds then.
     bool saveToFile(const std::string& fileName, bool isRGBA = true, const SaveCallback& callback = nullptr);
     // `format` does not change the encoder, which follows the name.
     bool saveToFile(const std::string& fileName, Image::Format format, bool isRGBA = true,

@@ -11,6 +11,7 @@
 #include <GLES2/gl2.h>
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -87,7 +88,10 @@ protected:
     std::vector<GLuint> _indices;
     std::map<int, int> _indicesVertexZOffsets;
     std::unordered_map<int, int> _indicesVertexZNumber;
-    std::vector<CustomCommand> _renderCommands;
+    // One per vertex z drawn. The renderer holds each queued one by address until the
+    // frame renders, and a later visit in the same frame may need more: a deque keeps
+    // them in place as it grows.
+    std::deque<CustomCommand> _renderCommands;
     bool _dirty = true;
     size_t _indexBufferSize = 0;  // entries the index buffer was last sized for
     int _width = 0;   // whole cells, 0 when the layer has no GIDs

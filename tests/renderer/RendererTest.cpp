@@ -376,6 +376,80 @@ TEST_F(RendererTest, VisitedNodesAreHeldOnlyWhileRecordingsAreOpen) {
     node->release();
 }
 
+// What a draw function does to the renderer while its queues are walked.
+enum class DuringDraw { MakeGroups, AddCommands, Render, Clean };
+
+// A draw function, in a group between two other commands of that group, that acts on
+// the renderer once; every command logs its label.
+TEST_F(RendererTest, DrawFunctionsThatChangeTheQueuesLeaveTheWalkWhole) {
+    const std::vector<std::string> all = {"-1", "A", "g1", "draw", "g2", "B", "+1"};
+    const struct {
+        DuringDraw action;
+        std::vector<std::string> log;
+    } cases[] = {
+        // Enough new queues to move the list of queues more than once.
+        {DuringDraw::MakeGroups, all},
+        // Added to the queue being walked and to the one around it, on every list: they
+        // move none of the commands already there and wait for no frame.
+        {DuringDraw::AddCommands, all},
+        // A render asked for while one runs does nothing.
+        {DuringDraw::Render, all},
+        // Emptied queues end the walk.
+        {DuringDraw::Clean, {"-1", "A", "g1", "draw"}},
+    };
+    for (const auto& c : cases) {
+        InstalledRenderer installed;
+        Renderer& renderer = installed.renderer;
+        std::vector<std::string> log;
+        Marker m1(-1, "-1", &log), a(0, "A", &log), b(0, "B", &log), p1(1, "+1", &log);
+        Marker g1(0, "g1", &log), g2(0, "g2", &log), late(0, "late", &log);
+        Marker addedNegative(-3, "added-3", &log), addedZero(0, "added0", &log), addedPositive(3, "added+3", &log);
+        std::vector<std::unique_ptr<GroupCommand>> made;
+        GroupCommand group;
+        group.init(0);
+        CustomCommand draw;
+        draw.init(0);
+        draw.func = [&] {
+            log.push_back("draw");
+            switch (c.action) {
+                case DuringDraw::MakeGroups:
+                    for (int i = 0; i < 64; ++i) made.push_back(std::make_unique<GroupCommand>());
+                    break;
+                case DuringDraw::AddCommands:
+                    for (int queue : {Renderer::DEFAULT_RENDER_QUEUE, group.getRenderQueueID()}) {
+                        renderer.pushGroup(queue);
+                        renderer.addCommand(&addedNegative.command);
+                        renderer.addCommand(&addedZero.command);
+                        renderer.addCommand(&addedPositive.command);
+                        renderer.popGroup();
+                    }
+                    break;
+                case DuringDraw::Render: renderer.render(); break;
+                case DuringDraw::Clean: renderer.clean(); break;
+            }
+        };
+
+        renderer.addCommand(&m1.command);
+        renderer.addCommand(&a.command);
+        renderer.addCommand(&group);
+        renderer.pushGroup(group.getRenderQueueID());
+        renderer.addCommand(&g1.command);
+        renderer.addCommand(&draw);
+        renderer.addCommand(&g2.command);
+        renderer.popGroup();
+        renderer.addCommand(&b.command);
+        renderer.addCommand(&p1.command);
+        renderer.render();
+        EXPECT_EQ(log, c.log) << static_cast<int>(c.action);
+
+        // What the draw function added went with the frame; the renderer draws on.
+        log.clear();
+        renderer.addCommand(&late.command);
+        renderer.render();
+        EXPECT_EQ(log, std::vector<std::string>{"late"}) << static_cast<int>(c.action);
+    }
+}
+
 TEST_F(RendererTest, CheckVisibility) {
     InstalledRenderer installed(false);
     EXPECT_TRUE(installed.renderer.checkVisibility(Mat4::IDENTITY, Size(100, 100)));

@@ -2,6 +2,7 @@
 #include "stage/scene/EventDispatcher.h"
 #include "stage/platform/FileUtils.h"
 #include "stage/platform/linux/FileUtilsLinux.h"
+#include "stage/renderer/CustomCommand.h"
 #include "stage/scene/DrawNode.h"
 #include "stage/scene/LayerColor.h"
 #include "stage/scene/RenderTexture.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -201,6 +203,53 @@ TEST_F(RenderTextureTest, AFailedWriteIsReported) {
     renderer()->clean();
     EXPECT_FALSE(written);
     EXPECT_FALSE(target->saveToFile("", true));
+}
+
+// While the frame renders, a save's callback or a draw function asks for another save, or
+// opens and closes a recording: each such save is written in that frame, of what the
+// texture holds then, and the callback's own path stays good to the callback's end.
+TEST_F(RenderTextureTest, SavesAskedForWhileTheFrameRendersAreWrittenThen) {
+    enum class Then { SaveAgain, BeginAndEnd, SaveFromADrawFunction };
+    for (const Then then : {Then::SaveAgain, Then::BeginAndEnd, Then::SaveFromADrawFunction}) {
+        SCOPED_TRACE(static_cast<int>(then));
+        RenderTexture* target = painted(halves());
+        std::vector<std::pair<std::string, bool>> results;
+        auto record = [&results](RenderTexture*, const std::string& path, bool ok) { results.emplace_back(path, ok); };
+        CustomCommand draw;
+        if (then == Then::SaveFromADrawFunction) {
+            draw.init(0);
+            draw.func = [&] { EXPECT_TRUE(target->saveToFile("again.png", true, record)); };
+            renderer()->addCommand(&draw);
+        } else {
+            EXPECT_TRUE(target->saveToFile("first.png", true,
+                                           [&](RenderTexture* texture, const std::string& path, bool ok) {
+                                               if (then == Then::SaveAgain) {
+                                                   EXPECT_TRUE(texture->saveToFile("again.png", true, record));
+                                               } else {
+                                                   texture->begin();
+                                                   texture->end();
+                                               }
+                                               results.emplace_back(path, ok);  // read after the call
+                                           }));
+        }
+        renderer()->render();
+        renderer()->clean();
+
+        std::vector<std::pair<std::string, bool>> expected;
+        if (then == Then::SaveAgain) expected.emplace_back(writable.file("again.png"), true);
+        if (then != Then::SaveFromADrawFunction) expected.emplace_back(writable.file("first.png"), true);
+        if (then == Then::SaveFromADrawFunction) expected.emplace_back(writable.file("again.png"), true);
+        EXPECT_EQ(results, expected);
+        if (then != Then::BeginAndEnd) {
+            auto* image = new Image();
+            ASSERT_TRUE(image->initWithImageFile(writable.file("again.png")));
+            EXPECT_TRUE(PixelNear(pixelOf(image, 4, 0), kBlue, 12));
+            EXPECT_TRUE(PixelNear(pixelOf(image, 4, 15), kRed, 12));
+            image->release();
+        }
+        std::remove(writable.file("again.png").c_str());
+        std::remove(writable.file("first.png").c_str());
+    }
 }
 
 TEST_F(RenderTextureTest, UnbalancedBeginAndEndLeaveTheRendererBalanced) {

@@ -89,6 +89,30 @@ TEST_F(FastTMXLayerTest, AutomaticVertexZDrawsARowPerCommandInDepthOrder) {
     EXPECT_EQ(renderer()->getDrawnBatches(), 1);
 }
 
+// Visited twice in a frame (as into a render texture and on the screen), the second time
+// with more rows in the window: it needs more commands, and those queued by the first
+// visit stay where the renderer holds them.
+TEST_F(FastTMXLayerTest, ASecondVisitWithMoreRowsKeepsTheQueuedCommands) {
+    std::vector<uint32_t> cells(16, 1);
+    auto* map = experimental::TMXTiledMap::createWithXML(
+        mapDocument("orthogonal", 4, 4, 4, 4,
+                    sheetTileset() + layerElement("l", 4, 4, dataElement(Encoding::Gzip, cells),
+                                                  "><properties><property name=\"st_vertexz\" value=\"automatic\"/>"
+                                                  "</properties")),
+        dir.path());
+    ASSERT_NE(map, nullptr);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    Mat4 oneRow;  // only the top row of the map in the window
+    Mat4::createTranslation(0, -12, 0, &oneRow);
+    map->visit(renderer(), oneRow, Node::FLAGS_TRANSFORM_DIRTY);
+    map->visit(renderer(), Mat4::IDENTITY, Node::FLAGS_TRANSFORM_DIRTY);
+    renderer()->render();
+    renderer()->clean();
+    // The last visit's transform is the layer's: its four rows show.
+    for (const int y : {2, 6, 10, 14}) EXPECT_TRUE(PixelNear(readPixel(2, y), kRed)) << y;
+}
+
 TEST_F(FastTMXLayerTest, TilesBelowTheTilesetAndSpritesOfTiles) {
     auto* map = experimental::TMXTiledMap::createWithXML(
         mapDocument("orthogonal", 4, 4, 4, 4,
