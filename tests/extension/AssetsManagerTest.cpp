@@ -354,6 +354,11 @@ TEST_F(AssetsManagerTest, AnUnzipFailureOfAnOpeningArchiveDoesNotDownloadAgain) 
     runUpdate();
     EXPECT_EQ(std::vector<int>{3}, events.errors);
     EXPECT_EQ("", readFile(storage + "/a.txt"));
+    // Once the stored package is gone, it is downloaded again.
+    ASSERT_EQ(0, std::remove((storage + "/" + AssetsManager::packageFileName()).c_str()));
+    runUpdate();
+    EXPECT_EQ(1, events.successes);
+    EXPECT_EQ("alpha", readFile(storage + "/a.txt"));
 }
 
 TEST_F(AssetsManagerTest, AnArchiveThatDoesNotOpenIsDownloadedAgain) {
