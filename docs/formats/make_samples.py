@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes the binary sample files of docs/formats.md into this folder: the pictures, the
-embedded particle texture, the binary font, the sound and the builder document.
+embedded particle texture, the binary font, the sound and the builder documents.
 
   python3 docs/formats/make_samples.py
 
@@ -92,6 +92,23 @@ def builder_document():
     return head + body
 
 
+def marker_document():
+    """The smallest document the page walks through byte by byte: one node at (30, 20)."""
+    strings = ["STNode", "position"]
+    head = b"ibcc" + uint(5) + b"\0" + uint(len(strings))
+    head += b"".join(struct.pack(">H", len(t)) + t.encode() for t in strings)
+    body = uint(0)        # no sequences
+    body += sint(-1)      # no sequence plays at first
+    body += uint(0)       # the class: string 0, "STNode"
+    body += uint(0)       # no member assignment
+    body += uint(0)       # no animated sequences
+    body += uint(1) + uint(0)                     # one regular property, no extra ones
+    body += uint(0) + uint(1) + b"\0"            # type 0 (position), string 1, every platform
+    body += real(30) + real(20) + uint(0)         # x, y, from the bottom-left corner
+    body += uint(0)       # no children
+    return head + body
+
+
 def binary_font():
     """The binary form of font.fnt: info, common, one page and two characters."""
     def block(kind, data):
@@ -164,6 +181,7 @@ def main():
     write("tiles.gz", gzip.compress(cells(GREEN, BLUE, padding=0), mtime=0))
     write("skeleton.png", png(8, 8, lambda x, y: RED))
     write("card.sbi", builder_document())
+    write("marker.sbi", marker_document())
     write("tone.wav", wave())
     # The particle list carries its texture: a 4 x 4 white square, gzipped, in Base64.
     embedded = base64.b64encode(gzip.compress(png(4, 4, lambda x, y: WHITE), mtime=0)).decode()

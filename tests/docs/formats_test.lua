@@ -21,6 +21,23 @@ local scene = st.Scene:create()
 director:runWithScene(scene)
 director:mainLoop()
 
+-- A probe drawn last in every frame reads back the pixels asked for.
+local asked, seen = {}, {}
+local probe = st.GLNode:create()
+probe:registerScriptDrawHandler(function()
+    for _, p in ipairs(asked) do
+        seen[p[1] .. "," .. p[2]] = table.concat(gl.readPixels(p[1], p[2], 1, 1, 0x1908, 0x1401, 4), ",")
+    end
+end)
+scene:addChild(probe, 1000)
+-- The pixel at (x, y) after one more frame.
+local function pixelAfterFrame(x, y)
+    asked = { { x, y } }
+    seen = {}
+    director:mainLoop()
+    return seen[x .. "," .. y]
+end
+
 -- ---- Sprite sheets ----
 do
     local cache = st.SpriteFrameCache:getInstance()
@@ -109,6 +126,32 @@ do
     check(reader:widgetFromBinaryFile("missing.csb") == nil, "a missing packed file: nil")
     check(reader:widgetFromJsonFile("missing.json") == nil, "a missing file: nil")
     check(reader:widgetFromJsonFile(scratch("cut.json", '{"widgetTree": {')) == nil, "a cut file: nil")
+
+    -- The option keys of the page's tables, and the defaults of those left out.
+    local keys = reader:widgetFromJsonFile(scratch("keys.json", [[{"version": "1.2.0.0",
+      "widgetTree": {"classname": "Panel", "options": {"name": "root", "width": 100, "height": 50}, "children": [
+        {"classname": "Button", "options": {"name": "go", "text": "Go", "normalData": {"path": "tiles.png",
+          "resourceType": 0}}, "children": []},
+        {"classname": "Slider", "options": {"name": "volume", "percent": 40}, "children": []},
+        {"classname": "LoadingBar", "options": {"name": "bar"}, "children": []},
+        {"classname": "Label", "options": {"name": "caption"}, "children": []},
+        {"classname": "TextField", "options": {"name": "entry", "maxLengthEnable": true}, "children": []},
+        {"classname": "ScrollView", "options": {"name": "list", "width": 40, "height": 40}, "children": []}]}}]]))
+    local cases = {
+        { "a button's text", keys:getChildByName("go"):getTitleText(), "Go" },
+        { "a button's font size", keys:getChildByName("go"):getTitleFontSize(), 14 },
+        { "a slider's percent", keys:getChildByName("volume"):getPercent(), 40 },
+        { "a loading bar's percent", keys:getChildByName("bar"):getPercent(), 100 },
+        { "a label's text", keys:getChildByName("caption"):getString(), "Text Label" },
+        { "a text field's length", keys:getChildByName("entry"):getMaxLength(), 10 },
+        { "a panel's background blue", keys:getBackGroundColor().b, 255 },
+        { "a panel's background opacity", keys:getBackGroundColorOpacity(), 100 },
+        { "a scroll view's inner width", keys:getChildByName("list"):getInnerContainerSize().width, 200 },
+        { "a scroll view's direction", keys:getChildByName("list"):getDirection(), 1 },
+    }
+    for _, case in ipairs(cases) do
+        check(case[2] == case[3], ("%s: %s, not %s"):format(case[1], tostring(case[2]), tostring(case[3])))
+    end
 end
 
 -- ---- The editor's scene files and action timelines ----
@@ -124,12 +167,70 @@ do
     check(packed ~= nil and reader:getNodeByTag(5):getComponent("stats"):getInt("hp") == 5, "scene.csb: the same scene packed")
     check(reader:createNodeWithSceneFile("missing.json") == nil, "a missing scene: nil")
     check(reader:createNodeWithSceneFile("scene.txt") == nil, "another extension: nil")
+    -- A component's file is found from the game folder, not beside the scene: this scene
+    -- in a folder of its own finds tiles.png, and not the attributes written beside it.
+    require("lfs").mkdir(folder .. "/away")
+    scratch("away/beside.json", '{"hp": 7}')
+    local elsewhere = reader:createNodeWithSceneFile(scratch("away/elsewhere.json", [[{"classname": "STNode",
+      "objecttag": 1, "gameobjects": [{"classname": "STNode", "objecttag": 6, "gameobjects": [], "components": [
+        {"classname": "STComAttribute", "name": "stats",
+         "fileData": {"path": "beside.json", "plistFile": "", "resourceType": 0}},
+        {"classname": "STSprite", "name": "look",
+         "fileData": {"path": "tiles.png", "plistFile": "", "resourceType": 0}}]}], "components": []}]]))
+    local found = elsewhere and reader:getNodeByTag(6)
+    check(found and found:getComponent("look") ~= nil, "a component's file from the game folder")
+    check(found:getComponent("stats") == nil, "no component's file beside the scene")
 
     local node = sted.NodeReader:getInstance():createNode("timeline.json")
     check(node ~= nil and node:getChildByTag(2):getPositionX() == 10, "timeline.json: its nodes")
     local action = sted.ActionTimelineCache:getInstance():createAction("timeline.json")
     check(action:getDuration() == 30 and #action:getTimelines() == 2, "its action")
     check(sted.NodeReader:getInstance():createNode("missing.json") == nil, "a missing node file: nil")
+    -- Every node of the sample says "visible": without it a node of a node file is hidden.
+    check(node:isVisible() and node:getChildByTag(2):isVisible(), "timeline.json: its nodes are visible")
+    check(not sted.NodeReader:getInstance():createNode(scratch("hidden.json",
+        '{"nodeTree": {"classname": "Node", "options": {"tag": 1}, "children": []}}')):isVisible(),
+        "a node without \"visible\": hidden")
+    -- The sample's sprite is drawn: tiles.png, green then blue, centred 10 points in.
+    local shown = sted.NodeReader:getInstance():createNode("timeline.json")
+    shown:setPosition(300, 200)
+    scene:addChild(shown)
+    local left, right = pixelAfterFrame(305, 210), pixelAfterFrame(315, 210)
+    check(left == "0,255,0,255" and right == "0,0,255,255",
+          ("timeline.json's sprite is drawn: %s and %s"):format(tostring(left), tostring(right)))
+    shown:removeFromParent()
+
+    -- The value keys of each frame kind, and the defaults of those left out.
+    local kinds = sted.ActionTimelineCache:getInstance():createAction(scratch("frames.json", [[{"action":
+      {"duration": 10, "timelines": [
+        {"frameType": "RotationFrame", "frames": [{"frameIndex": 2, "rotation": 45}]},
+        {"frameType": "ScaleFrame", "frames": [{"x": 2}]},
+        {"frameType": "ColorFrame", "frames": [{"red": 255, "green": 0, "blue": 0}]},
+        {"frameType": "VisibleFrame", "frames": [{}]},
+        {"frameType": "ZOrderFrame", "frames": [{"value": 3}]},
+        {"frameType": "AnchorFrame", "frames": [{"x": 1, "y": 0.5}]},
+        {"frameType": "InnerActionFrame", "frames": [{"innerActionType": 1, "startFrame": 4}]},
+        {"frameType": "EventFrame", "frames": [{"value": "ding"}]},
+        {"frameType": "AnchorPointFrame", "frames": [{"x": 1}]}]}}]]))
+    local timelines = kinds:getTimelines()
+    check(#timelines == 8, "AnchorPointFrame is no frame type: " .. #timelines)
+    local function first(i) return timelines[i]:getFrames()[1] end
+    local frames = {
+        { "a rotation", first(1):getRotation(), 45 },
+        { "its frame index", first(1):getFrameIndex(), 2 },
+        { "tween left out", first(1):isTween(), false },
+        { "a scale's x", first(2):getScaleX(), 2 },
+        { "a scale's y left out", first(2):getScaleY(), 0 },
+        { "a colour's alpha left out", first(3):getAlpha(), 0 },
+        { "a visible frame's value left out", first(4):isVisible(), false },
+        { "a z order", first(5):getZOrder(), 3 },
+        { "an anchor's x", first(6):getAnchorPoint().x, 1 },
+        { "an inner action's start", first(7):getStartFrameIndex(), 4 },
+        { "an event", first(8):getEvent(), "ding" },
+    }
+    for _, case in ipairs(frames) do
+        check(case[2] == case[3], ("%s: %s, not %s"):format(case[1], tostring(case[2]), tostring(case[3])))
+    end
     local none = sted.ActionTimelineCache:getInstance():createAction("missing.json")
     check(none ~= nil and none:getDuration() == 0 and #none:getTimelines() == 0,
           "a missing timeline file: an empty action")
@@ -144,6 +245,30 @@ do
         check(hero ~= nil, file)
         check(rawequal(hero:getBone("head"):getParentBone(), hero:getBone("body")), file .. ": its bones")
         check(manager:getAnimationData("hero"):getMovement("walk") ~= nil, file .. ": its movement")
+        -- The sheet it names loaded by itself; the first movement shows both bones' frames.
+        local head = hero:getBone("head")
+        check(st.SpriteFrameCache:getInstance():getSpriteFrame("blue.png") ~= nil, file .. ": its sheet")
+        check(head:getDisplayRenderNode() ~= nil and hero:getBone("body"):getDisplayRenderNode() ~= nil,
+              file .. ": its displays")
+        check(head:getDisplayRenderNode():getAnchorPoint().y == 0, file .. ": the head's pivot")
+        -- "walk" names no track for the head, which is hidden while it plays, unless it
+        -- ignores movement data.
+        scene:addChild(hero)
+        hero:getAnimation():play("walk")
+        director:mainLoop()
+        check(head:getDisplayRenderNode() == nil and hero:getBone("body"):getDisplayRenderNode() ~= nil,
+              file .. ": a bone without a track is hidden")
+        -- Halfway through the walk the body has turned 0.25 radians anticlockwise (its
+        -- last keyframe's kX -0.5 and kY 0.5).
+        hero:getAnimation():gotoAndPause(2)
+        director:mainLoop()
+        local turn = hero:getBone("body"):getDisplayRenderNode():getNodeToParentTransform()
+        check(near(turn[2], math.sin(0.25)) and near(turn[5], -math.sin(0.25)), file .. ": kX and kY turn the body")
+        local other = sted.Armature:create("hero")
+        other:getBone("head"):setIgnoreMovementBoneData(true)
+        other:getAnimation():play("walk")
+        check(other:getBone("head"):getDisplayRenderNode() ~= nil, file .. ": a bone that ignores movement data")
+        hero:removeFromParent()
         manager:removeArmatureFileInfo(file)
     end
     manager:addArmatureFileInfo("hero.xml")
@@ -188,6 +313,11 @@ do
     local size = card:getContentSize()
     check(size.width == 120 and size.height == 40 and card:getChildrenCount() == 1, "its size and child")
     check(card:getChildren()[1]:getPositionX() == 30, "the child's place")
+    local marker = st.SBProxy:create():createSBReader():load("marker.sbi")
+    check(tolua.type(marker) == "st.Node" and marker:getChildrenCount() == 0, "marker.sbi: one node")
+    check(marker:getPositionX() == 30 and marker:getPositionY() == 20, "marker.sbi: its position")
+    check(st.SBProxy:create():createSBReader():load(scratch("word.sbi", "ibcc\5\0\0\0\0\1\1\2")) == nil,
+          "a version written as a 32-bit word: nil")
     check(st.SBProxy:create():createSBReader():load("missing.sbi") == nil, "a missing file: nil")
     check(st.SBProxy:create():createSBReader():load(scratch("old.sbi", "ibcc\4\0")) == nil, "another version: nil")
     check(st.SBProxy:create():createSBReader():load(scratch("short.sbi", "ibcc\12")) == nil, "bytes that end early: nil")
@@ -213,6 +343,8 @@ do
     check(st.Animation3D:create("triangle.c3t"):getDuration() == 2, "the model's animation")
     check(st.Sprite3D:create("missing.c3t") == nil and st.Sprite3D:create("triangle.fbx") == nil,
           "a missing model and another format: nil")
+    check(st.Sprite3D:create(scratch("lost.obj", "mtllib lost.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n")) == nil,
+          "a model naming a missing material library: nil")
 end
 
 -- ---- The user defaults' store ----

@@ -36,11 +36,23 @@ it:
                                  files of the game's res/ folder at /files/NAME and
                                  echoes a request at /echo. Its address,
                                  http://127.0.0.1:PORT, is in GAME_HTTP_URL
+  <!-- sample: game-server -->   before a block: the local game-protocol server of the tests
+                                 (tests/peers/game_server.py --push-back 2001) listens on
+                                 127.0.0.1 while the game runs: it answers each request
+                                 with a packet of the same protocol number and body, takes
+                                 notifies (5000 to 5999) without a reply and sends each
+                                 one's body back as a push of protocol 2001. Its port is in
+                                 GAME_SERVER_PORT
   <!-- check: LUA -->            after a block: run LUA when the game has had its frames
                                  (the sample's top-level locals are in reach); it fails
                                  the sample by raising an error
   <!-- log: TEXT -->             after a block (and its check): the game's output has a
                                  line holding TEXT; one comment per line wanted
+
+A file block named *.proto is also compiled, as a game's build would, into the
+descriptor set beside it (res/market.proto gives res/market.pb):
+`protoc --include_imports --descriptor_set_out=res/market.pb res/market.proto`, run in the
+game's folder.
 
 A sample fails when its script raises an error anywhere, or more or fewer errors than
 its errors=N (the game's own __G__TRACKBACK__, if it sets one, is still called), when
@@ -91,16 +103,18 @@ end
 BLOCK = re.compile(r"^```(\w*)\n(.*?)^```\n(?:<!-- check:(.*?)-->\n)?((?:<!-- log: [^\n]*? -->\n)*)", re.M | re.S)
 COMMENT = re.compile(r"<!-- (file|sample): ([^>]*?) -->\s*$")
 LOG = re.compile(r"<!-- log: ([^\n]*?) -->")
-OPTIONS = ("frames", "errors", "console", "runs", "until", "http")
+OPTIONS = ("frames", "errors", "console", "runs", "until", "http", "game-server")
+# The protocol number of the game server's pushes (each notify's body sent back).
+GAME_SERVER_PUSH = 2001
 
 
 class Sample:
     def __init__(self, line, code, check, files, frames, console, errors=0, logs=(), runs=1, until=None,
-                 http=False):
+                 http=False, game_server=False):
         self.line, self.code, self.check, self.files = line, code, check, files
         self.frames, self.console, self.client = frames, console, None
         self.errors, self.logs, self.runs = errors, list(logs), runs
-        self.until, self.http = until, http
+        self.until, self.http, self.game_server = until, http, game_server
 
 
 def samples(page):
@@ -140,10 +154,12 @@ def samples(page):
                 raise ValueError("docs/guide.md:%d: until takes a Lua expression" % line)
             if until is not None and options.get("console"):
                 raise ValueError("docs/guide.md:%d: a console sample is ended by its client, not until" % line)
-            if options.get("http") not in (None, True):
-                raise ValueError("docs/guide.md:%d: http takes no value" % line)
+            for word in ("http", "game-server"):
+                if options.get(word) not in (None, True):
+                    raise ValueError("docs/guide.md:%d: %s takes no value" % (line, word))
             found.append(Sample(line, code, (check or "").strip(), files, frames, bool(options.get("console")),
-                                errors, logs, runs, until, bool(options.get("http"))))
+                                errors, logs, runs, until, bool(options.get("http")),
+                                bool(options.get("game-server"))))
             files, options = {}, {}
         elif language == "python":
             if not found or not found[-1].console or found[-1].client is not None:
@@ -199,8 +215,35 @@ def http_server(root, folder):
     return peer, "http://127.0.0.1:%s" % first[1]
 
 
+def game_server(root):
+    """Starts the tests' game-protocol peer with its pushes; returns the process and its port."""
+    peer = subprocess.Popen([sys.executable, os.path.join(root, "tests", "peers", "game_server.py"),
+                             "--push-back", str(GAME_SERVER_PUSH), "--lifetime", str(UNTIL_LIMIT * 3)],
+                            stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    first = peer.stdout.readline().decode("ascii", "replace").split()
+    if len(first) != 2 or first[0] != "PORT":
+        stop_http_server(peer)
+        raise RuntimeError("the game server did not start: %r" % first)
+    return peer, first[1]
+
+
+def compile_protos(game, files):
+    """Compiles each .proto file of the sample into the descriptor set beside it; returns ""
+    or why it failed."""
+    for name in sorted(files):
+        if not name.endswith(".proto"):
+            continue
+        folder, base = os.path.split(name)
+        out = os.path.join(folder, base[:-len(".proto")] + ".pb")
+        protoc = subprocess.run(["protoc", "-I" + (folder or "."), "--include_imports", "--descriptor_set_out=" + out,
+                                 name], cwd=game, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
+        if protoc.returncode != 0:
+            return "protoc failed on %s:\n%s" % (name, protoc.stdout.decode("utf-8", "replace"))
+    return ""
+
+
 def stop_http_server(peer):
-    """The peer ends when its standard input closes."""
+    """The peer ends when its standard input closes (the game server too)."""
     peer.stdin.close()
     try:
         peer.wait(timeout=30)
@@ -217,6 +260,9 @@ def run_sample(root, tree, sample, folder):
     for name, code in sample.files.items():
         write(os.path.join(game, name), code)
     write(os.path.join(game, "src", "main.lua"), main_script(sample))
+    why = compile_protos(game, sample.files)
+    if why:
+        return why
     shipped = os.path.join(folder, "shipped")
     crypt = subprocess.run([os.path.join(tree, "tools", "stagecrypt", "stagecrypt"), "--build-key", game, shipped],
                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
@@ -229,13 +275,17 @@ def run_sample(root, tree, sample, folder):
         env.pop(name, None)
     command = [os.path.join(tree, "linux", "stage-game"), "--headless", "--game", shipped,
                "--writable", os.path.join(folder, "writable")]
-    peer = None
-    if sample.http:
-        peer, env["GAME_HTTP_URL"] = http_server(root, os.path.join(game, "res"))
+    peers = []
     try:
+        if sample.http:
+            peer, env["GAME_HTTP_URL"] = http_server(root, os.path.join(game, "res"))
+            peers.append(peer)
+        if sample.game_server:
+            peer, env["GAME_SERVER_PORT"] = game_server(root)
+            peers.append(peer)
         return run_game(sample, command, env, folder)
     finally:
-        if peer:
+        for peer in peers:
             stop_http_server(peer)
 
 

@@ -3,6 +3,8 @@ script errors against errors=N, the check's mark, the exit status and the wanted
 
 import os
 import shutil
+import socket
+import struct
 import sys
 import tempfile
 import unittest
@@ -48,6 +50,8 @@ class Parsing(unittest.TestCase):
              dict(until="answered==4", frames=2, http=False)),
             ("a sample with the HTTP server", lua("x = 1", "<!-- sample: http until=done -->\n"),
              dict(until="done", http=True)),
+            ("a sample with the game server", lua("x = 1", "<!-- sample: game-server until=done -->\n"),
+             dict(until="done", game_server=True, http=False)),
             ("a file of another kind", "<!-- file: res/quiz.json -->\n" + FENCE + "json\n{\"a\": 1}\n" + FENCE + "\n"
              + lua("x = 1"), dict(files={"res/quiz.json": '{"a": 1}\n'})),
         ]
@@ -77,6 +81,8 @@ class Parsing(unittest.TestCase):
              lua("x = 1", "<!-- sample: console until=x -->\n") + FENCE + "python\npass\n" + FENCE + "\n",
              "ended by its client, not until"),
             ("http with a value", lua("x = 1", "<!-- sample: http=8080 -->\n"), "http takes no value"),
+            ("game-server with a value", lua("x = 1", "<!-- sample: game-server=9 -->\n"),
+             "game-server takes no value"),
             ("a json block that is no file", FENCE + "json\n{}\n" + FENCE + "\n", "no rule runs a 'json' block"),
         ]
         for name, page, message in cases:
@@ -117,6 +123,45 @@ class HttpServer(unittest.TestCase):
         finally:
             guide_samples.stop_http_server(peer)
         self.assertIsNotNone(peer.poll())
+
+
+class GameServer(unittest.TestCase):
+    def test_answers_requests_and_pushes_each_notify_back(self):
+        root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+        peer, port = guide_samples.game_server(root)
+        try:
+            with socket.create_connection(("127.0.0.1", int(port)), timeout=60) as conn:
+                conn.sendall(struct.pack("<iI", 1001, 3) + b"abc" + struct.pack("<iI", 5001, 2) + b"\x08\x01")
+                wanted = struct.pack("<iI", 1001, 3) + b"abc" + struct.pack("<iI", guide_samples.GAME_SERVER_PUSH, 2)
+                wanted += b"\x08\x01"
+                got = b""
+                while len(got) < len(wanted):
+                    chunk = conn.recv(4096)
+                    if not chunk:
+                        break
+                    got += chunk
+                self.assertEqual(got, wanted)
+        finally:
+            guide_samples.stop_http_server(peer)
+        self.assertIsNotNone(peer.poll())
+
+
+class Protos(unittest.TestCase):
+    def test_a_proto_file_becomes_a_descriptor_set_beside_it(self):
+        game = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, game)
+        os.makedirs(os.path.join(game, "res"))
+        with open(os.path.join(game, "res", "m.proto"), "w", encoding="utf-8") as f:
+            f.write('syntax = "proto2";\npackage m;\nmessage A { optional int32 x = 1; }\n')
+        self.assertEqual(guide_samples.compile_protos(game, {"res/m.proto": "", "src/a.lua": ""}), "")
+        with open(os.path.join(game, "res", "m.pb"), "rb") as f:
+            data = f.read()
+        # A FileDescriptorSet: field 1, a FileDescriptorProto naming the file.
+        self.assertEqual(data[:1], b"\x0a")
+        self.assertIn(b"m.proto", data)
+        with open(os.path.join(game, "res", "bad.proto"), "w", encoding="utf-8") as f:
+            f.write("message {")
+        self.assertIn("protoc failed on res/bad.proto", guide_samples.compile_protos(game, {"res/bad.proto": ""}))
 
 
 class Judging(unittest.TestCase):

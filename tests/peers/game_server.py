@@ -8,6 +8,8 @@ after --lifetime seconds, whichever comes first.
 
 Incoming packets may be required to follow a prefix (--prefix): the prefix is stripped;
 a packet without it gets a push of protocol 9901 ("bad prefix") and the connection closes.
+With --push-back PROTO the body of every notify is also sent back, as a push of protocol
+PROTO (what a server's own pushes look like to a client).
 
 Protocol numbers:
   9000         a command (body text, below); no reply
@@ -44,10 +46,11 @@ def pack(proto, body):
 
 
 class Client(threading.Thread):
-    def __init__(self, sock, prefix):
+    def __init__(self, sock, prefix, push_back=None):
         super().__init__(daemon=True)
         self.sock = sock
         self.prefix = prefix
+        self.push_back = push_back
         self.buf = b""
         self.bytewise = False
         self.coalesce = 0
@@ -127,6 +130,8 @@ class Client(threading.Thread):
                 self.command(body.decode())
             elif 5000 <= proto <= 5999:
                 self.notifies += 1
+                if self.push_back is not None:
+                    self.write(pack(self.push_back, body))
             else:
                 self.requests += 1
                 if not self.silent:
@@ -149,6 +154,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--prefix", default="")
     ap.add_argument("--lifetime", type=float, default=120.0)
+    ap.add_argument("--push-back", type=int, default=None)
     args = ap.parse_args()
 
     srv = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
@@ -164,7 +170,7 @@ def main():
                 sock, _ = srv.accept()
             except OSError:
                 return
-            Client(sock, args.prefix.encode()).start()
+            Client(sock, args.prefix.encode(), args.push_back).start()
 
     threading.Thread(target=accept_loop, daemon=True).start()
 

@@ -18,13 +18,13 @@
 
 #include "classes/net/src/known_buffers.h"
 #include "classes/net/src/net.h"
+#include "stage/foundation/Log.h"
 #include "stage/scripting/lua-bindings/manual/LuaStack.h"
 
 extern "C" {
 #include <lauxlib.h>
 }
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -84,7 +84,8 @@ void ctxRelease(cb_ctx* ctx) {
 }
 
 // Calls the context's function, below its nargs arguments on the context's state; an
-// error it raises is printed after label, with the calls it passed through, and dropped.
+// error it raises goes to the log after label, with the calls it passed through, and is
+// dropped.
 void callCtx(cb_ctx* ctx, int nargs, const char* label) {
     lua_State* L = ctx->L;
     ++ctx->running;
@@ -93,12 +94,11 @@ void callCtx(cb_ctx* ctx, int nargs, const char* label) {
     lua_insert(L, handler);
     if (lua_pcall(L, nargs, 0, handler) != 0) {
         const char* text = lua_tostring(L, -1);
-        std::printf("%s err : %s\n", label, text ? text : "(an error value that is no text)");
+        stage::log("%s err : %s", label, text ? text : "(an error value that is no text)");
         lua_pop(L, 1);
     }
     lua_remove(L, handler);
     --ctx->running;
-    std::fflush(stdout);
 }
 
 void recvCb(conn_pack* pack, int code, void* ud);
@@ -147,7 +147,7 @@ void dialCb(conn* c, int code, void* ud) {
         pushConnHandle(L, c);
         lua_pushnil(L);
     } else {
-        std::printf("dial failed. errcode : %d\n", code);
+        stage::log("dial failed. errcode : %d", code);
         lua_pushnil(L);
         lua_pushfstring(L, "%d", code);
     }
@@ -170,7 +170,7 @@ void recvCb(conn_pack* pack, int code, void* ud) {
         lua_pushinteger(L, pack->proto);
         lua_pushnil(L);
     } else {
-        std::printf("recv failed. errcode : %d\n", code);
+        stage::log("recv failed. errcode : %d", code);
         lua_pushlightuserdata(L, nullptr);
         lua_pushinteger(L, 0);
         lua_pushinteger(L, 0);

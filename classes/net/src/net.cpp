@@ -1,8 +1,9 @@
 #include "classes/net/src/net.h"
 
+#include "stage/foundation/Log.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -89,8 +90,7 @@ void net_connect(net_obj* net) {
             c->index = net->conn_num;
             net->conns[net->conn_num++] = c;
             _net_finish_dial(net, i, c, 0);
-            std::printf("net_connect connect succeed conn : %p\n", static_cast<void*>(c));
-            std::fflush(stdout);
+            stage::log("net_connect connect succeed conn : %p", static_cast<void*>(c));
         } else if (errno == EAGAIN || errno == EINPROGRESS || errno == EALREADY) {
             if (g_clock() - d->start >= NET_DIAL_TIMEOUT) d->err = NET_ERR_DIAL_TIMEOUT;
         } else {
@@ -163,8 +163,7 @@ int net_dialtcp4(net_obj* net, const char* host, unsigned short port, dial_cb cb
             d->addr->sin_addr = address;
         }
     } else {
-        std::printf("get host by name failed.\n");
-        std::fflush(stdout);
+        stage::log("get host by name failed.");
     }
     d->start = g_clock();
     if (d->fd != -1) {

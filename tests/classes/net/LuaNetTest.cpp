@@ -18,8 +18,9 @@ namespace {
 
 const std::string kScripts = std::string(stage::test::fixturesDir()) + "/../classes/net/lua/";
 
-// A script and what its run must print besides "ok": an error in a reply function is
-// printed with the calls it passed through, and the net goes on.
+// A script and what its run must print besides "ok": an error in a reply function goes
+// to the log with the calls it passed through, and the net goes on; connects and
+// failures are log lines of the host's form.
 struct NetScript {
     const char* file;
     std::vector<std::string> printed;
@@ -45,9 +46,14 @@ TEST_P(LuaNet, ScriptPasses) {
 INSTANTIATE_TEST_SUITE_P(
     Scripts, LuaNet,
     ::testing::Values(NetScript{"requests_test.lua",
-                                {"recv_cb err : ", "requests_test.lua:83: boom\nstack traceback:\n\t",
-                                 "requests_test.lua:83: in function <"}},
-                      NetScript{"failures_test.lua", {}}, NetScript{"handles_test.lua", {}},
+                                {"\nstage: recv_cb err : ", "requests_test.lua:83: boom\nstack traceback:\n\t",
+                                 "requests_test.lua:83: in function <",
+                                 "\nstage: net_connect connect succeed conn : 0x"}},
+                      NetScript{"failures_test.lua",
+                                {"\nstage: recv failed. errcode : -10\n", "\nstage: recv failed. errcode : -14\n",
+                                 "\nstage: recv failed. errcode : -12\n",
+                                 "\nstage: dial failed. errcode : 111\n"}},
+                      NetScript{"handles_test.lua", {}},
                       NetScript{"handler_changes_test.lua", {}}));
 
 }  // namespace

@@ -553,7 +553,7 @@ TEST_F(NetTest, UnresolvableHostIsReportedAtALaterPass) {
     int rc = net_dialtcp4(net, "", 80, dialCb, &r);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(rc, 0);
-    EXPECT_NE(out.find("get host by name failed."), std::string::npos);
+    EXPECT_NE(out.find("stage: get host by name failed.\n"), std::string::npos) << out;
     net_loop_once(net);
     EXPECT_FALSE(r.called);
     net_loop_once(net);

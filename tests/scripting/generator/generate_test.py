@@ -603,6 +603,25 @@ class GeneratorReadsHandTables(TablesCopy):
             self.assertIn("binding generator: warning: ", stderr)
             self.assertIn(message, stderr)
 
+    def test_notes_and_the_host_modules_enter_the_reference(self):
+        self.write_hand_table("table net\nnote First paragraph.\n- `create` () -> net.Net: a net\n"
+                              "note Second paragraph.\nclass net.Net base -\nnote What create returns.\n"
+                              "- `loop_once` () -> string: one pass\nclass st.Node\nnote About nodes.\n")
+        text, stderr = self.reference()
+        self.assertIsNotNone(text, stderr)
+        # A table named as a host module is a module of its own, with the classes of its name.
+        self.assertIn("- [`net`](#module-net): 1 class, 1 table of functions; the game's TCP client", text)
+        module = text[text.index("\n## Module net\n"):]
+        self.assertIn("[net](#net), [Net](#netnet)", module)
+        self.assertIn("`net.name(...)`, one marked `static` `net:name(...)`.\n\nFirst paragraph.\n\n"
+                      "Second paragraph.\n\n- `create` () -> net.Net: a net\n", self.section(text, "net"))
+        self.assertIn("Registered by hand: no base.\n\nWhat create returns.\n\n- `loop_once` () -> string: one pass",
+                      self.section(text, "net.Net"))
+        # A note joins a class of the tables too, before its functions.
+        node = self.section(text, "st.Node")
+        self.assertIn("Engine class `stage::Node`, base `st.Ref`.\n\nAbout nodes.\n\n- `", node)
+        self.assertNotIn("## Module net", text[:text.index("## Global names")].split("## Module gl")[0])
+
     def test_faulty_hand_tables_are_refused(self):
         for table, message in [
             ("class st.Node\n- `x` (value: int) -> none\n", "then ': ' and one line of meaning"),
@@ -618,6 +637,7 @@ class GeneratorReadsHandTables(TablesCopy):
             ("class st.Thing base st.Nowhere\n", "the base st.Nowhere of st.Thing is no script type"),
             ("- `x` () -> none: m\n", "a function line before the first 'class' or 'table' line"),
             ("table gl\n- `x` field () -> int: m\n", "a field has no argument forms"),
+            ("note Before any class.\n- `x` () -> none: m\n", "a note line follows a class or table line"),
         ]:
             self.write_hand_table(table)
             text, stderr = self.reference()

@@ -4,7 +4,7 @@ generated function shows is its engine declaration's; every argument and result 
 engine declares with an enumeration type, or that its table says carries one, shows that
 enumeration's values.
 
-  reference_names_test.py TABLES_DIR HAND_DIR REFERENCE.md SOURCE_ROOT
+  reference_names_test.py TABLES_DIR HAND_DIRS REFERENCE.md SOURCE_ROOT
 
 Reads the tables (class tables and the *.api files) and the engine headers below
 SOURCE_ROOT with readers of this test's own, not the generator's. For each form of a

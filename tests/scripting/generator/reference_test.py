@@ -3,7 +3,9 @@
 modules, each with the functions its class table declares, and every function of the
 hand-bound tables beside the hand-written sources.
 
-  reference_test.py TABLES_DIR HAND_DIR REFERENCE.md
+  reference_test.py TABLES_DIR HAND_DIRS REFERENCE.md
+
+HAND_DIRS: the folders of the *.api files, separated by ':'.
 
 The tables are read here with a parser of this test's own (type lines of every
 types.txt, the function names of the class blocks, the class and function lines of
@@ -16,6 +18,8 @@ import re
 import sys
 
 MODULES = ("st", "stui", "sted", "sp", "stexp")
+# The game host's native modules, each a table of its own in the hand-bound tables.
+HOST_MODULES = ("net", "protobufl", "utils", "lfs", "c_bridge")
 KEYWORDS = ("module", "register", "wrapper", "registration", "extern")
 BLOCK = re.compile(r"^-?\s*\*\*([a-z]+\.\w+)\*\*: engine class `[^`]+`, [^,]+, "
                    r"(?:(\d+) functions?|no functions of its own)\.?(?::\s*(.*))?$")
@@ -67,19 +71,22 @@ def read_class_table(path, names):
             block.append(function_name(text))
 
 
-def hand_table_lines(directory):
-    """(type or table, None, line) of each class and table line of the *.api files, and
-    (type or table, function name, line) of each function line."""
+def hand_table_lines(directories):
+    """(type or table, None, line) of each class and table line of the *.api files of the
+    folders (one or several, separated by ':'), and (type or table, function name, line) of
+    each function line."""
     current = None
-    for entry in sorted(os.listdir(directory)):
-        if not entry.endswith(".api"):
-            continue
-        with open(os.path.join(directory, entry), encoding="utf-8") as f:
+    paths = [os.path.join(directory, entry) for directory in directories.split(os.pathsep)
+             for entry in sorted(os.listdir(directory)) if entry.endswith(".api")]
+    for path in paths:
+        with open(path, encoding="utf-8") as f:
             for line in f:
                 text = line.strip()
                 if not text or text.startswith("#"):
                     continue
                 words = text.split()
+                if words[0] == "note":
+                    continue
                 if words[0] in ("class", "table"):
                     current = words[1]
                     yield current, None, text
@@ -155,6 +162,9 @@ def main(argv):
         check(module in modules, "the reference has a section for module %s" % module)
         for name in types.get(module, []):
             check(name in functions, "the reference lists %s" % name)
+    for module in HOST_MODULES:
+        check(module in modules and module in hand, "the reference has a section for module %s, from a "
+              "hand-bound table of that name" % module)
     for name in sorted(set(tabled) | set(hand)):
         expected = list(tabled.get(name, []))
         expected += [f for f in hand.get(name, []) if f not in expected]

@@ -841,8 +841,8 @@ def emit_header(module):
 # describes, `...` any number of further values of the word before it, `Vec2[]` an
 # array of points, `Margin` {left, top, right, bottom}; `function(words -> word)` a
 # script function, with the values it receives and what it returns.
-HAND_ARG_WORDS = {"any", "table", "Vec2[]", "Margin"}
-HAND_RESULT_WORDS = {"any", "table", "Margin", "int[]", "number[]", "Vec2[]", "FontDefinition"}
+HAND_ARG_WORDS = {"any", "table", "Vec2[]", "Margin", "userdata"}
+HAND_RESULT_WORDS = {"any", "table", "Margin", "int[]", "number[]", "Vec2[]", "FontDefinition", "userdata"}
 HAND_KINDS = ("static", "constructor", "field", "readonly")
 HAND_FUNCTION_WORD = re.compile(r"^function\((?P<inner>.*)\)$")
 # Every argument of a form is named, `name: word` (`name: word / word` for alternatives);
@@ -877,6 +877,7 @@ class HandBlock:
         self.path = path
         self.line = line
         self.functions = []
+        self.notes = []  # paragraphs the reference prints under the header ('note' lines)
 
 
 def split_arrow(text):
@@ -920,6 +921,11 @@ def read_hand_table(path):
                 block = HandBlock("class", name, None if base is None else ("" if base == "-" else base),
                                   given.get("engine"), path, number)
             blocks.append(block)
+            continue
+        if words[0] == "note":
+            if block is None or len(words) < 2:
+                fail(path, number, "a note line follows a class or table line: note <one paragraph>")
+            block.notes.append(text[len("note"):].strip())
             continue
         if block is None:
             fail(path, number, "a function line before the first 'class' or 'table' line")
@@ -1058,6 +1064,7 @@ def read_hand_tables(registry, directories):
             target = merged[b.name] = HandBlock(b.kind, b.name, None, None, b.path, b.line)
         elif target.kind != b.kind:
             fail(b.path, b.line, "%s is a class in %s:%d" % (b.name, target.path, target.line))
+        target.notes += b.notes
         for fn in b.functions:
             twin = next((f for f in target.functions if f.name == fn.name), None)
             if twin:
@@ -1499,7 +1506,18 @@ REFERENCE_MODULES = [
     ("sp", "skeletal animation nodes"),
     ("stexp", "the fast tile map and the video player"),
     ("gl", "OpenGL ES 2.0 calls for the draw functions of `st.GLNode`"),
+    # The game host's native modules (stage-game opens them; so does stagelua, lfs on require).
+    ("net", "the game's TCP client: a net object, its dials and connections, requests with "
+            "replies, notifies and pushes in the game packet"),
+    ("protobufl", "the protobuf codec: descriptor sets, messages read and written, patterns and "
+                  "decoding into tables"),
+    ("utils", "the host's small services: MD5 of a file, a folder, a zip entry, UTF-8 steps, the "
+              "build mode (not `st.utils`, the engine's helpers)"),
+    ("lfs", "the file system: folders, their listing and file attributes"),
+    ("c_bridge", "calls into the host's platform glue classes, and their action events"),
 ]
+# Plain tables that stand as modules of their own (the others' names have a dot).
+TABLE_MODULES = {"gl", "net", "protobufl", "utils", "lfs", "c_bridge"}
 GLOBALS = "global names"
 
 
@@ -1530,7 +1548,7 @@ def reference_function(fn, named=None, result=None, index=None):
 
 def reference_module(name):
     """The module a class or table belongs to; GLOBALS for global names."""
-    return name.split(".", 1)[0] if "." in name or name == "gl" else GLOBALS
+    return name.split(".", 1)[0] if "." in name or name in TABLE_MODULES else GLOBALS
 
 
 class ReferenceEntry:
@@ -1543,6 +1561,7 @@ class ReferenceEntry:
         self.base = base
         self.base_seen = base_seen  # False: the base is registered by no module
         self.lines = []  # (function name, reference line)
+        self.notes = []  # paragraphs under the header
 
     def add(self, name, line):
         for i, (existing, _) in enumerate(self.lines):
@@ -1569,6 +1588,7 @@ def reference_entries(registry, hand, names=None):
         if entry is None:
             kind = "table" if block.kind == "table" else "hand class"
             entry = entries[name] = ReferenceEntry(name, kind, block.engine, block.base or "")
+        entry.notes += block.notes
         for fn in block.functions:
             entry.add(fn.name, hand_reference_function(fn, names, name))
     return entries
@@ -1606,7 +1626,8 @@ def emit_reference(registry, hand=None, names=None):
     out = ["# Script API reference", "",
            "Written by the build from the binding tables (stage/scripting/lua-bindings/generator/tables) "
            "and, for the functions bound by hand, from the table beside each hand-written source "
-           "(stage/scripting/lua-bindings/manual/*.api); do not edit. Each class lists its engine class, "
+           "(stage/scripting/lua-bindings/manual/*.api, and for the game host's native modules "
+           "classes/*/binding/*.api and linux/GameModules.api); do not edit. Each class lists its engine class, "
            "its base and its functions, with the arguments of each form as `name: word` (`|` separates "
            "forms by argument count, `/` overloads of one count) and the result word after `->`; a "
            "generated function's argument names are its engine declaration's (or its table's where no "
@@ -1638,6 +1659,8 @@ def emit_reference(registry, hand=None, names=None):
         out.append("")
         for e in entries:
             out += ["### %s" % e.name, "", reference_header(e)]
+            for note in e.notes:
+                out += ["", note]
             if e.lines:
                 out.append("")
                 out += [line for _, line in e.lines]

@@ -124,6 +124,25 @@ void withTraceback(lua_State* L, int level) {
     lua_replace(L, 1);
 }
 
+int raiseNil(lua_State* L) {
+    lua_pushnil(L);
+    return lua_error(L);
+}
+
+// LuaJIT marks a thread that runs a message handler as handling an error (lua_status gives
+// LUA_ERRERR) until the next error is thrown; while it is marked, an error that would go
+// to a message handler ends its call at once as "error in error handling", its own text
+// lost. One error raised and caught here takes the mark off, so that script functions run
+// from inside a handler ("__G__TRACKBACK__", or a call into scripts made while a script's
+// own handler runs) have their errors handled as in any other call. PUC Lua never marks a
+// running thread. A deep chain of such calls ends at the interpreter's stack limit.
+void leaveErrorHandling(lua_State* L) {
+    if (lua_status(L) != LUA_ERRERR || !lua_checkstack(L, 2)) return;
+    lua_pushcfunction(L, raiseNil);
+    lua_pcall(L, 0, 0, 0);
+    lua_pop(L, 1);
+}
+
 int pushTracebackGlobal(lua_State* L) {
     lua_getglobal(L, kTraceback);
     return 1;
@@ -137,6 +156,7 @@ int pushTracebackGlobal(lua_State* L) {
 // through, then what the handler raised. Called by a message handler (level 0).
 bool handToScriptHandler(lua_State* L) {
     lua_settop(L, 1);
+    leaveErrorHandling(L);
     // Looked up in a protected call too: a metatable on the globals may raise for a name
     // that is not defined.
     lua_pushcfunction(L, pushTracebackGlobal);
@@ -501,6 +521,7 @@ int LuaStack::protectedCall(int numArgs, int numResults, bool* handlerPushed, st
     const int handler = functionIndex - 1;
     lua_insert(_state, handler);
     *handlerPushed = true;
+    leaveErrorHandling(_state);
     ++_callFromLua;
     int status = lua_pcall(_state, numArgs, numResults, handler);
     --_callFromLua;

@@ -30,7 +30,9 @@ namespace stage {
 // takes (none is defined, it raised in turn, or the error was one of memory) is logged
 // once, as "lua: error: " and the error's text followed by the traceback of the calls it
 // passed through, then, when the handler raised, "(and __G__TRACKBACK__ raised: " and its
-// error's text; so is script text that does not compile.
+// error's text; so is script text that does not compile. Under either interpreter, an
+// error raised while an error is handled (inside "__G__TRACKBACK__", or in a call into
+// scripts made while a script's own message handler runs) goes the same way.
 class LuaStack : public Ref {
 public:
     // A new autoreleased stack, initialised.
