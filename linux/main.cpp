@@ -175,6 +175,10 @@ bool savePng(const std::string& path, const uint8_t* rgba, int width, int height
     return ok;
 }
 
+// The host's last look at the frame as a game that ended itself tears the director down:
+// set while the frames run (the director's purge hooks take plain functions).
+std::function<void()> s_lastLookBeforeTheEnd;
+
 // The director's clock read from the run loop's simulated time.
 std::function<bool(stage::ClockTime&)> simulatedClock(stage::RunLoop* loop) {
     return [loop](stage::ClockTime& now) {
@@ -241,35 +245,75 @@ int main(int argc, char** argv) {
     // to a freed object.
     director->retain();
 
-    bool attempted = false, captured = false;
-    auto capture = [&](const uint8_t* rgba, int width, int height) {
-        attempted = true;
-        captured = savePng(options.screenshot, rgba, width, height);
-        if (!captured) std::fprintf(stderr, "stage-game: cannot write %s\n", options.screenshot.c_str());
+    // The picture is of the last frame drawn, written once the frames are over. A run that
+    // reaches its frame count takes its last frame as it is presented. A game that ends
+    // itself takes the frame it drew last: read back as the director ends, before the view
+    // goes (a headless surface keeps its pixels after a swap); a window's back buffer is
+    // undefined after a swap, so a window run takes every frame as it is presented and keeps
+    // the latest.
+    struct Picture {
+        std::vector<uint8_t> rgba;
+        int width = 0, height = 0;
+        bool taken = false;
+    } picture;
+    auto keep = [&picture](const uint8_t* rgba, int width, int height) {
+        picture.rgba.assign(rgba, rgba + static_cast<size_t>(width) * height * 4);
+        picture.width = width;
+        picture.height = height;
+        picture.taken = true;
+    };
+    auto eaglView = [director]() -> STEAGLView* {
+        GLView* view = director->getOpenGLView();
+        return view ? view->getEAGLView() : nullptr;
+    };
+    auto readBack = [&] {
+        STEAGLView* view = eaglView();
+        std::vector<uint8_t> pixels;
+        int width = 0, height = 0;
+        if (view && view->makeContextCurrent() && view->readPixels(pixels, width, height))
+            keep(pixels.data(), width, height);
     };
     if (!options.screenshot.empty()) {
-        if (options.frames > 0) {
+        if (!headless) {
+            if (STEAGLView* view = eaglView()) view->captureNextFrame(keep);
+            loop->setFrameObserver([&] {
+                if (STEAGLView* view = eaglView()) view->captureNextFrame(keep);
+            });
+        } else if (options.frames > 0) {
             loop->setLastFrameObserver([&] {
-                if (GLView* view = director->getOpenGLView(); view && view->getEAGLView())
-                    view->getEAGLView()->captureNextFrame(capture);
+                if (STEAGLView* view = eaglView()) view->captureNextFrame(keep);
             });
         }
+        if (headless) {
+            s_lastLookBeforeTheEnd = [&] {
+                if (!picture.taken && director->getTotalFrames() > 0) readBack();
+            };
+        }
+        Director::addPurgeHooks(nullptr, [] {
+            if (s_lastLookBeforeTheEnd) s_lastLookBeforeTheEnd();
+        });
     }
     const long long frames = loop->run(options.frames);
+    s_lastLookBeforeTheEnd = nullptr;
+    loop->setFrameObserver(nullptr);
+    loop->setLastFrameObserver(nullptr);
     StartupPhases::mark("frames");
     StartupPhases::write();
 
-    // A last frame that never reached the screen (or no frames at all): take what is there.
-    // A file that could not be written is not tried again.
-    if (!options.screenshot.empty() && !attempted) {
-        if (GLView* view = director->getOpenGLView(); view && view->getEAGLView()) {
-            std::vector<uint8_t> pixels;
-            int width = 0, height = 0;
-            if (view->getEAGLView()->makeContextCurrent() && view->getEAGLView()->readPixels(pixels, width, height))
-                capture(pixels.data(), width, height);
+    // A last frame that never reached the screen (or no frames at all) while the view is
+    // still there: take what it holds.
+    if (!options.screenshot.empty() && !picture.taken && headless) readBack();
+    bool written = false;
+    if (!options.screenshot.empty()) {
+        if (!picture.taken) {
+            std::fprintf(stderr, "stage-game: no frame was drawn; no picture written to %s\n",
+                         options.screenshot.c_str());
+        } else if (!(written = savePng(options.screenshot, picture.rgba.data(), picture.width, picture.height))) {
+            std::fprintf(stderr, "stage-game: cannot write %s\n", options.screenshot.c_str());
+        } else {
+            std::printf("stage-game: %lld frames; last frame written to %s\n", frames, options.screenshot.c_str());
         }
     }
-    if (captured) std::printf("stage-game: %lld frames; last frame written to %s\n", frames, options.screenshot.c_str());
 
     // Unless the game ended it already, the director's next pass purges it and ends the view.
     if (director->getOpenGLView()) {
@@ -280,5 +324,6 @@ int main(int argc, char** argv) {
     PoolManager::getInstance()->getCurrentPool()->clear();
     delete app;
     Clock::setSource(nullptr);
-    return options.screenshot.empty() || captured ? 0 : 1;
+    // 1 when a picture was asked for and none was written.
+    return options.screenshot.empty() || written ? 0 : 1;
 }

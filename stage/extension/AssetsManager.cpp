@@ -1,4 +1,5 @@
 #include "stage/extension/AssetsManager.h"
+#include "stage/extension/PackageInstall.h"
 
 #include "stage/foundation/Log.h"
 #include "stage/foundation/Scheduler.h"
@@ -10,11 +11,9 @@
 #include <unzip.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 #include <sys/types.h>
 #include <thread>
 #include <vector>
@@ -87,14 +86,6 @@ bool isSuccessStatus(CURL* curl) {
     return curl::api().easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code) == CURLE_OK && code >= 200 && code <= 299;
 }
 
-// Folders are private to the game (0755) and the process umask is left alone; an existing
-// folder is success.
-bool makeFolder(const std::string& path) {
-    if (mkdir(path.c_str(), 0755) == 0) return true;
-    struct stat info;
-    return errno == EEXIST && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 // The name with empty and "." segments dropped: the file it writes, relative to the
 // storage folder.
 std::string normalisedEntryName(const char* name) {
@@ -113,8 +104,8 @@ std::string normalisedEntryName(const char* name) {
     return normalised;
 }
 
-// Entry names that would leave the storage folder, be cut short, make a link or
-// overwrite the package being unpacked.
+// Entry names that would leave the storage folder, be cut short, make a link, overwrite
+// the package being unpacked or write into the staging folder.
 bool isSafeEntry(const char* name, const unz_file_info& info) {
     if (info.size_filename == 0 || info.size_filename >= kMaxEntryNameLength) return false;
     if (strlen(name) != info.size_filename) return false;  // an embedded NUL
@@ -129,7 +120,12 @@ bool isSafeEntry(const char* name, const unz_file_info& info) {
         if (!slash) break;
         segment = slash + 1;
     }
-    return normalisedEntryName(name) != AssetsManager::packageFileName();
+    const std::string normalised = normalisedEntryName(name);
+    const std::string staging = PackageInstall::stagingFolderName();
+    if (normalised.compare(0, staging.size(), staging) == 0 &&
+        (normalised.size() == staging.size() || normalised[staging.size()] == '/'))
+        return false;
+    return normalised != AssetsManager::packageFileName();
 }
 
 bool readEntryName(unzFile zip, unz_file_info* info, char (&name)[kMaxEntryNameLength]) {
@@ -164,21 +160,19 @@ bool checkEntries(unzFile zip, const unz_global_info& global, uint64_t maxUnpack
     return unzGoToFirstFile(zip) == UNZ_OK;
 }
 
-// `budget` is what the package may still write; an entry that passes it fails.
-bool extractEntry(unzFile zip, const std::string& storagePath, const char* name, uint64_t& budget) {
-    const std::string target = storagePath + name;
-    const size_t length = strlen(name);
-    if (name[length - 1] == '/') return makeFolder(target);
-    for (const char* slash = strchr(name, '/'); slash; slash = strchr(slash + 1, '/')) {
-        if (!makeFolder(storagePath + std::string(name, slash))) return false;
-    }
+// Unpacks the current entry to `path`. `budget` is what the package may still write; an
+// entry that passes it fails, and so does one whose bytes are not the count and checksum
+// it declares.
+bool extractEntry(unzFile zip, const std::string& path, const char* name, const unz_file_info& info,
+                  uint64_t& budget) {
     if (unzOpenCurrentFile(zip) != UNZ_OK) return false;
-    FILE* out = fopen(target.c_str(), "wb");
+    FILE* out = fopen(path.c_str(), "wb");
     if (!out) {
         unzCloseCurrentFile(zip);
         return false;
     }
     std::vector<char> buffer(kUpdateBufferSize);
+    uint64_t written = 0;
     bool ok = true;
     for (;;) {
         const int read = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()));
@@ -193,14 +187,24 @@ bool extractEntry(unzFile zip, const std::string& storagePath, const char* name,
             break;
         }
         budget -= uint64_t(read);
+        written += uint64_t(read);
         if (fwrite(buffer.data(), 1, size_t(read), out) != size_t(read)) {
             ok = false;
             break;
         }
     }
     ok = (fclose(out) == 0) && ok;
-    // Reports a CRC mismatch of a damaged entry.
-    ok = (unzCloseCurrentFile(zip) == UNZ_OK) && ok;
+    // The reader stops at the declared size; a stream that ends before it is short.
+    if (ok && written != uint64_t(info.uncompressed_size)) {
+        log("AssetsManager: \"%s\" holds %llu bytes, not the %llu it declares", name,
+            static_cast<unsigned long long>(written), static_cast<unsigned long long>(info.uncompressed_size));
+        ok = false;
+    }
+    // Reports a checksum mismatch: a damaged entry, or one holding more than it declares.
+    if (unzCloseCurrentFile(zip) != UNZ_OK) {
+        if (ok) log("AssetsManager: \"%s\" does not match its checksum", name);
+        ok = false;
+    }
     return ok;
 }
 
@@ -391,12 +395,14 @@ void AssetsManager::update() {
 
 void AssetsManager::downloadAndUncompress() {
     const std::string packagePath = _storagePath + packageFileName();
-    if (_downloadedVersion != _version) {
+    // A package recorded as downloaded that is gone or damaged since is downloaded again.
+    if (_downloadedVersion != _version || !archiveOpens(packagePath)) {
         if (!downloadPackage()) return;
         // Only an archive that opens counts as downloaded: an unzip failure of a damaged
-        // transfer must download again next time.
+        // transfer must download again next time, and the file is removed.
         if (!archiveOpens(packagePath)) {
             log("AssetsManager: the downloaded package is no zip archive");
+            std::remove(packagePath.c_str());
             postError(ErrorCode::UNCOMPRESS, true);
             return;
         }
@@ -450,6 +456,8 @@ bool AssetsManager::downloadPackage() {
     if (!ok || !closed) {
         log("AssetsManager: cannot download the package: %s",
             result != CURLE_OK ? curl::api().easy_strerror(result) : "error status");
+        // What came of it is no package; it would only take room.
+        std::remove(packagePath.c_str());
         postError(ErrorCode::NETWORK, true);
         return false;
     }
@@ -465,16 +473,29 @@ bool AssetsManager::uncompress() {
     }
     unz_global_info global;
     bool ok = unzGetGlobalInfo(zip, &global) == UNZ_OK && checkEntries(zip, global, _maxUnpackedSize);
+    // Every entry is unpacked and checked aside first; only a package whose every entry
+    // checks out replaces anything, all of it or nothing.
+    PackageInstall install(_storagePath);
+    ok = ok && install.open();
     uint64_t budget = _maxUnpackedSize;
     for (uLong i = 0; ok && i < global.number_entry; ++i) {
         unz_file_info info;
         char name[kMaxEntryNameLength];
-        ok = readEntryName(zip, &info, name) && extractEntry(zip, _storagePath, name, budget);
+        ok = readEntryName(zip, &info, name);
+        if (ok) {
+            const std::string target = normalisedEntryName(name);
+            if (name[strlen(name) - 1] == '/') {
+                install.addFolder(target);
+            } else {
+                ok = extractEntry(zip, install.stagedFile(i), name, info, budget);
+                if (ok) install.addFile(target, i);
+            }
+        }
         if (!ok) log("AssetsManager: cannot unpack \"%s\"", name);
         if (ok && i + 1 < global.number_entry) ok = unzGoToNextFile(zip) == UNZ_OK;
     }
     unzClose(zip);
-    return ok;
+    return ok && install.install();
 }
 
 }  // namespace stage::extension

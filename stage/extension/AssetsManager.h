@@ -44,7 +44,10 @@ public:
     // installed version.
     virtual bool checkUpdate();
     // Checks, then downloads and unpacks on a worker. Silent when an update runs already or
-    // a URL is missing or the package URL has no ".zip".
+    // a URL is missing or the package URL has no ".zip". A failed transfer, or a download
+    // that is no zip archive, removes the package file. A package that opens but does not
+    // unpack stays, recorded as downloaded, and the next update of the same version unpacks
+    // it again without a download (a newer version replaces it).
     virtual void update();
 
     const char* getPackageUrl() const { return _packageUrl.c_str(); }
@@ -90,10 +93,13 @@ public:
     static std::string versionCodeKey(const std::string& packageUrl);
     static std::string downloadedVersionCodeKey(const std::string& packageUrl);
 
-    // Unpacks storage path + the package file name into the storage folder. Refuses the
-    // whole archive, writing nothing, when any entry is unsafe (one that leaves the folder,
-    // makes a link or names the package file itself) or the entries declare more than the
-    // unpacked-size limit.
+    // Unpacks storage path + the package file name into the storage folder, all of it or
+    // nothing. Refuses the whole archive, writing nothing, when any entry is unsafe (one that
+    // leaves the folder, makes a link, names the package file itself or the staging folder)
+    // or the entries declare more than the unpacked-size limit. Every entry is unpacked
+    // aside first and must hold the byte count and checksum it declares; only then do the
+    // entries replace the files of their names. A package that fails leaves the storage
+    // folder as it was (the package file aside: it stays for the next update, see update()).
     bool uncompress();
     static const char* packageFileName() { return "stage-update-temp-package.zip"; }
 

@@ -96,7 +96,9 @@ public:
 
     // Caches of the areas above the director (the font caches of the text area) install
     // their purges here once they exist: `cachedData` runs first in purgeCachedData,
-    // `director` where purgeDirector frees the caches. Process-wide; either may be null.
+    // `director` where purgeDirector frees the caches (the view and the last frame drawn
+    // are still there: the game host reads that frame back from it). Process-wide; either
+    // may be null.
     using PurgeHook = void (*)();
     static void addPurgeHooks(PurgeHook cachedData, PurgeHook director);
 

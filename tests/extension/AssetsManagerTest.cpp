@@ -15,7 +15,9 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -47,6 +49,28 @@ std::set<std::string> listFolder(const std::string& path) {
         closedir(dir);
     }
     return names;
+}
+
+// Every file and folder under `path` (relative names; folders end with "/") with the
+// files' contents.
+std::map<std::string, std::string> snapshot(const std::string& path) {
+    std::map<std::string, std::string> contents;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(path)) {
+        const std::string name = std::filesystem::relative(entry.path(), path).string();
+        if (entry.is_directory())
+            contents[name + "/"] = "";
+        else
+            contents[name] = readFile(entry.path().string());
+    }
+    return contents;
+}
+
+// Bytes of no pattern deflate can shrink to nothing.
+std::string noteOf(size_t size) {
+    std::string text;
+    for (size_t i = 0; text.size() < size; ++i) text += std::to_string(i * 7919 % 100003) + " ";
+    text.resize(size);
+    return text;
 }
 
 struct UpdateEvents {
@@ -240,6 +264,11 @@ TEST_F(AssetsManagerTest, HostilePackagesWriteNothingAndLoseNothing) {
         {"the package file through ./", {{"ok.txt", "fine"}, {std::string("./") + AssetsManager::packageFileName(), "evil"}}, ""},
         {"the package file as a folder", {{"ok.txt", "fine"}, {AssetsManager::packageFileName() + std::string("//"), ""}}, ""},
         {"empty archive", {}, ""},
+        {"the staging folder", {{"ok.txt", "fine"}, {".stage-update-staging/0", "evil"}}, ""},
+        {"the staging folder itself", {{"ok.txt", "fine"}, {"./.stage-update-staging/", ""}}, ""},
+        // Sizes and checksums are checked before any entry is installed: nothing partial stays.
+        {"an entry holding more than it declares", {{"ok.txt", "fine"}, {"liar.txt", noteOf(100000), 0, 1000}}, ""},
+        {"an entry holding less than it declares", {{"ok.txt", "fine"}, {"short.txt", noteOf(1000), 0, 100000}}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -262,6 +291,59 @@ TEST_F(AssetsManagerTest, HostilePackagesWriteNothingAndLoseNothing) {
     }
 }
 
+// An update that fails leaves the files of the one before as they were: none replaced, none
+// cut short, no new file or folder, whichever entry fails and however far the install got.
+// The package stays for the next update.
+TEST_F(AssetsManagerTest, AFailedUpdateLeavesTheInstalledFilesAsTheyWere) {
+    ASSERT_TRUE(writePackage(served.file("pkg.zip"), {{"note.txt", "first note"}, {"sub/old.txt", "old"}}));
+    runUpdate();
+    ASSERT_EQ(1, events.successes);
+    const auto installed = snapshot(storage);
+    ASSERT_EQ("first note", installed.at("note.txt"));
+
+    const std::string big = noteOf(100000);
+    struct Case {
+        const char* what;
+        std::vector<PackageEntry> entries;
+    };
+    const std::vector<Case> cases = {
+        {"note.txt holds 100,000 bytes and declares 10", {{"fresh.txt", "new"}, {"note.txt", big, 0, 10}}},
+        {"note.txt holds 1,000 bytes and declares 100,000", {{"note.txt", noteOf(1000), 0, 100000}}},
+        {"a lying entry after entries that replace and add",
+         {{"note.txt", "second note"}, {"sub/old.txt", "newer"}, {"new/dir/x.txt", "x"}, {"liar.txt", big, 0, 1000}}},
+        // The entries before check out and are moved into place; the last cannot be, and
+        // every one before it is put back.
+        {"a file over a folder after entries that replace and add",
+         {{"note.txt", "second note"}, {"new/y.txt", "y"}, {"sub/old.txt", "newer"}, {"sub", "a file"}}},
+        {"a folder over a file after entries that replace and add",
+         {{"note.txt", "second note"}, {"new/y.txt", "y"}, {"sub/old.txt/", ""}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setVersion(std::string("bad ") + c.what);
+        ASSERT_TRUE(writePackage(served.file("pkg.zip"), c.entries));
+        runUpdate();
+        EXPECT_EQ(std::vector<int>{3}, events.errors);
+        auto after = snapshot(storage);
+        EXPECT_EQ(1u, after.erase(AssetsManager::packageFileName())) << "the package stays";
+        EXPECT_EQ(installed, after);
+        EXPECT_EQ(std::string("bad ") + c.what, downloadedCode());
+        EXPECT_EQ("1.2\n", currentCode());
+    }
+
+    // A good package replaces the files, and only what it holds is left besides them.
+    setVersion("2.0\n");
+    ASSERT_TRUE(writePackage(served.file("pkg.zip"),
+                             {{"note.txt", "old name"}, {"new/", ""}, {"new/y.txt", "y"}, {"note.txt", "second note"}}));
+    runUpdate();
+    EXPECT_EQ(1, events.successes);
+    auto expected = installed;
+    expected["note.txt"] = "second note";
+    expected["new/"] = "";
+    expected["new/y.txt"] = "y";
+    EXPECT_EQ(expected, snapshot(storage));
+}
+
 TEST_F(AssetsManagerTest, AnUnzipFailureOfAnOpeningArchiveDoesNotDownloadAgain) {
     ASSERT_TRUE(writePackage(served.file("pkg.zip"), {{"../x", "evil"}}));
     runUpdate();
@@ -272,6 +354,11 @@ TEST_F(AssetsManagerTest, AnUnzipFailureOfAnOpeningArchiveDoesNotDownloadAgain) 
     runUpdate();
     EXPECT_EQ(std::vector<int>{3}, events.errors);
     EXPECT_EQ("", readFile(storage + "/a.txt"));
+    // Once the stored package is gone, it is downloaded again.
+    ASSERT_EQ(0, std::remove((storage + "/" + AssetsManager::packageFileName()).c_str()));
+    runUpdate();
+    EXPECT_EQ(1, events.successes);
+    EXPECT_EQ("alpha", readFile(storage + "/a.txt"));
 }
 
 TEST_F(AssetsManagerTest, AnArchiveThatDoesNotOpenIsDownloadedAgain) {
@@ -279,6 +366,7 @@ TEST_F(AssetsManagerTest, AnArchiveThatDoesNotOpenIsDownloadedAgain) {
     runUpdate();
     EXPECT_EQ(std::vector<int>{3}, events.errors);
     EXPECT_EQ("", downloadedCode());
+    EXPECT_EQ(std::set<std::string>({"keep.txt"}), listFolder(storage)) << "the download is removed";
     ASSERT_TRUE(writePackage(served.file("pkg.zip"), {{"a.txt", "alpha"}}));
     runUpdate();
     EXPECT_EQ(1, events.successes);
@@ -292,6 +380,7 @@ TEST_F(AssetsManagerTest, SlowPeersEndWithANetworkError) {
     EXPECT_EQ(std::vector<int>{1}, events.errors);
     runUpdate("/drip.zip");
     EXPECT_EQ(std::vector<int>{1}, events.errors);
+    EXPECT_EQ(std::set<std::string>({"keep.txt"}), listFolder(storage)) << "the partial download is removed";
     // An unreachable port.
     events = UpdateEvents();
     AssetsManager* manager = makeUpdater();

@@ -33,16 +33,18 @@ namespace {
 struct GameRun {
     int status = -1;
     std::string output;
+    std::string errors;  // standard error, when it was kept apart
 };
 
 // `environment`: assignments put before the command, as a shell reads them; the game
-// starts in `workingFolder` when one is given.
+// starts in `workingFolder` when one is given. Standard error joins the output unless
+// `errorsFile` names a file to take it.
 GameRun runGame(const std::string& arguments, const std::string& environment = {},
-                const std::string& workingFolder = {}) {
+                const std::string& workingFolder = {}, const std::string& errorsFile = {}) {
     GameRun run;
     const std::string command = (workingFolder.empty() ? "" : "cd " + shellQuote(workingFolder) + " && ") +
                                 environment + " " + std::string(stage::test::gameProgramPath()) + " " + arguments +
-                                " 2>&1";
+                                (errorsFile.empty() ? " 2>&1" : " 2>" + shellQuote(errorsFile));
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return run;
     char buffer[4096];
@@ -50,6 +52,7 @@ GameRun runGame(const std::string& arguments, const std::string& environment = {
     while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
     const int status = pclose(pipe);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (!errorsFile.empty()) run.errors = readFile(errorsFile);
     return run;
 }
 
@@ -183,6 +186,93 @@ TEST_F(GameProgramTest, AGameThatEndsTheDirectorEndsTheRun) {
         GameRun run = runGame("--headless --game " + dir.file("game") + " --writable " + dir.file("writable") + frames);
         EXPECT_EQ(run.status, 0) << frames << "\n" << run.output;
         EXPECT_NE(run.output.find("ending"), std::string::npos) << frames << "\n" << run.output;
+    }
+}
+
+// How the game is shown: headless, or in a window of SDL's offscreen driver (no display
+// needed).
+struct Surface {
+    const char* what;
+    const char* option;
+    const char* environment;
+};
+const Surface kSurfaces[] = {
+    {"headless", "--headless", ""},
+    {"window", "", "SDL_VIDEODRIVER=offscreen"},
+};
+
+// A game may end the director while its start script runs, before any frame, with or
+// without a scene run first: the run ends at once with status 0, whether or not a number
+// of frames was asked for. A run that kept going is killed after a minute and fails.
+TEST_F(GameProgramTest, AGameThatEndsItselfWhileItStartsEnds) {
+    struct Start {
+        const char* what;
+        const char* lua;
+    };
+    const Start starts[] = {
+        {"alone", "io.write('ending\\n') io.flush() st.Director:getInstance():endToLua()"},
+        {"after running a scene",
+         "local director = st.Director:getInstance() director:runWithScene(st.Scene:create()) "
+         "io.write('ending\\n') io.flush() director:endToLua()"},
+    };
+    for (const Start& start : starts) {
+        script("game/src/main.lua", start.lua);
+        for (const Surface& surface : kSurfaces) {
+            for (const char* frames : {" --frames 5", ""}) {
+                if (!*surface.option && !*frames) continue;  // a window without a count runs until closed
+                GameRun run = runGame(std::string(surface.option) + frames + " --game " + dir.file("game") +
+                                          " --writable " + dir.file("writable"),
+                                      std::string(surface.environment) + " timeout -s KILL 60");
+                SCOPED_TRACE(std::string(start.what) + ", " + surface.what + frames + "\n" + run.output);
+                EXPECT_EQ(run.status, 0);
+                EXPECT_NE(run.output.find("ending"), std::string::npos);
+            }
+        }
+    }
+}
+
+// Reads one pixel of a PNG (y down); {-1, -1, -1} when the file is no picture.
+std::array<int, 3> pixelOf(const std::string& path, int x, int y) {
+    Image shot;
+    if (!shot.initWithImageFile(path) || x >= shot.getWidth() || y >= shot.getHeight()) return {-1, -1, -1};
+    const unsigned char* p = shot.getData() + (static_cast<size_t>(y) * shot.getWidth() + x) * 4;
+    return {p[0], p[1], p[2]};
+}
+
+// A game that ends itself before the frame count is reached leaves the picture of the last
+// frame it drew: blue frames, then a green one in which it ends. A game that ends before
+// drawing anything has no picture: standard error says so and the status is 1.
+TEST_F(GameProgramTest, AGameThatEndsItselfLeavesItsLastFrameAsThePicture) {
+    script("game/src/main.lua",
+           "local director, passes = st.Director:getInstance(), 0 "
+           "local scene, layer = st.Scene:create(), st.LayerColor:create({ r = 0, g = 0, b = 255, a = 255 }) "
+           "scene:addChild(layer) "
+           "director:getScheduler():scheduleScriptFunc(function() passes = passes + 1 "
+           "  if passes == 3 then layer:setColor({ r = 0, g = 255, b = 0 }) director:endToLua() end end, 0, false) "
+           "director:runWithScene(scene)");
+    for (const Surface& surface : kSurfaces) {
+        SCOPED_TRACE(surface.what);
+        std::remove(dir.file("shot.png").c_str());
+        GameRun run = runGame(std::string(surface.option) + " --frames 100 --game " + dir.file("game") +
+                                  " --writable " + dir.file("writable") + " --screenshot " + dir.file("shot.png"),
+                              std::string(surface.environment) + " timeout -s KILL 60");
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find("last frame written to " + dir.file("shot.png")), std::string::npos) << run.output;
+        EXPECT_EQ(pixelOf(dir.file("shot.png"), 10, 10), (std::array<int, 3>{0, 255, 0})) << run.output;
+    }
+
+    script("game/src/main.lua", "st.Director:getInstance():endToLua()");
+    for (const Surface& surface : kSurfaces) {
+        SCOPED_TRACE(surface.what);
+        std::remove(dir.file("shot.png").c_str());
+        GameRun run = runGame(std::string(surface.option) + " --frames 100 --game " + dir.file("game") +
+                                  " --writable " + dir.file("writable") + " --screenshot " + dir.file("shot.png"),
+                              std::string(surface.environment) + " timeout -s KILL 60", {}, dir.file("errors.txt"));
+        EXPECT_EQ(run.status, 1) << run.output << run.errors;
+        EXPECT_NE(run.errors.find("stage-game: no frame was drawn; no picture written to " + dir.file("shot.png")),
+                  std::string::npos)
+            << run.errors;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("shot.png")));
     }
 }
 

@@ -107,5 +107,24 @@ TEST_F(RunLoopTest, NothingLeftToDriveEndsTheRun) {
     EXPECT_EQ(fired, 1);
 }
 
+// An input source alone fires no frame: once the last link is gone the run ends, though a
+// source is still polled (the view of a director that ended before its first frame lives
+// on until the autorelease pool is drained). The source gives up after many refreshes, so
+// a loop that kept polling fails here instead of spinning for ever.
+TEST_F(RunLoopTest, InputSourcesAloneDoNotKeepTheRunGoing) {
+    RunLoop* loop = RunLoop::main();
+    int polls = 0;
+    const int source = loop->addInputSource([&polls] { return ++polls < 100000; });
+    DisplayLink* link = nullptr;
+    link = new DisplayLink([&] {
+        delete link;
+        link = nullptr;
+    });
+    link->addToRunLoop(loop);
+    EXPECT_EQ(loop->run(5), 1);
+    EXPECT_EQ(polls, 1);
+    loop->removeInputSource(source);
+}
+
 }  // namespace
 }  // namespace stage

@@ -94,8 +94,11 @@ int64_t RunLoop::run(int64_t maxFrames) {
             ++frames;
             if (_frameObserver) _frameObserver();
         }
-        // Nothing left to drive (the view and the frame clock are gone): the program is over.
-        if (_links.empty() && _inputSources.empty()) break;
+        // No display link left: no frame can come again (the director ended and took its
+        // frame clock with it), whatever input sources remain, so the program is over. A view
+        // that outlives the director for a while (its last reference in the autorelease
+        // pool) would otherwise keep a headless run polling for ever.
+        if (_links.empty()) break;
     }
     return frames;
 }

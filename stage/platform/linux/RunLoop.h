@@ -7,7 +7,7 @@
 //   the display links fire); two pacings: real time (a refresh every 1/60 s of wall-clock
 //   time, for a window) and simulated (refreshes back to back, each advancing a simulated
 //   clock by exactly 1/60 s, for deterministic headless runs); stopping after a number of
-//   frames.
+//   frames, or once no display link is left.
 // Does not support: timers, other run-loop modes, other threads, refresh rates other than
 //   60 Hz.
 
@@ -37,8 +37,9 @@ public:
     int addInputSource(InputSource source);
     void removeInputSource(int id);
 
-    // Runs until stop(), a quit from an input source, or `maxFrames` display-link frames
-    // (negative: no limit). Returns the number of frames fired during this run.
+    // Runs until stop(), a quit from an input source, `maxFrames` display-link frames
+    // (negative: no limit), or a refresh after which no display link is scheduled (input
+    // sources alone fire no frames). Returns the number of frames fired during this run.
     int64_t run(int64_t maxFrames = -1);
     // Ends run() after the current refresh.
     void stop() { _stopRequested = true; }
