@@ -81,6 +81,11 @@ bool Sprite3D::loadFromObj(const std::string& path) {
     const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(path);
     const std::string key = fullPath + "#";
     if (useCachedModel(key, nullptr)) return true;
+    // The reader takes a missing file for an empty model: say what is wrong instead.
+    if (!FileUtils::getInstance()->isFileExist(fullPath)) {
+        log("Sprite3D: cannot read \"%s\"", path.c_str());
+        return false;
+    }
     const std::string folder = modelFolderOf(fullPath);
     ObjLoader::shapes_t shapes;
     const std::string error = ObjLoader::LoadObj(shapes, fullPath.c_str(), folder.c_str());

@@ -379,14 +379,17 @@ bool SBReader::readHeader() {
     if (magic != kSbiMagic) return false;
     _currentByte = 4;
     int version = readInt(false);
+    // The whole header first: a document cut off after its version byte is a cut, not a
+    // version (one byte of a version written wider reads as a small number).
+    const bool jsControlled = readBool();
     if (_failed) return false;
     if (version != kVersion) {
         stage::log("WARNING! Incompatible sbi file version (file: %d reader: %d)", version, kVersion);
         return false;
     }
-    _jsControlled = readBool();
+    _jsControlled = jsControlled;
     _animationManager->setJSControlled(_jsControlled);
-    return !_failed;
+    return true;
 }
 
 bool SBReader::readStringCache() {

@@ -10,8 +10,12 @@
 #include "stage/renderer/GLProgramCache.h"
 #include "stage/renderer/GLProgramState.h"
 #include "ModelDrawing.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace stage::test {
 namespace {
@@ -136,6 +140,22 @@ TEST_F(Sprite3DTest, ExtensionsProgramsAndBadModels) {
     ASSERT_NE(unskinned, nullptr);
     EXPECT_NE(unskinned->getSkin(), nullptr);
     EXPECT_EQ(programOf(unskinned), program(GLProgram::SHADER_3D_POSITION_TEXTURE));
+}
+
+// A model file that is not there: one line naming it, for either kind of model.
+TEST_F(Sprite3DTest, AMissingModelFileIsNamedInTheLog) {
+    const struct {
+        const char* name;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"absent.obj", {"Sprite3D: cannot read \"absent.obj\"\n"}},
+        {"absent.c3t", {"Bundle3D: cannot read \"absent.c3t\"\n", "Sprite3D: \"absent.c3t\" gives no mesh\n"}},
+    };
+    for (const auto& c : cases) {
+        LogCapture log;
+        EXPECT_EQ(Sprite3D::create(c.name), nullptr) << c.name;
+        EXPECT_EQ(log.lines(), c.lines) << c.name;
+    }
 }
 
 TEST_F(Sprite3DTest, MeshBuffersAreFreedAndRebuilt) {

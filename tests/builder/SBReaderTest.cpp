@@ -200,6 +200,24 @@ TEST_F(SBReaderDocument, HeaderVersionAndMagic) {
     EXPECT_TRUE(log.lines().empty());
 }
 
+// A document cut off after one byte of its version, whatever the byte, is logged as the
+// cut it is: never as a version read from too few bytes.
+TEST_F(SBReaderDocument, AHeaderCutAfterItsVersionByteIsACut) {
+    for (int byte = 0; byte < 256; ++byte) {
+        SbiLogCapture log;
+        EXPECT_EQ(read(bytesOf({0x69, 0x62, 0x63, 0x63, byte})), nullptr) << byte;
+        ASSERT_EQ(log.lines().size(), 1u) << byte;
+        EXPECT_NE(log.lines()[0].find("SBReader: read past the end of the data at byte 5; the document is not loaded"),
+                  std::string::npos)
+            << byte << ": " << log.lines()[0];
+    }
+    // With the byte after the version there, a whole header of another version.
+    SbiLogCapture log;
+    EXPECT_EQ(read(bytesOf({0x69, 0x62, 0x63, 0x63, 0x01, 0x00})), nullptr);
+    EXPECT_EQ(log.all().find("read past the end"), std::string::npos);
+    EXPECT_NE(log.all().find("WARNING! Incompatible sbi file version (file: 0 reader: 5)"), std::string::npos);
+}
+
 TEST_F(SBReaderDocument, AutoplayIdIsKeptButNotRun) {
     std::vector<unsigned char> doc = kTaggedNode;
     doc[21] = 0x06;  // autoplay sequence 1

@@ -152,6 +152,14 @@ do
     for _, case in ipairs(cases) do
         check(case[2] == case[3], ("%s: %s, not %s"):format(case[1], tostring(case[2]), tostring(case[3])))
     end
+    check(reader:widgetFromJsonFile(scratch("treeless.json", '{"version": "1.2.0.0", "designWidth": 160}')) == nil,
+          "a file without a widget tree: nil")
+    local box = reader:widgetFromJsonFile(scratch("checked.json", '{"version": "1.2.0.0", "widgetTree": ' ..
+        '{"classname": "CheckBox", "options": {"name": "sound", "selectedState": true}, "children": []}}'))
+    check(tolua.type(box) == "stui.CheckBox" and box:getSelectedState(), "a check box laid out selected")
+    local plain = reader:widgetFromJsonFile(scratch("unchecked.json", '{"version": "1.2.0.0", "widgetTree": ' ..
+        '{"classname": "CheckBox", "options": {"name": "sound"}, "children": []}}'))
+    check(plain ~= nil and not plain:getSelectedState(), "a check box without selectedState: unselected")
 end
 
 -- ---- The editor's scene files and action timelines ----
@@ -180,6 +188,33 @@ do
     local found = elsewhere and reader:getNodeByTag(6)
     check(found and found:getComponent("look") ~= nil, "a component's file from the game folder")
     check(found:getComponent("stats") == nil, "no component's file beside the scene")
+    -- Components whose files are missing or of another kind are left out, each with a line.
+    local function component(class, path)
+        return ('{"classname": "%s", "name": "%s", "fileData": {"path": "%s", "plistFile": "", "resourceType": 0}}')
+            :format(class, path, path)
+    end
+    local lacking = reader:createNodeWithSceneFile(scratch("lacking.json", '{"classname": "STNode", "objecttag": 1, ' ..
+        '"gameobjects": [{"classname": "STNode", "objecttag": 7, "components": [' .. component("STSprite", "gull.png") ..
+        ", " .. component("STSprite", "buoy.jpg") .. ", " .. component("STArmature", "keeper.json") .. "]}]}"))
+    local bare = reader:getNodeByTag(7)
+    check(lacking ~= nil and bare ~= nil and bare:getComponent("gull.png") == nil and bare:getComponent("buoy.jpg") == nil
+          and bare:getComponent("keeper.json") == nil, "components of missing files: left out, their object stays")
+
+    -- The event keyframe at 15 of the 30-frame action, looped for two passes: raised once a
+    -- pass, when play reaches frame 15.
+    local played = sted.NodeReader:getInstance():createNode("timeline.json")
+    local looped = sted.ActionTimelineCache:getInstance():createAction("timeline.json")
+    scene:addChild(played)
+    played:runAction(looped)
+    local heard = {}
+    looped:setFrameEventCallFunc(function(frame)
+        heard[#heard + 1] = ("%s@%d"):format(frame:getEvent(), looped:getCurrentFrame())
+    end)
+    looped:gotoFrameAndPlay(0, true)
+    check(#heard == 0, "no event before its frame")
+    for _ = 1, 60 do director:mainLoop() end
+    check(table.concat(heard, " ") == "half@15 half@15", "two passes, two events: " .. table.concat(heard, " "))
+    played:removeFromParent()
 
     local node = sted.NodeReader:getInstance():createNode("timeline.json")
     check(node ~= nil and node:getChildByTag(2):getPositionX() == 10, "timeline.json: its nodes")
@@ -276,6 +311,7 @@ do
     check(knight ~= nil and knight:getBone("sword") ~= nil, "hero.xml")
     knight:getAnimation():play("swing")
     manager:addArmatureFileInfo("missing.json")
+    manager:addArmatureFileInfo(scratch("broken.json", "not JSON"))
     manager:addArmatureFileInfo("hero.txt")
     check(sted.Armature:create("nobody") == nil, "an armature of no description: nil")
 end
@@ -321,6 +357,8 @@ do
     check(st.SBProxy:create():createSBReader():load("missing.sbi") == nil, "a missing file: nil")
     check(st.SBProxy:create():createSBReader():load(scratch("old.sbi", "ibcc\4\0")) == nil, "another version: nil")
     check(st.SBProxy:create():createSBReader():load(scratch("short.sbi", "ibcc\12")) == nil, "bytes that end early: nil")
+    check(st.SBProxy:create():createSBReader():load(scratch("cut.sbi", "ibcc\5")) == nil,
+          "a document cut off after one byte of its version: nil")
 end
 
 -- ---- Images, sounds and 3D models ----
@@ -345,6 +383,7 @@ do
           "a missing model and another format: nil")
     check(st.Sprite3D:create(scratch("lost.obj", "mtllib lost.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n")) == nil,
           "a model naming a missing material library: nil")
+    check(st.Sprite3D:create("missing.obj") == nil, "a missing OBJ model: nil")
 end
 
 -- ---- The user defaults' store ----

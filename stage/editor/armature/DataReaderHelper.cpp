@@ -29,7 +29,9 @@ std::string armatureFolderOf(const std::string& filePath) {
     return slash == std::string::npos ? std::string() : filePath.substr(0, slash + 1);
 }
 
-std::string readArmatureFile(const std::string& filePath, int encoding) {
+// The file's bytes; `readable` tells a file that cannot be read (logged here) from an
+// empty one.
+std::string readArmatureFile(const std::string& filePath, int encoding, bool& readable) {
     stage::FileUtils* files = stage::FileUtils::getInstance();
     ssize_t size = 0;
     unsigned char* bytes =
@@ -38,12 +40,15 @@ std::string readArmatureFile(const std::string& filePath, int encoding) {
     std::string content;
     if (bytes != nullptr && size > 0) content.assign(reinterpret_cast<const char*>(bytes), size_t(size));
     free(bytes);
-    if (bytes == nullptr) stage::log("editor: armature file \"%s\" cannot be read", filePath.c_str());
+    readable = bytes != nullptr;
+    if (!readable) stage::log("editor: armature file \"%s\" cannot be read", filePath.c_str());
     return content;
 }
 
-// Reads a job's text with the reader of its encoding.
-void readArmatureContent(const std::string& content, int encoding, DataReaderHelper::_DataInfo* info) {
+// Reads a job's text with the reader of its encoding. A file that could not be read was
+// logged already: its reader would only add that nothing parses.
+void readArmatureContent(const std::string& content, int encoding, bool readable, DataReaderHelper::_DataInfo* info) {
+    if (!readable && encoding >= DataReaderHelper::kEncodingXml && encoding <= DataReaderHelper::kEncodingCsb) return;
     switch (encoding) {
         case DataReaderHelper::kEncodingXml:
             // Up to the first NUL, as a C text.
@@ -154,14 +159,15 @@ void DataReaderHelper::addDataFromFile(const std::string& filePath) {
 
     int encoding = encodingOf(filePath);
     std::string content;
+    bool readable = false;
     {
         std::lock_guard<std::mutex> lock(fileLock);
-        content = readArmatureFile(filePath, encoding);
+        content = readArmatureFile(filePath, encoding, readable);
     }
     _DataInfo dataInfo;
     dataInfo.filename = filePath;
     dataInfo.basePath = armatureFolderOf(filePath);
-    readArmatureContent(content, encoding, &dataInfo);
+    readArmatureContent(content, encoding, readable, &dataInfo);
 }
 
 void DataReaderHelper::addDataFromFileAsync(const std::string& imagePath, const std::string& plistPath,
@@ -203,7 +209,7 @@ void DataReaderHelper::addDataFromFileAsync(const std::string& imagePath, const 
     request->encoding = encodingOf(filePath);
     {
         std::lock_guard<std::mutex> lock(fileLock);
-        request->content = readArmatureFile(filePath, request->encoding);
+        request->content = readArmatureFile(filePath, request->encoding, request->readable);
     }
     {
         std::lock_guard<std::mutex> lock(requestLock);
@@ -226,7 +232,7 @@ void DataReaderHelper::loadData() {
         job->request = request;
         job->filename = request->filename;
         job->basePath = request->basePath;
-        readArmatureContent(request->content, request->encoding, job);
+        readArmatureContent(request->content, request->encoding, request->readable, job);
         // The text is not needed any more.
         std::string().swap(request->content);
         std::lock_guard<std::mutex> lock(resultLock);

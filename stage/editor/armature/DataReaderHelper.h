@@ -48,6 +48,7 @@ public:
         std::string filename;
         std::string content;
         int encoding = -1;  // 0 XML, 1 JSON, 2 packed; anything else reads nothing
+        bool readable = false;  // the file could be read (its content may still be empty)
         std::string basePath;
         stage::Ref* target = nullptr;  // retained while pending
         stage::SEL_SCHEDULE selector = nullptr;

@@ -1,6 +1,7 @@
 #include "stage/editor/gui/CheckBoxReader.h"
 
 #include "stage/editor/data/CsbLoader.h"
+#include "stage/editor/data/DictionaryHelper.h"
 #include "stage/ui/CheckBox.h"
 
 namespace editor {
@@ -42,6 +43,7 @@ void CheckBoxReader::setPropsFromJsonDictionary(stage::ui::Widget* widget, const
         const TextureRecord texture = jsonTextureRecord(options, k.key);
         (box->*k.load)(texture.path, texture.type);
     }
+    box->setSelectedState(DictionaryHelper::getInstance()->getBooleanValue_json(options, "selectedState"));
     setColorPropsFromJsonDictionary(widget, options);
 }
 
@@ -49,7 +51,8 @@ void CheckBoxReader::setPropsFromBinary(stage::ui::Widget* widget, CsbLoader* lo
     auto* box = dynamic_cast<CheckBox*>(widget);
     if (box == nullptr) return WidgetReader::setPropsFromBinary(widget, loader, node);
     beginSetBasicProperties(widget);
-    forEachOwnPackedKey(widget, loader, node, [&](stExpCsbNode* child, const std::string& key, const char*) {
+    forEachOwnPackedKey(widget, loader, node, [&](stExpCsbNode* child, const std::string& key, const char* value) {
+        if (key == "selectedState") box->setSelectedState(parseBoolValue(value));
         for (const CheckBoxTextureKey& k : kCheckBoxTextureKeys) {
             if (key != k.key) continue;
             const TextureRecord texture = csbTextureRecord(loader, child);

@@ -4,7 +4,8 @@
 
 namespace editor {
 
-// Reads a check box: the textures of its box and cross in each state.
+// Reads a check box: the textures of its box and cross in each state, and whether it is
+// selected.
 class CheckBoxReader : public WidgetReader {
 public:
     static CheckBoxReader* getInstance();

@@ -94,7 +94,9 @@ Widget* WidgetPropertiesReader::createWidgetFromJsonDocument(const rapidjson::Va
     } else {
         GUIReader::getInstance()->storeFileDesignSize(fileName.c_str(), stage::Size(designWidth, designHeight));
     }
-    Widget* root = widgetFromJsonDictionary(dict->getSubDictionary_json(document, "widgetTree"));
+    // Without a tree there is no widget to make, nor a class to name.
+    const rapidjson::Value& tree = dict->getSubDictionary_json(document, "widgetTree");
+    Widget* root = tree.IsObject() ? widgetFromJsonDictionary(tree) : nullptr;
     if (root == nullptr) {
         stage::log("editor: UI file \"%s\" has no root widget", fileName.c_str());
         return nullptr;

@@ -80,6 +80,15 @@ std::string packedArmatureName(const std::string& path) {
     return "";
 }
 
+// A sprite the scene names that could not be made: the sprite's own line says why, this
+// one what became of the component.
+stage::Node* sceneSprite(stage::Sprite* sprite, const std::string& name) {
+    if (sprite == nullptr) {
+        stage::log("editor: scene sprite \"%s\" cannot be loaded; the component is left out", name.c_str());
+    }
+    return sprite;
+}
+
 }  // namespace
 
 stage::ObjectFactory::TInfo ComRender::__Type("ComRender", &ComRender::createInstance);
@@ -143,7 +152,7 @@ bool ComRender::serialize(void* r) {
         if (fields.className != "STSprite" || plist == std::string::npos) return false;
         const std::string texture = fields.plist.substr(0, plist) + ".png";
         stage::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(fields.plist, texture);
-        node = stage::Sprite::createWithSpriteFrameName(fields.path);
+        node = sceneSprite(stage::Sprite::createWithSpriteFrameName(fields.path), fields.path);
     } else {
         node = readFile(fields.className, fields.path, data);
     }
@@ -155,9 +164,12 @@ bool ComRender::serialize(void* r) {
 
 stage::Node* ComRender::readFile(const std::string& className, const std::string& path,
                                  const ComponentSerializeData* data) {
-    if (className == "STSprite" &&
-        (path.find(".png") != std::string::npos || path.find(".pvr.scz") != std::string::npos)) {
-        return stage::Sprite::create(path);
+    if (className == "STSprite") {
+        if (path.find(".png") != std::string::npos || path.find(".pvr.scz") != std::string::npos) {
+            return sceneSprite(stage::Sprite::create(path), path);
+        }
+        stage::log("editor: scene sprite \"%s\" is no .png or .pvr.scz file; the component is left out", path.c_str());
+        return nullptr;
     }
     if (className == "STTMXTiledMap" && path.find(".tmx") != std::string::npos) {
         return stage::TMXTiledMap::create(path);
@@ -184,7 +196,9 @@ stage::Node* ComRender::readArmature(const std::string& path, const ComponentSer
     if (extension == ".JSON" || extension == ".EXPORTJSON") {
         rapidjson::Document doc;
         if (!readJson(path, doc)) {
-            stage::log("read json file[%s] error!\n", path.c_str());
+            const bool there = stage::FileUtils::getInstance()->isFileExist(path);
+            stage::log("editor: scene armature \"%s\" %s; the component is left out", path.c_str(),
+                       there ? "is not JSON" : "cannot be read");
             return nullptr;
         }
         DictionaryHelper* dict = DictionaryHelper::getInstance();

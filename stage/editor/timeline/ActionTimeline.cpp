@@ -33,6 +33,8 @@ void ActionTimeline::gotoFrameAndPlay(int startIndex, int endIndex, int currentF
     _loop = loop;
     _time = double(_currentFrame) * _frameInterval;
     resume();
+    // Every play, and every pass of a loop, enters the keyframes it starts in afresh.
+    for (Timeline* timeline : _timelineList) timeline->startOver();
     gotoFrame(_currentFrame);
 }
 

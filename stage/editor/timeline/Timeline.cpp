@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "stage/editor/timeline/Frame.h"
 #include "stage/scene/Node.h"
 
 namespace editor::timeline {
@@ -75,8 +76,9 @@ void Timeline::apply(int frameIndex) {
     _currentKeyFrame->apply(percent);
 }
 
-void Timeline::enter(Frame* from, Frame* to) {
+void Timeline::enter(Frame* from, Frame* to, int64_t position) {
     _currentKeyFrame = from;
+    if (position < int64_t(from->getFrameIndex()) && dynamic_cast<EventFrame*>(from) != nullptr) return;
     // An event callback may take the keyframe out of its timeline.
     from->retain();
     from->onEnter(to);
@@ -95,6 +97,8 @@ void Timeline::binarySearchKeyFrame(int frameIndex) {
         _betweenDuration = keyIndexAt(0);
     } else if (position >= keyIndexAt(count - 1)) {
         target = next = count - 1;
+        // Entered ahead of its frame before (a timeline of one keyframe): reached now.
+        enterAgain = _currentKeyFrameIndex < keyIndexAt(target);
         _currentKeyFrameIndex = keyIndexAt(target);
         _betweenDuration = 0;
     } else {
@@ -128,7 +132,7 @@ void Timeline::binarySearchKeyFrame(int frameIndex) {
     _fromIndex = target;
     _toIndex = next;
     Frame* from = _frames.at(target);
-    if (enterAgain || from != _currentKeyFrame) enter(from, _frames.at(next));
+    if (enterAgain || from != _currentKeyFrame) enter(from, _frames.at(next), position);
 }
 
 void Timeline::updateCurrentKeyFrame(int frameIndex) {
@@ -138,6 +142,9 @@ void Timeline::updateCurrentKeyFrame(int frameIndex) {
         return;
     }
     const ssize_t count = _frames.size();
+    Frame* const wasCurrent = _currentKeyFrame;
+    const int64_t wasIndex = _currentKeyFrameIndex;
+    const int64_t wasDuration = _betweenDuration;
     Frame* from = nullptr;
     Frame* to = nullptr;
     if (position < keyIndexAt(0)) {
@@ -165,7 +172,11 @@ void Timeline::updateCurrentKeyFrame(int frameIndex) {
         }
         _betweenDuration = std::max<int64_t>(0, keyIndexAt(_toIndex) - _currentKeyFrameIndex);
     }
-    enter(from, to);
+    // A span of no length (the last keyframe's, or between keyframes of one frame index)
+    // holds the play on every step at or past it: its keyframe was entered when play
+    // reached it, and an event keyframe is raised once.
+    if (from == wasCurrent && _currentKeyFrameIndex == wasIndex && _betweenDuration == wasDuration) return;
+    enter(from, to, position);
 }
 
 }  // namespace editor::timeline

@@ -20,11 +20,15 @@ public:
     Timeline() = default;
     ~Timeline() override;
 
-    // A jump: enters the keyframe of the frame only when it changes.
+    // A jump: enters the keyframe of the frame only when it changes, or when the keyframe
+    // was entered ahead of its frame and the frame is now reached.
     virtual void gotoFrame(int frameIndex);
-    // Playing on: enters the keyframe of each new span once, and the last keyframe at
-    // every step at or after it.
+    // Playing on: enters the keyframe of each new span once, when play reaches it; steps
+    // that stay on the last keyframe (or on the same frame) enter nothing again.
     virtual void stepToFrame(int frameIndex);
+    // A play begins or a loop starts over: the next move enters its keyframe even when it
+    // is the current one.
+    void startOver() { _currentKeyFrame = nullptr; }
 
     virtual const stage::Vector<Frame*>& getFrames() const { return _frames; }
     virtual void addFrame(Frame* frame);
@@ -55,7 +59,9 @@ protected:
     // Frame numbers as keyframes see them (unsigned), widened so no sum overflows.
     static int64_t framePosition(int frameIndex) { return int64_t(uint32_t(frameIndex)); }
     int64_t keyIndexAt(ssize_t i) const { return int64_t(_frames.at(i)->getFrameIndex()); }
-    void enter(Frame* from, Frame* to);
+    // Makes `from` current and enters it, at `position`. Ahead of its frame (the first
+    // keyframe shows its values from frame 0 on) an event keyframe raises nothing.
+    void enter(Frame* from, Frame* to, int64_t position);
 
     stage::Vector<Frame*> _frames;
     Frame* _currentKeyFrame = nullptr;  // not retained

@@ -10,6 +10,7 @@
 #include "ArmatureReadSupport.h"
 #include "stage/foundation/Scheduler.h"
 #include "stage/scene/Director.h"
+#include "support/LogCapture.h"
 #include "support/MainThreadPump.h"
 #include "support/TempDir.h"
 
@@ -109,6 +110,39 @@ TEST_F(ArmatureDataManagerTest, SynchronousLoadsByExtension) {
         EXPECT_EQ(manager->getAnimationData(name) != nullptr, c.reads);
         EXPECT_EQ(manager->getTextureData(name + ".png") != nullptr, c.reads);
         EXPECT_EQ(manager->getRelativeData(path).armatures.size(), c.reads ? 1u : 0u);
+    }
+}
+
+// A file that cannot be read is said so once, in each encoding and either way of loading;
+// an empty file is one that does not parse.
+TEST_F(ArmatureDataManagerTest, AFileThatCannotBeReadIsLoggedOnce) {
+    ASSERT_TRUE(writeFile(dir.file("empty.json"), ""));
+    const std::string empty = dir.file("empty.json");
+    const struct {
+        std::string path;
+        std::string line;
+    } cases[] = {
+        {dir.file("missing.json"), "editor: armature file \"" + dir.file("missing.json") + "\" cannot be read\n"},
+        {dir.file("missing.ExportJson"),
+         "editor: armature file \"" + dir.file("missing.ExportJson") + "\" cannot be read\n"},
+        {dir.file("missing.xml"), "editor: armature file \"" + dir.file("missing.xml") + "\" cannot be read\n"},
+        {dir.file("missing.csb"), "editor: armature file \"" + dir.file("missing.csb") + "\" cannot be read\n"},
+        {empty, "editor: armature JSON \"" + empty + "\" does not parse or is not an object\n"},
+    };
+    for (bool async : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.path + (async ? " in the background" : ""));
+            manager->removeArmatureFileInfo(c.path);
+            target->fractions.clear();
+            LogCapture log;
+            if (async) {
+                requestAsync(c.path);
+                ASSERT_TRUE(pumpUntilReports(1));
+            } else {
+                manager->addArmatureFileInfo(c.path);
+            }
+            EXPECT_EQ(log.lines(), std::vector<std::string>{c.line});
+        }
     }
 }
 

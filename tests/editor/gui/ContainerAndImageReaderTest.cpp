@@ -242,6 +242,26 @@ TEST_P(GuiWidgetReaderTest, CheckBoxTexturesAndCommonKeys) {
     EXPECT_EQ(box->getColor(), Color3B(7, 255, 255));
 }
 
+TEST_P(GuiWidgetReaderTest, CheckBoxSelectedStateIsRead) {
+    writeImage("box.png");
+    writeImage("cross.png");
+    const struct {
+        const char* option;
+        bool selected;
+    } cases[] = {{"\"selectedState\":true,", true}, {"\"selectedState\":false,", false}, {"", false}};
+    int n = 0;
+    for (const auto& c : cases) {
+        auto* box = only<ui::CheckBox>(
+            guiNode("CheckBox", std::string(c.option) +
+                                    "\"backGroundBoxData\":{\"path\":\"box.png\",\"plist\":\"\",\"resourceType\":0},"
+                                    "\"frontCrossData\":{\"path\":\"cross.png\",\"plist\":\"\",\"resourceType\":0}"),
+            "box" + std::to_string(n++));
+        ASSERT_NE(box, nullptr) << c.option;
+        EXPECT_EQ(box->getSelectedState(), c.selected) << c.option;
+        EXPECT_EQ(box->getFrontCrossRenderer()->isVisible(), c.selected) << c.option;
+    }
+}
+
 TEST_P(GuiWidgetReaderTest, WrongTypesAndHugeValuesGiveDefaultsNotCrashes) {
     const char* optionSets[] = {
         "\"width\":\"wide\",\"height\":[1],\"x\":{},\"name\":5,\"tag\":\"t\",\"visible\":\"no\","

@@ -1,4 +1,5 @@
 #include <string>
+#include <vector>
 
 #include "GuiReadSupport.h"
 #include "stage/editor/gui/WidgetPropertiesReader.h"
@@ -278,6 +279,30 @@ TEST_F(GuiReaderTest, BadFilesGiveNullWithALogLineNamingThem) {
     EXPECT_EQ(GUIReader::getInstance()->widgetFromJsonFile(dir.file("bad.json").c_str()), nullptr);
     ASSERT_FALSE(log.lines().empty());
     EXPECT_NE(log.lines().front().find("bad.json"), std::string::npos) << log.all();
+}
+
+// A file of either reader without a widget tree: one line, that it has no root widget.
+TEST_F(GuiReaderTest, AFileWithoutAWidgetTreeSaysOnlyThatItHasNoRoot) {
+    const struct {
+        const char* name;
+        const char* json;
+        bool packed;
+    } cases[] = {
+        {"current.json", "{\"version\":\"1.2.0.0\",\"designWidth\":100,\"designHeight\":100}", false},
+        {"notree.json", "{\"version\":\"1.2.0.0\",\"widgetTree\":5}", false},
+        {"old.json", "{\"designWidth\":100,\"designHeight\":100}", false},
+        {"packed.csb", "{\"version\":\"1.2.0.0\",\"designWidth\":100,\"designHeight\":100}", true},
+    };
+    for (const auto& c : cases) {
+        CsbLogCapture log;
+        const std::string path = c.packed ? writePacked(c.name, c.json) : writeJson(c.name, c.json);
+        ui::Widget* widget = c.packed ? GUIReader::getInstance()->widgetFromBinaryFile(path.c_str())
+                                      : GUIReader::getInstance()->widgetFromJsonFile(path.c_str());
+        EXPECT_EQ(widget, nullptr) << c.name;
+        const std::string line = std::string("editor: ") + (c.packed ? "packed " : "") + "UI file \"" + path +
+                                 "\" has no root widget\n";
+        EXPECT_EQ(log.lines(), std::vector<std::string>{line}) << c.name;
+    }
 }
 
 TEST_F(GuiReaderTest, SheetsComeFromTheFilesFolderInJsonAndAsStoredWhenPacked) {

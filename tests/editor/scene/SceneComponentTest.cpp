@@ -215,7 +215,44 @@ TEST_P(SceneRenderTest, CreatorsThatGiveNoNodeRefuseTheComponent) {
             EXPECT_EQ(object->getTag(), 2) << component;
         }
     }
-    EXPECT_NE(LogCapture::all().find("read json file[" + dir.file("missing.ExportJson") + "] error!"), std::string::npos);
+}
+
+// A sprite or an armature left out of the scene is named in the log, with what is wrong.
+TEST_P(SceneRenderTest, LeftOutSpritesAndArmaturesAreNamedInTheLog) {
+    writeFile(dir.file("words.png"), "not a picture");
+    writeFile(dir.file("words.json"), "not JSON");
+    const std::string bg = writeImage("bg.jpg");
+    const struct {
+        std::string component;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {sceneComponent("STSprite", dir.file("missing.png")),
+         {"Sprite: cannot load image '" + dir.file("missing.png") + "'",
+          "editor: scene sprite \"" + dir.file("missing.png") + "\" cannot be loaded; the component is left out"}},
+        {sceneComponent("STSprite", dir.file("words.png")),
+         {"Sprite: cannot load image '" + dir.file("words.png") + "'",
+          "editor: scene sprite \"" + dir.file("words.png") + "\" cannot be loaded; the component is left out"}},
+        {sceneComponent("STSprite", bg),
+         {"editor: scene sprite \"" + bg + "\" is no .png or .pvr.scz file; the component is left out"}},
+        {sceneComponent("STSprite", "corner", 1, dir.file("sheet.plist")),
+         {"Sprite: no sprite frame named 'corner'",
+          "editor: scene sprite \"corner\" cannot be loaded; the component is left out"}},
+        {sceneComponent("STArmature", dir.file("missing.ExportJson")),
+         {"editor: scene armature \"" + dir.file("missing.ExportJson") + "\" cannot be read; the component is left out"}},
+        {sceneComponent("STArmature", dir.file("words.json")),
+         {"editor: scene armature \"" + dir.file("words.json") + "\" is not JSON; the component is left out"}},
+    };
+    for (const auto& c : cases) {
+        LogCapture log;
+        Node* root = readObject({c.component});
+        ASSERT_NE(root, nullptr) << c.component;
+        Node* object = root->getChildren().at(0);
+        EXPECT_EQ(object->getComponent("STSprite"), nullptr) << c.component;
+        EXPECT_EQ(object->getComponent("STArmature"), nullptr) << c.component;
+        std::vector<std::string> lines;
+        for (std::string line : log.lines()) lines.push_back(line.substr(0, line.find_last_not_of('\n') + 1));
+        EXPECT_EQ(lines, c.lines) << c.component;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, SceneRenderTest, ::testing::Values(SceneForm::Json, SceneForm::Csb), sceneFormName);

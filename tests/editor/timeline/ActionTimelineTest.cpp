@@ -134,19 +134,32 @@ TEST_F(TimelinePlayTest, BeforeTheFirstKeyframeItIsEnteredOnceWithItselfAsNext) 
     EXPECT_FLOAT_EQ(node->getRotation(), 67.5f);
 }
 
-TEST_F(TimelinePlayTest, SteppingEntersEachSpanOnceAndTheLastKeyframeAtEveryStep) {
+TEST_F(TimelinePlayTest, SteppingEntersEachSpanOnceWhenPlayReachesIt) {
     std::vector<CountingFrame*> k;
     Timeline* timeline = countingTimeline({0, 10, 20}, k);
     for (int frame = 0; frame <= 25; ++frame) timeline->stepToFrame(frame);
-    EXPECT_EQ(enterCounts(k), (std::vector<int>{1, 1, 6}));
+    timeline->stepToFrame(25);  // the same frame again, as a slow play steps it
+    EXPECT_EQ(enterCounts(k), (std::vector<int>{1, 1, 1}));
+    EXPECT_EQ(k[2]->lastNext, k[2]);
+    EXPECT_FLOAT_EQ(k[2]->lastPercent, 0);
     // Back to the start, as a loop does: the walk wraps round to the first span.
     timeline->stepToFrame(0);
     timeline->stepToFrame(3);
-    EXPECT_EQ(enterCounts(k), (std::vector<int>{2, 1, 6}));
+    EXPECT_EQ(enterCounts(k), (std::vector<int>{2, 1, 1}));
     EXPECT_FLOAT_EQ(k[0]->lastPercent, 0.3f);
     // Skipping spans enters only the one reached.
     timeline->stepToFrame(15);
-    EXPECT_EQ(enterCounts(k), (std::vector<int>{2, 2, 6}));
+    EXPECT_EQ(enterCounts(k), (std::vector<int>{2, 2, 1}));
+    timeline->stepToFrame(30);
+    EXPECT_EQ(enterCounts(k), (std::vector<int>{2, 2, 2}));
+    // Two keyframes at one frame index: each entered once.
+    std::vector<CountingFrame*> twins;
+    Timeline* same = countingTimeline({0, 5, 5, 9}, twins);
+    for (int frame = 0; frame <= 12; ++frame) {
+        same->stepToFrame(frame);
+        same->stepToFrame(frame);
+    }
+    EXPECT_EQ(enterCounts(twins), (std::vector<int>{1, 1, 1, 1}));
 }
 
 TEST_F(TimelinePlayTest, KeyframesOutOfOrderStillEndEverySearch) {
@@ -345,7 +358,7 @@ TEST_F(TimelinePlayTest, ClonesCarryNoPlayStateNorCallback) {
     EXPECT_EQ(heard, before);
 }
 
-TEST_F(TimelinePlayTest, AnEventAtTheEndOfARangeFiresAtEveryStepUntilItStops) {
+TEST_F(TimelinePlayTest, AnEventAtTheEndOfARangeFiresOnce) {
     ActionTimeline* action = movingAction(10);
     Timeline* events = Timeline::create();
     events->setActionTag(1);
@@ -361,12 +374,113 @@ TEST_F(TimelinePlayTest, AnEventAtTheEndOfARangeFiresAtEveryStepUntilItStops) {
     std::vector<std::string> heard;
     action->setFrameEventCallFunc([&heard](Frame* frame) { heard.push_back(static_cast<EventFrame*>(frame)->getEvent()); });
     action->gotoFrameAndPlay(0, false);
+    int steps = 0;
+    for (; action->isPlaying() && steps < 100; ++steps) action->step(1.0f / 60);
+    EXPECT_GE(steps, 11);
+    EXPECT_EQ(heard, (std::vector<std::string>{"early", "end"}));
+    // Played again: each once more.
+    action->gotoFrameAndPlay(0, false);
     while (action->isPlaying()) action->step(1.0f / 60);
-    ASSERT_GE(heard.size(), 2u);
-    EXPECT_EQ(heard.front(), "early");
-    EXPECT_EQ(std::count(heard.begin(), heard.end(), "early"), 1);
-    EXPECT_EQ(heard.back(), "end");
-    EXPECT_GE(std::count(heard.begin(), heard.end(), "end"), 1);
+    EXPECT_EQ(heard, (std::vector<std::string>{"early", "end", "early", "end"}));
+}
+
+// A looping 60-frame action whose only timeline holds event keyframes, played from frame 0
+// for two passes: each event is raised once a pass, at the frame it stands at.
+TEST_F(TimelinePlayTest, EventsFireOnceEachPassAtTheirFrame) {
+    struct Case {
+        float speed;
+        int steps;  // of 1/60 s: two passes of the 60 frames
+        std::vector<unsigned> eventFrames;
+        std::vector<int> heardAt;  // the action's frame at each call
+    };
+    const Case cases[] = {
+        {1, 120, {30}, {30, 30}},
+        {1, 120, {0}, {0, 0}},
+        {1, 120, {10, 50}, {10, 50, 10, 50}},
+        {0.5f, 240, {30}, {30, 30}},  // every frame stepped twice
+        {2, 60, {30}, {30, 30}},
+        {3, 40, {31}, {33, 33}},  // stepped over: raised at the first frame past it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "speed " << c.speed << ", first event at " << c.eventFrames[0]);
+        Node* target = taggedNode(1);
+        ActionTimeline* action = ActionTimeline::create();
+        action->setDuration(60);
+        action->setTimeSpeed(c.speed);
+        Timeline* events = Timeline::create();
+        events->setActionTag(1);
+        for (unsigned index : c.eventFrames) {
+            auto* event = EventFrame::create();
+            event->setFrameIndex(index);
+            events->addFrame(event);
+        }
+        action->addTimeline(events);
+        action->startWithTarget(target);
+        std::vector<int> heardAt;
+        action->setFrameEventCallFunc([&heardAt, action](Frame*) { heardAt.push_back(action->getCurrentFrame()); });
+        action->gotoFrameAndPlay(0, true);
+        for (int i = 0; i < c.steps; ++i) action->step(1.0f / 60);
+        EXPECT_EQ(heardAt, c.heardAt);
+    }
+}
+
+// Entered ahead of its frame (the first keyframe shows from frame 0 on), an event keyframe
+// raises nothing until its frame is reached, by a step or a jump.
+TEST_F(TimelinePlayTest, AnEventAheadOfItsFrameWaitsForIt) {
+    ActionTimeline* action = ActionTimeline::create();
+    action->setDuration(60);
+    Timeline* events = Timeline::create();
+    auto* event = EventFrame::create();
+    event->setFrameIndex(30);
+    events->addFrame(event);
+    action->addTimeline(events);
+    int heard = 0;
+    action->setFrameEventCallFunc([&heard](Frame*) { ++heard; });
+    action->gotoFrameAndPause(0);
+    EXPECT_EQ(heard, 0);
+    EXPECT_EQ(events->getCurrentKeyFrame(), event);
+    action->gotoFrameAndPause(10);
+    EXPECT_EQ(heard, 0);
+    action->gotoFrameAndPause(30);
+    EXPECT_EQ(heard, 1);
+    action->gotoFrameAndPause(45);  // a jump that changes nothing
+    EXPECT_EQ(heard, 1);
+    action->gotoFrameAndPause(5);
+    action->gotoFrameAndPause(50);
+    EXPECT_EQ(heard, 2);
+}
+
+// Property keyframes show the same values on every frame of two passes: the first
+// keyframe's from frame 0 on, the tween between, the last one's after it.
+TEST_F(TimelinePlayTest, PropertyKeyframesShowTheirValuesOnEveryFrameOfALoop) {
+    Node* target = taggedNode(1);
+    ActionTimeline* action = ActionTimeline::create();
+    action->setDuration(60);
+    Timeline* positions = Timeline::create();
+    positions->setActionTag(1);
+    for (auto [index, x] : {std::pair<unsigned, float>{10, 10}, {30, 50}}) {
+        auto* frame = PositionFrame::create();
+        frame->setFrameIndex(index);
+        frame->setPosition(Vec2(x, 0));
+        positions->addFrame(frame);
+    }
+    Timeline* visible = Timeline::create();
+    visible->setActionTag(1);
+    auto* hide = VisibleFrame::create();
+    hide->setFrameIndex(40);
+    hide->setVisible(false);
+    visible->addFrame(hide);
+    action->addTimeline(positions);
+    action->addTimeline(visible);
+    action->startWithTarget(target);
+    action->gotoFrameAndPlay(0, true);
+    for (int i = 0; i < 120; ++i) {
+        const int frame = action->getCurrentFrame();
+        const float x = frame < 10 ? 10 : frame < 30 ? 10 + 2 * float(frame - 10) : 50;
+        EXPECT_NEAR(target->getPositionX(), x, 1e-3) << "frame " << frame;
+        EXPECT_FALSE(target->isVisible()) << "frame " << frame;  // the only keyframe shows from frame 0
+        action->step(1.0f / 60);
+    }
 }
 
 TEST_F(TimelinePlayTest, EventsFireWhetherOrNotTheirTagNamesANode) {
@@ -407,12 +521,17 @@ TEST_F(TimelinePlayTest, CallbacksMayTakeTimelinesAwayOrStopTheAction) {
     events->addFrame(event);
     action->addTimeline(events);
     root->runAction(action);
-    action->setFrameEventCallFunc([this, action, events](Frame*) {
+    // The root is in no running scene: its actions start paused.
+    Director::getInstance()->getActionManager()->resumeTarget(root);
+    int calls = 0;
+    action->setFrameEventCallFunc([this, action, events, &calls](Frame*) {
+        ++calls;
         action->removeTimeline(events);
         root->stopAllActions();  // releases the action while it steps
     });
     action->gotoFrameAndPlay(0);
     for (int i = 0; i < 4; ++i) Director::getInstance()->getActionManager()->update(1.0f / 60);
+    EXPECT_EQ(calls, 1);
     EXPECT_EQ(root->getNumberOfRunningActions(), 0);
 }
 
