@@ -112,6 +112,36 @@ struct PeerCounts {
     int texts = 0, lastFrames = 0, normalCloses = 0, otherCloses = 0, ends = 0;
 };
 
+// The script engine running the bench's script, the peer's reports, and the frames that
+// drive both.
+struct CloseBenchFrames {
+    explicit CloseBenchFrames(stage::test::PeerProcess& peer)
+        : peer(peer),
+          engine(stage::LuaEngine::getInstance()),
+          scheduler(stage::Director::getInstance()->getScheduler()) {
+        stage::ScriptEngineManager::getInstance()->setScriptEngine(engine);
+        L = engine->getLuaStack()->getLuaState();
+        engine->executeString(kScript);
+    }
+    // The script call that opens `sockets` sockets to the peer.
+    std::string openCall(int sockets) const {
+        return "closeBench.open('ws://127.0.0.1:" + std::to_string(peer.port()) + "/', " + std::to_string(sockets) +
+               ")";
+    }
+    void frame() {
+        scheduler->update(1.0f / 60.0f);
+        got.take(peer);
+        mostThreads = std::max(mostThreads, threadCount());
+    }
+
+    stage::test::PeerProcess& peer;
+    stage::LuaEngine* engine;
+    stage::Scheduler* scheduler;
+    lua_State* L = nullptr;
+    PeerCounts got;
+    long mostThreads = 0;
+};
+
 void BM_WebSocketCloseCycles(benchmark::State& state) {
     stage::test::PeerProcess peer(std::string(STAGE_BENCH_PEERS_DIR) + "/ws_raw_peer.py",
                                   {"--lifetime=600", "--script=noanswer"});
@@ -119,23 +149,16 @@ void BM_WebSocketCloseCycles(benchmark::State& state) {
         state.SkipWithError("no raw peer");
         return;
     }
-    stage::LuaEngine* engine = stage::LuaEngine::getInstance();
-    stage::ScriptEngineManager::getInstance()->setScriptEngine(engine);
-    lua_State* L = engine->getLuaStack()->getLuaState();
-    engine->executeString(kScript);
-    const std::string open = "closeBench.open('ws://127.0.0.1:" + std::to_string(peer.port()) + "/', " +
-                             std::to_string(kBatch) + ")";
-    auto* scheduler = stage::Director::getInstance()->getScheduler();
-    PeerCounts got;
-    long mostThreads = 0;
+    CloseBenchFrames run(peer);
+    stage::LuaEngine* engine = run.engine;
+    lua_State* L = run.L;
+    const PeerCounts& got = run.got;
+    long& mostThreads = run.mostThreads;
+    const std::string open = run.openCall(kBatch);
     double seconds = 0, drainSeconds = 0;
     bool stalled = false;
     int failed = 0;  // connections that never opened
-    auto frame = [&] {
-        scheduler->update(1.0f / 60.0f);
-        got.take(peer);
-        mostThreads = std::max(mostThreads, threadCount());
-    };
+    auto frame = [&] { run.frame(); };
     const long startThreads = threadCount();
     const long startKiB = statusField("VmRSS:");
     stage::test::PeakMemory memory;
@@ -192,22 +215,15 @@ void BM_WebSocketClosePastTheCap(benchmark::State& state) {
         state.SkipWithError("no raw peer");
         return;
     }
-    stage::LuaEngine* engine = stage::LuaEngine::getInstance();
-    stage::ScriptEngineManager::getInstance()->setScriptEngine(engine);
-    lua_State* L = engine->getLuaStack()->getLuaState();
-    engine->executeString(kScript);
-    const std::string open = "closeBench.open('ws://127.0.0.1:" + std::to_string(peer.port()) + "/', " +
-                             std::to_string(kSockets) + ")";
+    CloseBenchFrames run(peer);
+    stage::LuaEngine* engine = run.engine;
+    lua_State* L = run.L;
+    const PeerCounts& got = run.got;
+    long& mostThreads = run.mostThreads;
+    const std::string open = run.openCall(kSockets);
     const std::string sendAndClose = "closeBench.sendBulkAndClose(" + std::to_string(kMessages) + ", " +
                                      std::to_string(kMessageBytes) + ")";
-    auto* scheduler = stage::Director::getInstance()->getScheduler();
-    PeerCounts got;
-    long mostThreads = 0;
-    auto frame = [&] {
-        scheduler->update(1.0f / 60.0f);
-        got.take(peer);
-        mostThreads = std::max(mostThreads, threadCount());
-    };
+    auto frame = [&] { run.frame(); };
     const long startThreads = threadCount();
     long openThreads = 0;
     double seconds = 0, deliveredSeconds = 0;

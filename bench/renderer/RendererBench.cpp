@@ -40,6 +40,25 @@ bool ensureContext() {
     return context != nullptr && context->makeCurrent();
 }
 
+// Makes `renderer` the one the renderer's services hand out, with its GL state set up,
+// for the life of this object.
+class InstalledRenderer {
+public:
+    explicit InstalledRenderer(Renderer& renderer) {
+        s_renderer = &renderer;
+        RendererServices services;
+        services.renderer = [] { return s_renderer; };
+        setRendererServices(services);
+        renderer.initGLView();
+    }
+    ~InstalledRenderer() {
+        setRendererServices(RendererServices());
+        s_renderer = nullptr;
+    }
+    InstalledRenderer(const InstalledRenderer&) = delete;
+    InstalledRenderer& operator=(const InstalledRenderer&) = delete;
+};
+
 V3F_C4B_T2F_Quad quadAt(float x, float y, float size) {
     const Color4B white(255, 255, 255, 255);
     V3F_C4B_T2F_Quad q{};
@@ -60,11 +79,7 @@ void BM_RenderQuads(benchmark::State& state) {
     const int quads = static_cast<int>(state.range(0));
     const int materials = static_cast<int>(state.range(1));
     Renderer renderer;
-    s_renderer = &renderer;
-    RendererServices services;
-    services.renderer = [] { return s_renderer; };
-    setRendererServices(services);
-    renderer.initGLView();
+    InstalledRenderer installed(renderer);
     GL::invalidateStateCache();
 
     std::vector<GLuint> textures(static_cast<size_t>(materials));
@@ -101,8 +116,6 @@ void BM_RenderQuads(benchmark::State& state) {
 
     glDeleteTextures(materials, textures.data());
     GL::invalidateStateCache();
-    setRendererServices(RendererServices());
-    s_renderer = nullptr;
 }
 
 BENCHMARK(BM_RenderQuads)
@@ -125,11 +138,7 @@ void BM_WalkQueues(benchmark::State& state) {
     const int groups = static_cast<int>(state.range(0));
     const int perGroup = static_cast<int>(state.range(1));
     Renderer renderer;
-    s_renderer = &renderer;
-    RendererServices services;
-    services.renderer = [] { return s_renderer; };
-    setRendererServices(services);
-    renderer.initGLView();
+    InstalledRenderer installed(renderer);
 
     std::vector<std::unique_ptr<GroupCommand>> groupCommands;
     for (int g = 0; g < groups; ++g) groupCommands.push_back(std::make_unique<GroupCommand>());
@@ -155,8 +164,6 @@ void BM_WalkQueues(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * groups * perGroup);
 
     groupCommands.clear();
-    setRendererServices(RendererServices());
-    s_renderer = nullptr;
 }
 
 BENCHMARK(BM_WalkQueues)->Args({1, 10000})->Args({100, 100})->Args({1000, 10})->Unit(benchmark::kMicrosecond);

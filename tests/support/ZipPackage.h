@@ -63,30 +63,13 @@ inline bool writePackage(const std::string& path, const std::vector<PackageEntry
 // unpacked (below 4 GiB each: no zip64 records), for packages that lie about their size.
 inline bool writePackageDeclaring(const std::string& path, const std::vector<std::string>& names,
                                   const std::string& data, unsigned long declaredSize) {
-    std::string deflated(data.size() + 64, '\0');
-    z_stream stream{};
-    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    stream.avail_in = static_cast<uInt>(data.size());
-    stream.next_out = reinterpret_cast<Bytef*>(&deflated[0]);
-    stream.avail_out = static_cast<uInt>(deflated.size());
-    const bool deflatedAll = deflate(&stream, Z_FINISH) == Z_STREAM_END;
-    deflated.resize(stream.total_out);
-    deflateEnd(&stream);
-    if (!deflatedAll) return false;
-    const unsigned long crc = crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
-
-    zipFile zip = zipOpen(path.c_str(), APPEND_STATUS_CREATE);
-    if (!zip) return false;
-    bool ok = true;
+    std::vector<PackageEntry> entries;
     for (const std::string& name : names) {
-        zip_fileinfo info = {};
-        ok = ok && zipOpenNewFileInZip2(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                        Z_BEST_COMPRESSION, 1) == ZIP_OK;
-        ok = ok && zipWriteInFileInZip(zip, deflated.data(), unsigned(deflated.size())) == ZIP_OK;
-        ok = ok && zipCloseFileInZipRaw(zip, declaredSize, crc) == ZIP_OK;
+        PackageEntry entry{name, data};
+        entry.declaredSize = static_cast<long long>(declaredSize);
+        entries.push_back(entry);
     }
-    return zipClose(zip, nullptr) == ZIP_OK && ok;
+    return writePackage(path, entries);
 }
 
 }  // namespace stage::test
