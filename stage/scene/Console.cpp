@@ -895,6 +895,7 @@ void Console::reply(int client, const std::string& bytes) {
         return;
     }
     int socket = -1;
+    bool given = false;
     {
         std::lock_guard<std::mutex> lock(_clientsMutex);
         Client* c = clientLocked(client);
@@ -904,17 +905,28 @@ void Console::reply(int client, const std::string& bytes) {
         }
         if (c) {
             socket = c->fd;
-        } else {
+        } else if (client > 0 && client < _nextClient) {
             // Gone: said once per client, however often a script sends to it.
-            if (_lastDropped == client)
+            given = true;
+            if (_goneTold.size() <= static_cast<size_t>(client))
+                _goneTold.resize(static_cast<size_t>(client) + 1);
+            if (_goneTold[static_cast<size_t>(client)])
                 return;
-            _lastDropped = client;
+            _goneTold[static_cast<size_t>(client)] = true;
+        } else {
+            // Never given: said once for all such numbers, which take no memory.
+            if (_unknownTold)
+                return;
+            _unknownTold = true;
         }
     }
     if (socket >= 0)
         sendWithoutWaiting(socket, bytes.data(), bytes.size());
-    else
+    else if (given)
         stage::log("Console: client %d has left; what was sent to it is dropped", client);
+    else
+        stage::log("Console: no client %d was ever connected; what is sent to such numbers is dropped",
+                   client);
 }
 
 void Console::queueLocked(Client& client, const std::string& bytes) {

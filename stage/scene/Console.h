@@ -241,7 +241,10 @@ private:
     std::map<int, std::unique_ptr<Client>> _handDriven;
     std::mutex _clientsMutex;
     int _nextClient = 1;  // never reused (guarded by _clientsMutex)
-    int _lastDropped = 0;  // the last gone client a send was dropped for
+    // The gone clients whose dropped sends the log has named, by number (guarded by
+    // _clientsMutex); and whether it has named a number never given.
+    std::vector<bool> _goneTold;
+    bool _unknownTold = false;
     // Main-thread work by client, each in command order, and the clients that have some in
     // the order they are served (guarded by _jobsMutex). A client's count of waiting work
     // is kept on the client under _clientsMutex.

@@ -646,6 +646,36 @@ TEST_F(ConsoleTest, LateAnswerNeverReachesALaterClient) {
     expectNothingMore(*second);
 }
 
+// What is sent to clients that have left is dropped with one log line per client, however
+// the sends to several of them interleave; a number never given is said once too.
+TEST_F(ConsoleTest, SendsToGoneClientsAreLoggedOncePerClient) {
+    std::vector<int> given;
+    Console::Command who;
+    who.name = "who";
+    who.onMainThread = true;
+    who.callback = [&given](int client, const std::string&) { given.push_back(client); };
+    console->addCommand(who);
+    for (int i = 0; i < 2; ++i) {
+        auto client = connect();
+        EXPECT_EQ(client->exchange("who\n", 3), kPrompt);
+        client->send("exit\n");
+        ASSERT_TRUE(client->waitClosed(false));
+    }
+    ASSERT_EQ(given.size(), 2u);
+    LogCapture log;
+    // As a game that answers both every frame would.
+    for (int frame = 0; frame < 50; ++frame) {
+        console->send(given[0], "late\n");
+        console->send(given[1], "late\n");
+        console->send(1 << 30, "nobody\n");
+        test::DirectorHarness::frame();
+    }
+    EXPECT_EQ(LogCapture::count("client " + std::to_string(given[0]) + " has left"), 1u);
+    EXPECT_EQ(LogCapture::count("client " + std::to_string(given[1]) + " has left"), 1u);
+    EXPECT_EQ(LogCapture::count("has left"), 2u);
+    EXPECT_EQ(LogCapture::count(std::to_string(1 << 30)), 1u);
+}
+
 // The director's own directives change the main loop on the main thread, at the start of
 // its next pass, paused or stopped alike; their prompts come once they are made.
 TEST_F(ConsoleTest, DirectorDirectivesTakeEffectOnTheMainThread) {
