@@ -1183,7 +1183,9 @@ void Console::registerBuiltins() {
             const bool on = args == "on";
             post([on] { director()->setDisplayStats(on); });
         } else {
-            reply(client, format("FPS is: %s\n", director()->isDisplayStats() ? "on" : "off"));
+            reportFromMainThread(client, [] {
+                return format("FPS is: %s\n", director()->isDisplayStats() ? "on" : "off");
+            });
         }
     });
     add("help", "Print this message", [this](int client, const std::string&) { commandHelp(client); });
@@ -1290,14 +1292,15 @@ void Console::commandProjection(int client, const std::string& args) {
         reply(client, format("Unsupported argument: '%s'. Supported arguments: '2d' or '3d'\n",
                          args.c_str()));
     } else {
-        reply(client, format("Current projection: %s\n", projectionName(director()->getProjection())));
+        reportFromMainThread(client, [] {
+            return format("Current projection: %s\n", projectionName(director()->getProjection()));
+        });
     }
 }
 
 void Console::commandResolution(int client, const std::string& args) {
     if (args.empty()) {
-        const std::string report = resolutionReport();
-        reply(client, report);
+        reportFromMainThread(client, resolutionReport);
         return;
     }
     int width = 0, height = 0, policy = 0;

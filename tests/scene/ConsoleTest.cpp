@@ -62,6 +62,13 @@ bool endsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
+size_t countOf(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
 // Nothing more is on its way to the client: once everything posted so far has run, a
 // following command's reply comes first.
 void expectNothingMore(Client& client, const std::string& after = "") {
@@ -709,6 +716,50 @@ TEST_F(ConsoleTest, DirectorDirectivesTakeEffectOnTheMainThread) {
     runPosted();
     EXPECT_GT(Director::getInstance()->getTotalFrames(), frames);
     expectNothingMore(*client);
+}
+
+// Reports of the director's and the view's state (fps, projection, resolution) are made on
+// the main thread, in order with the changes the console made before them: a report after
+// a change shows it, and a client changing them while another reads meets no race.
+TEST_F(ConsoleTest, ReportsOfTheEngineStateFollowTheChangesBeforeThem) {
+    auto client = connect();
+    GLView* view = Director::getInstance()->getOpenGLView();
+    const std::string changesAndReports =
+        "fps on\nfps\nprojection 2d\nprojection\nresolution 240 160 2\nresolution\n";
+    const std::string head = kPrompt + "FPS is: on\n" + kPrompt + kPrompt + "Current projection: 2d\n" +
+                             kPrompt + kPrompt + "Window Size:\n";
+    client->send(changesAndReports);
+    const std::string replies =
+        client->readUntil([](const std::string& bytes) { return bytes.find("Visible Rect") != std::string::npos && endsWith(bytes, kPrompt); });
+    EXPECT_EQ(replies.substr(0, head.size()), head);
+    EXPECT_NE(replies.find("\t240 x 160 (design resolution)\nResolution Policy: 2\n"), std::string::npos) << replies;
+
+    // One client reads while another changes, on frames that run meanwhile: the console
+    // thread reads the second client's lines while the main thread runs the first's.
+    auto changer = connect();
+    constexpr int kLines = 100;
+    for (int round = 0; round < 10; ++round) {
+        std::string changes, reads;
+        for (int i = 0; i < kLines; ++i) {
+            changes += i % 2 ? "fps off\nprojection 3d\nresolution 200 100 1\n"
+                             : "fps on\nprojection 2d\nresolution 240 160 2\n";
+            reads += "fps\nprojection\nresolution\n";
+        }
+        changer->send(changes);
+        client->send(reads);
+        std::string prompts;
+        for (int i = 0; i < 3 * kLines; ++i)
+            prompts += kPrompt;
+        EXPECT_EQ(changer->read(prompts.size()), prompts) << round;
+        const std::string read = client->readUntil([](const std::string& bytes) {
+            return countOf(bytes, "Visible Rect") == kLines && endsWith(bytes, kPrompt);
+        });
+        EXPECT_EQ(countOf(read, "FPS is: "), size_t(kLines)) << round;
+        EXPECT_EQ(countOf(read, "Current projection: "), size_t(kLines)) << round;
+    }
+    EXPECT_EQ(view->getDesignResolutionSize().width, 200);
+    expectNothingMore(*client);
+    expectNothingMore(*changer);
 }
 
 // Commands the main thread answers count against a client's backlog: while the director
