@@ -21,6 +21,7 @@
 #include "stage/foundation/Base64.h"
 #include "stage/foundation/Configuration.h"
 #include "stage/scene/Director.h"
+#include "stage/scene/DisplayLinkDirector.h"
 #include "stage/foundation/Log.h"
 #include "stage/foundation/Scheduler.h"
 #include "stage/foundation/Utils.h"
@@ -1032,7 +1033,7 @@ void Console::post(std::function<void()> fn) {
     queueJob(0, std::move(work));
 }
 
-void Console::postControl(std::function<void()> fn) {
+void Console::postDirective(std::function<void()> fn, bool afterEarlierWork) {
     Answer answer;
     int client = 0;
     if (t_line && t_line->console == this) {
@@ -1045,17 +1046,80 @@ void Console::postControl(std::function<void()> fn) {
         if (Client* c = clientLocked(client))
             ++c->queuedJobs;
     }
+    {
+        std::lock_guard<std::mutex> lock(_jobsMutex);
+        _directives.push_back(
+            Directive{client, answer, answering(answer, std::move(fn)), afterEarlierWork ? _nextJob : 0});
+    }
+    postDirectiveRun();
+}
+
+void Console::postDirectiveRun() {
+    {
+        std::lock_guard<std::mutex> lock(_jobsMutex);
+        if (_directivesPosted)
+            return;
+        _directivesPosted = true;
+    }
     std::weak_ptr<int> alive = _alive;
-    director()->performInMainLoop([this, alive, client, answer, fn = answering(answer, std::move(fn))] {
+    director()->performInMainLoop([this, alive] {
         if (alive.expired())
             return;
-        fn();
-        // The answer ends here: the loop's next pass may purge the director.
-        finishAnswer(answer);
-        std::lock_guard<std::mutex> lock(_clientsMutex);
-        if (Client* c = clientLocked(client))
-            --c->queuedJobs;
+        {
+            std::lock_guard<std::mutex> lock(_jobsMutex);
+            _directivesPosted = false;
+        }
+        runDirectives();
     });
+}
+
+bool Console::isDueLocked(const Directive& directive) {
+    if (directive.after == 0)
+        return true;
+    const auto found = _jobs.find(directive.client);
+    if (found == _jobs.end() || found->second.front().number >= directive.after)
+        return true;
+    // Work that cannot run now would hold this directive, and every one behind it, for
+    // good: it takes effect before that work.
+    Director* d = director();
+    if (d->isPaused())
+        return true;
+    if (const auto* link = dynamic_cast<const DisplayLinkDirector*>(d); link && link->isInvalid())
+        return true;
+    std::lock_guard<std::mutex> clients(_clientsMutex);
+    const Client* c = clientLocked(directive.client);
+    return c && pendingLocked(*c) >= kReplyBacklog;
+}
+
+void Console::runDirectives() {
+    // A directive's own work (end runs the queued jobs) runs no directive inside it.
+    if (_runningDirectives)
+        return;
+    _runningDirectives = true;
+    bool waiting = false;
+    for (;;) {
+        Directive directive;
+        {
+            std::lock_guard<std::mutex> lock(_jobsMutex);
+            if (_directives.empty())
+                break;
+            if (!isDueLocked(_directives.front())) {
+                waiting = true;
+                break;
+            }
+            directive = std::move(_directives.front());
+            _directives.pop_front();
+        }
+        directive.fn();
+        // The answer ends here: the loop's next pass may purge the director.
+        finishAnswer(directive.answer);
+        std::lock_guard<std::mutex> lock(_clientsMutex);
+        if (Client* c = clientLocked(directive.client))
+            --c->queuedJobs;
+    }
+    _runningDirectives = false;
+    if (waiting)
+        postDirectiveRun();
 }
 
 void Console::queueJob(int client, std::vector<std::function<void()>> work) {
@@ -1069,7 +1133,7 @@ void Console::queueJob(int client, std::vector<std::function<void()>> work) {
         std::deque<Job>& jobs = _jobs[client];
         if (jobs.empty())
             _jobTurns.push_back(client);
-        jobs.push_back(Job{client, std::move(work)});
+        jobs.push_back(Job{client, std::move(work), _nextJob++});
         if (_jobsPosted)
             return;
         _jobsPosted = true;
@@ -1148,6 +1212,8 @@ bool Console::runShare(bool all) {
             if (Client* c = clientLocked(job.client))
                 c->queuedJobs -= std::min(c->queuedJobs, job.work.size());
         }
+        // A directive that waited for this work takes effect now, before later work.
+        runDirectives();
         // What a pause holds waits for resume.
         if (!all && director()->isPaused())
             return true;
@@ -1237,20 +1303,20 @@ void Console::commandDirector(int client, const std::string& args) {
             "earlier\n";
         reply(client, help);
     } else if (args == "pause") {
-        post([] { director()->pause(); });
+        postDirective([] { director()->pause(); }, true);
     } else if (args == "resume") {
-        postControl([] { director()->resume(); });
+        postDirective([] { director()->resume(); }, false);
     } else if (args == "stop") {
-        post([] { director()->stopAnimation(); });
+        postDirective([] { director()->stopAnimation(); }, true);
     } else if (args == "start") {
-        postControl([] { director()->startAnimation(); });
+        postDirective([] { director()->startAnimation(); }, false);
     } else if (args == "end") {
         // The main-thread work of earlier commands runs first, so their answers go out
         // before the game ends (the console sends what is due as it stops).
-        postControl([this] {
+        postDirective([this] {
             runJobs(true);
             director()->end();
-        });
+        }, false);
     }
 }
 

@@ -38,11 +38,15 @@ namespace stage {
 // never given twice while the console lives, so an answer sent after the client has left
 // reaches nobody, whichever client has its socket now.
 //
-// The director's own directives (resume, start, end) change the main loop, so they run on
-// the main thread too, through the director's performInMainLoop (at the frame clock's next
-// refresh, or the main loop's next pass), paused or stopped alike; end first
-// runs the console's main-thread work that came before it, so every earlier answer goes
-// out before the game ends.
+// The director's own directives (pause, resume, stop, start, end) change the main loop, so
+// they run on the main thread too, all through one queue in the order the console read
+// them (one client's in the order sent), at the frame clock's next refresh or the main
+// loop's next pass, paused or stopped alike. A pause or a stop first waits for the
+// main-thread work its client sent before it, while that work can run (the director
+// neither paused nor stopped, the client within its backlog); the directives behind it
+// wait with it. Resume and start wait for nothing, so a paused or stopped game takes them
+// at once; end first runs the console's main-thread work that came before it, so every
+// earlier answer goes out before the game ends.
 //
 // Nothing a client sends is held without bound: its unsent replies and its commands
 // waiting for the main thread are held to a backlog, past which the console stops reading
@@ -132,7 +136,7 @@ private:
         int client;
         Answer answer;
         bool posted;
-        bool control;  // its work runs at the start of the main loop's pass
+        bool control;  // a director directive: its answer ends in the directives' queue
         // Its main-thread work, queued whole once the line has run: the main thread runs a
         // line's work and its prompt in one go (a pause among them holds nothing of it).
         std::vector<std::function<void()>> work;
@@ -146,6 +150,15 @@ private:
     struct Job {
         int client;
         std::vector<std::function<void()>> work;
+        uint64_t number = 0;  // in the order queued, over every client
+    };
+    // A director directive waiting in the directives' queue.
+    struct Directive {
+        int client;
+        Answer answer;
+        std::function<void()> fn;
+        // Runs once the client's jobs numbered below this have run; 0: at once.
+        uint64_t after;
     };
     static thread_local Line* t_line;
     static thread_local const Answering* t_answering;
@@ -206,9 +219,17 @@ private:
     // command's callback, fn's sends to its client are the command's answer, and the
     // command's prompt waits for fn.
     void post(std::function<void()> fn);
-    // The same at the start of the main loop's next pass, even while the director is
-    // paused or stopped (the director's own directives).
-    void postControl(std::function<void()> fn);
+    // A director directive: fn runs on the main thread in the directives' queue, behind
+    // every directive read before it, even while the director is paused or stopped;
+    // afterEarlierWork: once the client's earlier main-thread work has run, while it can.
+    void postDirective(std::function<void()> fn, bool afterEarlierWork);
+    // Main thread: runs the directives due, in order, up to one that waits for its
+    // client's work; while one waits, looks again at the main loop's next pass.
+    void runDirectives();
+    // Whether the first directive may run now, under _jobsMutex.
+    bool isDueLocked(const Directive& directive);
+    // Has the main loop run the directives' queue at its next pass.
+    void postDirectiveRun();
     // Wraps fn so that what it sends its client is the answer.
     std::function<void()> answering(const Answer& answer, std::function<void()> fn);
     // Queues a client's main-thread work and has the scheduler run the queue.
@@ -253,6 +274,12 @@ private:
     std::unordered_map<int, std::deque<Job>> _jobs;
     std::deque<int> _jobTurns;
     bool _jobsPosted = false;  // a run of the queue is posted to the scheduler
+    uint64_t _nextJob = 1;
+    // Director directives in the order read (guarded by _jobsMutex), and whether a run
+    // of them is queued for the main loop.
+    std::deque<Directive> _directives;
+    bool _directivesPosted = false;
+    bool _runningDirectives = false;  // main thread only
     // Written by the main thread once it has run work: the console thread's poll wakes
     // to read clients that waited behind it.
     int _wake = -1;

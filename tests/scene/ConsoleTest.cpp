@@ -21,6 +21,7 @@
 #include "stage/foundation/Configuration.h"
 #include "stage/foundation/Log.h"
 #include "stage/scene/Director.h"
+#include "stage/scene/DisplayLinkDirector.h"
 #include "stage/scene/EventDispatcher.h"
 #include "stage/foundation/EventListenerTouchOneByOne.h"
 #include "stage/foundation/Touch.h"
@@ -716,6 +717,64 @@ TEST_F(ConsoleTest, DirectorDirectivesTakeEffectOnTheMainThread) {
     runPosted();
     EXPECT_GT(Director::getInstance()->getTotalFrames(), frames);
     expectNothingMore(*client);
+}
+
+// Director directives take effect in the order the console read them, one client's lines
+// in the order sent and different clients' in the order they reached the console, however
+// many come in one write; each prompt comes once its directive took effect. A pause still
+// waits for the client's earlier main-thread work and holds its later work until resume.
+TEST_F(ConsoleTest, DirectorDirectivesTakeEffectInTheOrderRead) {
+    addGameCommands();
+    auto* director = static_cast<DisplayLinkDirector*>(Director::getInstance());
+    struct Case {
+        std::vector<std::pair<int, std::string>> sends;  // client (0 or 1) and its bytes
+        std::string replies[2];  // all each client gets
+        bool paused;
+        bool stopped;
+        int gameCalls;
+    };
+    const Case cases[] = {
+        {{{0, "director pause\ndirector resume\n"}}, {kPrompt + kPrompt, ""}, false, false, 0},
+        {{{0, "director stop\ndirector start\n"}}, {kPrompt + kPrompt, ""}, false, false, 0},
+        {{{0, "director resume\ndirector pause\n"}}, {kPrompt + kPrompt, ""}, true, false, 0},
+        {{{0, "director start\ndirector stop\n"}}, {kPrompt + kPrompt, ""}, false, true, 0},
+        {{{0, "director pause\ndirector stop\ndirector resume\ndirector start\n"}},
+         {kPrompt + kPrompt + kPrompt + kPrompt, ""}, false, false, 0},
+        {{{0, "director pause\n"}, {1, "director resume\n"}}, {kPrompt, kPrompt}, false, false, 0},
+        {{{0, "director stop\n"}, {1, "director start\n"}}, {kPrompt, kPrompt}, false, false, 0},
+        {{{1, "director resume\n"}, {0, "director pause\n"}}, {kPrompt, kPrompt}, true, false, 0},
+        // The pause comes after the earlier game command and holds the later one until
+        // resume, which runs first.
+        {{{0, "ping a\ndirector pause\nping b\ndirector resume\n"}},
+         {"pong a\n" + kPrompt + kPrompt + "pong b\n" + kPrompt + kPrompt, ""}, false, false, 2},
+        {{{0, "ping a\ndirector stop\nping b\ndirector start\n"}},
+         {"pong a\n" + kPrompt + kPrompt + "pong b\n" + kPrompt + kPrompt, ""}, false, false, 2},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.sends[0].second + (c.sends.size() > 1 ? c.sends[1].second : "");
+        std::unique_ptr<Client> clients[2] = {connect(), connect()};
+        auto witness = connect();
+        gameCalls = 0;
+        for (const auto& [index, bytes] : c.sends) {
+            clients[index]->send(bytes);
+            // The console has read those lines once a client that sent later is answered
+            // (it reads its clients in turn); no frame runs meanwhile.
+            EXPECT_EQ(witness->exchange("version\n", 13, false), "stage 3.2\n" + kPrompt) << what;
+        }
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(clients[i]->read(c.replies[i].size()), c.replies[i]) << what << " client " << i;
+        // Nothing left to take effect later.
+        for (int i = 0; i < 4; ++i)
+            test::DirectorHarness::frame();
+        EXPECT_EQ(director->isPaused(), c.paused) << what;
+        EXPECT_EQ(director->isInvalid(), c.stopped) << what;
+        EXPECT_EQ(gameCalls, c.gameCalls) << what;
+        director->resume();
+        director->startAnimation();
+        runPosted();
+        for (auto& client : clients)
+            expectNothingMore(*client, what);
+    }
 }
 
 // Reports of the director's and the view's state (fps, projection, resolution) are made on
