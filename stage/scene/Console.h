@@ -1,19 +1,18 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
-#include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
-#include <unordered_map>
 #include <vector>
 
 #include "stage/foundation/Ref.h"
+#include "stage/scene/ConsoleCommands.h"
+#include "stage/scene/ConsoleLineReader.h"
+#include "stage/scene/ConsoleMainThreadQueue.h"
+#include "stage/scene/ConsoleReplies.h"
+#include "stage/scene/ConsoleServer.h"
 
 namespace stage {
 
@@ -24,8 +23,9 @@ namespace stage {
 // connected terminals.
 //
 // The console's own thread accepts clients and parses commands; everything that touches
-// the scene graph, the renderer or the caches is posted to the main thread. The director
-// creates the one console and owns it.
+// or reads the engine (the scene graph, the renderer, the caches, the director's and the
+// view's state, so the fps, projection and resolution reports too) is posted to the main
+// thread. The director creates the one console and owns it.
 //
 // Every command's reply ends with exactly one prompt, after its answer; a command answered
 // on the main thread gets its prompt once its posted work has run there (with no answer,
@@ -37,16 +37,29 @@ namespace stage {
 // never given twice while the console lives, so an answer sent after the client has left
 // reaches nobody, whichever client has its socket now.
 //
-// The director's own directives (resume, start, end) change the main loop, so they run on
-// the main thread too, through the director's performInMainLoop (at the frame clock's next
-// refresh, or the main loop's next pass), paused or stopped alike; end first
-// runs the console's main-thread work that came before it, so every earlier answer goes
-// out before the game ends.
+// The director's own directives (pause, resume, stop, start, end) change the main loop, so
+// they run on the main thread too, all through one queue in the order the console read
+// them (one client's in the order sent), at the frame clock's next refresh or the main
+// loop's next pass, paused or stopped alike. A pause or a stop first waits for the
+// main-thread work its client sent before it, while that work can run (the director
+// neither paused nor stopped, the client within its backlog); the directives behind it
+// wait with it. Resume and start wait for nothing, so a paused or stopped game takes them
+// at once; end first runs the console's main-thread work that came before it, so every
+// earlier answer goes out before the game ends.
 //
 // Nothing a client sends is held without bound: its unsent replies and its commands
 // waiting for the main thread are held to a backlog, past which the console stops reading
 // it; a client whose replies stay unsent is dropped. The main thread runs a bounded share
 // of the console's work per frame.
+//
+// Its parts, each in a file of its own, by the thread they run on: ConsoleServer, the
+// console thread (sockets, clients, sending, dropping); ConsoleLineReader, the thread that
+// reads a client (line protocol, uploads); ConsoleCommands, the built-in commands (on the
+// console thread; what touches the engine is posted); ConsoleReplies, any thread (the
+// clients by number, their reply queues and held answers, forwarded log lines);
+// ConsoleMainThreadQueue, queued from any thread and run on the main thread (the jobs and
+// the director's directives). This class ties them together: the command table and the
+// running of a line.
 class Console : public Ref {
 public:
     struct Command {
@@ -95,7 +108,7 @@ public:
     // replies unread, before it is dropped; 30 seconds unless set.
     void setStallLimit(std::chrono::milliseconds limit);
 
-    bool isRunning() const { return _running; }
+    bool isRunning() const { return _server.isRunning(); }
 
     // Reads what is waiting on a client socket, without waiting for more, and runs every
     // command line it completes (an upload is written as its bytes come); a partial line
@@ -110,28 +123,15 @@ public:
     bool parseCommand(int fd);
 
 private:
-    // A connected client: its partial input, upload and unsent replies.
-    struct Client;
-    // A reply place kept for the answer of one command answered on the main thread, or
-    // replies of later commands queued behind such a place.
-    struct Held {
-        std::string bytes;
-        bool done;
-    };
-    // Where a command's main-thread answer goes: its client and the place kept for it
-    // (its number among the client's places, counted from the client's first).
-    struct Answer {
-        int client = 0;
-        uint64_t place = 0;
-        bool kept = false;  // false: the answer goes nowhere (no console client)
-    };
+    friend class ConsoleCommands;
+
     // The command line the console thread is running (replies and posts of its callback).
     struct Line {
         Console* console;
         int client;
-        Answer answer;
+        ConsoleReplies::Answer answer;
         bool posted;
-        bool control;  // its work runs at the start of the main loop's pass
+        bool control;  // a director directive: its answer ends in the directives' queue
         // Its main-thread work, queued whole once the line has run: the main thread runs a
         // line's work and its prompt in one go (a pause among them holds nothing of it).
         std::vector<std::function<void()>> work;
@@ -139,134 +139,43 @@ private:
     // The posted work the main thread is running, and the answer it gives.
     struct Answering {
         Console* console;
-        Answer answer;
-    };
-    // The main-thread work of one command line (or of a post outside any line).
-    struct Job {
-        int client;
-        std::vector<std::function<void()>> work;
+        ConsoleReplies::Answer answer;
     };
     static thread_local Line* t_line;
     static thread_local const Answering* t_answering;
 
-    void loop();
-    // Gives the clients what is due to them before they are closed, for a short while.
-    void flushBeforeClosing();
-    void acceptClients();
-    // The client on fd, or a session of its own for a socket that is no client.
-    Client* sessionFor(int fd, bool* handDriven);
-    // Reads and runs; false when the client is to be dropped.
-    bool receive(Client& client);
-    // Runs the commands and upload bytes the client's input holds; false when it is leaving.
-    bool runInput(Client& client);
-    bool takeCommand(Client& client, size_t* used);
-    bool takeUploadName(Client& client, size_t* used);
-    bool takeUploadBody(Client& client, size_t* used);
-    void openUpload(Client& client);
-    void finishUpload(Client& client);
+    // Runs one command line of a client (the line reader's thread): looks the command up
+    // and calls it, or posts it; the prompt follows its answer.
     void runLine(int client, const std::string& line);
-    // Whether the client is over its backlog: its commands then wait unread.
-    bool isBackedUp(const Client& client);
-    // Unsent replies of the client, held answers included, under _clientsMutex.
-    static size_t pendingLocked(const Client& client);
-    bool isLeaving(const Client& client);
-    // Marks a client to be dropped once its current command has run (command exit).
-    void markLeaving(int client);
-    void removeClient(Client* client);
-    void closeClient(std::unique_ptr<Client> client);
-    void flushLogQueue();
-    // Sends what each client's socket takes without waiting, then drops the clients that
-    // left, stopped reading or stalled.
-    void sendReplies();
-
-    // The live client of a number, under _clientsMutex; null once it has left.
-    Client* clientLocked(int client);
-    // Queues bytes for a client (any thread), after the replies due to it; a socket driven
-    // by hand gets at once what it takes without waiting.
+    // Queues bytes for a client; from the line being run, once it has posted work, they
+    // join its answer.
     void reply(int client, const std::string& bytes);
-    // Appends bytes after the replies the client is due, under _clientsMutex.
-    void queueLocked(Client& client, const std::string& bytes);
     // A fixed message, sent with its terminating zero byte.
     void replyFixed(int client, const char* message);
     void replyPrompt(int client);
     // Keeps a place for the answer of the line being run, in order among the client's
     // replies (the first time the line posts work).
-    Answer openAnswer(Line& line);
-    // The client's place for an answer, under _clientsMutex; null once the client has left.
-    Held* heldLocked(const Answer& answer, Client** owner);
-    // Adds bytes to a main-thread answer, unless its client has left meanwhile.
-    void answer(const Answer& answer, const std::string& bytes);
-    // Ends a main-thread answer with the prompt and lets it go out, with the replies that
-    // waited behind it.
-    void finishAnswer(const Answer& answer);
+    ConsoleReplies::Answer openAnswer(Line& line);
     // Builds a report on the main thread as the answer of the command being run.
     void reportFromMainThread(int client, std::string (*report)());
     // Runs fn on the main thread on a frame the director runs its scheduler; called by a
     // command's callback, fn's sends to its client are the command's answer, and the
     // command's prompt waits for fn.
     void post(std::function<void()> fn);
-    // The same at the start of the main loop's next pass, even while the director is
-    // paused or stopped (the director's own directives).
-    void postControl(std::function<void()> fn);
+    // A director directive: fn runs on the main thread in the directives' queue, behind
+    // every directive read before it, even while the director is paused or stopped;
+    // afterEarlierWork: once the client's earlier main-thread work has run, while it can.
+    void postDirective(std::function<void()> fn, bool afterEarlierWork);
     // Wraps fn so that what it sends its client is the answer.
-    std::function<void()> answering(const Answer& answer, std::function<void()> fn);
-    // Queues a client's main-thread work and has the scheduler run the queue.
-    void queueJob(int client, std::vector<std::function<void()>> work);
-    // Has the scheduler run the queue once (on the next frame it updates).
-    void postJobRun();
-    // Main thread: runs queued work, a bounded share of it unless `all` (whole lines, one
-    // client's after another's, skipping clients over their backlog, whose work waits, and
-    // none after a line that paused the director); true when work is left.
-    bool runJobs(bool all);
-    // runJobs without waking the console thread.
-    bool runShare(bool all);
+    std::function<void()> answering(const ConsoleReplies::Answer& answer, std::function<void()> fn);
 
-    void registerBuiltins();
-    void commandHelp(int client);
-    void commandDirector(int client, const std::string& args);
-    void commandTouch(int client, const std::string& args);
-    void commandResolution(int client, const std::string& args);
-    void commandFileUtils(int client, const std::string& args);
-    void commandTexture(int client, const std::string& args);
-    void commandProjection(int client, const std::string& args);
-
-    int _listenSocket = -1;
-    // Only the console thread adds or removes clients, always under _clientsMutex; every
-    // thread queues replies under it. Nothing is sent while it is held.
-    std::vector<std::unique_ptr<Client>> _clients;
-    // Every live client by number, sessions driven by hand included (guarded by
-    // _clientsMutex).
-    std::unordered_map<int, Client*> _byNumber;
-    // Sessions of sockets driven through parseCommand by hand, by socket.
-    std::map<int, std::unique_ptr<Client>> _handDriven;
-    std::mutex _clientsMutex;
-    int _nextClient = 1;  // never reused (guarded by _clientsMutex)
-    int _lastDropped = 0;  // the last gone client a send was dropped for
-    // Main-thread work by client, each in command order, and the clients that have some in
-    // the order they are served (guarded by _jobsMutex). A client's count of waiting work
-    // is kept on the client under _clientsMutex.
-    std::mutex _jobsMutex;
-    std::unordered_map<int, std::deque<Job>> _jobs;
-    std::deque<int> _jobTurns;
-    bool _jobsPosted = false;  // a run of the queue is posted to the scheduler
-    // Written by the main thread once it has run work: the console thread's poll wakes
-    // to read clients that waited behind it.
-    int _wake = -1;
-    std::thread _thread;
-    std::atomic<bool> _running{false};
-    std::atomic<bool> _endRequested{false};
-    std::atomic<int64_t> _stallLimitMs;
-    std::string _writablePath;
     std::map<std::string, Command> _commands;  // ordered by name, as help lists them
     std::mutex _commandsMutex;
-    std::atomic<bool> _forwardLog{false};
-    // Held only to add lines or to take them all: never while sending.
-    std::mutex _logQueueMutex;
-    std::vector<std::string> _logQueue;
-    size_t _logQueueBytes = 0;
-    intptr_t _touchId = 0;
-    // Work posted to the main thread checks this before it touches the console.
-    std::shared_ptr<int> _alive = std::make_shared<int>(0);
+    ConsoleReplies _replies;
+    ConsoleMainThreadQueue _queue;
+    ConsoleLineReader _reader;
+    ConsoleServer _server;
+    ConsoleCommands _builtins;
 };
 
 }  // namespace stage

@@ -360,6 +360,64 @@ TEST_F(GameProgramTest, TheConsoleSteersTheRunningGameAndEndsItAfterItsAnswers) 
     EXPECT_EQ(run.status, 0) << run.output;
 }
 
+// Director directives written together take effect in the order written: a pause and a
+// resume (or a stop and a start) in one write leave the game running, and a game command
+// behind them is answered, with frames going on.
+TEST_F(GameProgramTest, DirectorDirectivesInOneWriteTakeEffectInOrder) {
+    // Each pair on a game of its own, so that one left paused or stopped spoils no other.
+    for (const char* pair : {"director pause\ndirector resume\n", "director stop\ndirector start\n"}) {
+        SCOPED_TRACE(pair);
+        int port = 0;
+        const int held = holdPort(&port);
+        ASSERT_GE(held, 0);
+        script("game/src/main.lua",
+               "local director, frames = st.Director:getInstance(), 0 "
+               "director:getScheduler():scheduleScriptFunc(function() frames = frames + 1 end, 0, false) "
+               "local console = director:getConsole() "
+               "console:addCommand({name = 'frames'}, function(client) console:send(client, frames .. '\\n') end) "
+               "director:runWithScene(st.Scene:create()) "
+               "if not console:listenOnTCP(" + std::to_string(port) + ") then os.exit(3) end");
+        GameRun run;
+        std::thread game([&] {
+            run = runGame("--headless --game " + dir.file("game") + " --writable " + dir.file("writable"),
+                          "timeout -s KILL " + std::to_string(kPatience.count()));
+        });
+        std::unique_ptr<ConsoleClient> client;
+        const auto giveUp = std::chrono::steady_clock::now() + kPatience;
+        while (std::chrono::steady_clock::now() < giveUp) {
+            client = std::make_unique<ConsoleClient>(port, nullptr);
+            if (client->connected()) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the game is starting
+        }
+        ::close(held);
+        ASSERT_TRUE(client && client->connected());
+        EXPECT_EQ(client->read(3), kConsolePrompt);
+        // The frame count the game answers; 0 when no answer comes (the game stayed paused
+        // or stopped).
+        auto frames = [&client] {
+            client->send("frames\n");
+            const std::string reply =
+                client->readUntil([](const std::string& bytes) { return countOf(bytes, kConsolePrompt) == 1; });
+            return std::atol(reply.c_str());
+        };
+        const long first = frames();
+        long last = first;
+        int answered = 0;
+        for (int round = 0; round < 10; ++round) {
+            EXPECT_EQ(client->exchange(pair, 6), kConsolePrompt + kConsolePrompt);
+            last = frames();
+            if (last <= 0) break;
+            ++answered;
+        }
+        EXPECT_EQ(answered, 10);
+        EXPECT_GT(last, first);
+        client->send("director end\n");
+        EXPECT_TRUE(client->waitClosed());
+        game.join();
+        EXPECT_EQ(run.status, 0) << run.output;
+    }
+}
+
 TEST_F(GameProgramTest, AScreenshotThatCannotBeWrittenIsReportedOnce) {
     script("game/src/main.lua", "io.write('main ran\\n') io.flush()");
     const std::string shot = dir.file("no-such-folder/shot.png");

@@ -21,6 +21,7 @@
 #include "stage/foundation/Configuration.h"
 #include "stage/foundation/Log.h"
 #include "stage/scene/Director.h"
+#include "stage/scene/DisplayLinkDirector.h"
 #include "stage/scene/EventDispatcher.h"
 #include "stage/foundation/EventListenerTouchOneByOne.h"
 #include "stage/foundation/Touch.h"
@@ -60,6 +61,13 @@ public:
 
 bool endsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+size_t countOf(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
 }
 
 // Nothing more is on its way to the client: once everything posted so far has run, a
@@ -646,6 +654,36 @@ TEST_F(ConsoleTest, LateAnswerNeverReachesALaterClient) {
     expectNothingMore(*second);
 }
 
+// What is sent to clients that have left is dropped with one log line per client, however
+// the sends to several of them interleave; a number never given is said once too.
+TEST_F(ConsoleTest, SendsToGoneClientsAreLoggedOncePerClient) {
+    std::vector<int> given;
+    Console::Command who;
+    who.name = "who";
+    who.onMainThread = true;
+    who.callback = [&given](int client, const std::string&) { given.push_back(client); };
+    console->addCommand(who);
+    for (int i = 0; i < 2; ++i) {
+        auto client = connect();
+        EXPECT_EQ(client->exchange("who\n", 3), kPrompt);
+        client->send("exit\n");
+        ASSERT_TRUE(client->waitClosed(false));
+    }
+    ASSERT_EQ(given.size(), 2u);
+    LogCapture log;
+    // As a game that answers both every frame would.
+    for (int frame = 0; frame < 50; ++frame) {
+        console->send(given[0], "late\n");
+        console->send(given[1], "late\n");
+        console->send(1 << 30, "nobody\n");
+        test::DirectorHarness::frame();
+    }
+    EXPECT_EQ(LogCapture::count("client " + std::to_string(given[0]) + " has left"), 1u);
+    EXPECT_EQ(LogCapture::count("client " + std::to_string(given[1]) + " has left"), 1u);
+    EXPECT_EQ(LogCapture::count("has left"), 2u);
+    EXPECT_EQ(LogCapture::count(std::to_string(1 << 30)), 1u);
+}
+
 // The director's own directives change the main loop on the main thread, at the start of
 // its next pass, paused or stopped alike; their prompts come once they are made.
 TEST_F(ConsoleTest, DirectorDirectivesTakeEffectOnTheMainThread) {
@@ -679,6 +717,108 @@ TEST_F(ConsoleTest, DirectorDirectivesTakeEffectOnTheMainThread) {
     runPosted();
     EXPECT_GT(Director::getInstance()->getTotalFrames(), frames);
     expectNothingMore(*client);
+}
+
+// Director directives take effect in the order the console read them, one client's lines
+// in the order sent and different clients' in the order they reached the console, however
+// many come in one write; each prompt comes once its directive took effect. A pause still
+// waits for the client's earlier main-thread work and holds its later work until resume.
+TEST_F(ConsoleTest, DirectorDirectivesTakeEffectInTheOrderRead) {
+    addGameCommands();
+    auto* director = static_cast<DisplayLinkDirector*>(Director::getInstance());
+    struct Case {
+        std::vector<std::pair<int, std::string>> sends;  // client (0 or 1) and its bytes
+        std::string replies[2];  // all each client gets
+        bool paused;
+        bool stopped;
+        int gameCalls;
+    };
+    const Case cases[] = {
+        {{{0, "director pause\ndirector resume\n"}}, {kPrompt + kPrompt, ""}, false, false, 0},
+        {{{0, "director stop\ndirector start\n"}}, {kPrompt + kPrompt, ""}, false, false, 0},
+        {{{0, "director resume\ndirector pause\n"}}, {kPrompt + kPrompt, ""}, true, false, 0},
+        {{{0, "director start\ndirector stop\n"}}, {kPrompt + kPrompt, ""}, false, true, 0},
+        {{{0, "director pause\ndirector stop\ndirector resume\ndirector start\n"}},
+         {kPrompt + kPrompt + kPrompt + kPrompt, ""}, false, false, 0},
+        {{{0, "director pause\n"}, {1, "director resume\n"}}, {kPrompt, kPrompt}, false, false, 0},
+        {{{0, "director stop\n"}, {1, "director start\n"}}, {kPrompt, kPrompt}, false, false, 0},
+        {{{1, "director resume\n"}, {0, "director pause\n"}}, {kPrompt, kPrompt}, true, false, 0},
+        // The pause comes after the earlier game command and holds the later one until
+        // resume, which runs first.
+        {{{0, "ping a\ndirector pause\nping b\ndirector resume\n"}},
+         {"pong a\n" + kPrompt + kPrompt + "pong b\n" + kPrompt + kPrompt, ""}, false, false, 2},
+        {{{0, "ping a\ndirector stop\nping b\ndirector start\n"}},
+         {"pong a\n" + kPrompt + kPrompt + "pong b\n" + kPrompt + kPrompt, ""}, false, false, 2},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.sends[0].second + (c.sends.size() > 1 ? c.sends[1].second : "");
+        std::unique_ptr<Client> clients[2] = {connect(), connect()};
+        auto witness = connect();
+        gameCalls = 0;
+        for (const auto& [index, bytes] : c.sends) {
+            clients[index]->send(bytes);
+            // The console has read those lines once a client that sent later is answered
+            // (it reads its clients in turn); no frame runs meanwhile.
+            EXPECT_EQ(witness->exchange("version\n", 13, false), "stage 3.2\n" + kPrompt) << what;
+        }
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(clients[i]->read(c.replies[i].size()), c.replies[i]) << what << " client " << i;
+        // Nothing left to take effect later.
+        for (int i = 0; i < 4; ++i)
+            test::DirectorHarness::frame();
+        EXPECT_EQ(director->isPaused(), c.paused) << what;
+        EXPECT_EQ(director->isInvalid(), c.stopped) << what;
+        EXPECT_EQ(gameCalls, c.gameCalls) << what;
+        director->resume();
+        director->startAnimation();
+        runPosted();
+        for (auto& client : clients)
+            expectNothingMore(*client, what);
+    }
+}
+
+// Reports of the director's and the view's state (fps, projection, resolution) are made on
+// the main thread, in order with the changes the console made before them: a report after
+// a change shows it, and a client changing them while another reads meets no race.
+TEST_F(ConsoleTest, ReportsOfTheEngineStateFollowTheChangesBeforeThem) {
+    auto client = connect();
+    GLView* view = Director::getInstance()->getOpenGLView();
+    const std::string changesAndReports =
+        "fps on\nfps\nprojection 2d\nprojection\nresolution 240 160 2\nresolution\n";
+    const std::string head = kPrompt + "FPS is: on\n" + kPrompt + kPrompt + "Current projection: 2d\n" +
+                             kPrompt + kPrompt + "Window Size:\n";
+    client->send(changesAndReports);
+    const std::string replies =
+        client->readUntil([](const std::string& bytes) { return bytes.find("Visible Rect") != std::string::npos && endsWith(bytes, kPrompt); });
+    EXPECT_EQ(replies.substr(0, head.size()), head);
+    EXPECT_NE(replies.find("\t240 x 160 (design resolution)\nResolution Policy: 2\n"), std::string::npos) << replies;
+
+    // One client reads while another changes, on frames that run meanwhile: the console
+    // thread reads the second client's lines while the main thread runs the first's.
+    auto changer = connect();
+    constexpr int kLines = 100;
+    for (int round = 0; round < 10; ++round) {
+        std::string changes, reads;
+        for (int i = 0; i < kLines; ++i) {
+            changes += i % 2 ? "fps off\nprojection 3d\nresolution 200 100 1\n"
+                             : "fps on\nprojection 2d\nresolution 240 160 2\n";
+            reads += "fps\nprojection\nresolution\n";
+        }
+        changer->send(changes);
+        client->send(reads);
+        std::string prompts;
+        for (int i = 0; i < 3 * kLines; ++i)
+            prompts += kPrompt;
+        EXPECT_EQ(changer->read(prompts.size()), prompts) << round;
+        const std::string read = client->readUntil([](const std::string& bytes) {
+            return countOf(bytes, "Visible Rect") == kLines && endsWith(bytes, kPrompt);
+        });
+        EXPECT_EQ(countOf(read, "FPS is: "), size_t(kLines)) << round;
+        EXPECT_EQ(countOf(read, "Current projection: "), size_t(kLines)) << round;
+    }
+    EXPECT_EQ(view->getDesignResolutionSize().width, 200);
+    expectNothingMore(*client);
+    expectNothingMore(*changer);
 }
 
 // Commands the main thread answers count against a client's backlog: while the director
