@@ -301,35 +301,54 @@ size_t countOf(const std::string& text, const std::string& part) {
     return count;
 }
 
+// A game that counts its frames, answers `frames` on its console and runs `sceneScript`
+// (with `director` at hand), on a thread of its own; killed if it outlives the test's
+// patience, since a game that stopped its frames never ends. `client` is connected to its
+// console unless the game did not start.
+struct ConsoleGame {
+    GameRun run;
+    std::thread game;
+    std::unique_ptr<ConsoleClient> client;
+    ~ConsoleGame() {
+        if (game.joinable()) game.join();
+    }
+};
+
+void startConsoleGame(ConsoleGame& console, const TempDir& dir, const std::string& sceneScript) {
+    int port = 0;
+    const int held = holdPort(&port);
+    ASSERT_GE(held, 0);
+    ASSERT_TRUE(writeFile(dir.file("game/src/main.lua"),
+                          encipherScript("local director, frames = st.Director:getInstance(), 0 "
+                                         "director:getScheduler():scheduleScriptFunc(function() frames = frames + 1 "
+                                         "end, 0, false) "
+                                         "local console = director:getConsole() "
+                                         "console:addCommand({name = 'frames'}, function(client) "
+                                         "console:send(client, frames .. '\\n') end) " +
+                                             sceneScript + "if not console:listenOnTCP(" + std::to_string(port) +
+                                             ") then os.exit(3) end",
+                                         STAGE_SCRIPT_KEY)));
+    console.game = std::thread([&console, &dir] {
+        console.run = runGame("--headless --game " + dir.file("game") + " --writable " + dir.file("writable"),
+                              "timeout -s KILL " + std::to_string(kPatience.count()));
+    });
+    const auto giveUp = std::chrono::steady_clock::now() + kPatience;
+    while (std::chrono::steady_clock::now() < giveUp) {
+        console.client = std::make_unique<ConsoleClient>(port, nullptr);
+        if (console.client->connected()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the game is starting
+    }
+    ::close(held);
+}
+
 // The console steers a running game from its own thread: many pauses and resumes (every
 // prompt comes, and the frames go on after them), then a burst of scenegraph lines ended
 // by director end: every answer and prompt arrives before the game ends, with status 0.
 TEST_F(GameProgramTest, TheConsoleSteersTheRunningGameAndEndsItAfterItsAnswers) {
-    int port = 0;
-    const int held = holdPort(&port);
-    ASSERT_GE(held, 0);
-    script("game/src/main.lua",
-           "local director, frames = st.Director:getInstance(), 0 "
-           "director:getScheduler():scheduleScriptFunc(function() frames = frames + 1 end, 0, false) "
-           "local console = director:getConsole() "
-           "console:addCommand({name = 'frames'}, function(client) console:send(client, frames .. '\\n') end) "
-           "local scene = st.Scene:create() for i = 1, 4 do scene:addChild(st.Node:create()) end "
-           "director:runWithScene(scene) "
-           "if not console:listenOnTCP(" + std::to_string(port) + ") then os.exit(3) end");
-    GameRun run;
-    // Killed if it outlives the test's patience: a game that stopped its frames never ends.
-    std::thread game([&] {
-        run = runGame("--headless --game " + dir.file("game") + " --writable " + dir.file("writable"),
-                      "timeout -s KILL " + std::to_string(kPatience.count()));
-    });
-    std::unique_ptr<ConsoleClient> client;
-    const auto giveUp = std::chrono::steady_clock::now() + kPatience;
-    while (std::chrono::steady_clock::now() < giveUp) {
-        client = std::make_unique<ConsoleClient>(port, nullptr);
-        if (client->connected()) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the game is starting
-    }
-    ::close(held);
+    ConsoleGame console;
+    startConsoleGame(console, dir, "local scene = st.Scene:create() for i = 1, 4 do scene:addChild(st.Node:create()) end "
+                              "director:runWithScene(scene) ");
+    std::unique_ptr<ConsoleClient>& client = console.client;
     ASSERT_TRUE(client && client->connected());
     EXPECT_EQ(client->read(3), kConsolePrompt);
 
@@ -356,8 +375,8 @@ TEST_F(GameProgramTest, TheConsoleSteersTheRunningGameAndEndsItAfterItsAnswers) 
     EXPECT_TRUE(ending.closed);
     EXPECT_EQ(countOf(ending.bytes, "Total Nodes: 5\n" + kConsolePrompt), 200u);
     EXPECT_EQ(countOf(ending.bytes, kConsolePrompt), 201u);  // director end's own too
-    game.join();
-    EXPECT_EQ(run.status, 0) << run.output;
+    console.game.join();
+    EXPECT_EQ(console.run.status, 0) << console.run.output;
 }
 
 // Director directives written together take effect in the order written: a pause and a
@@ -367,29 +386,9 @@ TEST_F(GameProgramTest, DirectorDirectivesInOneWriteTakeEffectInOrder) {
     // Each pair on a game of its own, so that one left paused or stopped spoils no other.
     for (const char* pair : {"director pause\ndirector resume\n", "director stop\ndirector start\n"}) {
         SCOPED_TRACE(pair);
-        int port = 0;
-        const int held = holdPort(&port);
-        ASSERT_GE(held, 0);
-        script("game/src/main.lua",
-               "local director, frames = st.Director:getInstance(), 0 "
-               "director:getScheduler():scheduleScriptFunc(function() frames = frames + 1 end, 0, false) "
-               "local console = director:getConsole() "
-               "console:addCommand({name = 'frames'}, function(client) console:send(client, frames .. '\\n') end) "
-               "director:runWithScene(st.Scene:create()) "
-               "if not console:listenOnTCP(" + std::to_string(port) + ") then os.exit(3) end");
-        GameRun run;
-        std::thread game([&] {
-            run = runGame("--headless --game " + dir.file("game") + " --writable " + dir.file("writable"),
-                          "timeout -s KILL " + std::to_string(kPatience.count()));
-        });
-        std::unique_ptr<ConsoleClient> client;
-        const auto giveUp = std::chrono::steady_clock::now() + kPatience;
-        while (std::chrono::steady_clock::now() < giveUp) {
-            client = std::make_unique<ConsoleClient>(port, nullptr);
-            if (client->connected()) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the game is starting
-        }
-        ::close(held);
+        ConsoleGame console;
+        startConsoleGame(console, dir, "director:runWithScene(st.Scene:create()) ");
+        std::unique_ptr<ConsoleClient>& client = console.client;
         ASSERT_TRUE(client && client->connected());
         EXPECT_EQ(client->read(3), kConsolePrompt);
         // The frame count the game answers; 0 when no answer comes (the game stayed paused
@@ -413,8 +412,8 @@ TEST_F(GameProgramTest, DirectorDirectivesInOneWriteTakeEffectInOrder) {
         EXPECT_GT(last, first);
         client->send("director end\n");
         EXPECT_TRUE(client->waitClosed());
-        game.join();
-        EXPECT_EQ(run.status, 0) << run.output;
+        console.game.join();
+        EXPECT_EQ(console.run.status, 0) << console.run.output;
     }
 }
 
