@@ -25,6 +25,15 @@ protected:
         EXPECT_NE(map, nullptr);
         return map;
     }
+    // A 4 x 4 map of 4-pixel cells from the sheet, its layer's "st_vertexz" property set.
+    experimental::TMXTiledMap* squareMap(const std::vector<uint32_t>& cells, const std::string& vertexZ) {
+        return experimental::TMXTiledMap::createWithXML(
+            mapDocument("orthogonal", 4, 4, 4, 4,
+                        sheetTileset() + layerElement("l", 4, 4, dataElement(Encoding::Gzip, cells),
+                                                      "><properties><property name=\"st_vertexz\" value=\"" +
+                                                          vertexZ + "\"/></properties")),
+            dir.path());
+    }
 };
 
 TEST_F(FastTMXLayerTest, DrawsOnlyTheCellsInTheWindowAsItScrolls) {
@@ -61,12 +70,7 @@ TEST_F(FastTMXLayerTest, LargerTilesOverhangTheirCells) {
 TEST_F(FastTMXLayerTest, AutomaticVertexZDrawsARowPerCommandInDepthOrder) {
     std::vector<uint32_t> cells(16, 1);
     for (int x = 0; x < 4; ++x) cells[8 + x] = 0;  // row 2 empty
-    auto* map = experimental::TMXTiledMap::createWithXML(
-        mapDocument("orthogonal", 4, 4, 4, 4,
-                    sheetTileset() + layerElement("l", 4, 4, dataElement(Encoding::Gzip, cells),
-                                                  "><properties><property name=\"st_vertexz\" value=\"automatic\"/>"
-                                                  "</properties") ),
-        dir.path());
+    auto* map = squareMap(cells, "automatic");
     ASSERT_NE(map, nullptr);
     // A blue cover drawn between row 1 (z -3) and row 3 (z -1).
     Sprite* cover = Sprite::createWithTexture(solid(16, 16, kSheetBlue));
@@ -80,11 +84,7 @@ TEST_F(FastTMXLayerTest, AutomaticVertexZDrawsARowPerCommandInDepthOrder) {
     EXPECT_TRUE(PixelNear(readPixel(2, 2), kRed)) << "row 3 lies over it";
 
     // A fixed vertex z draws the layer in one command.
-    auto* fixed = experimental::TMXTiledMap::createWithXML(
-        mapDocument("orthogonal", 4, 4, 4, 4,
-                    sheetTileset() + layerElement("l", 4, 4, dataElement(Encoding::Gzip, cells),
-                                                  "><properties><property name=\"st_vertexz\" value=\"-3\"/></properties")),
-        dir.path());
+    auto* fixed = squareMap(cells, "-3");
     drawOn(fixed);
     EXPECT_EQ(renderer()->getDrawnBatches(), 1);
 }
@@ -94,12 +94,7 @@ TEST_F(FastTMXLayerTest, AutomaticVertexZDrawsARowPerCommandInDepthOrder) {
 // visit stay where the renderer holds them.
 TEST_F(FastTMXLayerTest, ASecondVisitWithMoreRowsKeepsTheQueuedCommands) {
     std::vector<uint32_t> cells(16, 1);
-    auto* map = experimental::TMXTiledMap::createWithXML(
-        mapDocument("orthogonal", 4, 4, 4, 4,
-                    sheetTileset() + layerElement("l", 4, 4, dataElement(Encoding::Gzip, cells),
-                                                  "><properties><property name=\"st_vertexz\" value=\"automatic\"/>"
-                                                  "</properties")),
-        dir.path());
+    auto* map = squareMap(cells, "automatic");
     ASSERT_NE(map, nullptr);
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
