@@ -279,19 +279,19 @@ int main(int argc, char** argv) {
             loop->setFrameObserver([&] {
                 if (STEAGLView* view = eaglView()) view->captureNextFrame(keep);
             });
-        } else if (options.frames > 0) {
-            loop->setLastFrameObserver([&] {
-                if (STEAGLView* view = eaglView()) view->captureNextFrame(keep);
-            });
-        }
-        if (headless) {
+        } else {
+            if (options.frames > 0) {
+                loop->setLastFrameObserver([&] {
+                    if (STEAGLView* view = eaglView()) view->captureNextFrame(keep);
+                });
+            }
             s_lastLookBeforeTheEnd = [&] {
                 if (!picture.taken && director->getTotalFrames() > 0) readBack();
             };
+            Director::addPurgeHooks(nullptr, [] {
+                if (s_lastLookBeforeTheEnd) s_lastLookBeforeTheEnd();
+            });
         }
-        Director::addPurgeHooks(nullptr, [] {
-            if (s_lastLookBeforeTheEnd) s_lastLookBeforeTheEnd();
-        });
     }
     const long long frames = loop->run(options.frames);
     s_lastLookBeforeTheEnd = nullptr;

@@ -123,10 +123,18 @@ struct CloseBenchFrames {
         L = engine->getLuaStack()->getLuaState();
         engine->executeString(kScript);
     }
-    // The script call that opens `sockets` sockets to the peer.
-    std::string openCall(int sockets) const {
-        return "closeBench.open('ws://127.0.0.1:" + std::to_string(peer.port()) + "/', " + std::to_string(sockets) +
-               ")";
+    // Opens `sockets` sockets to the peer and runs frames until each has opened or failed;
+    // false when that takes more than 30 s.
+    bool openAll(int sockets) {
+        const std::string open =
+            "closeBench.open('ws://127.0.0.1:" + std::to_string(peer.port()) + "/', " + std::to_string(sockets) + ")";
+        engine->executeString(open.c_str());
+        const auto deadline = CloseClock::now() + std::chrono::seconds(30);
+        while (scriptNumber(L, "opened") + scriptNumber(L, "closed") < sockets) {
+            if (CloseClock::now() > deadline) return false;
+            frame();
+        }
+        return true;
     }
     void frame() {
         scheduler->update(1.0f / 60.0f);
@@ -154,7 +162,6 @@ void BM_WebSocketCloseCycles(benchmark::State& state) {
     lua_State* L = run.L;
     const PeerCounts& got = run.got;
     long& mostThreads = run.mostThreads;
-    const std::string open = run.openCall(kBatch);
     double seconds = 0, drainSeconds = 0;
     bool stalled = false;
     int failed = 0;  // connections that never opened
@@ -165,15 +172,7 @@ void BM_WebSocketCloseCycles(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = CloseClock::now();
         for (int done = 0; done < kCycles && !stalled; done += kBatch) {
-            engine->executeString(open.c_str());
-            const auto deadline = CloseClock::now() + std::chrono::seconds(30);
-            while (scriptNumber(L, "opened") + scriptNumber(L, "closed") < kBatch) {
-                if (CloseClock::now() > deadline) {
-                    stalled = true;
-                    break;
-                }
-                frame();
-            }
+            stalled = !run.openAll(kBatch);
             failed += static_cast<int>(scriptNumber(L, "closed"));
             engine->executeString("closeBench.sendAndClose()");
             frame();
@@ -220,7 +219,6 @@ void BM_WebSocketClosePastTheCap(benchmark::State& state) {
     lua_State* L = run.L;
     const PeerCounts& got = run.got;
     long& mostThreads = run.mostThreads;
-    const std::string open = run.openCall(kSockets);
     const std::string sendAndClose = "closeBench.sendBulkAndClose(" + std::to_string(kMessages) + ", " +
                                      std::to_string(kMessageBytes) + ")";
     auto frame = [&] { run.frame(); };
@@ -229,10 +227,7 @@ void BM_WebSocketClosePastTheCap(benchmark::State& state) {
     double seconds = 0, deliveredSeconds = 0;
     int failed = 0;
     for (auto _ : state) {
-        engine->executeString(open.c_str());
-        const auto openDeadline = CloseClock::now() + std::chrono::seconds(30);
-        while (scriptNumber(L, "opened") + scriptNumber(L, "closed") < kSockets && CloseClock::now() < openDeadline)
-            frame();
+        run.openAll(kSockets);
         failed = kSockets - static_cast<int>(scriptNumber(L, "opened"));
         openThreads = threadCount();  // a worker for each socket
         mostThreads = 0;
