@@ -77,6 +77,8 @@ public:
 
     // Whether the client is over its backlog of unsent replies or waiting work.
     bool isBackedUp(const ConsoleSession& client);
+    // The same, under mutex(), on the thread that reads the client.
+    static bool isBackedUpLocked(const ConsoleSession& client);
     // Whether the client's unsent replies stand over the backlog (its work then waits).
     bool isOverReplyBacklog(int client);
     bool isLeaving(const ConsoleSession& client);
