@@ -210,6 +210,11 @@ bool ConsoleReplies::isLeaving(const ConsoleSession& client) {
     return client.leaving;
 }
 
+bool ConsoleReplies::mayRunInput(const ConsoleSession& client) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    return !client.leaving && !isBackedUpLocked(client);
+}
+
 void ConsoleReplies::markLeaving(int client) {
     std::lock_guard<std::mutex> lock(_mutex);
     if (ConsoleSession* c = clientLocked(client))

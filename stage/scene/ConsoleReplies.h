@@ -82,6 +82,8 @@ public:
     // Whether the client's unsent replies stand over the backlog (its work then waits).
     bool isOverReplyBacklog(int client);
     bool isLeaving(const ConsoleSession& client);
+    // Whether more of the client's input may run now: it is neither leaving nor backed up.
+    bool mayRunInput(const ConsoleSession& client);
     // Marks a client to be dropped once its current command has run (command exit).
     void markLeaving(int client);
     // Counts main-thread work queued for the client (negative: work that ran).
