@@ -68,7 +68,7 @@ bool ConsoleLineReader::receive(ConsoleSession& client) {
 bool ConsoleLineReader::runInput(ConsoleSession& client) {
     size_t used = 0;
     bool progress = true;
-    while (progress && !_replies.isLeaving(client) && !_replies.isBackedUp(client)) {
+    while (progress && _replies.mayRunInput(client)) {
         switch (client.stage) {
         case ConsoleSession::Stage::Command: progress = takeCommand(client, &used); break;
         case ConsoleSession::Stage::UploadName: progress = takeUploadName(client, &used); break;

@@ -191,6 +191,10 @@ void ConsoleReplies::finishAnswer(const Answer& answer) {
 
 bool ConsoleReplies::isBackedUp(const ConsoleSession& client) {
     std::lock_guard<std::mutex> lock(_mutex);
+    return isBackedUpLocked(client);
+}
+
+bool ConsoleReplies::isBackedUpLocked(const ConsoleSession& client) {
     const size_t pending = client.sending.size() - client.sent + client.outbox.size() + client.heldBytes;
     return pending >= kReplyBacklog || client.queuedJobs >= kMaxQueuedJobs;
 }
@@ -204,6 +208,11 @@ bool ConsoleReplies::isOverReplyBacklog(int client) {
 bool ConsoleReplies::isLeaving(const ConsoleSession& client) {
     std::lock_guard<std::mutex> lock(_mutex);
     return client.leaving;
+}
+
+bool ConsoleReplies::mayRunInput(const ConsoleSession& client) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    return !client.leaving && !isBackedUpLocked(client);
 }
 
 void ConsoleReplies::markLeaving(int client) {

@@ -77,9 +77,13 @@ public:
 
     // Whether the client is over its backlog of unsent replies or waiting work.
     bool isBackedUp(const ConsoleSession& client);
+    // The same, under mutex(), on the thread that reads the client.
+    static bool isBackedUpLocked(const ConsoleSession& client);
     // Whether the client's unsent replies stand over the backlog (its work then waits).
     bool isOverReplyBacklog(int client);
     bool isLeaving(const ConsoleSession& client);
+    // Whether more of the client's input may run now: it is neither leaving nor backed up.
+    bool mayRunInput(const ConsoleSession& client);
     // Marks a client to be dropped once its current command has run (command exit).
     void markLeaving(int client);
     // Counts main-thread work queued for the client (negative: work that ran).

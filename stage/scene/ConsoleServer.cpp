@@ -140,10 +140,8 @@ void ConsoleServer::loop() {
             std::lock_guard<std::mutex> lock(_replies.mutex());
             for (const auto& client : _replies.clientsLocked()) {
                 const size_t pending = client->sending.size() - client->sent + client->outbox.size();
-                const bool backedUp = ConsoleReplies::pendingLocked(*client) >= ConsoleReplies::kReplyBacklog ||
-                                      client->queuedJobs >= ConsoleReplies::kMaxQueuedJobs;
                 short events = 0;
-                if (!client->readClosed && !backedUp)
+                if (!client->readClosed && !ConsoleReplies::isBackedUpLocked(*client))
                     events |= POLLIN;
                 if (pending > 0)
                     events |= POLLOUT;
@@ -292,13 +290,15 @@ void ConsoleServer::sendReplies() {
             client.sent = 0;
             client.lastSent = now;
         }
+        bool backedUp = false;
         {
             std::lock_guard<std::mutex> lock(_replies.mutex());
             client.sendingLeft = waiting;
+            backedUp = ConsoleReplies::isBackedUpLocked(client);
         }
         // Commands kept back behind unsent replies or main-thread work are not the
         // client's stall.
-        if (_replies.isBackedUp(client))
+        if (backedUp)
             client.lastReceived = now;
         const bool unfinished = !client.input.empty() || client.stage != ConsoleSession::Stage::Command;
         if (overflowed || waiting > ConsoleReplies::kMaxPendingOutput || (waiting > 0 && now - client.lastSent > stallLimit)) {
