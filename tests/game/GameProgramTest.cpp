@@ -3,6 +3,7 @@
 #include "support/EncipherScript.h"
 #include "support/ShellQuote.h"
 #include "support/TempDir.h"
+#include "support/TextCount.h"
 
 #include "stage/ScriptKey.h"
 #include "stage/platform/Image.h"
@@ -295,11 +296,7 @@ int holdPort(int* port) {
     return fd;
 }
 
-size_t countOf(const std::string& text, const std::string& part) {
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
-    return count;
-}
+using stage::test::countOf;
 
 // A game that counts its frames, answers `frames` on its console and runs `sceneScript`
 // (with `director` at hand), on a thread of its own; killed if it outlives the test's

@@ -32,6 +32,7 @@
 #include "support/DirectorHarness.h"
 #include "support/Patience.h"
 #include "support/TempDir.h"
+#include "support/TextCount.h"
 
 namespace stage {
 namespace {
@@ -63,12 +64,7 @@ bool endsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-size_t countOf(const std::string& text, const std::string& part) {
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++count;
-    return count;
-}
+using stage::test::countOf;
 
 // Nothing more is on its way to the client: once everything posted so far has run, a
 // following command's reply comes first.

@@ -1,5 +1,6 @@
 #include "ScriptingFixture.h"
 #include "support/LogCapture.h"
+#include "support/TextCount.h"
 
 #include "stage/foundation/__Bool.h"
 #include "stage/foundation/__Double.h"
@@ -252,12 +253,7 @@ TEST_F(LuaStackTest, AnErrorNoTracebackFunctionReceivesIsLoggedOnceWithItsTraceb
     }
 }
 
-// Occurrences of a text in another.
-size_t countOf(const std::string& text, const std::string& part) {
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
-    return count;
-}
+using stage::test::countOf;
 
 // A "__G__TRACKBACK__" that raises is called once for the error, not again for its own,
 // and reports nothing: the error is logged, once, with what the handler raised.
