@@ -69,9 +69,80 @@ def sint(value):
 
 
 def real(value):
-    """Tag 4 and a signed integer for whole numbers (the sample needs no others)."""
+    """Tag 4 and a signed integer for whole numbers (the samples need no others)."""
     assert value == int(value)
     return b"\4" + sint(int(value))
+
+
+def number(value):
+    """The shortest form of a number: its own tag for 0, 1, -1 and 0.5, else tag 4 and a
+    signed integer for a whole number, else tag 5 and a 32-bit float."""
+    tags = {0: b"\0", 1: b"\1", -1: b"\2", 0.5: b"\3"}
+    if value in tags:
+        return tags[value]
+    if value == int(value):
+        return real(value)
+    return b"\5" + struct.pack("<f", value)
+
+
+class Document:
+    """A builder document under construction: strings are numbered in order of first use."""
+
+    def __init__(self, script_controlled=False):
+        self.script_controlled = script_controlled
+        self.strings = []
+
+    def name(self, text):
+        if text not in self.strings:
+            self.strings.append(text)
+        return uint(self.strings.index(text))
+
+    def sequence(self, duration, name, seq_id, chained=-1, callbacks=(), sounds=()):
+        """callbacks: (time, name, target type); sounds: (time, file, pitch, pan, gain)."""
+        out = number(duration) + self.name(name) + uint(seq_id) + sint(chained)
+        out += uint(len(callbacks))
+        for time, callback, target in callbacks:
+            out += number(time) + self.name(callback) + uint(target)
+        out += uint(len(sounds))
+        for time, file, pitch, pan, gain in sounds:
+            out += number(time) + self.name(file) + number(pitch) + number(pan) + number(gain)
+        return out
+
+    def prop(self, kind, name, value):
+        """A property of every platform; value: its bytes (see the helpers below)."""
+        return uint(kind) + self.name(name) + b"\0" + value
+
+    def text(self, value):
+        return self.name(value)
+
+    def node(self, cls, props=(), children=(), member=None, controller="", animated=()):
+        """member: (assignment type, name) or None; animated: (sequence id, [(property
+        name, type, [(time, easing, value bytes)])])."""
+        out = self.name(cls)
+        if self.script_controlled:
+            out += self.name(controller)
+        out += uint(member[0]) + self.name(member[1]) if member else uint(0)
+        out += uint(len(animated))
+        for seq_id, properties in animated:
+            out += uint(seq_id) + uint(len(properties))
+            for name, kind, keyframes in properties:
+                out += self.name(name) + uint(kind) + uint(len(keyframes))
+                for time, easing, value in keyframes:
+                    out += number(time) + uint(easing) + value
+        out += uint(len(props)) + uint(0) + b"".join(props)
+        out += uint(len(children)) + b"".join(children)
+        return out
+
+    def build(self, sequences, autoplay, root):
+        """The header and string table, then the sequences, the autoplay id and the root."""
+        head = b"ibcc" + uint(5) + (b"\1" if self.script_controlled else b"\0") + uint(len(self.strings))
+        head += b"".join(struct.pack(">H", len(t.encode())) + t.encode() for t in self.strings)
+        return head + uint(len(sequences)) + b"".join(sequences) + sint(autoplay) + root
+
+
+def xy(x, y, kind=None):
+    """Two numbers, and the position, size or scale type when one is given."""
+    return number(x) + number(y) + (uint(kind) if kind is not None else b"")
 
 
 def builder_document():
@@ -107,6 +178,39 @@ def marker_document():
     body += real(30) + real(20) + uint(0)         # x, y, from the bottom-left corner
     body += uint(0)       # no children
     return head + body
+
+
+def pulse_document():
+    """A node at (10, 20), assigned to the owner as "pulse", with one sequence "pulse" of one
+    second that moves it to (70, 20); the sequence is the one to play at first."""
+    d = Document()
+    sequence = d.sequence(1, "pulse", 0)
+    keyframes = [(0, 1, xy(10, 20)), (1, 1, xy(70, 20))]
+    root = d.node("STNode", member=(2, "pulse"), animated=[(0, [("position", 0, keyframes)])],
+                  props=[d.prop(0, "position", xy(10, 20, 0))])
+    return d.build([sequence], 0, root)
+
+
+def panel_document():
+    """A script-controlled layer with a menu item, a button, two labels, two sprites, a node
+    with properties under names no class reads, and pulse.sbi nested under the name
+    pulse.png."""
+    d = Document(script_controlled=True)
+    item = d.node("STMenuItemImage", member=(2, "okItem"),
+                  props=[d.prop(6, "tag", sint(7)), d.prop(21, "block", d.text("onOk") + uint(2))])
+    button = d.node("STControlButton", member=(1, "button"),
+                    props=[d.prop(24, "title|1", d.text("OK")),
+                           d.prop(25, "stControl", d.text("onPress") + uint(2) + uint(1)),
+                           d.prop(25, "whenever", d.text("onAny") + uint(1) + uint(64))])
+    ttf = d.node("STLabelTTF", props=[d.prop(18, "string", d.text("Hi")), d.prop(26, "fontSize", number(12) + uint(0))])
+    bitmap = d.node("STLabelBMFont", props=[d.prop(17, "fntFile", d.text("font.fnt")), d.prop(18, "string", d.text("10"))])
+    missing = d.node("STSprite", props=[d.prop(10, "displayFrame", d.text("") + d.text("nothere.png"))])
+    tiles = d.node("STSprite", props=[d.prop(10, "displayFrame", d.text("") + d.text("tiles.png"))])
+    odd = d.node("STNode", props=[d.prop(0, "offset", xy(5, 6, 0)), d.prop(4, "zoom", xy(2, 2, 0))])
+    nested = d.node("SBFile", member=(2, "pulse"), props=[d.prop(23, "sbFile", d.text("pulse.png"))])
+    root = d.node("STLayer", controller="Panel", props=[d.prop(1, "contentSize", xy(200, 100, 0))],
+                  children=[item, button, ttf, bitmap, missing, tiles, odd, nested])
+    return d.build([], -1, root)
 
 
 def binary_font():
@@ -182,6 +286,8 @@ def main():
     write("skeleton.png", png(8, 8, lambda x, y: RED))
     write("card.sbi", builder_document())
     write("marker.sbi", marker_document())
+    write("pulse.sbi", pulse_document())
+    write("panel.sbi", panel_document())
     write("tone.wav", wave())
     # The particle list carries its texture: a 4 x 4 white square, gzipped, in Base64.
     embedded = base64.b64encode(gzip.compress(png(4, 4, lambda x, y: WHITE), mtime=0)).decode()

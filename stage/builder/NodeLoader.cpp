@@ -338,7 +338,11 @@ stage::SpriteFrame* NodeLoader::loadSpriteFrame(SBReader* reader, const std::str
     if (sheet.empty()) {
         std::string path = reader->getSBRootPath() + file;
         stage::Texture2D* texture = stage::Director::getInstance()->getTextureCache()->addImage(path);
-        if (!texture) return nullptr;
+        if (!texture) {
+            // The line a sprite made from the file logs.
+            stage::log("Sprite: cannot load image '%s'", path.c_str());
+            return nullptr;
+        }
         stage::Size size = texture->getContentSize();
         return stage::SpriteFrame::createWithTexture(texture, stage::Rect(0, 0, size.width, size.height));
     }

@@ -468,6 +468,13 @@ bool SBReader::readSoundKeyframesForSeq(SBSequence* sequence) {
 }
 
 SBKeyframe* SBReader::readKeyframe(PropertyType type) {
+    const int number = static_cast<int>(type);
+    if (number < static_cast<int>(PropertyType::POSITION) || number > static_cast<int>(PropertyType::FLOAT_XY)) {
+        // As for a property of that type: the value's length is unknown, so nothing after
+        // it can be read.
+        stage::log("Unexpected property type: '%d'!\n", number);
+        return nullptr;
+    }
     auto* keyframe = new SBKeyframe();
     keyframe->autorelease();
     keyframe->setTime(readFloat());

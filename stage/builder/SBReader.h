@@ -132,6 +132,7 @@ public:
     bool readSequences();
     stage::Node* readNodeGraph(stage::Node* parent);
     stage::Node* readNodeGraph();
+    // Null after a fault, or for a type number no property has (logged; nothing is read).
     SBKeyframe* readKeyframe(PropertyType type);
     bool readCallbackKeyframesForSeq(SBSequence* sequence);
     bool readSoundKeyframesForSeq(SBSequence* sequence);

@@ -143,6 +143,32 @@ TEST_F(SbiClassLoaders, MissingSheetsAndImagesGiveNoFrame) {
     EXPECT_EQ(reader->getLoadedSpriteSheet().count("other-sheet.plist"), 1u);
 }
 
+// A picture a document names that cannot be loaded is logged with the line a sprite made
+// from the file logs, for the property and for a keyframe alike; the sprite stays empty.
+TEST_F(SbiClassLoaders, MissingPicturesAreLoggedAsASpriteLogsThem) {
+    std::string spriteLine;
+    {
+        SbiLogCapture log;
+        EXPECT_EQ(Sprite::create("sbi-nothere.png"), nullptr);
+        ASSERT_EQ(log.lines().size(), 1u) << log.all();
+        spriteLine = log.lines()[0];
+    }
+    W w;
+    w.sequences = {{1.0f, "flash", 0, -1, {}, {}}};
+    W::Timeline timeline;
+    timeline.properties = {{"displayFrame", 10, {{0.0f, 0, 0, W::spriteFrame("", "sbi-nothere.png")}}}};
+    w.root.className = "STSprite";
+    w.root.timelines = {timeline};
+    w.root.properties = {{10, "displayFrame", 0, W::spriteFrame("", "sbi-nothere.png")}};
+    SbiLogCapture log;
+    Node* node = read(w);
+    ASSERT_NE(node, nullptr);
+    EXPECT_TRUE(node->getContentSize().equals(Size(0, 0)));
+    ASSERT_EQ(log.lines().size(), 2u) << log.all();
+    EXPECT_EQ(log.lines()[0], spriteLine);
+    EXPECT_EQ(log.lines()[1], spriteLine);
+}
+
 TEST_F(SbiClassLoaders, SheetFramesReachTheSpriteAndItsKeyframes) {
     TempDir dir;
     Image* image = makeTestImage(8, 8, [](int, int) { return Color4B(255, 255, 255, 255); });

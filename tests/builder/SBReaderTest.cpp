@@ -452,6 +452,42 @@ TEST_F(SBReaderDocument, UnknownPropertyTypeAndClassAreLogged) {
     EXPECT_NE(log.all().find("no corresponding node loader for STMystery"), std::string::npos);
 }
 
+// A keyframe's value has the form its property's type gives; for a type number no
+// property has, its length is unknown, and the document is refused as for a regular
+// property of that type (the bytes after it are not read as something else).
+TEST_F(SBReaderDocument, KeyframesOfUnknownPropertyTypesRefuseTheDocument) {
+    struct Case {
+        int type;
+        const char* line;
+    };
+    const Case cases[] = {{99, "Unexpected property type: '99'!"},
+                          {28, "Unexpected property type: '28'!"},
+                          {INT_MIN, "Unexpected property type: '-2147483648'!"}};  // uint 2^31
+    for (const Case& c : cases) {
+        W w;
+        w.sequences = {{1.0f, "odd", 0, -1, {}, {}}};
+        W::Timeline timeline;
+        // Two keyframes whose values are the bytes of a rotation: read as a type that has
+        // no value, the second keyframe would start inside the first one's value.
+        timeline.properties = {{"rotation", c.type, {{0.0f, 1, 0, W::real(45)}, {1.0f, 1, 0, W::real(90)}}}};
+        w.root.timelines = {timeline};
+        w.root.properties = {{5, "rotation", 0, W::real(10)}};
+        SbiLogCapture log;
+        EXPECT_EQ(read(w), nullptr) << c.type;
+        EXPECT_NE(log.all().find(c.line), std::string::npos) << log.all();
+        EXPECT_NE(log.all().find("the document is not loaded"), std::string::npos) << log.all();
+    }
+    // A property of such a type without keyframes has no value to size: the document loads.
+    W empty;
+    empty.sequences = {{1.0f, "odd", 0, -1, {}, {}}};
+    W::Timeline timeline;
+    timeline.properties = {{"rotation", 99, {}}};
+    empty.root.timelines = {timeline};
+    SbiLogCapture log;
+    EXPECT_NE(read(empty), nullptr);
+    EXPECT_EQ(log.all().find("Unexpected property type"), std::string::npos) << log.all();
+}
+
 TEST_F(SBReaderDocument, UnclaimedNamesAreLoggedAndPositionStillMoves) {
     W w;
     w.root.properties = {{0, "offset", 0, W::position(3, 4)}, {12, "opacity", 0, W::byte(5)}};

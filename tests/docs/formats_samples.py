@@ -11,6 +11,8 @@ anything else than the page says. This check then asks for:
 
   - the script's exit status 0;
   - every `<!-- log: TEXT -->` of the page in a line of the script's output;
+  - no line of the engine's log between the script's "formats: quiet: WHAT" and its next
+    "formats: loud" (what the page says gives no line);
   - every file of docs/formats/ named by the page, and by the script or by another sample
     that the script loads (a sample nobody loads proves nothing; one the page does not
     name helps nobody).
@@ -22,6 +24,19 @@ import subprocess
 import sys
 
 LOG = re.compile(r"<!-- log: ([^\n]*?) -->")
+
+
+def quiet_failures(lines):
+    """The engine's log lines between a "formats: quiet: WHAT" line and the next "formats: loud"."""
+    failures, what = [], None
+    for line in lines:
+        if line.startswith("formats: quiet: "):
+            what = line[len("formats: quiet: "):]
+        elif line == "formats: loud":
+            what = None
+        elif what is not None and line.startswith("stage: "):
+            failures.append("%s logs %r" % (what, line))
+    return failures
 
 
 def main():
@@ -61,6 +76,8 @@ def main():
     for text in logs:
         if not any(text in line for line in lines):
             failures.append("no line of the output holds %r" % text)
+
+    failures += quiet_failures(lines)
 
     if failures:
         sys.stdout.write(output[-6000:])

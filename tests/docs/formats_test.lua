@@ -15,6 +15,22 @@ local function scratch(name, bytes)
     return path
 end
 local function near(a, b) return math.abs(a - b) < 1e-4 end
+-- The bytes of a sample.
+local function readSample(name)
+    local file = assert(io.open(st.FileUtils:getInstance():fullPathForFilename(name), "rb"))
+    local bytes = file:read("*a")
+    file:close()
+    return bytes
+end
+-- Between quiet(what) and loud() the engine logs no line (formats_samples.py checks it).
+local function quiet(what)
+    io.write("formats: quiet: " .. what .. "\n")
+    io.flush()
+end
+local function loud()
+    io.write("formats: loud\n")
+    io.flush()
+end
 
 local director = st.Director:getInstance()
 local scene = st.Scene:create()
@@ -354,11 +370,113 @@ do
     check(marker:getPositionX() == 30 and marker:getPositionY() == 20, "marker.sbi: its position")
     check(st.SBProxy:create():createSBReader():load(scratch("word.sbi", "ibcc\5\0\0\0\0\1\1\2")) == nil,
           "a version written as a 32-bit word: nil")
-    check(st.SBProxy:create():createSBReader():load("missing.sbi") == nil, "a missing file: nil")
     check(st.SBProxy:create():createSBReader():load(scratch("old.sbi", "ibcc\4\0")) == nil, "another version: nil")
     check(st.SBProxy:create():createSBReader():load(scratch("short.sbi", "ibcc\12")) == nil, "bytes that end early: nil")
     check(st.SBProxy:create():createSBReader():load(scratch("cut.sbi", "ibcc\5")) == nil,
           "a document cut off after one byte of its version: nil")
+    quiet("a missing document")
+    check(st.SBProxy:create():createSBReader():load("missing.sbi") == nil, "a missing file: nil")
+    loud()
+end
+
+-- ---- Builder sequences: the reader does not start the one to play at first ----
+do
+    local reader = st.SBProxy:create():createSBReader()
+    local pulse = reader:load("pulse.sbi")
+    check(tolua.type(pulse) == "st.Node" and pulse:getPositionX() == 10 and pulse:getPositionY() == 20,
+          "pulse.sbi: its node")
+    local manager = reader:getActionManager()
+    check(manager:getAutoPlaySequenceId() == 0 and manager:getRunningSequenceName() == nil,
+          "pulse.sbi: the sequence to play at first is not started")
+    check(manager:getSequenceDuration("pulse") == 1, "pulse.sbi: one second long")
+    scene:addChild(pulse)
+    manager:runAnimationsForSequenceNamed("pulse")
+    for _ = 1, 30 do director:mainLoop() end
+    local x = pulse:getPositionX()
+    check(x > 10 and x < 70 and pulse:getPositionY() == 20 and manager:getRunningSequenceName() == "pulse",
+          "pulse.sbi: half a second in, on its way: " .. x)
+    for _ = 1, 40 do director:mainLoop() end
+    check(pulse:getPositionX() == 70 and manager:getRunningSequenceName() == nil and
+          manager:getLastCompletedSequenceName() == "pulse", "pulse.sbi: at its last keyframe, ended")
+    pulse:removeFromParent()
+
+    -- A member of a document that is not script-controlled reaches no list, without a line.
+    quiet("the member of a plain document")
+    local plain = st.SBProxy:create():createSBReader()
+    check(st.SBProxy:create():readSBFromFile("pulse", plain) ~= nil, "pulse.sbi with the proxy as owner")
+    check(#plain:getOwnerOutletNames() == 0 and #plain:getOwnerCallbackNames() == 0, "a plain document's lists: empty")
+    loud()
+
+    -- Its keyframes' type 0 (byte 48) made 99: refused, as a property of that type is.
+    local bytes = readSample("pulse.sbi")
+    check(bytes:byte(48) == 1, "pulse.sbi: the keyframes' type")
+    check(st.SBProxy:create():createSBReader():load(scratch("odd.sbi", bytes:sub(1, 47) .. "\192\4" .. bytes:sub(49)))
+          == nil, "a keyframe of type 99: nil")
+end
+
+-- ---- Script-controlled builder documents ----
+do
+    local proxy = st.SBProxy:create()
+    local reader = proxy:createSBReader()
+    local panel = proxy:readSBFromFile("panel", reader)
+    check(tolua.type(panel) == "st.Layer" and panel:getChildrenCount() == 8, "panel.sbi: its root")
+    local manager = reader:getActionManager()
+    local function list(values) return table.concat(values, " ") end
+    check(manager:getDocumentControllerName() == "Panel", "panel.sbi: the controller name")
+    check(list(reader:getOwnerOutletNames()) == "okItem", "the owner's members: " .. list(reader:getOwnerOutletNames()))
+    check(list(reader:getOwnerCallbackNames()) == "onOk onPress" and list(reader:getOwnerCallbackControlEvents()) == "1 1",
+          "the owner's handlers and their events")
+    check(list(manager:getDocumentOutletNames()) == "button", "the root's members")
+    check(list(manager:getDocumentCallbackNames()) == "onAny" and list(manager:getDocumentCallbackControlEvents()) == "64",
+          "a control block under another name is listed all the same")
+    local item, button, ttf, bitmap, missing, tiles, odd, nested = (table.unpack or unpack)(panel:getChildren())
+    check(rawequal(reader:getOwnerOutletNodes()[1], item) and rawequal(manager:getDocumentOutletNodes()[1], button),
+          "the members' nodes")
+    -- Labels: a TTF label at (0, 0), a bitmap-font label at (0.5, 0.5).
+    check(tolua.type(ttf) == "st.Label" and ttf:getAnchorPoint().x == 0 and ttf:getAnchorPoint().y == 0,
+          "an STLabelTTF label is anchored at (0, 0)")
+    check(tolua.type(bitmap) == "st.Label" and bitmap:getAnchorPoint().x == 0.5, "an STLabelBMFont label at (0.5, 0.5)")
+    -- Pictures from the game folder; a missing one gives a sprite of size 0 (and its line).
+    check(missing:getContentSize().width == 0 and tiles:getContentSize().width == 16, "the sprites' pictures")
+    -- A position and a scale under names no class reads: logged, and applied.
+    check(odd:getPositionX() == 5 and odd:getPositionY() == 6 and odd:getScaleX() == 2, "offset and zoom applied")
+    -- The SBFile node names pulse.png: pulse.sbi is read, and it plays its first sequence.
+    check(tolua.type(nested) == "st.Node" and nested:getChildrenCount() == 0, "the nested document's root")
+    local nestedManager
+    for i, node in ipairs(reader:getNodesWithAnimationManagers()) do
+        if rawequal(node, nested) then nestedManager = reader:getAnimationManagersForNodes()[i] end
+    end
+    check(nestedManager ~= nil and nestedManager:getRunningSequenceName() == "pulse",
+          "a nested document starts its sequence")
+    check(nestedManager:getMemberNameOfParent() == "pulse" and nestedManager:getParentManagerName() == manager:getSelfName(),
+          "the nested document's member and parent")
+
+    -- setCallback: a menu item's function hears its tag, itself and the event.
+    local heard = {}
+    proxy:setCallback(item, function(tag, sender, event)
+        heard[#heard + 1] = ("%d %s %s"):format(tag, tostring(rawequal(sender, item)), event)
+    end)
+    item:selected()
+    item:unselected()
+    item:activate()
+    check(table.concat(heard, ", ") == "7 true selected, 7 true unselected, 7 true clicked",
+          "the menu item's events: " .. table.concat(heard, ", "))
+    local pressed = {}
+    proxy:setCallback(button, function(control, event) pressed[#pressed + 1] = event end)
+    button:sendActionsForControlEvents(1)
+    button:sendActionsForControlEvents(32)
+    check(list(pressed) == "1", "a control's function, for touch down by default")
+
+    -- The pictures are not looked for beside the document, but under the reader's root path.
+    for _, name in ipairs({ "pulse.sbi", "font.fnt", "font.png" }) do scratch(name, readSample(name)) end
+    scratch("nothere.png", readSample("tiles.png"))
+    local beside = st.SBProxy:create():createSBReader():load(scratch("panel.sbi", readSample("panel.sbi")))
+    check(beside:getChildren()[5]:getContentSize().width == 0, "a picture beside the document is not used")
+    local rooted = st.SBProxy:create():createSBReader()
+    rooted:setSBRootPath(folder .. "/")
+    local under = rooted:load("panel.sbi")
+    check(under:getChildren()[5]:getContentSize().width == 16 and under:getChildren()[6]:getContentSize().width == 0,
+          "the pictures under the root path")
 end
 
 -- ---- Images, sounds and 3D models ----
