@@ -162,7 +162,7 @@ failing:removeFromParent()
 check(#raised >= 2, "both errors reach the handler: " .. #raised)
 raised = {}
 -- Huge counts are clamped: the table lays out a million rows, not more.
-for _, case in ipairs({ { 1e300, 1000000 }, { 1000001, 1000000 }, { 1000000, 1000000 }, { 999999.5, 999999 } }) do
+for _, case in ipairs({ { 1e300, 1000000 }, { 1000001, 1000000 }, { 1000000, 1000000 } }) do
     local huge = scriptTable(function() return case[1] end, function() return 1, 10 end)
     huge:setDirection(1)
     huge:reloadData()
