@@ -283,6 +283,7 @@ def main():
     write("charmap.png", cells(GREEN, WHITE, padding=0))
     write("tiles.png", cells(GREEN, BLUE, padding=0))
     write("tiles.gz", gzip.compress(cells(GREEN, BLUE, padding=0), mtime=0))
+    write("arm.png", png(2, 2, lambda x, y: GREEN))
     write("skeleton.png", png(8, 8, lambda x, y: RED))
     write("card.sbi", builder_document())
     write("marker.sbi", marker_document())

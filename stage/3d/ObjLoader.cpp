@@ -5,6 +5,7 @@
 
 #include <tiny_obj_loader.h>
 
+#include <cstdint>
 #include <exception>
 #include <fstream>
 #include <sstream>
@@ -78,6 +79,52 @@ bool cornerInRange(const ObjBuildState& state, const vertex_index& c) {
     if (c.texcoord < -1 || c.texcoord >= count(state.texcoords, 2)) return false;
     if (c.normal < -1 || c.normal >= count(state.normals, 3)) return false;
     return true;
+}
+
+// Appends text[from, to) with every run of digits whose number lies outside the int
+// range written as the int farthest out of its sign.
+void appendBoundedNumbers(const std::string& text, size_t from, size_t to, std::string* out) {
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    size_t i = from;
+    while (i < to) {
+        if (!isDigit(text[i])) {
+            out->push_back(text[i++]);
+            continue;
+        }
+        const bool negative = i > from && text[i - 1] == '-';
+        size_t end = i;
+        uint64_t value = 0;
+        bool huge = false;
+        for (; end < to && isDigit(text[end]); ++end) {
+            if (huge) continue;
+            value = value * 10 + static_cast<uint64_t>(text[end] - '0');
+            huge = value > 2147483648u;
+        }
+        if (huge || (!negative && value > 2147483647u)) out->append("2147483647");
+        else out->append(text, i, end - i);
+        i = end;
+    }
+}
+
+// The library reads face indices with atoi, which folds numbers past 32 bits back into
+// the int range: "4294967297" would name vertex 1. Such a number names no vertex, so it is
+// written as the farthest int of its sign, which the range check then drops with its face.
+std::string boundFaceIndices(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        const size_t keyword = text.find_first_not_of(" \t", start);
+        const bool face = keyword < end && keyword + 1 < end && text[keyword] == 'f' &&
+                          (text[keyword + 1] == ' ' || text[keyword + 1] == '\t');
+        if (face) appendBoundedNumbers(text, start, end, &out);
+        else out.append(text, start, end - start);
+        if (end < text.size()) out.push_back(text[end++]);
+        start = end;
+    }
+    return out;
 }
 
 }  // namespace
@@ -158,7 +205,8 @@ std::string LoadMtl(std::map<std::string, material_t>& material_map, const char*
 
 std::string LoadObj(shapes_t& shapes, const char* filename, const char* mtl_basepath) {
     shapes.reset();
-    const std::string text = FileUtils::getInstance()->getStringFromFile(filename != nullptr ? filename : "");
+    const std::string text =
+        boundFaceIndices(FileUtils::getInstance()->getStringFromFile(filename != nullptr ? filename : ""));
     std::istringstream in(text);
     FolderMaterialReader reader(mtl_basepath != nullptr ? mtl_basepath : "");
     tinyobj::attrib_t attrib;

@@ -1,7 +1,9 @@
 // OBJ models through the library reader: fans in corner order, one output vertex per
 // distinct corner across groups, materials by name, and bad files failing cleanly.
 #include "stage/3d/ObjLoader.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
+#include "support/TextCount.h"
 
 #include <gtest/gtest.h>
 
@@ -138,6 +140,33 @@ TEST_F(ObjLoaderTest, BadCornersDropTheirFaceAndHugeModelsGiveNoShapes) {
     // A missing file is no shapes and no error.
     EXPECT_EQ(ObjLoader::LoadObj(shapes, (dir.path() + "/absent.obj").c_str()), "");
     EXPECT_TRUE(shapes.shapeList.empty());
+}
+
+TEST_F(ObjLoaderTest, IndicesPastTheIntRangeDropTheirFaceAndAreLogged) {
+    std::string eight;
+    for (int i = 1; i <= 8; ++i) eight += "v " + std::to_string(i) + " 0 0\n";
+    eight += "vt 0 0\nvn 0 0 1\n";
+    // Each would fold back onto a vertex (or index 0, failing the file) if read as a
+    // 32-bit number.
+    const char* const faces[] = {
+        "f 1 2 4294967297 4",         "f 1 2 -4294967295 4",        "f 1 2 -4294967297 4",
+        "f 1 2 99999999999999999999 4", "f 1 2 -99999999999999999999 4", "f 1 2 2147483648 4",
+        "f 1 2 -2147483649 4",        "f 1 2/4294967297 3",         "f 1//4294967297 2 3",
+        "f 1 2 00000000004294967299",  "f 1 2 +4294967297 4",
+    };
+    for (const char* face : faces) {
+        shapes_t shapes;
+        LogCapture log;
+        ASSERT_EQ(load(eight + face + "\nf 5 6 7\n", &shapes, "wide.obj"), "") << face;
+        ASSERT_EQ(shapes.shapeList.size(), 1u) << face;
+        EXPECT_EQ(xs(shapes, 0), (std::vector<float>{5, 6, 7})) << face;
+        EXPECT_EQ(countOf(log.all(), "names a missing vertex and is dropped"), 1u) << face;
+    }
+    // Numbers at the edge of the range are read as they are.
+    shapes_t shapes;
+    ASSERT_EQ(load(eight + "f 1 2 0000000003 -0000000001\n", &shapes, "edge.obj"), "");
+    ASSERT_EQ(shapes.shapeList.size(), 1u);
+    EXPECT_EQ(xs(shapes, 0), (std::vector<float>{1, 2, 3, 1, 3, 8}));
 }
 
 TEST_F(ObjLoaderTest, TheLibrarysReadingsHold) {

@@ -504,6 +504,102 @@ do
     check(st.Sprite3D:create("missing.obj") == nil, "a missing OBJ model: nil")
 end
 
+-- ---- 3D models: the skin moves vertices, the animation's rules, OBJ faces ----
+do
+    local GREEN = "0,255,0,255"
+    local arm = st.Sprite3D:create("arm.c3t")
+    check(arm ~= nil, "arm.c3t")
+    arm:setPosition(250, 150)
+    scene:addChild(arm)
+    local animation = st.Animation3D:create("arm.c3t")
+    check(animation ~= nil and animation:getDuration() == 2, "arm.c3t's two-second animation")
+    -- The animation under a name it does not have is the same animation, cached apart.
+    local named = st.Animation3D:create("arm.c3t", "no such name")
+    check(named ~= nil and named:getDuration() == 2 and not rawequal(named, animation),
+          "any name reads the bundle's one animation")
+    -- Whether two points of the square's upper half are green after a frame: one 10
+    -- points in from its left edge, one 30 points right of it.
+    local function upperHalf()
+        return pixelAfterFrame(260, 185) == GREEN, pixelAfterFrame(320, 185) == GREEN
+    end
+    local function playTo(action, seconds)
+        action:startWithTarget(arm)
+        action:step(0)
+        if seconds > 0 then action:step(seconds) end
+    end
+    playTo(st.Animate3D:create(animation), 0)
+    local left, right = upperHalf()
+    check(left and not right, "at 0 s the square is at rest")
+    check(pixelAfterFrame(270, 152) == GREEN, "its lower edge is drawn")
+    playTo(st.Animate3D:create(animation), 2)
+    left, right = upperHalf()
+    check(not left and right, "at 2 s bone tip has moved the upper vertices 60 points right")
+    check(pixelAfterFrame(270, 152) == GREEN, "bone base, not animated, keeps the lower edge")
+
+    -- Copies of arm.c3t with one change, beside a copy of its picture.
+    local function sample(name)
+        local file = assert(io.open(st.FileUtils:getInstance():fullPathForFilename(name), "rb"))
+        local bytes = file:read("*a")
+        file:close()
+        return bytes
+    end
+    local text = sample("arm.c3t")
+    scratch("arm.png", sample("arm.png"))
+    local function variant(name, from, to)
+        local changed, n = text:gsub(from, to)
+        check(n >= 1, "arm.c3t holds " .. from)
+        return scratch(name, changed)
+    end
+    -- A negative length: the action is over at its first frame, which shows the keys of time 0.
+    local negative = st.Animation3D:create(variant("negative.c3t", '"length": 2,', '"length": -2,'))
+    check(negative ~= nil and negative:getDuration() == -2, "a negative length is read as it is")
+    arm:runAction(st.Animate3D:create(negative))
+    director:mainLoop()
+    check(arm:getNumberOfRunningActions() == 0, "an action of a negative length ends at its first frame")
+    left, right = upperHalf()
+    check(left and not right, "having shown the keys of time 0")
+    -- Keys without a translation: tip has none while the animation plays, not its rest
+    -- pose, and the upper vertices fall onto the lower edge.
+    local turning = st.Animation3D:create(variant("turning.c3t", ', "translation": %[%d+, 40, 0%]', ""))
+    playTo(st.Animate3D:create(turning), 1)
+    left, right = upperHalf()
+    check(not left and not right, "a channel without keys is none, not the rest pose")
+    -- Key times that do not ascend: the channel is left out, and logged.
+    local still = st.Animation3D:create(variant("still.c3t", '"keytime": 1,', '"keytime": 0,'))
+    check(still ~= nil, "an animation whose keys do not ascend still loads")
+    arm:removeFromParent()
+
+    -- Triangles running clockwise are their backs: not drawn.
+    local back = st.Sprite3D:create(variant("back.c3t", "%[0, 1, 2, 0, 2, 3%]", "[0, 2, 1, 0, 3, 2]"))
+    check(back ~= nil, "a model seen from behind loads")
+    back:setPosition(250, 150)
+    scene:addChild(back)
+    check(pixelAfterFrame(270, 152) ~= GREEN and pixelAfterFrame(260, 185) ~= GREEN, "and is not drawn")
+    back:removeFromParent()
+    check(st.Sprite3D:create(variant("short.c3t", '"vertexsize": 52', '"vertexsize": 53')) == nil,
+          "fewer vertex numbers than vertexsize: nil")
+
+    -- An OBJ model holds no animation, and an action on its sprite moves nothing.
+    check(st.Animation3D:create("triangle.obj") == nil, "an OBJ model holds no animation")
+    local triangle = st.Sprite3D:create("triangle.obj")
+    triangle:setPosition(50, 250)
+    scene:addChild(triangle)
+    local drawn = pixelAfterFrame(55, 255)
+    check(drawn ~= nil and drawn ~= "0,0,0,0" and drawn ~= "0,0,0,255", "triangle.obj is drawn")
+    local action = st.Animate3D:create(animation)
+    action:startWithTarget(triangle)
+    action:step(0)
+    action:step(2)
+    check(pixelAfterFrame(55, 255) == drawn, "and stays as it is")
+    triangle:removeFromParent()
+    -- Faces naming missing vertices are left out, also an index too large for any model;
+    -- an index 0 makes the model nil.
+    local faces = st.Sprite3D:create(scratch("faces.obj",
+        "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\nf 1 2 4294967297\nf 1 -9 3\nf 1 2 3\n"))
+    check(faces ~= nil and faces:getMesh():getIndexCount() == 3, "faces naming missing vertices are left out")
+    check(st.Sprite3D:create(scratch("zero.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 0 1 2\n")) == nil, "an index 0: nil")
+end
+
 -- ---- The user defaults' store ----
 do
     local path = st.FileUtils:getInstance():getWritablePath() .. "UserDefault.store"

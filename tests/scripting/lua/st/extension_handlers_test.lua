@@ -162,11 +162,26 @@ failing:removeFromParent()
 check(#raised >= 2, "both errors reach the handler: " .. #raised)
 raised = {}
 -- Huge counts are clamped: the table lays out a million rows, not more.
-local huge = scriptTable(function() return 1e300 end, function() return 1, 10 end)
-huge:setDirection(1)
-huge:reloadData()
-check(contentSize(huge).height == 1000000, "a huge count is clamped to a million rows")
-huge:removeFromParent()
+for _, case in ipairs({ { 1e300, 1000000 }, { 1000001, 1000000 }, { 1000000, 1000000 } }) do
+    local huge = scriptTable(function() return case[1] end, function() return 1, 10 end)
+    huge:setDirection(1)
+    huge:reloadData()
+    check(contentSize(huge).height == case[2], ("a count of %.17g lays out %d rows, not %d")
+          :format(case[1], case[2], contentSize(huge).height))
+    huge:removeFromParent()
+end
+-- A count function that raises is asked at each step of the layout that needs the count:
+-- several times per reloadData, each error reported.
+local asked = 0
+local raising = scriptTable(function()
+    asked = asked + 1
+    error("no count")
+end, function() return 20, 100 end)
+asked, raised = 0, {}
+raising:reloadData()
+check(asked >= 2 and #raised == asked, ("one reloadData: asked %d times, %d errors"):format(asked, #raised))
+raising:removeFromParent()
+raised = {}
 
 -- A cell function that gives no cell, or an object of another class, skips that index.
 local gaps = scriptTable(function() return 3 end, function() return 20, 100 end, function(view, idx)
