@@ -1,9 +1,12 @@
-// Clicking from field to field on every screen with text fields, on a screen larger than
-// the layout's (so the openers scale the panels up, as on the host's 960 x 640 view): the
-// clicked field takes the focus and the panel stays where it was, drawn.
+// The text fields of every screen that has them, with the bundled pictures: clicking from
+// field to field on a screen larger than the layout's (the openers scale the panels up, as
+// on the host's 960 x 640 view) moves the focus and leaves the panel where it was, drawn;
+// and every field is wide enough to show what it takes.
 #include "AccountKitFixture.h"
 #include "ComPlatfrom/common/CommonFunc.h"
 #include "ComPlatfrom/controller/FirstLogin.h"
+#include "ComPlatfrom/kit/Button.h"
+#include "ComPlatfrom/kit/Canvas.h"
 #include "ComPlatfrom/kit/TextField.h"
 #include "ComPlatfrom/kit/Window.h"
 #include "ComPlatfrom/view/AccountVerify.h"
@@ -15,6 +18,7 @@
 #include "ComPlatfrom/view/ResetPassword.h"
 #include "ComPlatfrom/view/SetNewPwd.h"
 #include "ComPlatfrom/view/SetNick.h"
+#include "ComPlatfrom/view/VerifyCodeScreen.h"
 #include "ScratchPreferences.h"
 
 #include <functional>
@@ -62,7 +66,7 @@ const std::vector<OpenedForm>& formScreens() {
     return forms;
 }
 
-class FormFieldClickTest : public AccountKitTest {
+class FormFieldTest : public AccountKitTest {
 protected:
     void SetUp() override {
         AccountKitTest::SetUp();
@@ -109,7 +113,7 @@ protected:
 
 // The account login screen as the player reaches it: first login screen, then the
 // returning player's button.
-TEST_F(FormFieldClickTest, AccountLoginKeepsItsPanelWhenClickingFromFieldToField) {
+TEST_F(FormFieldTest, AccountLoginKeepsItsPanelWhenClickingFromFieldToField) {
     std::shared_ptr<FirstLogin> first = FirstLogin::create();
     window->setRootViewController(first);
     window->makeKeyAndVisible();
@@ -122,7 +126,7 @@ TEST_F(FormFieldClickTest, AccountLoginKeepsItsPanelWhenClickingFromFieldToField
     EXPECT_EQ("1", login->mUserame()->text());
 }
 
-TEST_F(FormFieldClickTest, EveryFormScreenKeepsItsPanelWhenClickingFromFieldToField) {
+TEST_F(FormFieldTest, EveryFormScreenKeepsItsPanelWhenClickingFromFieldToField) {
     window->makeKeyAndVisible();
     for (const OpenedForm& form : formScreens()) {
         auto host = View::create(Rect(0, 0, kHostScreen.width, kHostScreen.height));
@@ -134,6 +138,55 @@ TEST_F(FormFieldClickTest, EveryFormScreenKeepsItsPanelWhenClickingFromFieldToFi
         MainLoop::main().advance(1);
         clickThrough(form.name, screen, screen->mMainView());
         host->removeFromSuperview();
+    }
+}
+
+// The longest account (eleven digits) and the longest password (twelve bullets) fit in
+// every field after its inner margin, in the field's font.
+TEST_F(FormFieldTest, EveryFieldShowsTheLongestTextItTakes) {
+    std::vector<std::pair<std::string, std::shared_ptr<View>>> screens = {{"NormalLogin", NormalLogin::create()}};
+    for (const OpenedForm& form : formScreens()) screens.emplace_back(form.name, form.make());
+    for (const auto& [name, screen] : screens) {
+        std::vector<std::shared_ptr<TextField>> fields;
+        collectFields(screen, fields);
+        ASSERT_FALSE(fields.empty()) << name;
+        for (size_t i = 0; i < fields.size(); ++i) {
+            const TextField& field = *fields[i];
+            const double margin = field.leftView() ? field.leftView()->frame().maxX() : 0;
+            const double room = field.bounds().size.width - margin;
+            for (const char* text : {"13800000000", "\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022"}) {
+                const double needed = Canvas::measureText(text, field.font(), 0, 1).width;
+                EXPECT_GE(room, needed) << name << " field " << i << " \"" << text << "\"";
+            }
+        }
+    }
+}
+
+// The account login button stands beside the field box, as tall as the box and its
+// margins; the code screens' OK button stands clear of the resend button.
+TEST_F(FormFieldTest, ButtonsBesideFieldsLeaveThemClear) {
+    std::shared_ptr<NormalLogin> login = NormalLogin::create();
+    const Rect box = login->mUserame()->superview()->frame();
+    std::shared_ptr<View> button;
+    for (const auto& sub : login->mMainView()->subviews())
+        if (auto b = std::dynamic_pointer_cast<Button>(sub); b && b->imageName() == "yjlogin2.png") button = b;
+    ASSERT_NE(nullptr, button);
+    const Rect loginFrame = button->frame();
+    EXPECT_EQ(7.5, loginFrame.minX() - box.maxX());
+    EXPECT_EQ(335, loginFrame.maxX());
+    EXPECT_EQ(box.minY() - 2, loginFrame.minY());
+    EXPECT_EQ(box.maxY() + 2, loginFrame.maxY());
+
+    for (const OpenedForm& form : formScreens()) {
+        auto code = std::dynamic_pointer_cast<VerifyCodeScreen>(form.make());
+        if (!code) continue;
+        const Rect resend = code->resendButton()->frame();
+        for (const auto& sub : code->mMainView()->subviews()) {
+            auto ok = std::dynamic_pointer_cast<Button>(sub);
+            if (!ok || ok->imageName() != "yjok.png") continue;
+            EXPECT_LE(resend.maxX(), ok->frame().minX()) << form.name;
+            EXPECT_EQ(335, ok->frame().maxX()) << form.name;
+        }
     }
 }
 
