@@ -14,19 +14,11 @@ shows.
 """
 
 import os
-import struct
 import sys
-import zlib
 
-
-def write_png(path, width, height, pixel):
-    """pixel(x, y) -> (r, g, b, a); y counts from the top."""
-    rows = b"".join(b"\0" + bytes(c for x in range(width) for c in pixel(x, y)) for y in range(height))
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
+# The same PNG writer as the bundled game's pictures.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gameart"))
+from make_game_art import write_png  # noqa: E402
 
 
 def rgb(hex_colour):
