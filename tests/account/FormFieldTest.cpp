@@ -78,7 +78,7 @@ protected:
         AccountKitTest::TearDown();
     }
 
-    // Clicks every field, then the first again; after each click the field edits and the
+    // Clicks from every field to every other; after each click the field edits and the
     // panel is where it was, its colour drawn just above its bottom edge.
     void clickThrough(const std::string& name, const std::shared_ptr<View>& screen, const std::shared_ptr<View>& panel) {
         std::vector<std::shared_ptr<TextField>> fields;
@@ -86,8 +86,11 @@ protected:
         ASSERT_FALSE(fields.empty()) << name;
         const Point panelPlace = centreOnScreen(*panel);
         const Rect panelBounds = panel->bounds();
-        std::vector<std::shared_ptr<TextField>> order = fields;
-        order.push_back(fields.front());
+        std::vector<std::shared_ptr<TextField>> order;
+        for (size_t from = 0; from < fields.size(); ++from)
+            for (size_t to = 0; to < fields.size(); ++to)
+                if (to != from) order.insert(order.end(), {fields[from], fields[to]});
+        if (order.empty()) order.push_back(fields.front());
         for (size_t i = 0; i < order.size(); ++i) {
             const std::shared_ptr<TextField>& field = order[i];
             const Point place = centreOnScreen(*field);
