@@ -6,7 +6,8 @@
 # relative paths in them are taken from the folder run.sh was started in.
 # `--game DIR` runs a game from its source folder (src/main.lua, res/, ...): its scripts are
 # checked and enciphered with the build's key into build/release/games/ (only what changed
-# since the last run), and stage-game runs that copy.
+# since the last run), and stage-game runs that copy; the account platform's pictures come
+# from the copy built beside stage-game unless the folder carries its own.
 # Exit status: 2 when the game folder is missing or has no src/main.lua (or stage-game
 # refuses its options); 1 when the build fails or a script does not pass the check (the
 # file and line are printed, and the game does not start).

@@ -4,6 +4,8 @@
 #include "AppDelegate.h"
 #include "GameStart.h"
 
+#include "ComPlatfrom/kit/BundleLocations.h"
+
 #include "stage/Version.h"
 #include "stage/foundation/AutoreleasePool.h"
 #include "stage/foundation/Clock.h"
@@ -156,6 +158,14 @@ bool prepareWritableFolder(const std::string& folder) {
     return true;
 }
 
+// The folder of the running program, where the build puts the account platform's pictures.
+std::string programFolder(const char* argv0) {
+    std::error_code error;
+    std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) program = std::filesystem::absolute(argv0 ? argv0 : "", error);
+    return program.parent_path().string();
+}
+
 bool displayAvailable() {
     const char* x = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
@@ -209,6 +219,7 @@ int main(int argc, char** argv) {
     FileUtilsLinux::setResourceRoot(options.gameDir.empty() ? STAGE_DEFAULT_GAME_DIR : options.gameDir);
     if (!options.writableDir.empty()) FileUtilsLinux::setWritableFolder(options.writableDir);
     if (!options.cachesDir.empty()) FileUtilsLinux::setCachesFolder(options.cachesDir);
+    account::BundleLocations::setFallbackFolders({programFolder(argv[0]) + "/VADedAdedivuzResources.bundle"});
 
     GLView::setMainScreenBounds(Rect(0, 0, 960, 640));
     const bool askedHeadless = options.headless || !displayAvailable();

@@ -1,5 +1,6 @@
 #include "ComPlatfrom/kit/Bitmap.h"
 
+#include "ComPlatfrom/kit/BundleLocations.h"
 #include "stage/foundation/Log.h"
 #include "stage/platform/FileUtils.h"
 #include "stage/platform/Image.h"
@@ -80,9 +81,9 @@ std::shared_ptr<Bitmap> Bitmap::named(const std::string& bundleName) {
     auto& cache = namedBitmapCache();
     auto it = cache.find(bundleName);
     if (it != cache.end()) return it->second;
+    const std::string path = BundleLocations::pathFor(bundleName);
+    if (path.empty()) return nullptr;
     FileUtils* files = FileUtils::getInstance();
-    const std::string path = files->fullPathForFilename(std::string(kBundleFolder) + bundleName);
-    if (path.empty() || !files->isFileExist(path)) return nullptr;
     const Data data = files->getDataFromFile(path);
     if (data.getSize() <= 0) return nullptr;
     std::shared_ptr<Bitmap> bitmap =
@@ -94,7 +95,10 @@ std::shared_ptr<Bitmap> Bitmap::named(const std::string& bundleName) {
     return bitmap;
 }
 
-void Bitmap::clearNamedCache() { namedBitmapCache().clear(); }
+void Bitmap::clearNamedCache() {
+    namedBitmapCache().clear();
+    BundleLocations::forgetReported();
+}
 
 std::shared_ptr<Bitmap> Bitmap::fromFile(const std::string& path) {
     FileUtils* files = FileUtils::getInstance();

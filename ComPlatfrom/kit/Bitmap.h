@@ -16,7 +16,7 @@ public:
     static constexpr uint64_t kMaxPixels = 16u * 1024u * 1024u;
     static constexpr const char* kBundleFolder = "VADedAdedivuzResources.bundle/";
 
-    // From the resource bundle, found through the file search paths; cached; none when
+    // From the resource bundle (where BundleLocations finds it); cached; none when
     // missing. An "@2x" name has scale 2.
     static std::shared_ptr<Bitmap> named(const std::string& bundleName);
     static std::shared_ptr<Bitmap> fromFile(const std::string& path);
@@ -25,6 +25,7 @@ public:
     static std::shared_ptr<Bitmap> fromData(const std::string& bytes, double scale = 1, int jpegShortSideAtLeast = 0);
     // width x height straight-alpha RGBA pixels, rows top first.
     static std::shared_ptr<Bitmap> fromRGBA(int width, int height, std::vector<uint8_t> rgba, double scale = 1);
+    // Also forgets which missing pictures were logged.
     static void clearNamedCache();
 
     int pixelWidth() const { return width_; }

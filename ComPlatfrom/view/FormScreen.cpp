@@ -211,7 +211,9 @@ bool FormScreen::textFieldShouldBeginEditing(TextField& field) {
     return true;
 }
 
-void FormScreen::keyboardWillHide() { scroll_->setContentSize(scroll_->frame().size); }
+// The untransformed size: the opener scales the scroll view up on a larger screen, and a
+// content size taken from the scaled frame would read as an open keyboard range.
+void FormScreen::keyboardWillHide() { scroll_->setContentSize(scroll_->bounds().size); }
 
 void FormScreen::endEditing() {
     for (const auto& weak : fields_)

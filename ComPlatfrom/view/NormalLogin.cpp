@@ -309,6 +309,8 @@ bool NormalLogin::textFieldShouldBeginEditing(TextField& field) {
     return true;
 }
 
-void NormalLogin::keyboardWillHide() { scroll_->setContentSize(scroll_->frame().size); }
+// The untransformed size: the opener scales the scroll view up on a larger screen, and a
+// content size taken from the scaled frame would read as an open keyboard range.
+void NormalLogin::keyboardWillHide() { scroll_->setContentSize(scroll_->bounds().size); }
 
 }  // namespace stage::account

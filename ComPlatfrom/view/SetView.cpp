@@ -260,8 +260,9 @@ void SetView::finishLoadDataWithType(int64_t type, const BridgeValue* receiveDic
         // download of an older URL finishing later finds its URL stale and writes nothing.
         SaveData::shareInstance()->setUserImgPath(*url);
         SaveLoginInfo::shareInstance()->setMUserImgUrl(*url);
-        table_->reloadData();
+        // The file first: the row reads the avatar from it as it is rebuilt.
         if (!saveImage()) log("VADedAdedivuz: the avatar file could not be written");
+        table_->reloadData();
         return;
     }
     uploadFailed(code, text);

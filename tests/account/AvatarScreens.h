@@ -4,6 +4,7 @@
 // what the screens report.
 #include "AccountKitFixture.h"
 #include "ComPlatfrom/kit/Bitmap.h"
+#include "ComPlatfrom/kit/ImageView.h"
 #include "ComPlatfrom/kit/Window.h"
 #include "ComPlatfrom/view/Album.h"
 #include "ComPlatfrom/view/FormScreenOpener.h"
@@ -13,6 +14,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cmath>
+#include <cstdint>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -49,6 +52,34 @@ inline std::shared_ptr<Bitmap> gradientImage(int w, int h, double scale = 1) {
             p[3] = 255;
         }
     return Bitmap::fromRGBA(w, h, std::move(rgba), scale);
+}
+
+// side x side pixels of one colour.
+inline std::shared_ptr<Bitmap> solidImage(int side, uint8_t r, uint8_t g, uint8_t b, double scale = 1) {
+    std::vector<uint8_t> rgba(static_cast<size_t>(side) * side * 4);
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+        rgba[i] = r;
+        rgba[i + 1] = g;
+        rgba[i + 2] = b;
+        rgba[i + 3] = 255;
+    }
+    return Bitmap::fromRGBA(side, side, std::move(rgba), scale);
+}
+
+// The avatar in `view`: the image view that holds the avatar frame.
+inline std::shared_ptr<View> avatarUnder(const std::shared_ptr<View>& view) {
+    if (auto image = std::dynamic_pointer_cast<ImageView>(view); image && image->imageName() == "yjiconframe.png")
+        return view->superview();
+    for (const auto& sub : view->subviews())
+        if (std::shared_ptr<View> found = avatarUnder(sub)) return found;
+    return nullptr;
+}
+
+// The drawn screen's pixel at the centre of `view`.
+inline Rgba drawnAtCentre(const Bitmap& screen, View& view) {
+    const Rect b = view.bounds();
+    const Point centre = view.convertPoint(Point(b.midX(), b.midY()), nullptr);
+    return rgbaAt(screen, static_cast<int>(std::floor(centre.x)), static_cast<int>(std::floor(centre.y)));
 }
 
 // A window over the whole screen holding `view`.

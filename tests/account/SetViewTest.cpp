@@ -144,6 +144,20 @@ TEST_F(SetViewTest, PickCropAndUploadEndToEnd) {
     EXPECT_FALSE(SaveLoginInfo::shareInstance()->loadUserImg());
 }
 
+// The avatar row shows the uploaded picture as soon as the server has accepted it.
+TEST_F(SetViewTest, AnAcceptedUploadShowsInTheRowAtOnce) {
+    open();
+    panel->replaceImage(solidImage(300, 30, 60, 220));
+    pollUntil([this] { return replied(); });
+    ASSERT_EQ(uploadedUrl(), SaveData::shareInstance()->getUserImgPath());
+    std::shared_ptr<View> avatar = avatarUnder(panel->tableView()->cellAt(IndexPath{0, 0}));
+    ASSERT_NE(nullptr, avatar);
+    std::shared_ptr<Bitmap> screen = WindowServer::shared().renderScreen(1);
+    ASSERT_NE(nullptr, screen);
+    const Rgba shown = drawnAtCentre(*screen, *avatar);
+    EXPECT_TRUE(near(shown, Rgba{30, 60, 220, 255}, 12)) << shown;
+}
+
 TEST_F(SetViewTest, FailedUploadsChangeNothing) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"uimgnoimg", "上传图像失败"}, {"uimgftp", "上传图像失败"}, {"uimgnum", "上传图像失败"},
