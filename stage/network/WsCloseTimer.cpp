@@ -51,7 +51,7 @@ void WsCloseTimer::progressed(Clock::time_point now) { _lastProgress = now; }
 void WsCloseTimer::looked(Clock::time_point now, const Look& look, bool closeFrameOut) {
     if (_fixed) return;
     if (!_acknowledged) {
-        if (look.unacknowledged < _last.unacknowledged) _lastProgress = now;
+        if (_lookedBefore && look.unacknowledged < _last.unacknowledged) _lastProgress = now;
         if (closeFrameOut && look.unacknowledged == 0) {
             _acknowledged = true;
             _lastProgress = now;
@@ -60,6 +60,7 @@ void WsCloseTimer::looked(Clock::time_point now, const Look& look, bool closeFra
         _lastProgress = now;  // the peer reads on
     }
     _last = look;
+    _lookedBefore = true;
 }
 
 WsCloseTimer::End WsCloseTimer::end(Clock::time_point now) const {

@@ -64,7 +64,8 @@ private:
     Clock::time_point _deadline;  // overAt
     bool _fixed = false;          // overAt
     bool _acknowledged = false;   // the peer's system has everything, close frame included
-    Look _last{static_cast<size_t>(-1), 0};
+    bool _lookedBefore = false;
+    Look _last;
 };
 
 }  // namespace stage::network
