@@ -499,8 +499,8 @@ int WebSocketConnection::onWritable(lws* wsi) {
             return 0;
         case Ending::CLOSING:
             // Every message queued before the close, then the close frame; then the peer's
-            // answer is awaited (or its end of the connection, or the close time). The
-            // system taking more is the peer's progress.
+            // answer is awaited (or its end of the connection, or the end of the close
+            // timer). The system taking more is the peer's progress.
             _closeTimer->progressed(WsCloseTimer::Clock::now());
             if (_closeFrameSent) {
                 if (!_closeOut.load()) noteCloseFrameWritten(wsi);
@@ -535,7 +535,7 @@ void WebSocketConnection::endWithoutAnswer() {
     // was written, the peer may still be sending, and input left unread when the socket
     // closes would reset the connection, which drops what was not sent yet. So the socket
     // stays open on a descriptor of its own when the library closes its one: read and
-    // dropped until the peer ends the connection, at the close time at the latest.
+    // dropped until the peer ends the connection or the close timer is over.
     ::shutdown(fd, SHUT_WR);
     const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (own >= 0) {

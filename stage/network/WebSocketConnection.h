@@ -57,10 +57,10 @@ public:
     // Wakes the worker: a message to send, a close or a quit to see.
     void wake();
     // The program closes the connection. An open one sends what is queued, then a close
-    // frame (1000), however slowly the peer takes them, and waits for the peer's answer at
-    // most WebSocket::kCloseSeconds once the peer's system has the close frame; a peer that
-    // takes nothing for WebSocket::kCloseStallSeconds is dropped (WsCloseTimer). One not
-    // open yet is dropped at once. A connection already ending goes on as it was.
+    // frame (1000), however slowly the peer takes them, and waits for the peer's answer or
+    // its end of the connection; a peer that makes no progress for
+    // WebSocket::kCloseStallSeconds is dropped (WsCloseTimer). One not open yet is dropped
+    // at once. A connection already ending goes on as it was.
     void requestClose();
     // Stops the worker at its next step, whatever the connection is doing.
     void quit();

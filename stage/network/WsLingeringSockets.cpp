@@ -112,8 +112,9 @@ void serveLingering(LingerSet& r) {
                 s.timer.looked(now, WsCloseTimer::look(s.fd), true);
                 const WsCloseTimer::End end = s.timer.end(now);
                 if (end == WsCloseTimer::End::NONE) continue;
-    if (end == WsCloseTimer::End::STALLED) {
-                    stage::log("WebSocket: the peer of a closed connection took nothing for %lld ms; dropping it",
+                if (end == WsCloseTimer::End::STALLED) {
+                    stage::log("WebSocket: the peer of a closed connection took nothing of what was sent before the "
+                               "close for %lld ms; dropping the connection",
                                static_cast<long long>(s.timer.stallLimit().count()));
                 }
             }

@@ -12,8 +12,8 @@ namespace stage::network {
 // shut, but the peer may still be taking them in, and sending. Closing such a socket with
 // input unread would reset the connection, and a reset drops what the system still holds to
 // send. So each lingers here, read and its bytes dropped, until the peer ends the connection
-// or its close timer is over (the peer took nothing for the stall limit, or its system has
-// had everything for the answer wait); only then is it closed. One thread serves them all,
+// or its close timer is over (the peer made no progress for the stall limit); only then is
+// it closed. One thread serves them all,
 // and only while there are some: the workers of these connections have ended.
 class WsLingeringSockets {
 public:
