@@ -270,6 +270,27 @@ TEST(WebSocketRawPeer, TheWaitAtExitDropsWhatIsStillClosing) {
     EXPECT_EQ(WsClosingWorkers::count(), 0u);
 }
 
+// `count` sockets to the peer, each with a recorder of its own.
+struct OpenSockets {
+    OpenSockets(const PeerProcess& peer, int count) {
+        for (int i = 0; i < count; ++i) {
+            recorders.push_back(std::make_unique<WebSocketRecorder>());
+            sockets.push_back(std::make_unique<WebSocket>());
+            sockets.back()->init(*recorders.back(), rawUrl(peer));
+        }
+    }
+    ::testing::AssertionResult allOpen() {
+        for (auto& recorder : recorders) {
+            if (!recorder->pumpUntil([&] { return recorder->count("open") + recorder->count("close") > 0; }))
+                return ::testing::AssertionFailure() << "neither open nor closed";
+            if (recorder->kinds() != "open") return ::testing::AssertionFailure() << recorder->kinds();
+        }
+        return ::testing::AssertionSuccess();
+    }
+    std::vector<std::unique_ptr<WebSocketRecorder>> recorders;
+    std::vector<std::unique_ptr<WebSocket>> sockets;  // destroyed before their recorders
+};
+
 // More sockets close at once than may wait for their peer's answer, against a peer that
 // never answers a close frame. No more than the limit ever wait at once (the ones closing
 // longest stop waiting), whether the socket is kept or goes with its close, and the peer
@@ -299,17 +320,9 @@ TEST(WebSocketRawPeer, ClosingPastTheLimitStopsTheOldestAndLosesNothing) {
         SCOPED_TRACE(c.script);
         auto peer = startRawPeer(c.script);
         ASSERT_TRUE(peer->ok());
-        std::vector<std::unique_ptr<WebSocketRecorder>> recorders;
-        std::vector<std::unique_ptr<WebSocket>> sockets;
-        for (int i = 0; i < kSockets; ++i) {
-            recorders.push_back(std::make_unique<WebSocketRecorder>());
-            sockets.push_back(std::make_unique<WebSocket>());
-            sockets.back()->init(*recorders.back(), rawUrl(*peer));
-        }
-        for (auto& recorder : recorders) {
-            ASSERT_TRUE(recorder->pumpUntil([&] { return recorder->count("open") + recorder->count("close") > 0; }));
-            ASSERT_EQ(recorder->kinds(), "open");
-        }
+        OpenSockets open(*peer, kSockets);
+        ASSERT_TRUE(open.allOpen());
+        std::vector<std::unique_ptr<WebSocket>>& sockets = open.sockets;
         const std::string message(c.bytes, 'm');
         size_t mostWaiting = 0;
         for (int i = 0; i < kSockets; ++i) {
@@ -398,19 +411,10 @@ TEST(WebSocketRawPeer, ASlowPeerGetsEverythingAndOneThatStopsReadingIsDropped) {
         const long threadsBefore = threadCount();
         const int socketsBefore = socketCount();
         {
-            std::vector<std::unique_ptr<WebSocketRecorder>> recorders;
-            std::vector<std::unique_ptr<WebSocket>> sockets;
-            for (int i = 0; i < kSockets; ++i) {
-                recorders.push_back(std::make_unique<WebSocketRecorder>());
-                sockets.push_back(std::make_unique<WebSocket>());
-                sockets.back()->init(*recorders.back(), rawUrl(*peer));
-            }
-            for (auto& recorder : recorders) {
-                ASSERT_TRUE(recorder->pumpUntil([&] { return recorder->count("open") + recorder->count("close") > 0; }));
-                ASSERT_EQ(recorder->kinds(), "open");
-            }
+            OpenSockets open(*peer, kSockets);
+            ASSERT_TRUE(open.allOpen());
             const std::string message(kBytes, 'm');
-            for (auto& socket : sockets) {
+            for (auto& socket : open.sockets) {
                 for (int m = 0; m < kMessages; ++m) socket->send(message);
                 socket->close();
             }
