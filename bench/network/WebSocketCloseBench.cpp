@@ -10,8 +10,8 @@
 // frame, against a peer that never answers a close frame and only reads (/0), or sends
 // every frame back before it reads the next (/1, so it reads slower than the client
 // writes), and pauses a millisecond after each too (/2), or 5 ms after each (/3, a peer that
-// needs longer than the close time to read it all). Reports what the peer got (every
-// text and every close frame should arrive within the close time) and when the last came,
+// needs seconds to read it all). Reports what the peer got (every text and every close
+// frame should arrive, however slowly the peer reads) and when the last came,
 // how the connections ended, and the threads: with the sockets open (a worker each) and
 // at the most once they are closed:
 //   build/rel/bench/bench_network --benchmark_filter=ClosePastTheCap
@@ -179,7 +179,7 @@ void BM_WebSocketCloseCycles(benchmark::State& state) {
             frame();
         }
         seconds = std::chrono::duration<double>(CloseClock::now() - start).count();
-        // The last connections wait for their close time; the peer reports each end.
+        // The last connections may still be closing; the peer reports each end.
         const auto deadline = CloseClock::now() + std::chrono::seconds(30);
         while (got.ends < kCycles && CloseClock::now() < deadline) frame();
         drainSeconds = std::chrono::duration<double>(CloseClock::now() - start).count() - seconds;
