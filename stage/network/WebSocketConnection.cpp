@@ -244,7 +244,7 @@ bool WebSocketConnection::beginClose() {
     if (_wsInstance == nullptr || !_upgraded) return false;
     _ending = Ending::CLOSING;
     // What was queued goes out however slowly the peer reads; a peer that stops taking it,
-    // or never answers once its system has the close frame, does not hold the worker.
+    // or stops reading without answering, does not hold the worker (WsCloseTimer).
     _closeTimer.emplace(WsCloseTimer::Clock::now());
     armCloseTimer(_wsInstance);
     websocket_library::lws_callback_on_writable(_wsInstance);
