@@ -9,8 +9,9 @@
 // Closing past the cap: 200 script sockets each send 8 texts of 16 KB and close in the same
 // frame, against a peer that never answers a close frame and only reads (/0), or sends
 // every frame back before it reads the next (/1, so it reads slower than the client
-// writes), and pauses a millisecond after each too (/2). Reports what the peer got (every
-// text and every close frame should arrive within the close time) and when the last came,
+// writes), and pauses a millisecond after each too (/2), or 5 ms after each (/3, a peer that
+// needs seconds to read it all). Reports what the peer got (every text and every close
+// frame should arrive, however slowly the peer reads) and when the last came,
 // how the connections ended, and the threads: with the sockets open (a worker each) and
 // at the most once they are closed:
 //   build/rel/bench/bench_network --benchmark_filter=ClosePastTheCap
@@ -178,7 +179,7 @@ void BM_WebSocketCloseCycles(benchmark::State& state) {
             frame();
         }
         seconds = std::chrono::duration<double>(CloseClock::now() - start).count();
-        // The last connections wait for their close time; the peer reports each end.
+        // The last connections may still be closing; the peer reports each end.
         const auto deadline = CloseClock::now() + std::chrono::seconds(30);
         while (got.ends < kCycles && CloseClock::now() < deadline) frame();
         drainSeconds = std::chrono::duration<double>(CloseClock::now() - start).count() - seconds;
@@ -204,9 +205,9 @@ void BM_WebSocketClosePastTheCap(benchmark::State& state) {
     constexpr int kMessages = 8;
     constexpr int kMessageBytes = 16 * 1024;
     // The peer only reads (0), sends each frame back before it reads the next (1), and
-    // pauses a millisecond after each too (2).
-    const char* const scripts[] = {"noanswer", "echo", "echo:1"};
-    const char* const peers[] = {"only reads", "echoes", "echoes, a millisecond a frame"};
+    // pauses a millisecond after each too (2), or 5 ms (3).
+    const char* const scripts[] = {"noanswer", "echo", "echo:1", "echo:5"};
+    const char* const peers[] = {"only reads", "echoes", "echoes, a millisecond a frame", "echoes, 5 ms a frame"};
     const auto kind = static_cast<size_t>(state.range(0));
     stage::test::PeerProcess peer(std::string(STAGE_BENCH_PEERS_DIR) + "/ws_raw_peer.py",
                                   {"--lifetime=600", std::string("--script=") + scripts[kind]});
@@ -256,6 +257,6 @@ void BM_WebSocketClosePastTheCap(benchmark::State& state) {
                 kSockets, kMessages, kMessageBytes, peers[kind], failed, got.lastFrames, kSockets * kMessages, got.normalCloses,
                 kSockets, got.otherCloses, deliveredSeconds, got.ends, seconds, startThreads, openThreads, mostThreads);
 }
-BENCHMARK(BM_WebSocketClosePastTheCap)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WebSocketClosePastTheCap)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

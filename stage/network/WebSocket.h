@@ -20,15 +20,18 @@ struct WsMessage;
 // Ending a connection:
 // - close() and the destructor (so the scripts' collector, at the latest when the game
 //   ends): the messages sent before go out first, in order, then a close frame with 1000
-//   (a normal close, at the program's end too). The peer's close frame is awaited for at
-//   most kCloseSeconds, then the connection is dropped. The closing goes on on the
-//   worker, after the socket itself is gone if need be: close() does not wait for it, and
-//   the program's end waits about a second at most for sockets still closing
-//   (WsClosingWorkers). At most WsClosingWorkers::kMaxClosing connections wait for their
-//   peer's answer at once: past that, the one closing longest stops waiting once its
-//   messages and close frame are out; it goes on reading (and dropping) what the peer
-//   sends until the peer ends the connection, within the close time, so that nothing on
-//   its way is lost, without a thread of its own. A socket not yet open is dropped at once.
+//   (a normal close, at the program's end too), however slowly the peer reads them; the
+//   sending side ends after it. The connection then waits for the peer's close frame, or
+//   its end of the connection, while the peer reads on: it is dropped once the peer has
+//   taken (or, with everything in its system, read) nothing more for kCloseStallSeconds
+//   (WsCloseTimer). The closing goes on on the worker, after the socket itself is gone if
+//   need be: close() does not wait for it, and the program's end waits about a second at
+//   most for sockets still closing (WsClosingWorkers). At most
+//   WsClosingWorkers::kMaxClosing connections wait for their peer's answer at once: past
+//   that, the one closing longest stops waiting once its messages and close frame are
+//   handed to the system; its socket goes on being read (what the peer sends is dropped)
+//   under the same limit, without a thread of its own, so that nothing on its way is
+//   lost. A socket not yet open is dropped at once.
 // - The peer's close frame is answered with its code; then onClose.
 // - A connection that fails (refused, an unknown host, a refused handshake, TLS, a frame
 //   a client must refuse): onError (CONNECTION_FAILURE) with the state CLOSING, then
@@ -66,9 +69,13 @@ public:
     static constexpr int kFramesPerWritableNotice = 64;
     // Seconds a server has to answer the opening handshake.
     static constexpr int kHandshakeSeconds = 20;
-    // Seconds a closing connection has for its last messages, its close frame and the
-    // peer's answer (or, after a failure, for the peer to end it) before it is dropped.
+    // Seconds a failed connection waits for the peer to end it once its close frame is
+    // queued.
     static constexpr int kCloseSeconds = 2;
+    // Seconds a closed connection waits while the peer takes nothing of what is still to go
+    // (its last messages, its close frame), or, once its system has everything, reads
+    // nothing more, before it is dropped.
+    static constexpr int kCloseStallSeconds = 10;
     // Received messages wait for the main thread, which takes one a frame. A peer that
     // sends faster fills the queue: past either limit the messages still waiting are
     // dropped and the connection fails (onError, then onClose). A message being received

@@ -243,11 +243,35 @@ bool WebSocketConnection::beginClose() {
     if (_ending != Ending::NONE) return true;  // already ending its own way
     if (_wsInstance == nullptr || !_upgraded) return false;
     _ending = Ending::CLOSING;
-    // A peer that never reads, or never answers, does not hold the worker.
-    websocket_library::lws_set_timeout(_wsInstance, PENDING_TIMEOUT_CLOSE_SEND, WebSocket::kCloseSeconds);
-    _closeDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(WebSocket::kCloseSeconds);
+    // What was queued goes out however slowly the peer reads; a peer that stops taking it,
+    // or stops reading without answering, does not hold the worker (WsCloseTimer).
+    _closeTimer.emplace(WsCloseTimer::Clock::now());
+    armCloseTimer(_wsInstance);
     websocket_library::lws_callback_on_writable(_wsInstance);
     return true;
+}
+
+void WebSocketConnection::armCloseTimer(lws* wsi) {
+    const auto now = WsCloseTimer::Clock::now();
+    const auto wait = std::chrono::duration_cast<std::chrono::microseconds>(_closeTimer->nextLook(now) - now);
+    websocket_library::lws_set_timer_usecs(wsi, std::max<lws_usec_t>(1, wait.count()));
+}
+
+int WebSocketConnection::onCloseTimer(lws* wsi) {
+    if (_ending != Ending::CLOSING || !_closeTimer) return 0;
+    const auto now = WsCloseTimer::Clock::now();
+    const int fd = websocket_library::lws_get_socket_fd(wsi);
+    _closeTimer->looked(now, fd >= 0 ? WsCloseTimer::look(fd) : WsCloseTimer::Look{}, _closeOut.load());
+    const WsCloseTimer::End end = _closeTimer->end(now);
+    if (end == WsCloseTimer::End::NONE) {
+        armCloseTimer(wsi);
+        return 0;
+    }
+    if (end == WsCloseTimer::End::STALLED) {
+        stage::log("WebSocket: %s took nothing of what was sent before the close for %lld ms; dropping the connection",
+                   _settings.host.c_str(), static_cast<long long>(_closeTimer->stallLimit().count()));
+    }
+    return -1;
 }
 
 void WebSocketConnection::onSubThreadEnded() {
@@ -306,6 +330,9 @@ int WebSocketConnection::onSocketCallback(lws* wsi, int reason, void* in, size_t
         case LWS_CALLBACK_RAW_WRITEABLE:
             if (_wsInstance != nullptr && wsi != _wsInstance) break;
             return onWritable(wsi);
+        case LWS_CALLBACK_TIMER:
+            if (wsi != _wsInstance) break;
+            return onCloseTimer(wsi);
         case LWS_CALLBACK_EVENT_WAIT_CANCELLED:
             // The main thread queued a message (a close or a quit is seen by the loop).
             if (_wsInstance && _upgraded && _ending == Ending::NONE && _readyState.load() == WebSocket::OPEN &&
@@ -472,7 +499,9 @@ int WebSocketConnection::onWritable(lws* wsi) {
             return 0;
         case Ending::CLOSING:
             // Every message queued before the close, then the close frame; then the peer's
-            // answer is awaited (or its end of the connection, or the close time).
+            // answer is awaited (or its end of the connection, or the end of the close
+            // timer). The system taking more is the peer's progress.
+            _closeTimer->progressed(WsCloseTimer::Clock::now());
             if (_closeFrameSent) {
                 if (!_closeOut.load()) noteCloseFrameWritten(wsi);
                 return _peerClosed ? -1 : 0;
@@ -493,6 +522,10 @@ void WebSocketConnection::noteCloseFrameWritten(lws* wsi) {
         return;
     }
     _closeOut = true;
+    // Nothing follows the close frame: the sending side ends after it, so a peer that reads
+    // to the end of the connection ends it once it has read everything.
+    const int fd = websocket_library::lws_get_socket_fd(wsi);
+    if (fd >= 0) ::shutdown(fd, SHUT_WR);
 }
 
 void WebSocketConnection::endWithoutAnswer() {
@@ -502,11 +535,11 @@ void WebSocketConnection::endWithoutAnswer() {
     // was written, the peer may still be sending, and input left unread when the socket
     // closes would reset the connection, which drops what was not sent yet. So the socket
     // stays open on a descriptor of its own when the library closes its one: read and
-    // dropped until the peer ends the connection, at the close time at the latest.
+    // dropped until the peer ends the connection or the close timer is over.
     ::shutdown(fd, SHUT_WR);
     const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (own >= 0) {
-        WsLingeringSockets::adopt(own, _closeDeadline);
+        WsLingeringSockets::adopt(own, _closeTimer ? *_closeTimer : WsCloseTimer::overAt(_closeDeadline));
         return;
     }
     stage::log("WebSocket: no descriptor left to finish closing the connection to %s", _settings.host.c_str());

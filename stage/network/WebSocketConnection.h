@@ -1,6 +1,7 @@
 #pragma once
 
 #include "stage/network/WebSocketFrameReader.h"
+#include "stage/network/WsCloseTimer.h"
 #include "stage/network/WsMessageQueues.h"
 
 #include <atomic>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -55,8 +57,10 @@ public:
     // Wakes the worker: a message to send, a close or a quit to see.
     void wake();
     // The program closes the connection. An open one sends what is queued, then a close
-    // frame (1000), and waits for the peer's answer at most WebSocket::kCloseSeconds; one
-    // not open yet is dropped at once. A connection already ending goes on as it was.
+    // frame (1000), however slowly the peer takes them, and waits for the peer's answer or
+    // its end of the connection; a peer that makes no progress for
+    // WebSocket::kCloseStallSeconds is dropped (WsCloseTimer). One not open yet is dropped
+    // at once. A connection already ending goes on as it was.
     void requestClose();
     // Stops the worker at its next step, whatever the connection is doing.
     void quit();
@@ -118,6 +122,9 @@ private:
     bool flushWire(lws* wsi);
     // The close frame has been written: once the library holds none of it back, it is out.
     void noteCloseFrameWritten(lws* wsi);
+    // CLOSING: the close timer's look at the socket; non-zero drops the connection.
+    int onCloseTimer(lws* wsi);
+    void armCloseTimer(lws* wsi);
     // The connection ends with its close frame out and no answer from the peer; the socket
     // lingers until the peer has taken everything (WsLingeringSockets).
     void endWithoutAnswer();
@@ -152,7 +159,8 @@ private:
     bool _closeFrameSent = false;    // CLOSING: its close frame is out
     bool _peerClosed = false;        // CLOSING: the peer's close frame has come
     int _closeWrites = 0;            // FAILING: writable notices since the close frame went out
-    std::chrono::steady_clock::time_point _closeDeadline;  // CLOSING, FAILING: the close time is over
+    std::chrono::steady_clock::time_point _closeDeadline;  // FAILING: the close time is over
+    std::optional<WsCloseTimer> _closeTimer;                // CLOSING
     std::random_device _random;      // masking keys
     std::unique_ptr<TlsClientSession> _tls;  // on a secure connection
     std::vector<unsigned char> _wireOut;     // TLS bytes waiting to go out

@@ -13,7 +13,7 @@
     X(lws_callback_on_writable) X(lws_cancel_service) X(lws_client_connect_via_info)                 \
     X(lws_context_destroy) X(lws_context_user) X(lws_create_context) X(lws_get_context)              \
     X(lws_get_random) X(lws_get_socket_fd) X(lws_send_pipe_choked) X(lws_service)                    \
-    X(lws_set_log_level) X(lws_set_timeout) X(lws_SHA1) X(lws_write)
+    X(lws_set_log_level) X(lws_set_timeout) X(lws_set_timer_usecs) X(lws_SHA1) X(lws_write)
 
 namespace stage::network::websocket_library {
 

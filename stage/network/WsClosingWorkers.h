@@ -10,13 +10,14 @@ namespace stage::network {
 class WebSocketConnection;
 
 // The workers of connections the program has closed (or whose socket is gone) while they
-// still close: the queue, the close frame, the peer's answer. Each ends on its own within
-// the close time. At most kMaxClosing of them wait for the peer's answer at once: past
+// still close: the queue, the close frame, the peer's answer. Each ends on its own once
+// the peer answers or ends the connection, or makes no progress for the stall limit
+// (WsCloseTimer; after a failure, within the close time). At most kMaxClosing of them wait for the peer's answer at once: past
 // that, the one closing longest stops waiting once its close frame is out (at once when it
 // is out already), so a game that opens and closes many sockets against a peer that never
 // answers does not pile up threads. Until then it reads and drops what the peer sends;
 // then its worker ends and its socket lingers (WsLingeringSockets), still read, until the
-// peer has taken everything and ends the connection, or the close time is over. At the
+// peer has taken everything and ends the connection, or its close timer is over. At the
 // program's exit the ones still at it, lingering sockets included, are waited for at most
 // kExitWait, then dropped.
 class WsClosingWorkers {

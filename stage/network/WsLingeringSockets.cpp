@@ -20,11 +20,11 @@ namespace stage::network {
 
 namespace {
 
-using LingerClock = std::chrono::steady_clock;
+using LingerClock = WsCloseTimer::Clock;
 
 struct Lingering {
     int fd;
-    WsLingeringSockets::Deadline deadline;
+    WsCloseTimer timer;
 };
 
 // Never destroyed: sockets may be taken while the program exits.
@@ -64,7 +64,7 @@ bool dropInput(int fd) {
     return true;
 }
 
-int lingerTimeout(WsLingeringSockets::Deadline deadline, LingerClock::time_point now) {
+int lingerTimeout(LingerClock::time_point deadline, LingerClock::time_point now) {
     if (deadline <= now) return 0;
     const auto ms = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
     return static_cast<int>(std::min<decltype(ms)>(ms, 60 * 1000));
@@ -86,15 +86,16 @@ void serveLingering(LingerSet& r) {
         }
         lock.unlock();
         LingerClock::time_point now = LingerClock::now();
-        WsLingeringSockets::Deadline first = sockets.front().deadline;
+        LingerClock::time_point first = sockets.front().timer.nextLook(now);
         polled.assign(1, pollfd{r.wake[0], POLLIN, 0});
         for (const Lingering& s : sockets) {
             polled.push_back(pollfd{s.fd, POLLIN, 0});
-            first = std::min(first, s.deadline);
+            first = std::min(first, s.timer.nextLook(now));
         }
+        bool failed = false;
         if (::poll(polled.data(), polled.size(), lingerTimeout(first, now)) < 0 && errno != EINTR) {
             stage::log("WebSocket: waiting on closed connections failed (%d); closing them", errno);
-            for (Lingering& s : sockets) s.deadline = now;
+            failed = true;
         }
         if (polled[0].revents != 0) {
             char bytes[64];
@@ -104,12 +105,22 @@ void serveLingering(LingerSet& r) {
         now = LingerClock::now();
         size_t closed = 0;
         for (size_t i = sockets.size(); i-- > 0;) {
+            Lingering& s = sockets[i];
             const bool readable = polled[i + 1].revents != 0;
-            const bool ended = readable && !dropInput(sockets[i].fd);
-            if (!ended && now < sockets[i].deadline) continue;
-            if (!ended) dropInput(sockets[i].fd);  // the close time is over: what came is dropped first
-            ::close(sockets[i].fd);
-            sockets[i] = sockets.back();
+            const bool ended = readable && !dropInput(s.fd);
+            if (!ended && !failed) {
+                s.timer.looked(now, WsCloseTimer::look(s.fd), true);
+                const WsCloseTimer::End end = s.timer.end(now);
+                if (end == WsCloseTimer::End::NONE) continue;
+                if (end == WsCloseTimer::End::STALLED) {
+                    stage::log("WebSocket: the peer of a closed connection took nothing of what was sent before the "
+                               "close for %lld ms; dropping the connection",
+                               static_cast<long long>(s.timer.stallLimit().count()));
+                }
+            }
+            if (!ended) dropInput(s.fd);  // the time is over: what came is dropped first
+            ::close(s.fd);
+            s = sockets.back();
             sockets.pop_back();
             ++closed;
         }
@@ -123,7 +134,7 @@ void serveLingering(LingerSet& r) {
 
 }  // namespace
 
-void WsLingeringSockets::adopt(int fd, Deadline deadline) {
+void WsLingeringSockets::adopt(int fd, const WsCloseTimer& timer) {
     LingerSet& r = lingerSet();
     std::lock_guard<std::mutex> lock(r.mutex);
     if (r.wake[0] < 0 && ::pipe2(r.wake, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -131,7 +142,7 @@ void WsLingeringSockets::adopt(int fd, Deadline deadline) {
         ::close(fd);
         return;
     }
-    r.added.push_back(Lingering{fd, deadline});
+    r.added.push_back(Lingering{fd, timer});
     ++r.open;
     if (r.running) {
         wakeLingerer(r);

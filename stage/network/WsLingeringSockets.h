@@ -1,5 +1,7 @@
 #pragma once
 
+#include "stage/network/WsCloseTimer.h"
+
 #include <chrono>
 #include <cstddef>
 
@@ -10,15 +12,14 @@ namespace stage::network {
 // shut, but the peer may still be taking them in, and sending. Closing such a socket with
 // input unread would reset the connection, and a reset drops what the system still holds to
 // send. So each lingers here, read and its bytes dropped, until the peer ends the connection
-// or its close time is over; only then is it closed. One thread serves them all, and only
-// while there are some: the workers of these connections have ended.
+// or its close timer is over (the peer made no progress for the stall limit); only then is
+// it closed. One thread serves them all,
+// and only while there are some: the workers of these connections have ended.
 class WsLingeringSockets {
 public:
-    using Deadline = std::chrono::steady_clock::time_point;
-
     // Worker: takes a descriptor of its own for a connected socket whose sending side is
-    // shut, to be closed at `deadline` at the latest.
-    static void adopt(int fd, Deadline deadline);
+    // shut, with the timer of its closing.
+    static void adopt(int fd, const WsCloseTimer& timer);
     // Sockets taken and not closed yet.
     static size_t count();
     // Waits at most `limit` for the peers to end every socket taken; closes the others.

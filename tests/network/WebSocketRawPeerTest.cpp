@@ -6,13 +6,19 @@
 #include "support/PeerProcess.h"
 #include "WebSocketRecorder.h"
 
+#include "stage/network/WsCloseTimer.h"
 #include "stage/network/WsClosingWorkers.h"
 #include "stage/network/WsLingeringSockets.h"
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +26,7 @@
 #include <vector>
 
 using stage::network::WebSocket;
+using stage::network::WsCloseTimer;
 using stage::network::WsClosingWorkers;
 using stage::network::WsLingeringSockets;
 using stage::test::ClosedPort;
@@ -219,11 +226,20 @@ TEST(WebSocketRawPeer, CloseNeedsNothingFromThePeer) {
     return ::testing::AssertionSuccess();
 }
 
+// A stall limit far below the default, to keep a test short, for as long as it lives.
+struct ShortStallLimit {
+    explicit ShortStallLimit(std::chrono::milliseconds limit = std::chrono::milliseconds(500)) {
+        WsCloseTimer::setStallLimit(limit);
+    }
+    ~ShortStallLimit() { WsCloseTimer::setStallLimit(WsCloseTimer::kDefaultStallLimit); }
+};
+
 // A peer that answers the handshake and never reads again: with megabytes queued, the
 // writes stall. close() still returns, frames go on, the socket can go at once, and its
-// connection is dropped after the close time without anything from the peer (which stays
+// connection is dropped after the stall limit without anything from the peer (which stays
 // up all the while).
 TEST(WebSocketRawPeer, APeerThatNeverReadsHoldsNeitherCloseNorTheWorker) {
+    ShortStallLimit stallLimit;
     auto peer = startRawPeer("deaf");
     ASSERT_TRUE(peer->ok());
     {
@@ -254,6 +270,27 @@ TEST(WebSocketRawPeer, TheWaitAtExitDropsWhatIsStillClosing) {
     EXPECT_EQ(WsClosingWorkers::count(), 0u);
 }
 
+// `count` sockets to the peer, each with a recorder of its own.
+struct OpenSockets {
+    OpenSockets(const PeerProcess& peer, int count) {
+        for (int i = 0; i < count; ++i) {
+            recorders.push_back(std::make_unique<WebSocketRecorder>());
+            sockets.push_back(std::make_unique<WebSocket>());
+            sockets.back()->init(*recorders.back(), rawUrl(peer));
+        }
+    }
+    ::testing::AssertionResult allOpen() {
+        for (auto& recorder : recorders) {
+            if (!recorder->pumpUntil([&] { return recorder->count("open") + recorder->count("close") > 0; }))
+                return ::testing::AssertionFailure() << "neither open nor closed";
+            if (recorder->kinds() != "open") return ::testing::AssertionFailure() << recorder->kinds();
+        }
+        return ::testing::AssertionSuccess();
+    }
+    std::vector<std::unique_ptr<WebSocketRecorder>> recorders;
+    std::vector<std::unique_ptr<WebSocket>> sockets;  // destroyed before their recorders
+};
+
 // More sockets close at once than may wait for their peer's answer, against a peer that
 // never answers a close frame. No more than the limit ever wait at once (the ones closing
 // longest stop waiting), whether the socket is kept or goes with its close, and the peer
@@ -283,17 +320,9 @@ TEST(WebSocketRawPeer, ClosingPastTheLimitStopsTheOldestAndLosesNothing) {
         SCOPED_TRACE(c.script);
         auto peer = startRawPeer(c.script);
         ASSERT_TRUE(peer->ok());
-        std::vector<std::unique_ptr<WebSocketRecorder>> recorders;
-        std::vector<std::unique_ptr<WebSocket>> sockets;
-        for (int i = 0; i < kSockets; ++i) {
-            recorders.push_back(std::make_unique<WebSocketRecorder>());
-            sockets.push_back(std::make_unique<WebSocket>());
-            sockets.back()->init(*recorders.back(), rawUrl(*peer));
-        }
-        for (auto& recorder : recorders) {
-            ASSERT_TRUE(recorder->pumpUntil([&] { return recorder->count("open") + recorder->count("close") > 0; }));
-            ASSERT_EQ(recorder->kinds(), "open");
-        }
+        OpenSockets open(*peer, kSockets);
+        ASSERT_TRUE(open.allOpen());
+        std::vector<std::unique_ptr<WebSocket>>& sockets = open.sockets;
         const std::string message(c.bytes, 'm');
         size_t mostWaiting = 0;
         for (int i = 0; i < kSockets; ++i) {
@@ -324,21 +353,114 @@ TEST(WebSocketRawPeer, ClosingPastTheLimitStopsTheOldestAndLosesNothing) {
     }
 }
 
-// A connection that has stopped waiting keeps its socket only until the close time: a peer
-// that takes everything, then neither answers nor ends the connection (nor reads any more),
-// holds no socket past it.
-TEST(WebSocketRawPeer, APeerThatNeverEndsTheConnectionHoldsItUntilTheCloseTimeOnly) {
+// Threads of this process.
+long threadCount() {
+    long threads = 0;
+    if (std::FILE* file = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, file)) {
+            if (std::strncmp(line, "Threads:", 8) == 0) threads = std::strtol(line + 8, nullptr, 10);
+        }
+        std::fclose(file);
+    }
+    return threads;
+}
+
+// Network sockets this process holds.
+int socketCount() {
+    int sockets = 0;
+    if (DIR* dir = ::opendir("/proc/self/fd")) {
+        while (dirent* entry = ::readdir(dir)) {
+            char target[64] = {};
+            const std::string path = std::string("/proc/self/fd/") + entry->d_name;
+            if (::readlink(path.c_str(), target, sizeof target - 1) > 0 && std::strncmp(target, "socket:", 7) == 0)
+                ++sockets;
+        }
+        ::closedir(dir);
+    }
+    return sockets;
+}
+
+// Peers that read slowly: each sends every frame back and pauses 5 ms before it reads on,
+// so that what a socket sent before its close takes it seconds, longer than a closing
+// connection once had in all. One socket still waits for its peer's answer, the others
+// stopped waiting past the limit and linger. A peer that keeps reading gets every message
+// whole and the close frame (1000). A peer that stops reading altogether after a number of
+// frames gets each of those, and then its connections are dropped by the stall limit,
+// without anything more from it: threads and sockets go back to what they were.
+TEST(WebSocketRawPeer, ASlowPeerGetsEverythingAndOneThatStopsReadingIsDropped) {
+    constexpr size_t kLimit = 1;
+    constexpr int kSockets = 3;
+    constexpr int kMessages = 100;           // 16 KB each: 800 frames, 4 s of pauses a socket
+    constexpr size_t kBytes = 16 * 1024;
+    struct Limit {
+        Limit() { WsClosingWorkers::setMaxClosing(kLimit); }
+        ~Limit() { WsClosingWorkers::setMaxClosing(WsClosingWorkers::kMaxClosing); }
+    } limit;
+    // Short, to keep the test short; far beyond a pause of the slow peer all the same.
+    ShortStallLimit stallLimit(std::chrono::seconds(3));
+    struct PeerCase {
+        std::string script;
+        int stopsAfter;  // frames each connection reads; 0: all of them
+    };
+    const PeerCase cases[] = {{"echo:5", 0}, {"echo:5:600", 600}};
+    for (const PeerCase& c : cases) {
+        SCOPED_TRACE(c.script);
+        auto peer = startRawPeer(c.script);
+        ASSERT_TRUE(peer->ok());
+        const long threadsBefore = threadCount();
+        const int socketsBefore = socketCount();
+        {
+            OpenSockets open(*peer, kSockets);
+            ASSERT_TRUE(open.allOpen());
+            const std::string message(kBytes, 'm');
+            for (auto& socket : open.sockets) {
+                for (int m = 0; m < kMessages; ++m) socket->send(message);
+                socket->close();
+            }
+        }
+        const std::string lastFrame = "FRAME 0 1 1 " + std::to_string(WebSocket::kSendChunkSize);
+        int dataFrames = 0, lastFrames = 0, closes = 0, ends = 0, stopped = 0;
+        while (ends + stopped < kSockets) {
+            const std::string line = peer->readLine();
+            if (line.empty()) break;
+            dataFrames += line.rfind("FRAME 1 ", 0) == 0 || line.rfind("FRAME 0 ", 0) == 0 ? 1 : 0;
+            lastFrames += line == lastFrame ? 1 : 0;
+            closes += line == "CLOSE 1000" ? 1 : 0;
+            ends += line == "EOF" ? 1 : 0;
+            stopped += line == "STOPPED" ? 1 : 0;
+        }
+        if (c.stopsAfter == 0) {
+            EXPECT_EQ(ends, kSockets);
+            EXPECT_EQ(lastFrames, kSockets * kMessages);
+            EXPECT_EQ(closes, kSockets);
+        } else {
+            EXPECT_EQ(stopped, kSockets);
+            EXPECT_EQ(dataFrames, kSockets * c.stopsAfter);
+            EXPECT_EQ(closes, 0);
+        }
+        EXPECT_TRUE(eventually([] { return WsClosingWorkers::count() == 0 && WsLingeringSockets::count() == 0; }));
+        EXPECT_TRUE(eventually([&] { return threadCount() == threadsBefore && socketCount() == socketsBefore; }))
+            << threadCount() << " threads, " << socketCount() << " sockets";
+    }
+}
+
+// A connection that has stopped waiting keeps its socket only until the stall limit: a
+// peer whose system takes everything, and that then neither answers nor ends the
+// connection (nor reads any more), holds no socket past it.
+TEST(WebSocketRawPeer, APeerThatNeverEndsTheConnectionHoldsItUntilTheStallLimitOnly) {
     struct NoWaiting {
         NoWaiting() { WsClosingWorkers::setMaxClosing(0); }
         ~NoWaiting() { WsClosingWorkers::setMaxClosing(WsClosingWorkers::kMaxClosing); }
     } noWaiting;
+    ShortStallLimit stallLimit;
     OpenRawSocket s("accept,silent");
     ASSERT_TRUE(s.waitOpen());
     s.ws.send("bye");
     s.ws.close();
     EXPECT_EQ(lineWith(*s.peer, "FRAME 1"), "FRAME 1 1 1 3");
     EXPECT_EQ(lineWith(*s.peer, "CLOSE"), "CLOSE 1000");
-    EXPECT_TRUE(eventually([] { return WsLingeringSockets::count() == 1; }));  // gone only at the close time
+    EXPECT_TRUE(eventually([] { return WsLingeringSockets::count() == 1; }));  // gone only at the stall limit
     EXPECT_TRUE(eventually([] { return WsLingeringSockets::count() == 0; }));
     EXPECT_EQ(WsClosingWorkers::count(), 0u);
 }

@@ -13,10 +13,11 @@ Each connection is answered as --script says (a list of steps separated by ","):
   deaf                reply 101, then never read or send again (the connection stays)
   noanswer            reply 101, read and report frames up to the client's close frame, and
                       never answer it: the connection stays until the client ends it
-  echo[:MS]           reply 101, then read like noanswer, sending each data frame back as it
+  echo[:MS[:N]]       reply 101, then read like noanswer, sending each data frame back as it
                       came (unmasked) before reading on, and pausing MS milliseconds after
                       each (default 0): a client that stops reading soon stops the peer
-                      reading too
+                      reading too; with N, after N data frames report "STOPPED" and never
+                      read again (the connection stays)
   text:N / binary:N   send one text / binary frame of N bytes ("a".."z" repeated)
   three               send three text frames "one", "two", "three" in one write
   fragments           send "abc" (text, no FIN) and "def" (continuation, FIN) in one write
@@ -273,12 +274,18 @@ def serve(conn, steps):
                 while conn.recv(4096):
                     pass
             elif name == "echo":
-                pause = float(arg) / 1000 if arg else 0
+                ms, _, stop = arg.partition(":")
+                pause = float(ms) / 1000 if ms else 0
+                echoed = [0]
 
                 def echo(opcode, fin, data):
                     conn.sendall(frame(opcode, data, fin=bool(fin)))
                     if pause:
                         time.sleep(pause)
+                    echoed[0] += 1
+                    if stop and echoed[0] == int(stop):
+                        say("STOPPED")
+                        time.sleep(3600)
 
                 conn.sendall((reply + "\r\n").encode())
                 read_frames(conn, on_data=echo)
