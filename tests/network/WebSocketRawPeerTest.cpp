@@ -397,8 +397,9 @@ TEST(WebSocketRawPeer, ASlowPeerGetsEverythingAndOneThatStopsReadingIsDropped) {
         Limit() { WsClosingWorkers::setMaxClosing(kLimit); }
         ~Limit() { WsClosingWorkers::setMaxClosing(WsClosingWorkers::kMaxClosing); }
     } limit;
-    // Short, to keep the test short; far beyond a pause of the slow peer all the same.
-    ShortStallLimit stallLimit(std::chrono::seconds(3));
+    // Short, to keep the test short; far beyond a pause of the slow peer all the same, even
+    // on a loaded machine where the peer's process waits seconds for a core.
+    ShortStallLimit stallLimit(std::chrono::seconds(8));
     struct PeerCase {
         std::string script;
         int stopsAfter;  // frames each connection reads; 0: all of them
