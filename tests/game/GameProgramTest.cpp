@@ -26,6 +26,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace stage::test {
@@ -242,7 +243,8 @@ std::array<int, 3> pixelOf(const std::string& path, int x, int y) {
 
 // A game that ends itself before the frame count is reached leaves the picture of the last
 // frame it drew: blue frames, then a green one in which it ends. A game that ends before
-// drawing anything has no picture: standard error says so and the status is 1.
+// drawing anything, or a run of no frames, has no picture: standard error says so and the
+// status is 1.
 TEST_F(GameProgramTest, AGameThatEndsItselfLeavesItsLastFrameAsThePicture) {
     script("game/src/main.lua",
            "local director, passes = st.Director:getInstance(), 0 "
@@ -262,18 +264,23 @@ TEST_F(GameProgramTest, AGameThatEndsItselfLeavesItsLastFrameAsThePicture) {
         EXPECT_EQ(pixelOf(dir.file("shot.png"), 10, 10), (std::array<int, 3>{0, 255, 0})) << run.output;
     }
 
+    // A game that ends before its first frame, and a run asked for no frames at all.
     script("game/src/main.lua", "st.Director:getInstance():endToLua()");
-    for (const Surface& surface : kSurfaces) {
-        SCOPED_TRACE(surface.what);
-        std::remove(dir.file("shot.png").c_str());
-        GameRun run = runGame(std::string(surface.option) + " --frames 100 --game " + dir.file("game") +
-                                  " --writable " + dir.file("writable") + " --screenshot " + dir.file("shot.png"),
-                              std::string(surface.environment) + " timeout -s KILL 60", {}, dir.file("errors.txt"));
-        EXPECT_EQ(run.status, 1) << run.output << run.errors;
-        EXPECT_NE(run.errors.find("stage-game: no frame was drawn; no picture written to " + dir.file("shot.png")),
-                  std::string::npos)
-            << run.errors;
-        EXPECT_FALSE(std::filesystem::exists(dir.file("shot.png")));
+    script("still/src/main.lua", "st.Director:getInstance():runWithScene(st.Scene:create())");
+    const std::pair<const char*, const char*> noFrame[] = {{"game", " --frames 100"}, {"still", " --frames 0"}};
+    for (const auto& [game, frames] : noFrame) {
+        for (const Surface& surface : kSurfaces) {
+            SCOPED_TRACE(std::string(surface.what) + frames);
+            std::remove(dir.file("shot.png").c_str());
+            GameRun run = runGame(std::string(surface.option) + frames + " --game " + dir.file(game) + " --writable " +
+                                      dir.file("writable") + " --screenshot " + dir.file("shot.png"),
+                                  std::string(surface.environment) + " timeout -s KILL 60", {}, dir.file("errors.txt"));
+            EXPECT_EQ(run.status, 1) << run.output << run.errors;
+            EXPECT_NE(run.errors.find("stage-game: no frame was drawn; no picture written to " + dir.file("shot.png")),
+                      std::string::npos)
+                << run.errors;
+            EXPECT_FALSE(std::filesystem::exists(dir.file("shot.png")));
+        }
     }
 }
 
