@@ -433,6 +433,40 @@ TEST_F(GameProgramTest, AScreenshotThatCannotBeWrittenIsReportedOnce) {
     EXPECT_EQ(run.output.find(error, first + 1), std::string::npos) << run.output;
 }
 
+// A headless run's frames go by on a simulated 60 Hz clock, however fast they are drawn:
+// sixty frames are one second of game time (what the net's and the updater's wall-clock
+// limits are not measured in).
+TEST_F(GameProgramTest, AHeadlessRunsFramesAreSixtiethsOfASecond) {
+    script("game/src/main.lua",
+           "local frames, seconds = 0, 0 "
+           "st.Director:getInstance():getScheduler():scheduleScriptFunc(function(dt) "
+           "  frames, seconds = frames + 1, seconds + dt "
+           "  if frames == 60 then io.write(('60 frames: %.4f seconds\\n'):format(seconds)) io.flush() end "
+           "end, 0, false) "
+           "st.Director:getInstance():runWithScene(st.Scene:create())");
+    GameRun run = runGame(arguments(62));
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("60 frames: 1.0000 seconds"), std::string::npos) << run.output;
+}
+
+// Beyond the host's native modules, the scripts find the socket library's C halves and
+// the file-system module preloaded, and its Lua halves in the installed Lua folders.
+TEST_F(GameProgramTest, TheScriptsFindThePreloadedModulesByName) {
+    script("game/src/main.lua",
+           "local names = {} for name in pairs(package.preload) do names[#names + 1] = name end "
+           "table.sort(names) io.write('preloaded: ', table.concat(names, ' '), '\\n') "
+           "for _, name in ipairs({ 'socket', 'mime', 'ltn12', 'socket.url', 'socket.http', 'socket.tp', "
+           "    'socket.ftp', 'socket.smtp', 'socket.headers', 'socket.mbox', 'lfs' }) do "
+           "  io.write(name, ': ', tostring((pcall(require, name))), '\\n') "
+           "end io.flush()");
+    GameRun run = runGame(arguments(1));
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("preloaded: lfs mime.core socket.core\n"), std::string::npos) << run.output;
+    for (const char* name : {"socket", "mime", "ltn12", "socket.url", "socket.http", "socket.tp", "socket.ftp",
+                             "socket.smtp", "socket.headers", "socket.mbox", "lfs"})
+        EXPECT_NE(run.output.find(std::string("\n") + name + ": true\n"), std::string::npos) << name << run.output;
+}
+
 // The host runs no scene of its own: the start script finds none and runs its own.
 TEST_F(GameProgramTest, TheStartScriptFindsNoSceneRunning) {
     script("game/src/main.lua",
