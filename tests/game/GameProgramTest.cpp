@@ -452,19 +452,21 @@ TEST_F(GameProgramTest, AHeadlessRunsFramesAreSixtiethsOfASecond) {
 // Beyond the host's native modules, the scripts find the socket library's C halves and
 // the file-system module preloaded, and its Lua halves in the installed Lua folders.
 TEST_F(GameProgramTest, TheScriptsFindThePreloadedModulesByName) {
+    const std::vector<std::string> modules = {"socket", "mime", "ltn12", "socket.url", "socket.http", "socket.tp",
+                                              "socket.ftp", "socket.smtp", "socket.headers", "socket.mbox", "lfs"};
+    std::string list;
+    for (const std::string& name : modules) list += "'" + name + "', ";
     script("game/src/main.lua",
            "local names = {} for name in pairs(package.preload) do names[#names + 1] = name end "
            "table.sort(names) io.write('preloaded: ', table.concat(names, ' '), '\\n') "
-           "for _, name in ipairs({ 'socket', 'mime', 'ltn12', 'socket.url', 'socket.http', 'socket.tp', "
-           "    'socket.ftp', 'socket.smtp', 'socket.headers', 'socket.mbox', 'lfs' }) do "
+           "for _, name in ipairs({ " + list + "}) do "
            "  io.write(name, ': ', tostring((pcall(require, name))), '\\n') "
            "end io.flush()");
     GameRun run = runGame(arguments(1));
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("preloaded: lfs mime.core socket.core\n"), std::string::npos) << run.output;
-    for (const char* name : {"socket", "mime", "ltn12", "socket.url", "socket.http", "socket.tp", "socket.ftp",
-                             "socket.smtp", "socket.headers", "socket.mbox", "lfs"})
-        EXPECT_NE(run.output.find(std::string("\n") + name + ": true\n"), std::string::npos) << name << run.output;
+    for (const std::string& name : modules)
+        EXPECT_NE(run.output.find("\n" + name + ": true\n"), std::string::npos) << name << run.output;
 }
 
 // The host runs no scene of its own: the start script finds none and runs its own.
