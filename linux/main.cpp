@@ -311,9 +311,10 @@ int main(int argc, char** argv) {
     StartupPhases::mark("frames");
     StartupPhases::write();
 
-    // A last frame that never reached the screen (or no frames at all) while the view is
-    // still there: take what it holds.
-    if (!options.screenshot.empty() && !picture.taken && headless) readBack();
+    // A last frame that never reached the screen while the view is still there: take what
+    // it holds. Without a frame drawn (--frames 0) it holds only the cleared surface, which
+    // is no picture of the game.
+    if (!options.screenshot.empty() && !picture.taken && headless && director->getTotalFrames() > 0) readBack();
     bool written = false;
     if (!options.screenshot.empty()) {
         if (!picture.taken) {

@@ -355,6 +355,26 @@ do
         '{"bones":[{"name":"root"}],"slots":[{"name":"s","bone":"root"}],' ..
         '"skins":{"default":{"s":{"m":{"type":"mesh"}}}},"ik":[]}'), "skeleton.atlas") ~= nil,
         "parts it does not read are skipped")
+    -- One fault refuses the whole skeleton: keys out of time order, and numbers that are
+    -- no JSON number or lie out of range.
+    local file = io.open(st.FileUtils:getInstance():fullPathForFilename("skeleton.json"), "rb")
+    local good = file:read("*a")
+    file:close()
+    for _, case in ipairs({
+        { "disordered.json", '{"time": 0.5, "angle": 45, "curve": "stepped"}', '{"time": 1.5, "angle": 45}' },
+        { "quoted.json", '"length": 20', '"length": "20"' },
+        { "nullx.json", '"length": 20', '"length": null' },
+        { "huge.json", '"length": 20', '"length": 1e10' },
+        { "wideint.json", '"int": 1', '"int": 3000000000' },
+        { "before.json", '{"time": 0, "angle": 0}', '{"time": -1, "angle": 0}' },
+    }) do
+        local from, to = case[2], case[3]
+        local at = good:find(from, 1, true)
+        assert(at, case[1] .. ": the sample changed")
+        local broken = good:sub(1, at - 1) .. to .. good:sub(at + #from)
+        check(sp.SkeletonAnimation:create(scratch(case[1], broken), "skeleton.atlas") == nil, case[1] .. ": nil")
+    end
+    check(sp.SkeletonAnimation:create(scratch("prose.json", "a skeleton"), "skeleton.atlas") == nil, "no JSON: nil")
 end
 
 -- ---- Builder files ----

@@ -68,6 +68,20 @@ def main(argv):
             check(status == 1 and expected in output and "the game was not started" in output
                   and not os.path.exists(shot), name, output)
 
+        # A res/ that is a link to a folder is packed like the game's own; a loop of links
+        # is named and the host does not start.
+        linked = os.path.join(scratch, "linked")
+        write(os.path.join(scratch, "pictures", "hero.png"), b"not read")
+        write(os.path.join(linked, "src", "main.lua"),
+              "io.write('hero found: ', tostring(st.FileUtils:getInstance():isFileExist('res/hero.png')), '\\n')\n")
+        os.symlink(os.path.join(scratch, "pictures"), os.path.join(linked, "res"))
+        status, output = run("--game", "linked", *headless)
+        check(status == 0 and "hero found: true" in output, "a res/ linked to a folder is packed", output)
+        os.symlink("..", os.path.join(scratch, "pictures", "up"))
+        status, output = run("--game", "linked", *headless)
+        check(status == 1 and os.path.join(os.path.realpath(linked), "res", "up") + ": a loop of links" in output
+              and "the game was not started" in output, "a loop of links is refused by name", output)
+
         # A good folder runs; an edit shows at the next run, which rewrites only the edited script.
         game = os.path.join(scratch, "good")
         write(os.path.join(game, "src", "main.lua"), MAIN % 200)

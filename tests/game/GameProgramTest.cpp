@@ -26,6 +26,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace stage::test {
@@ -242,7 +243,8 @@ std::array<int, 3> pixelOf(const std::string& path, int x, int y) {
 
 // A game that ends itself before the frame count is reached leaves the picture of the last
 // frame it drew: blue frames, then a green one in which it ends. A game that ends before
-// drawing anything has no picture: standard error says so and the status is 1.
+// drawing anything, or a run of no frames, has no picture: standard error says so and the
+// status is 1.
 TEST_F(GameProgramTest, AGameThatEndsItselfLeavesItsLastFrameAsThePicture) {
     script("game/src/main.lua",
            "local director, passes = st.Director:getInstance(), 0 "
@@ -262,18 +264,23 @@ TEST_F(GameProgramTest, AGameThatEndsItselfLeavesItsLastFrameAsThePicture) {
         EXPECT_EQ(pixelOf(dir.file("shot.png"), 10, 10), (std::array<int, 3>{0, 255, 0})) << run.output;
     }
 
+    // A game that ends before its first frame, and a run asked for no frames at all.
     script("game/src/main.lua", "st.Director:getInstance():endToLua()");
-    for (const Surface& surface : kSurfaces) {
-        SCOPED_TRACE(surface.what);
-        std::remove(dir.file("shot.png").c_str());
-        GameRun run = runGame(std::string(surface.option) + " --frames 100 --game " + dir.file("game") +
-                                  " --writable " + dir.file("writable") + " --screenshot " + dir.file("shot.png"),
-                              std::string(surface.environment) + " timeout -s KILL 60", {}, dir.file("errors.txt"));
-        EXPECT_EQ(run.status, 1) << run.output << run.errors;
-        EXPECT_NE(run.errors.find("stage-game: no frame was drawn; no picture written to " + dir.file("shot.png")),
-                  std::string::npos)
-            << run.errors;
-        EXPECT_FALSE(std::filesystem::exists(dir.file("shot.png")));
+    script("still/src/main.lua", "st.Director:getInstance():runWithScene(st.Scene:create())");
+    const std::pair<const char*, const char*> noFrame[] = {{"game", " --frames 100"}, {"still", " --frames 0"}};
+    for (const auto& [game, frames] : noFrame) {
+        for (const Surface& surface : kSurfaces) {
+            SCOPED_TRACE(std::string(surface.what) + frames);
+            std::remove(dir.file("shot.png").c_str());
+            GameRun run = runGame(std::string(surface.option) + frames + " --game " + dir.file(game) + " --writable " +
+                                      dir.file("writable") + " --screenshot " + dir.file("shot.png"),
+                                  std::string(surface.environment) + " timeout -s KILL 60", {}, dir.file("errors.txt"));
+            EXPECT_EQ(run.status, 1) << run.output << run.errors;
+            EXPECT_NE(run.errors.find("stage-game: no frame was drawn; no picture written to " + dir.file("shot.png")),
+                      std::string::npos)
+                << run.errors;
+            EXPECT_FALSE(std::filesystem::exists(dir.file("shot.png")));
+        }
     }
 }
 
@@ -424,6 +431,42 @@ TEST_F(GameProgramTest, AScreenshotThatCannotBeWrittenIsReportedOnce) {
     const size_t first = run.output.find(error);
     ASSERT_NE(first, std::string::npos) << run.output;
     EXPECT_EQ(run.output.find(error, first + 1), std::string::npos) << run.output;
+}
+
+// A headless run's frames go by on a simulated 60 Hz clock, however fast they are drawn:
+// sixty frames are one second of game time (what the net's and the updater's wall-clock
+// limits are not measured in).
+TEST_F(GameProgramTest, AHeadlessRunsFramesAreSixtiethsOfASecond) {
+    script("game/src/main.lua",
+           "local frames, seconds = 0, 0 "
+           "st.Director:getInstance():getScheduler():scheduleScriptFunc(function(dt) "
+           "  frames, seconds = frames + 1, seconds + dt "
+           "  if frames == 60 then io.write(('60 frames: %.4f seconds\\n'):format(seconds)) io.flush() end "
+           "end, 0, false) "
+           "st.Director:getInstance():runWithScene(st.Scene:create())");
+    GameRun run = runGame(arguments(62));
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("60 frames: 1.0000 seconds"), std::string::npos) << run.output;
+}
+
+// Beyond the host's native modules, the scripts find the socket library's C halves and
+// the file-system module preloaded, and its Lua halves in the installed Lua folders.
+TEST_F(GameProgramTest, TheScriptsFindThePreloadedModulesByName) {
+    const std::vector<std::string> modules = {"socket", "mime", "ltn12", "socket.url", "socket.http", "socket.tp",
+                                              "socket.ftp", "socket.smtp", "socket.headers", "socket.mbox", "lfs"};
+    std::string list;
+    for (const std::string& name : modules) list += "'" + name + "', ";
+    script("game/src/main.lua",
+           "local names = {} for name in pairs(package.preload) do names[#names + 1] = name end "
+           "table.sort(names) io.write('preloaded: ', table.concat(names, ' '), '\\n') "
+           "for _, name in ipairs({ " + list + "}) do "
+           "  io.write(name, ': ', tostring((pcall(require, name))), '\\n') "
+           "end io.flush()");
+    GameRun run = runGame(arguments(1));
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("preloaded: lfs mime.core socket.core\n"), std::string::npos) << run.output;
+    for (const std::string& name : modules)
+        EXPECT_NE(run.output.find("\n" + name + ": true\n"), std::string::npos) << name << run.output;
 }
 
 // The host runs no scene of its own: the start script finds none and runs its own.

@@ -138,6 +138,71 @@ TEST(StagecryptTest, LaterRunsWriteOnlyWhatChanged) {
     EXPECT_TRUE(std::filesystem::exists(dir.file("out/src/main.lua")));
 }
 
+// Links are followed as the game follows them: a folder behind a link is packed like a
+// folder of the game's own (what a run from the source folder mirrors), a file behind one
+// is copied.
+TEST(StagecryptTest, LinkedFoldersAndFilesArePackedLikeTheirTargets) {
+    TempDir dir;
+    writeGame(dir);
+    namespace fs = std::filesystem;
+    fs::remove_all(dir.file("game/res"));
+    ASSERT_TRUE(writeFile(dir.file("assets/tile.png"), "a picture"));
+    ASSERT_TRUE(writeFile(dir.file("assets/sounds/step.ogg"), "a sound"));
+    ASSERT_TRUE(writeFile(dir.file("shared/lib/extra.lua"), "return 2\n"));
+    fs::create_directory_symlink(dir.file("assets"), dir.file("game/res"));
+    fs::create_directory_symlink("../../shared/lib", dir.file("game/src/shared"));
+    fs::create_symlink(dir.file("assets/tile.png"), dir.file("game/cover.png"));
+
+    const std::string folders = dir.file("game") + " " + dir.file("out");
+    CryptRun run = stagecryptOutput("--build-key --mirror " + folders);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("3 scripts enciphered, 4 files copied, 0 unchanged, 0 removed"), std::string::npos)
+        << run.output;
+    EXPECT_FALSE(fs::is_symlink(dir.file("out/res")));
+    EXPECT_EQ(readFile(dir.file("out/res/tile.png")), "a picture");
+    EXPECT_EQ(readFile(dir.file("out/res/sounds/step.ogg")), "a sound");
+    EXPECT_EQ(readFile(dir.file("out/cover.png")), "a picture");
+    EXPECT_EQ(decipher(readFile(dir.file("out/src/shared/extra.lua")), STAGE_SCRIPT_KEY), "return 2\n");
+
+    run = stagecryptOutput("--build-key --mirror " + folders);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("0 scripts enciphered, 0 files copied, 7 unchanged, 0 removed"), std::string::npos)
+        << run.output;
+}
+
+// A link that cannot be packed fails the run with its name before anything is written,
+// rather than leaving a folder of the game out.
+TEST(StagecryptTest, LinksThatCannotBePackedAreRefusedByName) {
+    namespace fs = std::filesystem;
+    const struct {
+        const char* what;
+        const char* link;    // in the game folder
+        const char* target;  // relative to the link's folder
+        const char* message;
+    } cases[] = {
+        {"a loop", "res/again", "..", "a loop of links"},
+        {"a loop to itself", "res/self", "self", "a loop of links"},
+        {"a loop through the game folder", "res/deeper/top", "../../../game", "a loop of links"},
+        {"a link to nothing", "res/gone", "missing", "a link to nothing"},
+        {"a link into the output", "res/out", "../../out/res", "the link leads into the output folder"},
+        {"a link above the output", "res/all", "../..", "a loop of links"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        writeGame(dir);
+        ASSERT_TRUE(writeFile(dir.file("out/res/old.png"), "kept"));
+        const fs::path link = dir.file(std::string("game/") + c.link);
+        fs::create_directories(link.parent_path());
+        fs::create_directory_symlink(c.target, link);
+        const CryptRun run = stagecryptOutput("--build-key --mirror " + dir.file("game") + " " + dir.file("out"));
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find("stagecrypt: " + link.string() + ": " + c.message), std::string::npos) << run.output;
+        EXPECT_FALSE(fs::exists(dir.file("out/src/main.lua")));
+        EXPECT_EQ(readFile(dir.file("out/res/old.png")), "kept");
+    }
+}
+
 // A script that the loader would refuse is reported with its line, and nothing is
 // written: a run from the source folder then does not start the game.
 TEST(StagecryptTest, ScriptsThatCannotBePackedAreReportedAndNothingIsWritten) {

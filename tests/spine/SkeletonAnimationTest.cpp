@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <string>
 
 namespace stage::test {
 namespace {
@@ -264,6 +265,103 @@ TEST_F(SkeletonAnimationTest, ClearingATrackEndsItsAnimation) {
     node->setAnimation(0, "walk", true);
     node->update(0.1f);
     EXPECT_EQ(recorder.notices.size(), heard);
+}
+
+// What a listener finds on the track while it hears a notice: the entry the notice is
+// about, so an end names the animation that ended, not the one that took its place.
+class TrackReader : public Ref {
+public:
+    void onNotice(spine::SkeletonAnimation* node, int track, spEventType type, spEvent*, int) {
+        static const char* const names[] = {"start", "end", "complete", "event"};
+        spTrackEntry* entry = spAnimationState_getCurrent(node->getState(), track);
+        heard += std::string(heard.empty() ? "" : ",") + names[type] + " " + std::to_string(track) + " " +
+                 (entry ? entry->animation->name : "");
+        if (type == SP_ANIMATION_END && replaceOnEnd) {
+            replaceOnEnd = false;
+            node->setAnimation(track, "turn", false);
+            entry = spAnimationState_getCurrent(node->getState(), track);
+            heard += std::string(",then ") + (entry ? entry->animation->name : "");
+        }
+    }
+    std::string heard;
+    bool replaceOnEnd = false;
+};
+
+TEST_F(SkeletonAnimationTest, ANoticeFindsTheEntryItIsAboutOnTheTrack) {
+    const struct {
+        const char* what;
+        std::function<void(spine::SkeletonAnimation*)> play;
+        const char* heard;
+        bool replaceOnEnd;  // the listener sets another animation as it hears the first end
+    } cases[] = {
+        {"replaced",
+         [](spine::SkeletonAnimation* n) {
+             n->setAnimation(0, "move", true);
+             n->update(0.1f);
+             n->setAnimation(0, "left", true);
+             n->update(0.1f);
+         },
+         "start 0 move,end 0 move,start 0 left", false},
+        {"replaced twice between updates",
+         [](spine::SkeletonAnimation* n) {
+             n->setAnimation(0, "move", true);
+             n->setAnimation(0, "left", true);
+             n->update(0.1f);
+         },
+         "start 0 move,end 0 move,start 0 left", false},
+        {"followed by the queued one",
+         [](spine::SkeletonAnimation* n) {
+             n->setAnimation(0, "walk", false);
+             n->addAnimation(0, "left", false, 0);
+             n->update(0.6f);
+             n->update(0.6f);
+         },
+         "start 0 walk,event 0 walk,end 0 walk,start 0 left", false},
+        {"played through",
+         [](spine::SkeletonAnimation* n) {
+             n->setAnimation(0, "move", false);
+             n->update(1);
+             n->update(0.1f);
+         },
+         "start 0 move,complete 0 move,end 0 move", false},
+        {"cleared",
+         [](spine::SkeletonAnimation* n) {
+             n->setAnimation(1, "move", true);
+             n->update(0.1f);
+             n->clearTrack(1);
+             n->update(0.1f);
+         },
+         "start 1 move,end 1 move", false},
+        {"all cleared",
+         [](spine::SkeletonAnimation* n) {
+             n->setAnimation(0, "move", true);
+             n->setAnimation(2, "left", true);
+             n->update(0.1f);
+             n->clearTracks();
+             n->update(0.1f);
+         },
+         "start 0 move,start 2 left,end 0 move,end 2 left", false},
+        // A listener that changes the track itself sees the track as it left it.
+        {"replaced by the listener",
+         [](spine::SkeletonAnimation* n) {
+             n->setAnimation(0, "move", true);
+             n->update(0.1f);
+             n->clearTrack(0);
+             n->update(0.1f);
+         },
+         "start 0 move,end 0 move,then turn,start 0 turn", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* node = animated();
+        ASSERT_NE(node, nullptr);
+        TrackReader reader;
+        reader.replaceOnEnd = c.replaceOnEnd;
+        node->setAnimationListener(&reader, static_cast<spine::SEL_AnimationStateEvent>(&TrackReader::onNotice));
+        c.play(node);
+        EXPECT_EQ(reader.heard, c.heard);
+        node->setAnimationListener(nullptr, nullptr);
+    }
 }
 
 // The per-frame update runs only on the stage.

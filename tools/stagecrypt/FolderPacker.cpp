@@ -1,5 +1,6 @@
 #include "FolderPacker.h"
 
+#include "GameListing.h"
 #include "ScriptCheck.h"
 #include "stage/scripting/lua-bindings/manual/Xxtea.h"
 
@@ -47,8 +48,6 @@ bool writeWhole(const fs::path& path, const char* data, size_t size) {
 
 bool isScript(const fs::path& path) { return path.extension() == ".lua"; }
 
-bool hidden(const fs::path& name) { return !name.empty() && name.string()[0] == '.'; }
-
 }  // namespace
 
 FolderPacker::FolderPacker(std::string key, bool mirror) : _key(std::move(key)), _mirror(mirror) {}
@@ -80,26 +79,11 @@ bool FolderPacker::writeScript(const std::string& text, const fs::path& out) con
 }
 
 int FolderPacker::pack(const fs::path& source, const fs::path& out) {
+    GameListing listing;
+    if (!listing.list(source, out)) return 1;
+    const std::set<fs::path>& files = listing.files;
+    const std::set<fs::path>& folders = listing.folders;
     std::error_code error;
-    // The game's files, relative to the source folder, in a stable order.
-    std::set<fs::path> files;
-    std::set<fs::path> folders;
-    for (fs::recursive_directory_iterator it(source, error), end; !error && it != end; it.increment(error)) {
-        const fs::path relative = it->path().lexically_relative(source);
-        if (hidden(it->path().filename())) {
-            if (it->is_directory(error)) it.disable_recursion_pending();
-            continue;
-        }
-        if (it->is_directory(error)) {
-            folders.insert(relative);
-        } else if (it->is_regular_file(error)) {
-            files.insert(relative);
-        }
-    }
-    if (error) {
-        std::fprintf(stderr, "stagecrypt: cannot list %s: %s\n", source.c_str(), error.message().c_str());
-        return 1;
-    }
 
     // Every script is read and checked before anything is written.
     std::vector<std::pair<fs::path, std::string>> scripts;

@@ -210,6 +210,13 @@ int l_create(lua_State* L) {
     return 1;
 }
 
+// The result of a call that did what it was asked: one value, nil, where a failure gives
+// its text (so a script may pass the result on, `tostring(conn:send_notify(...))`).
+int succeeded(lua_State* L) {
+    lua_pushnil(L);
+    return 1;
+}
+
 int l_dialtcp4(lua_State* L) {
     NetHandle* h = checkNet(L, true);
     const char* host = luaL_checkstring(L, 2);
@@ -229,7 +236,7 @@ int l_dialtcp4(lua_State* L) {
         lua_pushfstring(L, "dial failed. errcode : %d", r);
         return 1;
     }
-    return 0;
+    return succeeded(L);
 }
 
 int l_loop_once(lua_State* L) {
@@ -239,7 +246,7 @@ int l_loop_once(lua_State* L) {
         lua_pushfstring(L, "net loop once err. errcode : %d", r);
         return 1;
     }
-    return 0;
+    return succeeded(L);
 }
 
 int l_destory(lua_State* L) {
@@ -311,7 +318,7 @@ int l_send_req(lua_State* L) {
         lua_pushfstring(L, "send request failed. errcode : %d", r);
         return 1;
     }
-    return 0;
+    return succeeded(L);
 }
 
 int l_send_notify(lua_State* L) {
@@ -329,7 +336,7 @@ int l_send_notify(lua_State* L) {
         lua_pushfstring(L, "send notify failed. errcode : %d", r);
         return 1;
     }
-    return 0;
+    return succeeded(L);
 }
 
 int l_reg_notifycb(lua_State* L) {
@@ -355,7 +362,7 @@ int l_reg_notifycb(lua_State* L) {
         return 1;
     }
     ctxRelease(old);
-    return 0;
+    return succeeded(L);
 }
 
 int l_close(lua_State* L) {

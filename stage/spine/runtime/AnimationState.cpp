@@ -18,10 +18,15 @@ struct spNoticeQueue {
         spEventType type;
         spEvent* event;
         int loopCount;
+        spTrackEntry entry;  // the one it is about, as it stood when raised (it may be gone by delivery)
     };
     std::vector<Notice> pending;
     std::vector<spEvent*> fired;
     bool delivering = false;
+    // The track whose notice is being delivered, and the entry spAnimationState_getCurrent
+    // answers for it meanwhile; -1 when none, or once a listener changed that track.
+    int shownTrack = -1;
+    spTrackEntry* shownEntry = nullptr;
 };
 
 namespace {
@@ -48,8 +53,16 @@ void disposeTrackEntry(spTrackEntry* entry) {
     }
 }
 
-void notify(spAnimationState* state, int trackIndex, spEventType type, spEvent* event, int loopCount) {
-    state->notices->pending.push_back({trackIndex, type, event, loopCount});
+void notify(spAnimationState* state, int trackIndex, spEventType type, spEvent* event, int loopCount,
+            const spTrackEntry& about) {
+    spTrackEntry entry = about;
+    entry.next = entry.previous = nullptr;
+    state->notices->pending.push_back({trackIndex, type, event, loopCount, entry});
+}
+
+// The track changes under a listener: from now on it sees the track as it is.
+void trackChanged(spAnimationState* state, int trackIndex) {
+    if (state->notices->shownTrack == trackIndex) state->notices->shownTrack = -1;
 }
 
 void deliverNotices(spAnimationState* state) {
@@ -57,10 +70,17 @@ void deliverNotices(spAnimationState* state) {
     if (queue->delivering) return;  // a listener's own changes join the running delivery
     queue->delivering = true;
     // By index: a listener may queue more notices (setting a new animation) while it runs.
+    // Notices are delivered after the changes that raised them, so while one is heard its
+    // track shows the entry it is about: an end names the animation that ended, not the
+    // one that replaced it.
     for (size_t i = 0; i < queue->pending.size(); ++i) {
-        const spNoticeQueue::Notice notice = queue->pending[i];
+        spNoticeQueue::Notice notice = queue->pending[i];
+        queue->shownTrack = notice.trackIndex;
+        queue->shownEntry = &notice.entry;
         if (state->listener) state->listener(state, notice.trackIndex, notice.type, notice.event, notice.loopCount);
     }
+    queue->shownTrack = -1;
+    queue->shownEntry = nullptr;
     queue->pending.clear();
     queue->delivering = false;
 }
@@ -84,11 +104,12 @@ void ensureTrack(spAnimationState* state, int trackIndex) {
 // pair has a mix duration.
 void setCurrent(spAnimationState* state, int trackIndex, spTrackEntry* entry) {
     ensureTrack(state, trackIndex);
+    trackChanged(state, trackIndex);
     if (spTrackEntry* current = state->tracks[trackIndex]) {
         if (current->next == entry) current->next = nullptr;
         disposeTrackEntry(current->previous);
         current->previous = nullptr;
-        notify(state, trackIndex, SP_ANIMATION_END, nullptr, 0);
+        notify(state, trackIndex, SP_ANIMATION_END, nullptr, 0, *current);
         entry->mixDuration = spAnimationStateData_getMix(state->data, current->animation, entry->animation);
         entry->mixTime = 0;
         if (entry->mixDuration > 0) {
@@ -100,7 +121,7 @@ void setCurrent(spAnimationState* state, int trackIndex, spTrackEntry* entry) {
         }
     }
     state->tracks[trackIndex] = entry;
-    notify(state, trackIndex, SP_ANIMATION_START, nullptr, 0);
+    notify(state, trackIndex, SP_ANIMATION_START, nullptr, 0, *entry);
 }
 
 void applyTrack(spAnimationState* state, spSkeleton* skeleton, int trackIndex, spTrackEntry* current) {
@@ -116,16 +137,18 @@ void applyTrack(spAnimationState* state, spSkeleton* skeleton, int trackIndex, s
     int firedCount = 0;
     spAnimation_apply(current->animation, skeleton, current->lastTime, current->time, current->loop,
                       queue->fired.data(), &firedCount, static_cast<int>(queue->fired.size()), alpha);
-    for (int i = 0; i < firedCount; ++i) notify(state, trackIndex, SP_ANIMATION_EVENT, queue->fired[static_cast<size_t>(i)], 0);
+    for (int i = 0; i < firedCount; ++i)
+        notify(state, trackIndex, SP_ANIMATION_EVENT, queue->fired[static_cast<size_t>(i)], 0, *current);
 
     const float duration = current->animation->duration;
     const float last = std::max(current->lastTime, 0.0f), now = current->time;
     if (current->loop && duration > 0) {
         const float before = std::floor(last / duration), after = std::floor(now / duration);
         if (after > before && current->lastTime < now)
-            notify(state, trackIndex, SP_ANIMATION_COMPLETE, nullptr, static_cast<int>(std::min(after, 1e9f)));
+            notify(state, trackIndex, SP_ANIMATION_COMPLETE, nullptr, static_cast<int>(std::min(after, 1e9f)),
+                   *current);
     } else if (current->lastTime < duration && now >= duration) {
-        notify(state, trackIndex, SP_ANIMATION_COMPLETE, nullptr, 1);
+        notify(state, trackIndex, SP_ANIMATION_COMPLETE, nullptr, 1, *current);
     }
     current->lastTime = now;
 }
@@ -226,7 +249,8 @@ void spAnimationState_clearTrack(spAnimationState* state, int trackIndex) {
     if (state == nullptr || trackIndex < 0 || trackIndex >= state->tracksCount) return;
     spTrackEntry* current = state->tracks[trackIndex];
     if (current == nullptr) return;
-    notify(state, trackIndex, SP_ANIMATION_END, nullptr, 0);
+    trackChanged(state, trackIndex);
+    notify(state, trackIndex, SP_ANIMATION_END, nullptr, 0, *current);
     state->tracks[trackIndex] = nullptr;
     disposeTrackEntry(current);
 }
@@ -269,7 +293,9 @@ spTrackEntry* spAnimationState_addAnimation(spAnimationState* state, int trackIn
 }
 
 spTrackEntry* spAnimationState_getCurrent(const spAnimationState* state, int trackIndex) {
-    if (state == nullptr || trackIndex < 0 || trackIndex >= state->tracksCount) return nullptr;
+    if (state == nullptr || trackIndex < 0) return nullptr;
+    if (trackIndex == state->notices->shownTrack) return state->notices->shownEntry;
+    if (trackIndex >= state->tracksCount) return nullptr;
     return state->tracks[trackIndex];
 }
 

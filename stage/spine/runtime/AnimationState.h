@@ -64,6 +64,9 @@ spTrackEntry* spAnimationState_setAnimation(spAnimationState* state, int trackIn
 spTrackEntry* spAnimationState_setAnimationByName(spAnimationState* state, int trackIndex, const char* name, int loop);
 spTrackEntry* spAnimationState_addAnimation(spAnimationState* state, int trackIndex, spAnimation* animation, int loop,
                                             float delay);
+// While the listener hears a notice, the entry the notice is about (a copy, as it stood when
+// the notice was raised: an ended entry is gone by then), until the listener changes that
+// track itself.
 spTrackEntry* spAnimationState_getCurrent(const spAnimationState* state, int trackIndex);
 
 #ifdef __cplusplus

@@ -4,6 +4,7 @@
 #include "classes/net/src/net.h"
 #include "support/ClosedPort.h"
 #include "support/Patience.h"
+#include "stage/foundation/Clock.h"
 
 #include <gtest/gtest.h>
 
@@ -571,7 +572,16 @@ TEST_F(NetTest, DialStillInProgressAfterFifteenSecondsTimesOut) {
     net_loop_once(net);
     g_now = 1014;
     net_loop_once(net);
+    // The engine's clock, which a headless run's frames follow, is not the net's: an hour
+    // of it changes nothing.
+    stage::Clock::setSource([](stage::ClockTime& now) {
+        now.seconds = 1000 + 3600;
+        now.microseconds = 0;
+        return true;
+    });
     net_loop_once(net);
+    net_loop_once(net);
+    stage::Clock::setSource(nullptr);
     ASSERT_FALSE(r.called) << "the connect completed; the backlog did not hold it";
     g_now = 1015;
     net_loop_once(net);  // notices

@@ -11,6 +11,8 @@ utils.create_dir(base)
 local folder = base .. "/utils_" .. tostring(os.time()) .. "_" .. tostring(math.random(1e9))
 check(utils.create_dir(folder) == nil, "create a new folder")
 check(utils.create_dir(folder) == nil, "an existing folder counts as made")
+check(select("#", utils.create_dir(folder)) == 1 and tostring(utils.create_dir(folder)) == "nil",
+      "made: one result, nil")
 -- The folder is made under the process's own umask (not world-writable by force).
 do
     local lfs = require("lfs")

@@ -1,6 +1,24 @@
--- Handles: destroying twice, connection handles that outlive their net, pending dials.
+-- Handles: what a call that succeeds returns, destroying twice, connection handles that outlive their net, pending dials.
 local H = dofile(arg[0]:match("(.*/)") .. "helpers.lua")
 local check, eq, pump = H.check, H.eq, H.pump
+
+-- A call that succeeds returns one value, nil (so `tostring(conn:send_notify(...))` is
+-- "nil"), as one that fails returns its text.
+local function one(what, ...)
+  eq(select("#", ...), 1, what .. ": one result")
+  eq(tostring((...)), "nil", what)
+end
+do
+  local n = net.create()
+  local c
+  one("dialtcp4", n:dialtcp4("127.0.0.1", H.port, function(conn) c = conn end))
+  pump(n, function() return c end, "dial")
+  one("loop_once", n:loop_once())
+  one("reg_notifycb", c:reg_notifycb(function() end))
+  one("send_notify", c:send_notify("n", 1, 5001))
+  one("send_req", c:send_req("r", 1, 73, function() end))
+  n:destory()
+end
 
 local n = net.create()
 local c = H.dial(n)

@@ -146,6 +146,25 @@ raises("negative number : -1 passed to unsigned field", P._wmessage_uint52, w2, 
 raises("Write string error : PURPLE", P._wmessage_string, w2, "f_colour", "PURPLE")
 P._wmessage_delete(w2)
 
+-- A fixed32 field is written from a number through _wmessage_integer (its low 32 bits,
+-- so 4000000000 and -294967296 write the same), or from the light userdata it decodes
+-- to through _wmessage_int32; _wmessage_integer refuses that light userdata.
+local function fixed32(write, value)
+  local w3 = P._wmessage_new(env, "game.AllTypes")
+  write(w3, "f_fixed32", value)
+  local m3 = P._rmessage_new(env, "game.AllTypes", P._wmessage_buffer_string(w3))
+  P._wmessage_delete(w3)
+  local read = P._rmessage_uint52(m3, "f_fixed32", 0)
+  P._rmessage_delete(m3)
+  return read
+end
+eq(fixed32(P._wmessage_integer, 4000000000), 4000000000, "fixed32 from a number")
+eq(fixed32(P._wmessage_integer, -294967296), 4000000000, "fixed32 from its signed form")
+eq(fixed32(P._wmessage_int32, t.f_fixed32), 4000000000, "fixed32 from its decoded light userdata")
+local w4 = P._wmessage_new(env, "game.AllTypes")
+raises("number expected, got userdata", P._wmessage_integer, w4, "f_fixed32", t.f_fixed32)
+P._wmessage_delete(w4)
+
 -- Read messages.
 local m = P._rmessage_new(env, "game.AllTypes", ref)
 check(m, "rmessage")

@@ -1,6 +1,7 @@
 -- Skeleton animations made by scripts: create's forms, the event tables of a played
--- animation (start, a keyed event with its record, complete), one event function per
--- node, the setters' argument errors and the function released with the node.
+-- animation (start, a keyed event with its record, complete), the animation each start
+-- and end names, one event function per node, the setters' argument errors and the
+-- function released with the node.
 
 local checks = require("checks")
 local check = checks.check
@@ -13,7 +14,8 @@ local base = assert(arg[1], "usage: spine_events_test.lua TMPDIR")
 local functionIds = checks.functionIds
 local startIds = functionIds()
 
--- The fixture: a one-bone skeleton whose "walk" keys the event "step" at half time.
+-- The fixture: a one-bone skeleton whose "walk" keys the event "step" at half time, and
+-- a plain "bob".
 local function write(path, text)
     local file = assert(io.open(path, "wb"))
     file:write(text)
@@ -29,7 +31,8 @@ write(base .. "/spine.json", [[{"skeleton":{"spine":"2.1.27","width":16,"height"
 "skins":{"default":{"body":{"red":{"width":4,"height":4}}}},
 "events":{"step":{"int":3,"float":1.5,"string":"left"}},
 "animations":{"walk":{"bones":{"root":{"rotate":[{"time":0,"angle":0},{"time":1,"angle":0}]}},
-"events":[{"time":0.5,"name":"step","int":7}]}}}]])
+"events":[{"time":0.5,"name":"step","int":7}]},
+"bob":{"bones":{"root":{"rotate":[{"time":0,"angle":0},{"time":1,"angle":0}]}}}}}]])
 local json, atlas = base .. "/spine.json", base .. "/spine.atlas"
 
 -- create: two files, a scale, 0 and a non-number; wrong counts give nothing.
@@ -64,6 +67,59 @@ check(start.trackIndex == 0 and start.animation == "walk" and start.loopCount ==
 local data = keyed.eventData
 check(keyed.animation == "walk" and data and data.name == "step" and data.intValue == 7 and data.floatValue == 1.5
       and data.stringValue == "left", "the keyed event's record")
+
+-- An end names the animation that ended: one replaced by another, one followed by the one
+-- queued after it, one cleared from its track.
+local heard = {}
+node:registerSpineEventHandler(function(event)
+    if event.type == "start" or event.type == "end" then
+        heard[#heard + 1] = event.type .. " " .. event.trackIndex .. " " .. event.animation
+    end
+end)
+local function playUntil(line)
+    for _ = 1, 5000 do
+        for _, seen in ipairs(heard) do
+            if seen == line then return end
+        end
+        director:mainLoop()
+    end
+end
+for _, case in ipairs({
+    { "replaced", "start 0 walk,end 0 walk,start 0 bob", function()
+        node:setAnimation(0, "walk", true)
+        playUntil("start 0 walk")
+        node:setAnimation(0, "bob", true)
+        playUntil("start 0 bob")
+    end },
+    { "queued", "start 0 walk,end 0 walk,start 0 bob", function()
+        node:setAnimation(0, "walk", false)
+        node:addAnimation(0, "bob", false)
+        playUntil("start 0 bob")
+    end },
+    { "replaced twice in a frame", "start 0 walk,end 0 walk,start 0 bob", function()
+        node:setAnimation(0, "walk", true)
+        node:setAnimation(0, "bob", true)
+        playUntil("start 0 bob")
+    end },
+    { "clearTrack", "start 0 walk,end 0 walk", function()
+        node:setAnimation(0, "walk", true)
+        playUntil("start 0 walk")
+        node:clearTrack(0)
+        playUntil("end 0 walk")
+    end },
+    { "clearTracks", "start 1 bob,end 1 bob", function()
+        node:setAnimation(1, "bob", true)
+        playUntil("start 1 bob")
+        node:clearTracks()
+        playUntil("end 1 bob")
+    end },
+}) do
+    node:clearTracks()
+    director:mainLoop()
+    heard = {}
+    case[3]()
+    check(table.concat(heard, ",") == case[2], case[1] .. ": " .. table.concat(heard, ","))
+end
 
 -- Unregistered: nothing more.
 node:unregisterSpineEventHandler()
