@@ -121,6 +121,31 @@ for _, case in ipairs({
     check(table.concat(heard, ",") == case[2], case[1] .. ": " .. table.concat(heard, ","))
 end
 
+-- "complete": a non-looping animation left alone on its track sends it at its end; one
+-- followed by a queued animation hands the track over at the delay and sends none.
+for _, case in ipairs({
+    { "alone", "start walk,complete walk,end walk", function()
+        node:setAnimation(0, "walk", false)
+        playUntil("complete walk")
+        node:clearTrack(0)
+        playUntil("end walk")
+    end },
+    { "followed", "start walk,end walk,start bob", function()
+        node:setAnimation(0, "walk", false)
+        node:addAnimation(0, "bob", false)
+        playUntil("start bob")
+    end },
+}) do
+    node:clearTracks()
+    director:mainLoop()
+    node:registerSpineEventHandler(function(event)
+        if event.type ~= "event" then heard[#heard + 1] = event.type .. " " .. event.animation end
+    end)
+    heard = {}
+    case[3]()
+    check(table.concat(heard, ",") == case[2], "complete, " .. case[1] .. ": " .. table.concat(heard, ","))
+end
+
 -- Unregistered: nothing more.
 node:unregisterSpineEventHandler()
 local before = #tables
