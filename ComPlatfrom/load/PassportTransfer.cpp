@@ -139,11 +139,17 @@ bool restartAt(PassportTransfer::Shared& shared, const std::string& url) {
            curl::api().multi_add_handle(shared.multi, shared.easy) == CURLM_OK;
 }
 
-// scheme://host:port of a URL, for the log: the rest may carry a token.
+// scheme://host:port of a URL, for the log: the rest, and a user's name and password
+// before the host, may be secrets.
 std::string originOf(const std::string& url) {
     const size_t scheme = url.find("://");
-    const size_t end = scheme == std::string::npos ? std::string::npos : url.find_first_of("/?#", scheme + 3);
-    return url.substr(0, end);
+    if (scheme == std::string::npos) return url.substr(0, url.find_first_of("/?#"));
+    const size_t start = scheme + 3;
+    const size_t end = url.find_first_of("/?#", start);
+    std::string authority = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const size_t at = authority.rfind('@');
+    if (at != std::string::npos) authority.erase(0, at + 1);
+    return url.substr(0, start) + authority;
 }
 
 void runPassportTransfer(std::shared_ptr<PassportTransfer::Shared> shared) {
