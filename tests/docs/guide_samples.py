@@ -226,28 +226,28 @@ def main_script(sample):
                                               "checked": CHECKED, "end": end}
 
 
-def http_server(root, folder):
-    """Starts the tests' HTTP peer serving folder at /files/; returns the process and its URL."""
-    peer = subprocess.Popen([sys.executable, os.path.join(root, "tests", "peers", "http_server.py"),
-                             "--root", folder, "--lifetime", str(UNTIL_LIMIT * 3)],
-                            stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+def start_peer(root, script, arguments, what):
+    """Starts a peer of the tests (tests/SCRIPT), which prints "PORT n" first and ends when its
+    standard input closes; returns the process and its port."""
+    peer = subprocess.Popen([sys.executable, os.path.join(root, "tests", script)] + arguments +
+                            ["--lifetime", str(UNTIL_LIMIT * 3)], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
     first = peer.stdout.readline().decode("ascii", "replace").split()
     if len(first) != 2 or first[0] != "PORT":
         stop_http_server(peer)
-        raise RuntimeError("the HTTP peer did not start: %r" % first)
-    return peer, "http://127.0.0.1:%s" % first[1]
+        raise RuntimeError("%s did not start: %r" % (what, first))
+    return peer, first[1]
+
+
+def http_server(root, folder):
+    """Starts the tests' HTTP peer serving folder at /files/; returns the process and its URL."""
+    peer, port = start_peer(root, os.path.join("peers", "http_server.py"), ["--root", folder], "the HTTP peer")
+    return peer, "http://127.0.0.1:%s" % port
 
 
 def game_server(root):
     """Starts the tests' game-protocol peer with its pushes; returns the process and its port."""
-    peer = subprocess.Popen([sys.executable, os.path.join(root, "tests", "peers", "game_server.py"),
-                             "--push-back", str(GAME_SERVER_PUSH), "--lifetime", str(UNTIL_LIMIT * 3)],
-                            stdin=subprocess.PIPE, stdout=subprocess.PIPE)
-    first = peer.stdout.readline().decode("ascii", "replace").split()
-    if len(first) != 2 or first[0] != "PORT":
-        stop_http_server(peer)
-        raise RuntimeError("the game server did not start: %r" % first)
-    return peer, first[1]
+    return start_peer(root, os.path.join("peers", "game_server.py"), ["--push-back", str(GAME_SERVER_PUSH)],
+                      "the game server")
 
 
 def compile_protos(game, files):
@@ -278,14 +278,8 @@ def stop_http_server(peer):
 
 def fake_passport(root, key):
     """Starts the account tests' fake passport, signing with key; returns it and its origin."""
-    peer = subprocess.Popen([sys.executable, os.path.join(root, "tests", "account", "fake_passport.py"),
-                             "--key", key, "--lifetime", str(UNTIL_LIMIT * 3)],
-                            stdin=subprocess.PIPE, stdout=subprocess.PIPE)
-    first = peer.stdout.readline().decode("ascii", "replace").split()
-    if len(first) != 2 or first[0] != "PORT":
-        stop_http_server(peer)
-        raise RuntimeError("the fake passport did not start: %r" % first)
-    return peer, "http://127.0.0.1:%s" % first[1]
+    peer, port = start_peer(root, os.path.join("account", "fake_passport.py"), ["--key", key], "the fake passport")
+    return peer, "http://127.0.0.1:%s" % port
 
 
 def stop_fake_passport(peer):
