@@ -107,7 +107,9 @@ TEST_F(TipsPopupTest, WrappedTextLayoutWorkIsInProportionToItsLength) {
         EXPECT_GE(counts.bytes, length);
         EXPECT_LE(counts.bytes, 2 * length);
         EXPECT_LE(counts.largest, 4096u);
-        if (largest) EXPECT_EQ(counts.largest, largest);
+        if (largest) {
+            EXPECT_EQ(counts.largest, largest);
+        }
         largest = counts.largest;
         EXPECT_LE(size.width, 300);
         EXPECT_GT(size.height, 0);
