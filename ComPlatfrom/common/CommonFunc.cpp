@@ -133,10 +133,22 @@ std::string CommonFunc::CutoutString(const std::string& text, uint64_t count) {
 
 // ---- tips ----
 
+std::string CommonFunc::boundedText(const std::string& text, size_t maxBytes) {
+    if (text.size() <= maxBytes) return text;
+    size_t cut = 0;
+    for (size_t i = 0; i < text.size();) {
+        const CodePoint cp = codePointAt(text, i);
+        if (i + cp.length > maxBytes) break;
+        i += cp.length;
+        cut = i;
+    }
+    return text.substr(0, cut) + "…";
+}
+
 std::string CommonFunc::tipsText(int64_t code, const std::optional<std::string>& extra) {
     if (code == 403) return extra.value_or(std::string());
     if (code == 117) {
-        std::string shown = extra.value_or(std::string());
+        std::string shown = boundedText(extra.value_or(std::string()), kServerTextBytes);
         // A phone number shows only its first three and last four digits.
         if (checkTel(shown) == 0) shown.replace(3, 4, "****");
         return "该临时账号已绑定，请用" + shown + "登录";

@@ -5,6 +5,7 @@
 #include "ComPlatfrom/kit/KitTypes.h"
 #include "stage/platform/linux/BridgeValue.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -35,7 +36,14 @@ public:
     // The longest beginning whose width is within `count`; never splits a character.
     static std::string CutoutString(const std::string& text, uint64_t count);
 
-    // The popup's message for a code ("" when the code has none).
+    // The most of a server's text a tip shows (code 117's "tel" names a phone number).
+    static constexpr size_t kServerTextBytes = 32;
+    // At most `maxBytes` bytes of the text, cut at a UTF-8 boundary and ended with "…"
+    // when it is longer.
+    static std::string boundedText(const std::string& text, size_t maxBytes);
+
+    // The popup's message for a code ("" when the code has none); a server's text in it is
+    // bounded first.
     static std::string tipsText(int64_t code, const std::optional<std::string>& extra);
     static void popupTipsView(View* view, int64_t code, const std::optional<std::string>& extra);
     static void printLoadLog(int64_t code);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 namespace stage::account {
 
@@ -96,6 +97,84 @@ struct TextLayoutLibraries {
 TextLayoutLibraries& textLayoutLibraries() {
     static TextLayoutLibraries libraries;
     return libraries;
+}
+
+Canvas::TextLayoutCounts& layoutCounts() {
+    static Canvas::TextLayoutCounts counts;
+    return counts;
+}
+
+// The text library breaks a paragraph into lines by shaping what is left of it again for
+// every line, which costs the square of the paragraph's length when a word runs over many
+// lines. A wrapped text is therefore laid out a window of it at a time: a window's lines
+// but its last are the text's own (a greedy line break depends only on the text from the
+// line's start), and the next window starts where that last line did. After the first, a
+// window holds a few lines, so the whole costs time in proportion to the text's length.
+constexpr size_t kFirstWindowBytes = 1024;  // a text up to this long is one layout, as ever
+constexpr size_t kLeastWindowBytes = 128;
+constexpr size_t kLinesPerWindow = 4;
+
+// The extents of a wrapped text's lines, in the text library's units.
+struct WrappedExtents {
+    int left = 0, right = 0, height = 0;
+};
+
+// Where a window may end at or before `at`: not inside a UTF-8 sequence, nor between a
+// carriage return and its line feed.
+size_t windowEnd(const std::string& text, size_t at) {
+    while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+    if (at > 0 && text[at - 1] == '\r' && text[at] == '\n') --at;
+    return at;
+}
+
+// Lays the text out window by window in one layout, calling visit(layout, lines, top)
+// while a window is in it: its first `lines` lines are the text's, `top` is where they
+// start below the text's top.
+template <class Visit>
+WrappedExtents layOutWrapped(PangoContext* context, const std::string& text, const Font& font, double width,
+                             TextAlignment alignment, Visit visit) {
+    WrappedExtents extents;
+    PangoLayout* layout = pango_library::pango_layout_new(context);
+    if (layout == nullptr) return extents;
+    configureLayout(layout, std::string(), font, width, 0, alignment);
+    size_t window = kFirstWindowBytes;
+    size_t start = 0;
+    bool first = true;
+    while (start < text.size()) {
+        const bool last = text.size() - start <= window;
+        size_t end = last ? text.size() : windowEnd(text, start + window);
+        if (end <= start) end = start + window;  // no boundary in reach: bytes that are no UTF-8
+        pango_library::pango_layout_set_text(layout, text.data() + start, static_cast<int>(end - start));
+        layoutCounts().bytes += end - start;
+        layoutCounts().largest = std::max(layoutCounts().largest, end - start);
+        const int count = pango_library::pango_layout_get_line_count(layout);
+        if (!last && count < 2) {
+            window *= 2;  // one line longer than the window: a larger one
+            continue;
+        }
+        const PangoLayoutLine* next = last ? nullptr : pango_library::pango_layout_get_line_readonly(layout, count - 1);
+        const bool whole = next == nullptr || next->start_index <= 0;
+        const int lines = whole ? count : count - 1;
+        PangoLayoutIter* iter = pango_library::pango_layout_get_iter(layout);
+        int bottom = 0;
+        for (int i = 0; iter && i < lines; ++i) {
+            PangoRectangle logical{};
+            pango_library::pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+            extents.left = first ? logical.x : std::min(extents.left, logical.x);
+            extents.right = first ? logical.x + logical.width : std::max(extents.right, logical.x + logical.width);
+            first = false;
+            bottom = logical.y + logical.height;
+            if (!pango_library::pango_layout_iter_next_line(iter)) break;
+        }
+        if (iter) pango_library::pango_layout_iter_free(iter);
+        visit(layout, lines, extents.height);
+        extents.height += bottom;
+        if (whole) break;
+        start += static_cast<size_t>(next->start_index);
+        window = std::max(kLeastWindowBytes, static_cast<size_t>(next->start_index) / lines * kLinesPerWindow);
+    }
+    pango_library::g_object_unref(layout);
+    return extents;
 }
 
 }  // namespace
@@ -225,6 +304,10 @@ void Canvas::drawText(const std::string& text, const Font& font, const Color& co
                       TextAlignment alignment, int lines, bool centerVertically) {
     if (text.empty() || color.isClear() || rect.size.width <= 0) return;
     textLayoutLibraries();
+    if (lines == 0) {
+        drawWrappedText(text, font, color, rect, alignment, centerVertically);
+        return;
+    }
     PangoLayout* layout = pango_library::pango_cairo_create_layout(cr_);
     configureTextContext(pango_library::pango_layout_get_context(layout));
     pango_library::pango_layout_context_changed(layout);
@@ -241,9 +324,47 @@ void Canvas::drawText(const std::string& text, const Font& font, const Color& co
     pango_library::g_object_unref(layout);
 }
 
+void Canvas::drawWrappedText(const std::string& text, const Font& font, const Color& color, const Rect& rect,
+                             TextAlignment alignment, bool centerVertically) {
+    PangoContext* context = pango_library::pango_cairo_create_context(cr_);
+    if (context == nullptr) return;
+    configureTextContext(context);
+    const std::string valid = validUTF8(text);
+    const auto ignore = [](PangoLayout*, int, int) {};
+    // Centred: the height first, from a pass that only measures.
+    const double height = centerVertically
+                              ? layOutWrapped(context, valid, font, rect.size.width, alignment, ignore).height /
+                                    double(PANGO_SCALE)
+                              : 0;
+    const double top = centerVertically ? rect.midY() - height / 2 : rect.minY();
+    cairo_library::cairo_save(cr_);
+    setColor(cr_, color);
+    layOutWrapped(context, valid, font, rect.size.width, alignment, [this, &rect, top](PangoLayout* layout, int lines, int below) {
+        PangoLayoutIter* iter = pango_library::pango_layout_get_iter(layout);
+        for (int i = 0; iter && i < lines; ++i) {
+            PangoRectangle logical{};
+            pango_library::pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+            const int baseline = pango_library::pango_layout_iter_get_baseline(iter);
+            cairo_library::cairo_move_to(cr_, rect.minX() + logical.x / double(PANGO_SCALE),
+                                         top + (below + baseline) / double(PANGO_SCALE));
+            pango_library::pango_cairo_show_layout_line(cr_, pango_library::pango_layout_iter_get_line_readonly(iter));
+            if (!pango_library::pango_layout_iter_next_line(iter)) break;
+        }
+        if (iter) pango_library::pango_layout_iter_free(iter);
+    });
+    cairo_library::cairo_restore(cr_);
+    pango_library::g_object_unref(context);
+}
+
 Size Canvas::measureText(const std::string& text, const Font& font, double maxWidth, int lines) {
     if (text.empty()) return Size(0, 0);
     PangoContext* context = textLayoutLibraries().measuring;
+    if (lines == 0 && maxWidth > 0) {
+        const WrappedExtents wrapped = layOutWrapped(context, validUTF8(text), font, maxWidth, TextAlignment::Left,
+                                                     [](PangoLayout*, int, int) {});
+        return Size(std::ceil((wrapped.right - wrapped.left) / double(PANGO_SCALE)),
+                    std::ceil(wrapped.height / double(PANGO_SCALE)));
+    }
     PangoLayout* layout = pango_library::pango_layout_new(context);
     configureLayout(layout, validUTF8(text), font, maxWidth, lines, TextAlignment::Left);
     PangoRectangle logical{};  // stays empty when no layout could be made
@@ -251,5 +372,9 @@ Size Canvas::measureText(const std::string& text, const Font& font, double maxWi
     pango_library::g_object_unref(layout);
     return Size(std::ceil(logical.width / double(PANGO_SCALE)), std::ceil(logical.height / double(PANGO_SCALE)));
 }
+
+Canvas::TextLayoutCounts Canvas::textLayoutCounts() { return layoutCounts(); }
+
+void Canvas::resetTextLayoutCounts() { layoutCounts() = TextLayoutCounts(); }
 
 }  // namespace stage::account

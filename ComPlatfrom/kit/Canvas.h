@@ -3,6 +3,7 @@
 // (fontconfig picks a CJK font for the characters the first face lacks).
 #include "ComPlatfrom/kit/KitTypes.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -31,6 +32,16 @@ public:
     // The size the text takes, wrapped to `maxWidth` (0: no wrapping).
     static Size measureText(const std::string& text, const Font& font, double maxWidth, int lines);
 
+    // What wrapped texts of any number of lines have handed the text library since the
+    // last reset: bytes in all, and the most at once. A long text is handed a window of a
+    // few lines at a time, so both stay in proportion to its length and its lines' width.
+    struct TextLayoutCounts {
+        size_t bytes = 0;
+        size_t largest = 0;
+    };
+    static TextLayoutCounts textLayoutCounts();
+    static void resetTextLayoutCounts();
+
     // A transparent surface of w x h pixels, and the same pixels as a bitmap.
     static cairo_surface_t* createSurface(int width, int height);
     static std::shared_ptr<Bitmap> bitmapFromSurface(cairo_surface_t* surface, double scale);
@@ -38,6 +49,8 @@ public:
     static cairo_surface_t* surfaceOf(const Bitmap& image);
 
 private:
+    void drawWrappedText(const std::string& text, const Font& font, const Color& color, const Rect& rect,
+                         TextAlignment alignment, bool centerVertically);
     cairo_t* cr_;
 };
 

@@ -18,7 +18,11 @@
     X(pango_layout_context_changed) X(pango_layout_get_context) X(pango_layout_get_extents)           \
     X(pango_layout_new) X(pango_layout_set_alignment) X(pango_layout_set_ellipsize)                   \
     X(pango_layout_set_font_description) X(pango_layout_set_height) X(pango_layout_set_text)          \
-    X(pango_layout_set_width) X(pango_layout_set_wrap)
+    X(pango_layout_set_width) X(pango_layout_set_wrap) X(pango_cairo_create_context)                 \
+    X(pango_cairo_show_layout_line) X(pango_layout_get_line_count) X(pango_layout_get_line_readonly)  \
+    X(pango_layout_get_iter) X(pango_layout_iter_free) X(pango_layout_iter_next_line)                 \
+    X(pango_layout_iter_get_line_extents) X(pango_layout_iter_get_baseline)                           \
+    X(pango_layout_iter_get_line_readonly)
 
 namespace stage::account::pango_library {
 

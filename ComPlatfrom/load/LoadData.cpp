@@ -98,7 +98,9 @@ bool LoadData::startLoad(View* parent, const std::optional<std::string>& title) 
         options.url = loadUrl_;
         options.timeoutMs = kRequestTimeoutMs;
         options.bodyLimit = avatar ? kAvatarBodyLimit : kPassportBodyLimit;
-        options.httpsOnly = loadUrl_.compare(0, 8, "https://") == 0 || loadUrl_.compare(0, 8, "HTTPS://") == 0;
+        options.redirectRefusal = [avatar](const std::string& from, const std::string& to) {
+            return PassportUrl::redirectRefusal(from, to, !avatar);
+        };
         options.caBundle = passportCABundle();
         std::weak_ptr<LoadData> weak = shared_from_this();
         PassportTransfer::Events events;

@@ -1,7 +1,11 @@
 #include "ComPlatfrom/load/PassportTransfer.h"
 
 #include "ComPlatfrom/kit/MainLoop.h"
+#include "stage/foundation/Log.h"
 #include "stage/platform/linux/CurlLibrary.h"
+
+#include <strings.h>
+#include <sys/socket.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -13,6 +17,7 @@ namespace stage::account {
 namespace {
 std::atomic<uint64_t> g_started{0};
 std::atomic<int> g_unfinished{0};
+std::atomic<uint64_t> g_sockets{0};
 }  // namespace
 
 struct PassportTransfer::Shared {
@@ -31,6 +36,11 @@ struct PassportTransfer::Shared {
     CURL* easy = nullptr;
     size_t received = 0;
     bool overLimit = false;
+    // The response being read: its status, whether it named a Location, and whether its
+    // body is a redirect's, which is neither gathered nor counted.
+    long status = 0;
+    bool location = false;
+    bool redirectBody = false;
 
     // Delivered on the main loop unless the transfer was cancelled meanwhile.
     void post(std::function<void()> event) {
@@ -49,6 +59,10 @@ struct PassportTransfer::Shared {
 };
 
 namespace {
+bool isRedirectStatus(long status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
 size_t passportHeaderLine(char* data, size_t size, size_t count, void* user) {
     auto* shared = static_cast<PassportTransfer::Shared*>(user);
     const std::string line(data, size * count);
@@ -57,8 +71,15 @@ size_t passportHeaderLine(char* data, size_t size, size_t count, void* user) {
         const size_t space = line.find(' ');
         const long status = space == std::string::npos ? 0 : std::strtol(line.c_str() + space + 1, nullptr, 10);
         shared->received = 0;
+        shared->status = status;
+        shared->location = false;
+        shared->redirectBody = false;
         auto response = shared->events.response;
         shared->post([response, status]() { if (response) response(status); });
+    } else if (line.size() > 9 && ::strncasecmp(line.c_str(), "location:", 9) == 0) {
+        shared->location = true;
+    } else if (line == "\r\n" || line == "\n") {
+        shared->redirectBody = shared->location && isRedirectStatus(shared->status);
     }
     return size * count;
 }
@@ -66,6 +87,7 @@ size_t passportHeaderLine(char* data, size_t size, size_t count, void* user) {
 size_t passportBodyBytes(char* data, size_t size, size_t count, void* user) {
     auto* shared = static_cast<PassportTransfer::Shared*>(user);
     const size_t bytes = size * count;
+    if (shared->redirectBody) return bytes;
     shared->received += bytes;
     if (shared->received > shared->options.bodyLimit) {
         shared->overLimit = true;
@@ -76,27 +98,97 @@ size_t passportBodyBytes(char* data, size_t size, size_t count, void* user) {
     return bytes;
 }
 
-void runPassportTransfer(std::shared_ptr<PassportTransfer::Shared> shared) {
+// The socket of every connection, counted; the hop was judged before libcurl got here.
+curl_socket_t openPassportSocket(void*, curlsocktype, curl_sockaddr* address) {
+    g_sockets.fetch_add(1);
+    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
+// Runs the easy handle to its end: CURLM_OK and the transfer's own result, or the multi
+// interface's failure.
+CURLMcode runOneHop(PassportTransfer::Shared& shared, CURLcode* result) {
     int running = 1;
     CURLMcode code = CURLM_OK;
-    while (running && !shared->cancelled.load()) {
-        code = curl::api().multi_perform(shared->multi, &running);
+    while (running && !shared.cancelled.load()) {
+        code = curl::api().multi_perform(shared.multi, &running);
         if (code != CURLM_OK || !running) break;
-        code = curl::api().multi_poll(shared->multi, nullptr, 0, 1000, nullptr);
+        code = curl::api().multi_poll(shared.multi, nullptr, 0, 1000, nullptr);
         if (code != CURLM_OK) break;
     }
-    CURLcode result = CURLE_OK;
+    *result = CURLE_OK;
     int queued = 0;
-    while (CURLMsg* message = curl::api().multi_info_read(shared->multi, &queued))
-        if (message->msg == CURLMSG_DONE) result = message->data.result;
+    while (CURLMsg* message = curl::api().multi_info_read(shared.multi, &queued))
+        if (message->msg == CURLMSG_DONE) *result = message->data.result;
+    return code;
+}
+
+// The next hop's URL when the response just read is a redirect; "" when it is not.
+std::string redirectTarget(PassportTransfer::Shared& shared) {
+    char* target = nullptr;
+    if (!isRedirectStatus(shared.status) ||
+        curl::api().easy_getinfo(shared.easy, CURLINFO_REDIRECT_URL, &target) != CURLE_OK || !target)
+        return std::string();
+    return target;
+}
+
+// Points the handle at the next hop; false when libcurl refused it.
+bool restartAt(PassportTransfer::Shared& shared, const std::string& url) {
+    std::lock_guard<std::mutex> lock(shared.multiMutex);
+    return curl::api().multi_remove_handle(shared.multi, shared.easy) == CURLM_OK &&
+           curl::api().easy_setopt(shared.easy, CURLOPT_URL, url.c_str()) == CURLE_OK &&
+           curl::api().multi_add_handle(shared.multi, shared.easy) == CURLM_OK;
+}
+
+// scheme://host:port of a URL, for the log: the rest, and a user's name and password
+// before the host, may be secrets.
+std::string originOf(const std::string& url) {
+    const size_t scheme = url.find("://");
+    if (scheme == std::string::npos) return url.substr(0, url.find_first_of("/?#"));
+    const size_t start = scheme + 3;
+    const size_t end = url.find_first_of("/?#", start);
+    std::string authority = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const size_t at = authority.rfind('@');
+    if (at != std::string::npos) authority.erase(0, at + 1);
+    return url.substr(0, start) + authority;
+}
+
+void runPassportTransfer(std::shared_ptr<PassportTransfer::Shared> shared) {
+    std::string url = shared->options.url;
+    std::string refused;
+    CURLcode result = CURLE_OK;
+    CURLMcode code = CURLM_OK;
+    for (int redirects = 0;; ++redirects) {
+        code = runOneHop(*shared, &result);
+        if (code != CURLM_OK || result != CURLE_OK || shared->overLimit || shared->cancelled.load()) break;
+        const std::string next = redirectTarget(*shared);
+        if (next.empty()) break;
+        const auto& rule = shared->options.redirectRefusal;
+        const std::string why = redirects >= shared->options.maxRedirects ? "too many redirects"
+                                : rule                                     ? rule(url, next)
+                                                                           : "redirects are not followed";
+        if (!why.empty()) {
+            refused = why;
+            // Logged on the main loop, with the other lines of the request.
+            const std::string line = "VADedAdedivuz: a redirect to " + originOf(next) + " was refused: " + why;
+            shared->post([line]() { log("%s", line.c_str()); });
+            break;
+        }
+        url = next;
+        if (!restartAt(*shared, url)) {
+            refused = "the redirect could not be followed";
+            break;
+        }
+    }
     if (!shared->cancelled.load()) {
         if (code != CURLM_OK) {
             auto failure = shared->events.failure;
             const std::string text = curl::api().multi_strerror(code);
             shared->postLast([failure, text]() { if (failure) failure(text); });
-        } else if (result != CURLE_OK || shared->overLimit) {
+        } else if (result != CURLE_OK || shared->overLimit || !refused.empty()) {
             auto failure = shared->events.failure;
-            const std::string text = shared->overLimit ? "the reply is too large" : curl::api().easy_strerror(result);
+            const std::string text = shared->overLimit      ? "the reply is too large"
+                                     : !refused.empty()     ? "redirect refused: " + refused
+                                                            : curl::api().easy_strerror(result);
             shared->postLast([failure, text]() { if (failure) failure(text); });
         } else {
             auto completion = shared->events.completion;
@@ -129,13 +221,11 @@ std::shared_ptr<PassportTransfer> PassportTransfer::start(const Options& options
         return nullptr;
     }
     CURL* easy = shared->easy;
-    const char* protocols = options.httpsOnly ? "https" : "http,https";
     bool ok = curl::api().easy_setopt(easy, CURLOPT_URL, options.url.c_str()) == CURLE_OK &&
               curl::api().easy_setopt(easy, CURLOPT_HTTPGET, 1L) == CURLE_OK &&
               curl::api().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
-              curl::api().easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, protocols) == CURLE_OK &&
-              curl::api().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
-              curl::api().easy_setopt(easy, CURLOPT_MAXREDIRS, 5L) == CURLE_OK &&
+              curl::api().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK &&
+              curl::api().easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, openPassportSocket) == CURLE_OK &&
               curl::api().easy_setopt(easy, CURLOPT_TIMEOUT_MS, options.timeoutMs) == CURLE_OK &&
               curl::api().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
               curl::api().easy_setopt(easy, CURLOPT_HEADERFUNCTION, passportHeaderLine) == CURLE_OK &&
@@ -190,6 +280,8 @@ std::optional<std::string> PassportTransfer::caBundleWith(const std::string& ext
 }
 
 uint64_t PassportTransfer::startedCount() { return g_started.load(); }
+
+uint64_t PassportTransfer::socketsOpened() { return g_sockets.load(); }
 
 int PassportTransfer::unfinishedCount() { return g_unfinished.load(); }
 

@@ -1,6 +1,7 @@
 #pragma once
 // One GET on a worker thread of its own with libcurl, its events posted to the account
-// kit's main loop in the order response, data..., then failure or completion. The worker
+// kit's main loop in the order response, data..., then failure or completion. Redirects
+// are followed here, not by libcurl, so that each hop is judged before it is connected. The worker
 // sleeps in libcurl's poll; cancel() wakes it and closes the connection, after which no
 // further event is delivered.
 #include <atomic>
@@ -26,8 +27,11 @@ public:
         std::string url;
         long timeoutMs = 20000;
         size_t bodyLimit = 1 << 20;
-        // Redirects may not leave https for http.
-        bool httpsOnly = false;
+        // Why a redirect from one URL to the next may not be followed ("" when it may). It
+        // is asked before the next hop is connected; a refusal is logged and fails the
+        // transfer. None follows no redirect.
+        std::function<std::string(const std::string& from, const std::string& to)> redirectRefusal;
+        int maxRedirects = 5;
         // PEM certificates trusted instead of libcurl's default file; none keeps the default.
         std::shared_ptr<const std::string> caBundle;
     };
@@ -51,6 +55,8 @@ public:
     // nothing was sent.
     static uint64_t startedCount();
     static int unfinishedCount();
+    // Sockets opened by transfers so far: a refused hop opens none.
+    static uint64_t socketsOpened();
 
     // The worker's state, kept alive by the events it posted.
     struct Shared;

@@ -196,6 +196,14 @@ bool PassportUrl::isSafeBaseUrl(const std::string& url) {
     return scheme == "https" || (scheme == "http" && isLoopbackHost(*host));
 }
 
+std::string PassportUrl::redirectRefusal(const std::string& from, const std::string& to, bool passport) {
+    std::string fromScheme, toScheme;
+    if (!urlHost(to, &toScheme) || (toScheme != "http" && toScheme != "https")) return "not an http or https address";
+    if (urlHost(from, &fromScheme) && fromScheme == "https" && toScheme != "https") return "https may not lead to plain http";
+    if (passport && !isSafeBaseUrl(to)) return "plain http goes only to this machine";
+    return std::string();
+}
+
 std::string PassportUrl::build(int64_t type, const std::optional<std::string>& extra, const std::string& base) {
     if (type == kAvatarDownloadType) return escape(extra.value_or(""));
     const PassportRoute* route = passportRoute(type);

@@ -24,6 +24,10 @@ public:
     static bool isWebUrl(const std::string& url);
     // https anywhere; http only to a loopback host.
     static bool isSafeBaseUrl(const std::string& url);
+    // Why a request at `from` may not follow a redirect to `to` ("" when it may): the next
+    // hop must be a web URL, never plain http after https, and for a passport request
+    // (not an avatar download) it obeys the base URL's rule.
+    static std::string redirectRefusal(const std::string& from, const std::string& to, bool passport);
 };
 
 }  // namespace stage::account

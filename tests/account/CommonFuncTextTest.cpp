@@ -89,6 +89,27 @@ TEST(CommonFuncTipsTest, MessagesFromTheTable) {
     EXPECT_EQ(CommonFunc::tipsText(117, std::string("abc")), "该临时账号已绑定，请用abc登录");
 }
 
+// A server's text is bounded before a tip lays it out: cut at a character, marked "…".
+TEST(CommonFuncTipsTest, ServerTextIsBoundedAtACharacter) {
+    const std::string chinese = "中文中文中文中文中文中文";  // 36 bytes
+    const struct {
+        std::string text;
+        std::string bounded;
+    } cases[] = {
+        {"13812345678", "13812345678"},
+        {std::string(32, 'E'), std::string(32, 'E')},
+        {std::string(33, 'E'), std::string(32, 'E') + "…"},
+        {std::string(1000000, 'E'), std::string(32, 'E') + "…"},
+        {chinese, "中文中文中文中文中文" "…"},  // 30 bytes: the next character would pass 32
+        {"a" + std::string(31, 'b') + "中", "a" + std::string(31, 'b') + "…"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CommonFunc::boundedText(c.text, 32), c.bounded) << c.text.substr(0, 40);
+    EXPECT_EQ(CommonFunc::tipsText(117, std::string(50000, 'E')),
+              "该临时账号已绑定，请用" + std::string(32, 'E') + "…登录");
+    EXPECT_EQ(CommonFunc::tipsText(117, std::string("13812345678")), "该临时账号已绑定，请用138****5678登录");
+}
+
 TEST(CommonFuncDigestTest, Md5VectorsInUpperCaseHex) {
     EXPECT_EQ(CommonFunc::md5HexDigest(""), "D41D8CD98F00B204E9800998ECF8427E");
     EXPECT_EQ(CommonFunc::md5HexDigest("abc"), "900150983CD24FB0D6963F7D28E17F72");

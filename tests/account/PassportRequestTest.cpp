@@ -11,6 +11,7 @@
 #include "ComPlatfrom/load/PassportTransfer.h"
 #include "ScratchPreferences.h"
 #include "stage/foundation/Log.h"
+#include "support/LogCapture.h"
 #include "support/PeerProcess.h"
 
 
@@ -152,6 +153,43 @@ TEST_F(PassportRequestTest, RedirectsStayOnTheWebAndAreBounded) {
         run(0, std::nullopt);
         EXPECT_EQ(requests, server.readLinesUntil("REQ GET /empty/").size()) << word;
     }
+}
+
+// Every hop obeys the base URL's rule: from a loopback base over plain http, a redirect to
+// another loopback port is followed, one to an address off this machine fails the request
+// before anything connects to it, and the log says why.
+TEST_F(PassportRequestTest, EveryRedirectHopObeysTheBaseUrlRule) {
+    stage::test::PeerProcess other{fakePassportPath(), {"--key", "Key9"}};
+    ASSERT_TRUE(other.ok());
+    const std::string otherOrigin = "http://127.0.0.1:" + std::to_string(other.port());
+    const std::string far = "http://192.0.2.2:" + std::to_string(other.port());
+    stage::test::PeerProcess first{fakePassportPath(),
+                                   {"--key", "Key9", "--plain-origin", otherOrigin, "--far-origin", far}};
+    ASSERT_TRUE(first.ok());
+    const std::string firstOrigin = "http://127.0.0.1:" + std::to_string(first.port());
+
+    uint64_t sockets = PassportTransfer::socketsOpened();
+    ASSERT_TRUE(LoadData::setBaseUrl(firstOrigin + "/to-plain/"));
+    auto followed = run(0, std::nullopt);
+    ASSERT_EQ(1u, followed->calls.size());
+    ASSERT_TRUE(followed->calls[0].dictionary.has_value());
+    EXPECT_EQ("9", followed->calls[0].dictionary->textOf("uid"));
+    EXPECT_EQ(0u, first.readLine().rfind("REQ GET /to-plain/regquick/", 0));
+    EXPECT_EQ(0u, other.readLine().rfind("REQ GET /json/regquick/", 0));
+    EXPECT_EQ(2u, PassportTransfer::socketsOpened() - sockets);
+
+    stage::test::LogCapture log;
+    sockets = PassportTransfer::socketsOpened();
+    ASSERT_TRUE(LoadData::setBaseUrl(firstOrigin + "/to-far/"));
+    auto refused = run(0, std::nullopt);
+    ASSERT_EQ(1u, refused->calls.size());
+    EXPECT_FALSE(refused->calls[0].dictionary.has_value());
+    EXPECT_EQ(0u, first.readLine().rfind("REQ GET /to-far/regquick/", 0));
+    // The one socket is the base's: none was opened for the far address.
+    EXPECT_EQ(1u, PassportTransfer::socketsOpened() - sockets);
+    EXPECT_NE(std::string::npos,
+              log.all().find("VADedAdedivuz: a redirect to " + far + " was refused: plain http goes only to this machine"))
+        << log.all();
 }
 
 TEST_F(PassportRequestTest, ASilentServerIsGivenUpAtTheHundredAndSecondPollAndSeesTheClose) {

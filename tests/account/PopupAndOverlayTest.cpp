@@ -1,5 +1,8 @@
 #include "ComPlatfrom/common/CommonFunc.h"
 #include "ComPlatfrom/common/LoadView.h"
+#include "ComPlatfrom/kit/Bitmap.h"
+#include "ComPlatfrom/kit/CairoLibrary.h"
+#include "ComPlatfrom/kit/Canvas.h"
 #include "ComPlatfrom/kit/Label.h"
 #include "ComPlatfrom/kit/GestureRecognizer.h"
 #include "ComPlatfrom/kit/Spinner.h"
@@ -7,6 +10,11 @@
 #include "ComPlatfrom/kit/Window.h"
 
 #include "AccountKitFixture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
 
 namespace stage::account::test {
 
@@ -64,6 +72,82 @@ TEST_F(TipsPopupTest, SecondPopupRemovesTheFirstAtOnceAndUnknownCodesShowNothing
     EXPECT_TRUE(view->subviews().empty());
     MainLoop::main().advance(10);
     EXPECT_EQ(MainLoop::main().pendingCount(), 0u);
+}
+
+// A refusal whose "tel" is a megabyte shows a tip of a bounded text.
+TEST_F(TipsPopupTest, ALongServerTextShowsBounded) {
+    std::shared_ptr<View> view = View::create(Rect(0, 0, 400, 300));
+    const BridgeValue reply = [] {
+        BridgeValue r = BridgeValue::dictionary();
+        r.set("isok", BridgeValue::ofInt(117));
+        r.set("tel", BridgeValue::ofString(std::string(1000000, 'E')));
+        return r;
+    }();
+    Canvas::resetTextLayoutCounts();
+    CommonFunc::popupLoginFailure(view.get(), &reply);
+    std::shared_ptr<View> box = view->viewWithTag(CommonFunc::kTipsViewTag);
+    ASSERT_TRUE(box);
+    auto label = std::dynamic_pointer_cast<Label>(box->subviews()[0]);
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text(), "该临时账号已绑定，请用" + std::string(CommonFunc::kServerTextBytes, 'E') + "…登录");
+    EXPECT_LT(Canvas::textLayoutCounts().bytes, 1000u);
+}
+
+// A wrapped text is handed to the text library a few lines at a time: the bytes handed
+// grow with the text's length, never more than twice it, and none is handed more than
+// a bound that does not depend on the length. The lines are those of one layout.
+TEST_F(TipsPopupTest, WrappedTextLayoutWorkIsInProportionToItsLength) {
+    const Font font = Font::system(15);
+    size_t largest = 0;
+    for (const size_t length : {size_t(20000), size_t(200000)}) {
+        SCOPED_TRACE(length);
+        Canvas::resetTextLayoutCounts();
+        const Size size = Canvas::measureText(std::string(length, 'E'), font, 300, 0);
+        const Canvas::TextLayoutCounts counts = Canvas::textLayoutCounts();
+        EXPECT_GE(counts.bytes, length);
+        EXPECT_LE(counts.bytes, 2 * length);
+        EXPECT_LE(counts.largest, 4096u);
+        if (largest) {
+            EXPECT_EQ(counts.largest, largest);
+        }
+        largest = counts.largest;
+        EXPECT_LE(size.width, 300);
+        EXPECT_GT(size.height, 0);
+    }
+    // The lines are those of one layout of the whole text (a limit of more lines than the
+    // text has lays it out whole): an unbroken word, short paragraphs, words of two scripts.
+    std::string paragraphs, words;
+    for (int i = 0; i < 400; ++i) paragraphs += "line " + std::to_string(i) + " 中文" + (i % 2 ? "\n" : "\r\n");
+    for (int i = 0; i < 600; ++i) words += i % 7 ? "word " : "中文字 ";
+    for (const std::string& text : {std::string(5000, 'E'), paragraphs, words}) {
+        const Size whole = Canvas::measureText(text, font, 300, 1 << 20);
+        EXPECT_EQ(Canvas::measureText(text, font, 300, 0), whole) << text.substr(0, 20);
+        EXPECT_GT(whole.height, 100 * Canvas::measureText("E", font, 300, 0).height / 2);
+        // Drawn alike, line for line: the ink down to any row is the same either way. (A
+        // line placed on its own is placed to 1/256 of a pixel, which may round its glyphs
+        // to the next row: the ink may differ by one row's worth, never by a line's.)
+        const auto rowInk = [&](int lines) {
+            const int height = static_cast<int>(whole.height) + 20;
+            cairo_surface_t* surface = Canvas::createSurface(300, height);
+            cairo_t* cr = cairo_library::cairo_create(surface);
+            Canvas(cr).drawText(text, font, Color::black(), Rect(0, 0, 300, height), TextAlignment::Center, lines, true);
+            cairo_library::cairo_destroy(cr);
+            std::shared_ptr<Bitmap> picture = Canvas::bitmapFromSurface(surface, 1);
+            cairo_library::cairo_surface_destroy(surface);
+            std::vector<double> ink(static_cast<size_t>(height));
+            for (size_t i = 3; i < picture->rgba().size(); i += 4) ink[i / 1200] += picture->rgba()[i];
+            return ink;
+        };
+        const std::vector<double> windowed = rowInk(0), single = rowInk(1 << 20);
+        ASSERT_EQ(windowed.size(), single.size());
+        const double row = *std::max_element(single.begin(), single.end());
+        double above = 0;
+        for (size_t r = 0; r < windowed.size(); ++r) {
+            above += windowed[r] - single[r];
+            ASSERT_LE(std::fabs(above), 1.5 * row) << text.substr(0, 20) << " row " << r;
+        }
+        EXPECT_GT(row, 0);
+    }
 }
 
 TEST_F(TipsPopupTest, LoadLogOnlyInDebugModeForItsCodes) {

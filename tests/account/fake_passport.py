@@ -29,6 +29,7 @@ target has no "/?". The first path word picks the reply:
   /uimgnoimg/...   200 {"isok":0}      /uimgftp/...  {"isok":0,"img":"ftp://127.0.0.1/up.png"}
   /uimgnum/...     200 {"isok":0,"img":7}            /uimg116/...  {"isok":116}
   /to-file/...     302 to file:///etc/hostname  /to-plain/REST 302 to --plain-origin/json/REST
+  /to-far/REST     302 to --far-origin/json/REST (an address off this machine, never reached)
 
 With --cert and --keyfile it speaks TLS with that certificate.
 Exits when its standard input closes or after --lifetime seconds.
@@ -47,6 +48,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 KEY = ""
 AVATAR = b""
 PLAIN_ORIGIN = ""
+FAR_ORIGIN = ""
 PRINT_LOCK = threading.Lock()
 AVATAR_SENT = threading.Event()
 UPLOAD_REPLIES = {
@@ -168,9 +170,10 @@ class PassportHandler(BaseHTTPRequestHandler):
         elif word == "avatarcut":
             self._send(200, AVATAR[: len(AVATAR) // 2], "image/png", length=len(AVATAR))
             self.close_connection = True
-        elif word in ("to-json", "to-json-big", "loop", "to-file", "to-plain"):
+        elif word in ("to-json", "to-json-big", "loop", "to-file", "to-plain", "to-far"):
             target = {"to-json": "/json/" + rest, "to-json-big": "/json/" + rest, "loop": self.path,
-                      "to-file": "file:///etc/hostname", "to-plain": PLAIN_ORIGIN + "/json/" + rest}[word]
+                      "to-file": "file:///etc/hostname", "to-plain": PLAIN_ORIGIN + "/json/" + rest,
+                      "to-far": FAR_ORIGIN + "/json/" + rest}[word]
             body = b"m" * ((1 << 20) + 1) if word == "to-json-big" else b"moved.\n"
             self.send_response(302)
             self.send_header("Location", target)
@@ -182,17 +185,19 @@ class PassportHandler(BaseHTTPRequestHandler):
 
 
 def main():
-    global KEY, AVATAR, PLAIN_ORIGIN
+    global KEY, AVATAR, PLAIN_ORIGIN, FAR_ORIGIN
     parser = argparse.ArgumentParser()
     parser.add_argument("--key", default="")
     parser.add_argument("--avatar", default="")
     parser.add_argument("--plain-origin", default="")
+    parser.add_argument("--far-origin", default="")
     parser.add_argument("--cert", default="")
     parser.add_argument("--keyfile", default="")
     parser.add_argument("--lifetime", type=float, default=120)
     args = parser.parse_args()
     KEY = args.key
     PLAIN_ORIGIN = args.plain_origin
+    FAR_ORIGIN = args.far_origin
     if args.avatar:
         with open(args.avatar, "rb") as f:
             AVATAR = f.read()

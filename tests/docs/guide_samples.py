@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Every code sample of docs/guide.md runs, as a game, in the built tree's stage-game.
 
-  guide_samples.py ROOT TREE
+  guide_samples.py ROOT TREE [PAGE]
 
+PAGE, from ROOT, is the page whose samples run (docs/guide.md when not given; the
+platform page's samples run the same way).
 Each fenced `lua` block is the src/main.lua of a game of its own, run headless on the
 simulated 60 Hz clock (`stage-game --headless --frames N`); the pictures, sounds and maps
 of the bundled game (game/res) are in its res/ folder. HTML comments around a block steer
@@ -43,6 +45,14 @@ it:
                                  notifies (5000 to 5999) without a reply and sends each
                                  one's body back as a push of protocol 2001. Its port is in
                                  GAME_SERVER_PORT
+  <!-- sample: passport=KEY -->  before a block: the account tests' fake passport
+                                 (tests/account/fake_passport.py --key KEY) listens on
+                                 127.0.0.1 while the game runs; "http://127.0.0.1:PORT" in
+                                 the sample's files becomes its address, and the writable
+                                 folder starts with one saved account (a player who logged
+                                 in on this device before: 13800000000, password 123456).
+                                 The sample fails when the passport saw no request, or one
+                                 not signed with KEY
   <!-- check: LUA -->            after a block: run LUA when the game has had its frames
                                  (the sample's top-level locals are in reach); it fails
                                  the sample by raising an error
@@ -103,18 +113,29 @@ end
 BLOCK = re.compile(r"^```(\w*)\n(.*?)^```\n(?:<!-- check:(.*?)-->\n)?((?:<!-- log: [^\n]*? -->\n)*)", re.M | re.S)
 COMMENT = re.compile(r"<!-- (file|sample): ([^>]*?) -->\s*$")
 LOG = re.compile(r"<!-- log: ([^\n]*?) -->")
-OPTIONS = ("frames", "errors", "console", "runs", "until", "http", "game-server")
+OPTIONS = ("frames", "errors", "console", "runs", "until", "http", "game-server", "passport")
+# The page whose samples run (a third argument names another, from the root).
+PAGE = "docs/guide.md"
+# A player who logged in on this device before: the saved account a passport sample starts
+# with (a phone number account, the digest of the password 123456).
+SAVED_ACCOUNT = ("stage-user-defaults 1\n"
+                 "b\tupdatedata_1.0.0\t1\n"
+                 "s\tuserarray\t[{\"yjtype\":2,\"yjacc\":\"13800000000\",\"yjname\":\"player\","
+                 "\"yjpwd\":\"E10ADC3949BA59ABBE56E057F20F883E\"}]\n"
+                 "b\tuserislogout\t0\n"
+                 "s\tuserimgpath\t\n")
 # The protocol number of the game server's pushes (each notify's body sent back).
 GAME_SERVER_PUSH = 2001
 
 
 class Sample:
     def __init__(self, line, code, check, files, frames, console, errors=0, logs=(), runs=1, until=None,
-                 http=False, game_server=False):
+                 http=False, game_server=False, passport=None):
         self.line, self.code, self.check, self.files = line, code, check, files
         self.frames, self.console, self.client = frames, console, None
         self.errors, self.logs, self.runs = errors, list(logs), runs
         self.until, self.http, self.game_server = until, http, game_server
+        self.passport = passport
 
 
 def samples(page):
@@ -129,7 +150,7 @@ def samples(page):
         before = text[:match.start()].rstrip("\n").rsplit("\n", 1)[-1]
         comment = COMMENT.match(before.strip())
         if logs and (language != "lua" or (comment and comment.group(1) == "file")):
-            raise ValueError("docs/guide.md:%d: log comments follow a %r block, not a sample" % (line, language))
+            raise ValueError(PAGE + ":%d: log comments follow a %r block, not a sample" % (line, language))
         if comment and comment.group(1) == "file" and language != "python":
             files[comment.group(2).strip()] = code
             continue
@@ -138,42 +159,44 @@ def samples(page):
                 for word in comment.group(2).split():
                     key, _, value = word.partition("=")
                     if key not in OPTIONS:
-                        raise ValueError("docs/guide.md:%d: unknown sample option %r" % (line, key))
+                        raise ValueError(PAGE + ":%d: unknown sample option %r" % (line, key))
                     options[key] = value or True
             try:
                 frames, errors = int(options.get("frames", 60)), int(options.get("errors", 0))
                 runs = int(options.get("runs", 1))
             except ValueError:
-                raise ValueError("docs/guide.md:%d: frames, errors and runs take a number" % line) from None
+                raise ValueError(PAGE + ":%d: frames, errors and runs take a number" % line) from None
             if runs < 1:
-                raise ValueError("docs/guide.md:%d: runs=%d runs nothing" % (line, runs))
+                raise ValueError(PAGE + ":%d: runs=%d runs nothing" % (line, runs))
             if runs > 1 and options.get("console"):
-                raise ValueError("docs/guide.md:%d: a console sample runs once" % line)
+                raise ValueError(PAGE + ":%d: a console sample runs once" % line)
             until = options.get("until")
             if until is not None and (until is True or not until.strip()):
-                raise ValueError("docs/guide.md:%d: until takes a Lua expression" % line)
+                raise ValueError(PAGE + ":%d: until takes a Lua expression" % line)
             if until is not None and options.get("console"):
-                raise ValueError("docs/guide.md:%d: a console sample is ended by its client, not until" % line)
+                raise ValueError(PAGE + ":%d: a console sample is ended by its client, not until" % line)
             for word in ("http", "game-server"):
                 if options.get(word) not in (None, True):
-                    raise ValueError("docs/guide.md:%d: %s takes no value" % (line, word))
+                    raise ValueError(PAGE + ":%d: %s takes no value" % (line, word))
+            if options.get("passport") is True:
+                raise ValueError(PAGE + ":%d: passport takes the application key" % line)
             found.append(Sample(line, code, (check or "").strip(), files, frames, bool(options.get("console")),
                                 errors, logs, runs, until, bool(options.get("http")),
-                                bool(options.get("game-server"))))
+                                bool(options.get("game-server")), options.get("passport")))
             files, options = {}, {}
         elif language == "python":
             if not found or not found[-1].console or found[-1].client is not None:
-                raise ValueError("docs/guide.md:%d: a python block follows no console sample" % line)
+                raise ValueError(PAGE + ":%d: a python block follows no console sample" % line)
             found[-1].client = code
         elif language in ("", "text"):
             continue  # output and transcripts, not code
         else:
-            raise ValueError("docs/guide.md:%d: no rule runs a %r block" % (line, language))
+            raise ValueError(PAGE + ":%d: no rule runs a %r block" % (line, language))
     if files:
-        raise ValueError("docs/guide.md: files %s belong to no sample" % ", ".join(sorted(files)))
+        raise ValueError(PAGE + ": files %s belong to no sample" % ", ".join(sorted(files)))
     for sample in found:
         if sample.console and sample.client is None:
-            raise ValueError("docs/guide.md:%d: a console sample without its client" % sample.line)
+            raise ValueError(PAGE + ":%d: a console sample without its client" % sample.line)
     return found
 
 
@@ -203,28 +226,28 @@ def main_script(sample):
                                               "checked": CHECKED, "end": end}
 
 
-def http_server(root, folder):
-    """Starts the tests' HTTP peer serving folder at /files/; returns the process and its URL."""
-    peer = subprocess.Popen([sys.executable, os.path.join(root, "tests", "peers", "http_server.py"),
-                             "--root", folder, "--lifetime", str(UNTIL_LIMIT * 3)],
-                            stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+def start_peer(root, script, arguments, what):
+    """Starts a peer of the tests (tests/SCRIPT), which prints "PORT n" first and ends when its
+    standard input closes; returns the process and its port."""
+    peer = subprocess.Popen([sys.executable, os.path.join(root, "tests", script)] + arguments +
+                            ["--lifetime", str(UNTIL_LIMIT * 3)], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
     first = peer.stdout.readline().decode("ascii", "replace").split()
     if len(first) != 2 or first[0] != "PORT":
         stop_http_server(peer)
-        raise RuntimeError("the HTTP peer did not start: %r" % first)
-    return peer, "http://127.0.0.1:%s" % first[1]
+        raise RuntimeError("%s did not start: %r" % (what, first))
+    return peer, first[1]
+
+
+def http_server(root, folder):
+    """Starts the tests' HTTP peer serving folder at /files/; returns the process and its URL."""
+    peer, port = start_peer(root, os.path.join("peers", "http_server.py"), ["--root", folder], "the HTTP peer")
+    return peer, "http://127.0.0.1:%s" % port
 
 
 def game_server(root):
     """Starts the tests' game-protocol peer with its pushes; returns the process and its port."""
-    peer = subprocess.Popen([sys.executable, os.path.join(root, "tests", "peers", "game_server.py"),
-                             "--push-back", str(GAME_SERVER_PUSH), "--lifetime", str(UNTIL_LIMIT * 3)],
-                            stdin=subprocess.PIPE, stdout=subprocess.PIPE)
-    first = peer.stdout.readline().decode("ascii", "replace").split()
-    if len(first) != 2 or first[0] != "PORT":
-        stop_http_server(peer)
-        raise RuntimeError("the game server did not start: %r" % first)
-    return peer, first[1]
+    return start_peer(root, os.path.join("peers", "game_server.py"), ["--push-back", str(GAME_SERVER_PUSH)],
+                      "the game server")
 
 
 def compile_protos(game, files):
@@ -253,12 +276,44 @@ def stop_http_server(peer):
     peer.stdout.close()
 
 
+def fake_passport(root, key):
+    """Starts the account tests' fake passport, signing with key; returns it and its origin."""
+    peer, port = start_peer(root, os.path.join("account", "fake_passport.py"), ["--key", key], "the fake passport")
+    return peer, "http://127.0.0.1:%s" % port
+
+
+def stop_fake_passport(peer):
+    """Stops the fake passport; returns the requests it printed."""
+    peer.stdin.close()
+    output = peer.stdout.read().decode("utf-8", "replace")
+    peer.wait(timeout=30)
+    peer.stdout.close()
+    return [line for line in output.splitlines() if line.startswith("REQ ")]
+
+
 def run_sample(root, tree, sample, folder):
     """Runs one sample in folder; returns "" or why it failed."""
     game = os.path.join(folder, "game")
     shutil.copytree(os.path.join(root, "game", "res"), os.path.join(game, "res"))
-    for name, code in sample.files.items():
-        write(os.path.join(game, name), code)
+    passport = None
+    if sample.passport:
+        passport, origin = fake_passport(root, sample.passport)
+        write(os.path.join(folder, "writable", "UserDefault.store"), SAVED_ACCOUNT)
+    try:
+        for name, code in sample.files.items():
+            write(os.path.join(game, name), code.replace("http://127.0.0.1:PORT", origin) if passport else code)
+        why = build_and_run(root, tree, sample, folder, game)
+    finally:
+        requests = stop_fake_passport(passport) if passport else []
+    if not why and passport:
+        unsigned = [line for line in requests if not line.endswith(" ok")]
+        if not requests or unsigned:
+            why = "the passport saw %s" % ("no request" if not requests else "requests badly signed: %r" % unsigned)
+    return why
+
+
+def build_and_run(root, tree, sample, folder, game):
+    """Builds the sample's game in folder and runs it; returns "" or why it failed."""
     write(os.path.join(game, "src", "main.lua"), main_script(sample))
     why = compile_protos(game, sample.files)
     if why:
@@ -379,12 +434,15 @@ def judge(sample, output, status, client_output=""):
 
 
 def main(argv):
-    if len(argv) != 2:
+    global PAGE
+    if len(argv) not in (2, 3):
         sys.stderr.write(__doc__)
         return 2
-    root, tree = (os.path.abspath(a) for a in argv)
+    root, tree = (os.path.abspath(a) for a in argv[:2])
+    if len(argv) == 3:
+        PAGE = argv[2]
     try:
-        found = samples(os.path.join(root, "docs", "guide.md"))
+        found = samples(os.path.join(root, PAGE))
     except ValueError as error:
         print("FAILED %s\n0 passed, 1 failed" % error)
         return 1
@@ -395,7 +453,7 @@ def main(argv):
             why = run_sample(root, tree, sample, os.path.join(scratch, "sample%d" % number))
             if why:
                 failed += 1
-                print("FAILED docs/guide.md:%d: %s" % (sample.line, why))
+                print("FAILED " + PAGE + ":%d: %s" % (sample.line, why))
             else:
                 passed += 1
     finally:

@@ -52,6 +52,8 @@ class Parsing(unittest.TestCase):
              dict(until="done", http=True)),
             ("a sample with the game server", lua("x = 1", "<!-- sample: game-server until=done -->\n"),
              dict(until="done", game_server=True, http=False)),
+            ("a sample with the fake passport", lua("x = 1", "<!-- sample: passport=demo-key until=done -->\n"),
+             dict(until="done", passport="demo-key", http=False)),
             ("a file of another kind", "<!-- file: res/quiz.json -->\n" + FENCE + "json\n{\"a\": 1}\n" + FENCE + "\n"
              + lua("x = 1"), dict(files={"res/quiz.json": '{"a": 1}\n'})),
         ]
@@ -83,6 +85,8 @@ class Parsing(unittest.TestCase):
             ("http with a value", lua("x = 1", "<!-- sample: http=8080 -->\n"), "http takes no value"),
             ("game-server with a value", lua("x = 1", "<!-- sample: game-server=9 -->\n"),
              "game-server takes no value"),
+            ("passport without its key", lua("x = 1", "<!-- sample: passport -->\n"),
+             "passport takes the application key"),
             ("a json block that is no file", FENCE + "json\n{}\n" + FENCE + "\n", "no rule runs a 'json' block"),
         ]
         for name, page, message in cases:

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "stage/foundation/Log.h"
 #include "stage/platform/FileUtils.h"
@@ -219,6 +222,43 @@ TEST_F(UserDefaultTest, CorruptStoreIsSetAsideAndTheStoreStartsEmpty) {
     EXPECT_EQ(restart()->getIntegerForKey("a"), 2);
 }
 
+// A store damaged in some lines keeps every line that reads; the original is kept beside
+// it and the log names each value lost.
+TEST_F(UserDefaultTest, ADamagedStoreKeepsEveryValueThatReads) {
+    const std::string head = "stage-user-defaults 1\nb\tuserislogout\t1\ns\tuserarray\t[{\"yjacc\":\"YJ10000001\"}]\n";
+    const struct {
+        std::string tail;
+        std::string lostLine;
+    } cases[] = {
+        {"i\tscore\t1", "line 4 of '" + writable.file("UserDefault.store") + "' is cut off; the value of 'score' is lost"},
+        {"i\tsco", "line 4 of '" + writable.file("UserDefault.store") + "' is cut off; a value is lost"},
+        {"x\tscore\t12\ni\tlevel\t3\n",
+         "line 4 of '" + writable.file("UserDefault.store") + "' cannot be read; the value of 'score' is lost"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tail);
+        UserDefault::destroyInstance();
+        std::filesystem::remove_all(writable.path());
+        std::filesystem::create_directories(writable.path());
+        ASSERT_TRUE(test::writeFile(writable.file("UserDefault.store"), head + c.tail));
+        g_log.clear();
+        UserDefault* ud = UserDefault::getInstance();
+        EXPECT_TRUE(ud->getBoolForKey("userislogout"));
+        EXPECT_EQ(ud->getStringForKey("userarray"), "[{\"yjacc\":\"YJ10000001\"}]");
+        EXPECT_EQ(ud->getIntegerForKey("score", -1), -1);
+        EXPECT_EQ(ud->getIntegerForKey("level", 3), 3);
+        EXPECT_EQ(test::readFile(writable.file("UserDefault.store.corrupt")), head + c.tail);
+        ASSERT_GE(g_log.size(), 2u);
+        EXPECT_EQ(g_log[0], "UserDefault: " + c.lostLine + "\n");
+        EXPECT_NE(g_log.back().find("was damaged; kept"), std::string::npos) << g_log.back();
+        // Mended on disk: the next start reads it whole and sets nothing more aside.
+        g_log.clear();
+        EXPECT_TRUE(restart()->getBoolForKey("userislogout"));
+        EXPECT_TRUE(g_log.empty());
+        EXPECT_FALSE(std::filesystem::exists(writable.file("UserDefault.store.corrupt.1")));
+    }
+}
+
 // What the game saves is the player's: owner only, whatever the umask lets others have.
 TEST_F(UserDefaultTest, TheStoreIsWrittenForItsOwnerOnly) {
     for (const mode_t mask : {mode_t(077), mode_t(022), mode_t(0)}) {
@@ -270,6 +310,94 @@ TEST(UserDefaultStoreTest, TruncatedOrBadLinesAreCorrupt) {
         EXPECT_FALSE(store.get("key").has_value()) << bytes;
         EXPECT_EQ(test::readFile(dir.file("s.corrupt")), bytes);
     }
+}
+
+// The files of a folder but the store itself.
+std::vector<std::string> filesBeside(const test::TempDir& dir, const std::string& store) {
+    std::vector<std::string> names;
+    for (const auto& item : std::filesystem::directory_iterator(dir.path()))
+        if (item.path().filename() != store) names.push_back(item.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(UserDefaultStoreTest, EachDamagedStartKeepsItsOwnCopy) {
+    for (const std::string first : {"stage-user-defaults 1\ni\ta\t1\ni\tb", "garbage"}) {
+        SCOPED_TRACE(first);
+        test::TempDir dir;
+        const std::string second = first + "2";
+        ASSERT_TRUE(test::writeFile(dir.file("s"), first));
+        { UserDefaultStore store(dir.file("s")); }
+        ASSERT_TRUE(test::writeFile(dir.file("s"), second));
+        { UserDefaultStore store(dir.file("s")); }
+        EXPECT_EQ(filesBeside(dir, "s"), (std::vector<std::string>{"s.corrupt", "s.corrupt.1"}));
+        EXPECT_EQ(test::readFile(dir.file("s.corrupt")), first);
+        EXPECT_EQ(test::readFile(dir.file("s.corrupt.1")), second);
+    }
+}
+
+struct RepairCrash {};
+const char* g_crashAt = nullptr;
+void crashAtStep(const char* step) {
+    if (g_crashAt && std::string(step) == g_crashAt) throw RepairCrash{};
+}
+
+// A crash between any two steps of mending a store: the next start loses nothing that
+// read, and every copy set aside is the damaged original.
+TEST(UserDefaultStoreTest, ACrashWhileMendingLosesNothing) {
+    const struct {
+        const char* bytes;
+        const char* step;
+        bool keeps;  // the value of "a"
+    } cases[] = {
+        {"stage-user-defaults 1\ni\ta\t1\ni\tb", "kept aside", true},
+        {"stage-user-defaults 1\ni\ta\t1\ni\tb", "rewritten", true},
+        {"garbage", "kept aside", false},
+        {"garbage", "removed", false},
+    };
+    UserDefaultStore::setRepairStepHook(crashAtStep);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.bytes) + " / " + c.step);
+        test::TempDir dir;
+        ASSERT_TRUE(test::writeFile(dir.file("s"), c.bytes));
+        g_crashAt = c.step;
+        EXPECT_THROW(UserDefaultStore store(dir.file("s")), RepairCrash);
+        g_crashAt = nullptr;
+        UserDefaultStore store(dir.file("s"));
+        EXPECT_EQ(store.get("a").has_value(), c.keeps);
+        const std::vector<std::string> aside = filesBeside(dir, "s");
+        ASSERT_FALSE(aside.empty());
+        for (const std::string& name : aside) EXPECT_EQ(test::readFile(dir.file(name)), c.bytes) << name;
+    }
+    UserDefaultStore::setRepairStepHook(nullptr);
+}
+
+// A second instance mending the same store while the first is between its steps.
+const char* g_secondPath = nullptr;
+void secondInstanceAtStep(const char* step) {
+    if (!g_secondPath || std::string(step) != "kept aside") return;
+    const char* path = g_secondPath;
+    g_secondPath = nullptr;
+    UserDefaultStore second(path);
+    EXPECT_EQ(second.get("a")->toInt(), 1);
+}
+
+TEST(UserDefaultStoreTest, TwoInstancesMendingOneStoreKeepBothCopies) {
+    test::TempDir dir;
+    const std::string bytes = "stage-user-defaults 1\ni\ta\t1\ni\tb";
+    ASSERT_TRUE(test::writeFile(dir.file("s"), bytes));
+    const std::string path = dir.file("s");
+    g_secondPath = path.c_str();
+    UserDefaultStore::setRepairStepHook(secondInstanceAtStep);
+    {
+        UserDefaultStore first(path);
+        EXPECT_EQ(first.get("a")->toInt(), 1);
+    }
+    UserDefaultStore::setRepairStepHook(nullptr);
+    EXPECT_EQ(g_secondPath, nullptr);
+    EXPECT_EQ(filesBeside(dir, "s"), (std::vector<std::string>{"s.corrupt", "s.corrupt.1"}));
+    for (const char* name : {"s.corrupt", "s.corrupt.1"}) EXPECT_EQ(test::readFile(dir.file(name)), bytes);
+    EXPECT_EQ(test::readFile(path), "stage-user-defaults 1\ni\ta\t1\n");
 }
 
 }  // namespace

@@ -84,6 +84,29 @@ bool writeFileAtomically(const std::string& path, const std::string& bytes) {
     return syncFolder(folderOf(path));
 }
 
+std::string writeNewFileAtomically(const std::string& base, const std::string& bytes) {
+    std::string temp = base + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return std::string();
+    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    if (::close(fd) != 0)
+        ok = false;
+    // A link fails when its name is taken, where a rename would replace the file.
+    std::string written;
+    for (int n = 0; ok && written.empty() && n < 10000; ++n) {
+        const std::string name = n == 0 ? base : base + "." + std::to_string(n);
+        if (::link(temp.c_str(), name.c_str()) == 0)
+            written = name;
+        else if (errno != EEXIST)
+            ok = false;
+    }
+    ::unlink(temp.c_str());
+    if (!written.empty())
+        syncFolder(folderOf(base));
+    return written;
+}
+
 bool createPrivateFolder(const std::string& folder) {
     if (folder.empty())
         return false;

@@ -13,6 +13,11 @@ namespace stage {
 // folder sync failed: the new bytes are then in place but may not yet be on disk.
 bool writeFileAtomically(const std::string& path, const std::string& bytes);
 
+// Writes all bytes, as writeFileAtomically does, to a file that does not exist yet: base,
+// else base.1, base.2 and so on; a file already there is never replaced, also not by
+// another process doing the same at once. The path written, or "" when it failed.
+std::string writeNewFileAtomically(const std::string& base, const std::string& bytes);
+
 // Creates folder and the parents it lacks, each new one for its owner only (0700, less
 // what the umask takes); folders that exist keep their mode. True when the folder exists
 // afterwards.

@@ -16,7 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
+#include <unistd.h>
 
 #include "stage/foundation/Log.h"
 #include "stage/platform/linux/AtomicFile.h"
@@ -226,6 +226,10 @@ void UserDefaultStore::set(const std::string& key, const Entry& entry) {
 
 bool UserDefaultStore::synchronize() {
     std::lock_guard<std::mutex> lock(_mutex);
+    return lockedWrite();
+}
+
+bool UserDefaultStore::lockedWrite() {
     if (!_dirty)
         return true;
     std::string bytes = std::string(kHeader) + "\n";
@@ -245,6 +249,46 @@ bool UserDefaultStore::synchronize() {
     return true;
 }
 
+namespace {
+
+UserDefaultStore::RepairStepHook g_repairStepHook = nullptr;
+
+void repairStep(const char* step) {
+    if (g_repairStepHook)
+        g_repairStepHook(step);
+}
+
+// One line of the store, or none when it does not read. `key` is set whenever the key
+// column is whole, so that the log can name what a damaged line held.
+std::optional<UserDefaultStore::Entry> parseLine(const std::string& line, std::string* key) {
+    key->clear();
+    const size_t tab1 = line.find('\t');
+    const size_t tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
+    if (tab1 != 1 || tab2 == std::string::npos || !unescape(line.substr(2, tab2 - 2), key)) {
+        key->clear();
+        return std::nullopt;
+    }
+    UserDefaultStore::Entry entry;
+    std::string value;
+    if (!kindFromLetter(line[0], &entry.kind) || !unescape(line.substr(tab2 + 1), &value))
+        return std::nullopt;
+    if (entry.kind == UserDefaultStore::Kind::String) {
+        entry.text = value;
+        return entry;
+    }
+    char* end = nullptr;
+    entry.number = std::strtod(value.c_str(), &end);
+    if (value.empty() || !end || *end != '\0')
+        return std::nullopt;
+    return entry;
+}
+
+}  // namespace
+
+void UserDefaultStore::setRepairStepHook(RepairStepHook hook) {
+    g_repairStepHook = hook;
+}
+
 void UserDefaultStore::load() {
     FILE* file = std::fopen(_path.c_str(), "rb");
     if (!file)
@@ -258,39 +302,72 @@ void UserDefaultStore::load() {
     std::fclose(file);
 
     std::map<std::string, Entry> entries;
-    bool ok = !readError;
-    std::istringstream lines(bytes);
-    std::string line;
-    if (ok)
-        ok = std::getline(lines, line) && line == kHeader;
-    while (ok && std::getline(lines, line)) {
-        const size_t tab1 = line.find('\t');
-        const size_t tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
-        Kind kind;
-        std::string key, value;
-        ok = tab1 == 1 && tab2 != std::string::npos && kindFromLetter(line[0], &kind) &&
-             unescape(line.substr(2, tab2 - 2), &key) && unescape(line.substr(tab2 + 1), &value);
-        if (!ok)
-            break;
-        Entry entry;
-        entry.kind = kind;
-        if (kind == Kind::String) {
-            entry.text = value;
-        } else {
-            char* end = nullptr;
-            entry.number = std::strtod(value.c_str(), &end);
-            ok = !value.empty() && end && *end == '\0';
-        }
-        entries[key] = entry;
-    }
-    if (!ok) {
-        const std::string aside = _path + ".corrupt";
-        log("UserDefault: '%s' is corrupt; moved to '%s', starting empty", _path.c_str(),
-            aside.c_str());
-        std::rename(_path.c_str(), aside.c_str());
+    size_t lost = 0;
+    size_t start = bytes.find('\n');
+    if (!readError && bytes == kHeader)
+        return;  // an empty store whose line feed was cut off
+    if (readError || start == std::string::npos || bytes.compare(0, start, kHeader) != 0) {
+        setAside(bytes, {}, 1);
         return;
     }
-    _entries = std::move(entries);
+    // Each line stands alone: a damaged one loses its value only. Every line the store
+    // writes ends in a line feed, so a last line without one was cut short and its value
+    // may read wrong: it is lost as well.
+    for (int number = 2; ++start < bytes.size(); ++number) {
+        const size_t end = bytes.find('\n', start);
+        const bool cut = end == std::string::npos;
+        const std::string line = bytes.substr(start, cut ? std::string::npos : end - start);
+        std::string key;
+        std::optional<Entry> entry = parseLine(line, &key);
+        if (entry && !cut) {
+            entries[key] = *entry;
+        } else {
+            ++lost;
+            const std::string what = key.empty() ? "a value" : "the value of '" + key + "'";
+            log("UserDefault: line %d of '%s' %s; %s is lost", number, _path.c_str(),
+                cut ? "is cut off" : "cannot be read", what.c_str());
+        }
+        if (cut)
+            break;
+        start = end;
+    }
+    if (lost == 0) {
+        _entries = std::move(entries);
+        return;
+    }
+    setAside(bytes, std::move(entries), lost);
+}
+
+// The damaged file is copied beside the store first, under a name no earlier copy has,
+// and only then replaced: a crash between the steps leaves both, and the next start does
+// the same again.
+void UserDefaultStore::setAside(const std::string& bytes, std::map<std::string, Entry> readable,
+                                size_t lost) {
+    const std::string aside = writeNewFileAtomically(_path + ".corrupt", bytes);
+    if (!aside.empty())
+        repairStep("kept aside");
+    if (readable.empty()) {
+        if (aside.empty()) {
+            log("UserDefault: '%s' is corrupt and cannot be set aside; starting empty", _path.c_str());
+            return;
+        }
+        ::unlink(_path.c_str());
+        repairStep("removed");
+        log("UserDefault: '%s' is corrupt; moved to '%s', starting empty", _path.c_str(), aside.c_str());
+        return;
+    }
+    _entries = std::move(readable);
+    if (aside.empty()) {
+        // Kept as it is: the next save replaces it.
+        log("UserDefault: '%s' is damaged and cannot be copied aside; kept %zu values, lost %zu",
+            _path.c_str(), _entries.size(), lost);
+        return;
+    }
+    _dirty = true;
+    lockedWrite();
+    repairStep("rewritten");
+    log("UserDefault: '%s' was damaged; kept %zu values, lost %zu; the damaged file is '%s'", _path.c_str(),
+        _entries.size(), lost, aside.c_str());
 }
 
 }  // namespace stage

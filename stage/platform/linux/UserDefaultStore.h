@@ -33,8 +33,11 @@ public:
         std::string toString() const;
     };
 
-    // Opens the store kept in the file at path; a missing file is an empty store, a
-    // corrupt one is logged, moved aside (path + ".corrupt") and the store starts empty.
+    // Opens the store kept in the file at path; a missing file is an empty store. A file
+    // with damaged lines keeps every line that reads: the damaged file is copied beside it
+    // (path + ".corrupt", or ".corrupt.1" and so on when that is taken), the lost lines are
+    // logged and the store is written again without them. A file of which nothing reads is
+    // moved aside the same way and the store starts empty.
     explicit UserDefaultStore(std::string path);
     // Writes pending changes.
     ~UserDefaultStore();
@@ -52,8 +55,16 @@ public:
 
     const std::string& path() const { return _path; }
 
+    // For tests: called after each step of setting a damaged file aside ("kept aside",
+    // then "rewritten" or "removed"); throwing from it stops there, as a crash would.
+    using RepairStepHook = void (*)(const char* step);
+    static void setRepairStepHook(RepairStepHook hook);
+
 private:
     void load();
+    void setAside(const std::string& bytes, std::map<std::string, Entry> readable, size_t lost);
+    // synchronize() under the lock already held (or before the store is shared).
+    bool lockedWrite();
 
     std::string _path;
     mutable std::mutex _mutex;
