@@ -557,14 +557,8 @@ do
     check(pixelAfterFrame(270, 152) == GREEN, "bone base, not animated, keeps the lower edge")
 
     -- Copies of arm.c3t with one change, beside a copy of its picture.
-    local function sample(name)
-        local file = assert(io.open(st.FileUtils:getInstance():fullPathForFilename(name), "rb"))
-        local bytes = file:read("*a")
-        file:close()
-        return bytes
-    end
-    local text = sample("arm.c3t")
-    scratch("arm.png", sample("arm.png"))
+    local text = readSample("arm.c3t")
+    scratch("arm.png", readSample("arm.png"))
     local function variant(name, from, to)
         local changed, n = text:gsub(from, to)
         check(n >= 1, "arm.c3t holds " .. from)
