@@ -233,7 +233,7 @@ void BM_UpdaterUnzip(benchmark::State& state) {
         // The updater unpacks storage path + its package name into the storage path.
         const std::string storage = root + "/ours/";
         std::system(("mkdir -p " + storage + " && cp " + package + " " + storage +
-                     stage::extension::AssetsManager::packageFileName()).c_str());
+                     stage::extension::AssetsManager::packageFileName("http://127.0.0.1/p.zip")).c_str());
         auto* updater = new stage::extension::AssetsManager("http://127.0.0.1/p.zip", "http://127.0.0.1/v",
                                                             storage.c_str());
         auto start = HttpClock::now();
