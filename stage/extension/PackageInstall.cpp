@@ -144,8 +144,8 @@ bool PackageInstall::open() {
     clearStaging(_storageFd);
     if (mkdirat(_storageFd, stagingFolderName(), 0700) != 0 ||
         (_stagingFd = openat(_storageFd, stagingFolderName(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) < 0) {
-        log("AssetsManager: cannot make the staging folder %s%s: %s", _storagePath.c_str(), stagingFolderName(),
-            std::strerror(errno));
+        const std::string path = _storagePath + stagingFolderName();
+        log("AssetsManager: cannot make the staging folder %s: %s", path.c_str(), std::strerror(errno));
         return false;
     }
     return true;
