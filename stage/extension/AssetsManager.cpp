@@ -452,8 +452,9 @@ void AssetsManager::downloadAndUncompress() {
     if (!lockStorageFolder(*lock)) return;
     // What an update cut short left is settled first; a version to store is stored on the
     // main thread.
-    PackageInstall::recover(_storagePath, [this](const std::string& versionKey, const std::string& downloadedKey,
-                                                 const std::string& version) {
+    const bool settled = PackageInstall::recover(_storagePath, [this](const std::string& versionKey,
+                                                                       const std::string& downloadedKey,
+                                                                       const std::string& version) {
         auto stored = std::make_shared<std::promise<bool>>();
         std::future<bool> done = stored->get_future();
         post([stored, versionKey, downloadedKey, version] {
@@ -465,6 +466,10 @@ void AssetsManager::downloadAndUncompress() {
             return false;  // the main thread's queue went without running it
         }
     });
+    if (!settled) {
+        postError(ErrorCode::CREATE_FILE, true);
+        return;
+    }
     std::remove((_storagePath + kFormerPackageFileName).c_str());
     const std::string packagePath = getPackagePath();
     // A package recorded as downloaded that is gone or damaged since is downloaded again.
@@ -483,7 +488,7 @@ void AssetsManager::downloadAndUncompress() {
             UserDefault::getInstance()->flush();
         });
     }
-    if (!uncompress()) {
+    if (!unpack()) {
         postError(ErrorCode::UNCOMPRESS, true);
         return;
     }
@@ -555,6 +560,12 @@ bool AssetsManager::downloadPackage() {
 }
 
 bool AssetsManager::uncompress() {
+    if (!unpack()) return false;
+    PackageInstall::finish(_storagePath);
+    return true;
+}
+
+bool AssetsManager::unpack() {
     const std::string packagePath = getPackagePath();
     unzFile zip = unzOpen(packagePath.c_str());
     if (!zip) {

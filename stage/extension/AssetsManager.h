@@ -102,6 +102,7 @@ public:
     // count and checksum it declares; only then do the entries replace the files of their
     // names, under a journal (PackageInstall). A package that fails leaves the storage
     // folder as it was (the package file aside: it stays for the next update, see update()).
+    // Stores no version: the journal goes at its end. The caller holds the folder's lock.
     bool uncompress();
     // The package file's name in the storage folder, one per package URL, so that updaters
     // of several packages can share a storage folder.
@@ -118,6 +119,8 @@ public:
 private:
     friend struct AssetsManagerWorker;
     void downloadAndUncompress();
+    // uncompress() leaving the journal, marked done, for the version to be stored.
+    bool unpack();
     bool downloadPackage();
     void post(const std::function<void()>& function);
     void postHolding(const std::function<void()>& function);

@@ -141,6 +141,12 @@ bool PackageInstall::open() {
         log("AssetsManager: cannot open the storage folder %s: %s", _storagePath.c_str(), std::strerror(errno));
         return false;
     }
+    // The staging folder holds what an unsettled journal needs to put the folder back.
+    struct stat info;
+    if (fstatat(_storageFd, UpdateJournal::fileName(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)) {
+        log("AssetsManager: an install cut short is not settled yet in %s", _storagePath.c_str());
+        return false;
+    }
     clearStaging(_storageFd);
     if (mkdirat(_storageFd, stagingFolderName(), 0700) != 0 ||
         (_stagingFd = openat(_storageFd, stagingFolderName(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) < 0) {
@@ -303,9 +309,9 @@ void PackageInstall::finish(const std::string& storagePath) {
     close(fd);
 }
 
-void PackageInstall::recover(const std::string& storagePath, const VersionStore& storeVersion) {
+bool PackageInstall::recover(const std::string& storagePath, const VersionStore& storeVersion) {
     const int storageFd = ::open(storagePath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (storageFd < 0) return;
+    if (storageFd < 0) return false;
     UpdateJournal journal;
     bool settled = true;
     if (UpdateJournal::read(storageFd, journal)) {
@@ -323,6 +329,7 @@ void PackageInstall::recover(const std::string& storagePath, const VersionStore&
     }
     if (settled) clearStaging(storageFd);
     close(storageFd);
+    return settled;
 }
 
 }  // namespace stage::extension

@@ -33,8 +33,8 @@ public:
     // The user-default keys and the version the journal records, for recover() to store
     // when the install was done but its version not yet stored.
     void setVersionRecord(const std::string& versionKey, const std::string& downloadedKey, const std::string& version);
-    // Makes the staging folder, emptied of what an interrupted update left there; false
-    // (logged) when it cannot be made.
+    // Makes the staging folder, emptied of what an interrupted unpack left there; false
+    // (logged) when it cannot be made, or while a journal is left to settle (recover()).
     bool open();
     // A new file for file entry `index` in the staging folder, open for writing ("wb").
     FILE* createStaged(size_t index);
@@ -56,8 +56,9 @@ public:
         std::function<bool(const std::string& versionKey, const std::string& downloadedKey, const std::string& version)>;
     // Finishes what an install cut short left, the folder's lock held: a journal of moves
     // under way is rolled back, a done journal's version stored; then the staging folder
-    // goes.
-    static void recover(const std::string& storagePath, const VersionStore& storeVersion);
+    // goes. False when the folder cannot be opened or the version could not be stored (the
+    // journal then stays).
+    static bool recover(const std::string& storagePath, const VersionStore& storeVersion);
 
     // The staging folder's name in the storage folder: no entry may write there.
     static const char* stagingFolderName() { return ".stage-update-staging"; }
