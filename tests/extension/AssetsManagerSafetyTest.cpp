@@ -199,6 +199,16 @@ struct ChildUpdate {
     std::string holdAt, holdUntil, signalAt, signalFile;
 };
 
+ChildUpdate childUpdate(const std::string& storage, const std::string& settings, const std::string& package,
+                        const std::string& version) {
+    ChildUpdate child;
+    child.storage = storage;
+    child.settings = settings;
+    child.package = package;
+    child.version = version;
+    return child;
+}
+
 pid_t startChild(const ChildUpdate& child) {
     const std::vector<std::string> settings = {
         "STAGE_UPDATE_CHILD_STORAGE=" + child.storage,     "STAGE_UPDATE_CHILD_SETTINGS=" + child.settings,
@@ -298,8 +308,10 @@ TEST_F(AssetsManagerSafetyTest, AnInstallKilledBeforeAnyStepIsWhollyOldOrWhollyN
         const std::string runStorage = folder.file("store");
         std::filesystem::copy(storage, runStorage, std::filesystem::copy_options::recursive);
         std::filesystem::copy(settings.path(), settingsOfRun.path(), std::filesystem::copy_options::recursive);
-        const pid_t pid = startChild({runStorage, settingsOfRun.path(), server.url("/files/pkg.zip"),
-                                      server.url("/files/version"), killAt});
+        ChildUpdate child = childUpdate(runStorage, settingsOfRun.path(), server.url("/files/pkg.zip"),
+                                        server.url("/files/version"));
+        child.killAt = killAt;
+        const pid_t pid = startChild(child);
         ASSERT_GT(pid, 0);
         const int status = finishChild(pid);
         completed = WIFEXITED(status);
@@ -351,11 +363,11 @@ TEST_F(AssetsManagerSafetyTest, AnUpdaterInAnotherProcessWaitsForTheFolder) {
     ASSERT_TRUE(writeFile(served.file("versionA"), "A 2"));
     ASSERT_TRUE(writeFile(served.file("versionB"), "B 1"));
     TempDir marks, settingsA, settingsB;
-    ChildUpdate a{storage, settingsA.path(), server.url("/files/pkgA.zip"), server.url("/files/versionA")};
+    ChildUpdate a = childUpdate(storage, settingsA.path(), server.url("/files/pkgA.zip"), server.url("/files/versionA"));
     a.signalAt = a.holdAt = "move a.txt into place";
     a.signalFile = marks.file("a-holds");
     a.holdUntil = marks.file("b-waits");
-    ChildUpdate b{storage, settingsB.path(), server.url("/files/pkgB.zip"), server.url("/files/versionB")};
+    ChildUpdate b = childUpdate(storage, settingsB.path(), server.url("/files/pkgB.zip"), server.url("/files/versionB"));
     b.signalAt = "wait for the storage folder";
     b.signalFile = marks.file("b-waits");
     const pid_t pidA = startChild(a);
