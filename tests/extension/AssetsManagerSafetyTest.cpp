@@ -90,19 +90,32 @@ protected:
         runUpdate();
         ASSERT_EQ(1, events.successes);
     }
+
+    // Package A replaces a.txt and sub/b.txt and adds 22 files; B, of another package URL,
+    // replaces a.txt and adds its own.
+    void serveTwoPackages() {
+        std::vector<PackageEntry> packageA = {{"a.txt", "a of A"}, {"sub/b.txt", "b of A"}};
+        for (const PackageEntry& entry : numberedFiles("from-a/", 22)) packageA.push_back(entry);
+        ASSERT_TRUE(writePackage(served.file("pkgA.zip"), packageA));
+        ASSERT_TRUE(writePackage(served.file("pkgB.zip"), {{"a.txt", "a of B"}, {"from-b.txt", "B's own"}}));
+        ASSERT_TRUE(writeFile(served.file("versionA"), "A 2"));
+        ASSERT_TRUE(writeFile(served.file("versionB"), "B 1"));
+    }
+    // The folder once A, then B, has installed over version 1.
+    static std::map<std::string, std::string> afterAThenB() {
+        auto expected = std::map<std::string, std::string>{
+            {"keep.txt", "earlier install"}, {"a.txt", "a of B"}, {"sub/", ""}, {"sub/b.txt", "b of A"},
+            {"from-a/", ""}, {"from-b.txt", "B's own"}};
+        for (const PackageEntry& entry : numberedFiles("from-a/", 22)) expected[entry.name] = entry.data;
+        return expected;
+    }
 };
 
-// Package A replaces a.txt and sub/b.txt and adds 22 files; B, of another package URL,
-// replaces a.txt and adds its own. B starts while A moves its entries into place, and
-// waits for A: both install wholly, B last.
+// B starts while A moves its entries into place, and waits for A: both install wholly, B
+// last.
 TEST_F(AssetsManagerSafetyTest, ASecondUpdaterOfTheFolderWaitsForTheFirst) {
     installVersionOne();
-    std::vector<PackageEntry> packageA = {{"a.txt", "a of A"}, {"sub/b.txt", "b of A"}};
-    for (const PackageEntry& entry : numberedFiles("from-a/", 22)) packageA.push_back(entry);
-    ASSERT_TRUE(writePackage(served.file("pkgA.zip"), packageA));
-    ASSERT_TRUE(writePackage(served.file("pkgB.zip"), {{"a.txt", "a of B"}, {"from-b.txt", "B's own"}}));
-    ASSERT_TRUE(writeFile(served.file("versionB"), "B 1"));
-    setVersion("A 2");
+    serveTwoPackages();
 
     std::atomic<bool> aMoving{false}, bWaits{false}, timedOut{false};
     PackageInstall::setStepHook([&](const std::string& step) {
@@ -119,7 +132,7 @@ TEST_F(AssetsManagerSafetyTest, ASecondUpdaterOfTheFolderWaitsForTheFirst) {
         manager->retain();
         return manager;
     };
-    AssetsManager* a = makeOne("/files/pkgA.zip", "/files/version", eventsA);
+    AssetsManager* a = makeOne("/files/pkgA.zip", "/files/versionA", eventsA);
     AssetsManager* b = makeOne("/files/pkgB.zip", "/files/versionB", eventsB);
     PoolManager::getInstance()->getCurrentPool()->clear();
     a->update();
@@ -133,11 +146,7 @@ TEST_F(AssetsManagerSafetyTest, ASecondUpdaterOfTheFolderWaitsForTheFirst) {
     EXPECT_EQ(1, eventsB.successes);
     EXPECT_TRUE(eventsA.errors.empty());
     EXPECT_TRUE(eventsB.errors.empty());
-    auto expected = std::map<std::string, std::string>{
-        {"keep.txt", "earlier install"}, {"a.txt", "a of B"}, {"sub/", ""}, {"sub/b.txt", "b of A"},
-        {"from-a/", ""}, {"from-b.txt", "B's own"}};
-    for (const PackageEntry& entry : numberedFiles("from-a/", 22)) expected[entry.name] = entry.data;
-    EXPECT_EQ(expected, contents(storage));
+    EXPECT_EQ(afterAThenB(), contents(storage));
     EXPECT_EQ("A 2", a->getVersion());
     EXPECT_EQ("B 1", b->getVersion());
     a->release();
@@ -356,12 +365,7 @@ TEST_F(AssetsManagerSafetyTest, AnInstallKilledBeforeAnyStepIsWhollyOldOrWhollyN
 // only once B waits for the folder; both install wholly, B last.
 TEST_F(AssetsManagerSafetyTest, AnUpdaterInAnotherProcessWaitsForTheFolder) {
     installVersionOne();
-    std::vector<PackageEntry> packageA = {{"a.txt", "a of A"}, {"sub/b.txt", "b of A"}};
-    for (const PackageEntry& entry : numberedFiles("from-a/", 22)) packageA.push_back(entry);
-    ASSERT_TRUE(writePackage(served.file("pkgA.zip"), packageA));
-    ASSERT_TRUE(writePackage(served.file("pkgB.zip"), {{"a.txt", "a of B"}, {"from-b.txt", "B's own"}}));
-    ASSERT_TRUE(writeFile(served.file("versionA"), "A 2"));
-    ASSERT_TRUE(writeFile(served.file("versionB"), "B 1"));
+    serveTwoPackages();
     TempDir marks, settingsA, settingsB;
     ChildUpdate a = childUpdate(storage, settingsA.path(), server.url("/files/pkgA.zip"), server.url("/files/versionA"));
     a.signalAt = a.holdAt = "move a.txt into place";
@@ -381,11 +385,7 @@ TEST_F(AssetsManagerSafetyTest, AnUpdaterInAnotherProcessWaitsForTheFolder) {
     const int statusB = finishChild(pidB);
     EXPECT_TRUE(WIFEXITED(statusA) && WEXITSTATUS(statusA) == 0);
     EXPECT_TRUE(WIFEXITED(statusB) && WEXITSTATUS(statusB) == 0);
-    auto expected = std::map<std::string, std::string>{
-        {"keep.txt", "earlier install"}, {"a.txt", "a of B"}, {"sub/", ""}, {"sub/b.txt", "b of A"},
-        {"from-a/", ""}, {"from-b.txt", "B's own"}};
-    for (const PackageEntry& entry : numberedFiles("from-a/", 22)) expected[entry.name] = entry.data;
-    EXPECT_EQ(expected, contents(storage));
+    EXPECT_EQ(afterAThenB(), contents(storage));
 }
 
 // ---- links and stray files ----

@@ -108,22 +108,21 @@ end
 
 -- ---- the package file: kept after refused entries, removed when it is no zip archive ----
 do
-    local refused, heard = scriptUpdater("refused.zip")
-    refused:deleteVersion()
-    refused:update()
-    finish(heard)
-    check(heard[#heard][1] == "error" and heard[#heard][2] == 3, "refused entries: error 3")
+    local function updateOnce(package)
+        local updater, heard = scriptUpdater(package)
+        updater:deleteVersion()
+        updater:update()
+        finish(heard)
+        updater:release()
+        return heard[#heard]
+    end
+    local last = updateOnce("refused.zip")
+    check(last[1] == "error" and last[2] == 3, "refused entries: error 3")
     check(#packageFiles() == 1, "the refused package stays: " .. #packageFiles() .. " package files")
-    refused:release()
     for _, name in ipairs(packageFiles()) do os.remove(storage .. "/" .. name) end
-
-    local damaged, heardDamaged = scriptUpdater("nozip.zip")
-    damaged:deleteVersion()
-    damaged:update()
-    finish(heardDamaged)
-    check(heardDamaged[#heardDamaged][1] == "error" and heardDamaged[#heardDamaged][2] == 3, "no zip archive: error 3")
+    last = updateOnce("nozip.zip")
+    check(last[1] == "error" and last[2] == 3, "no zip archive: error 3")
     check(#packageFiles() == 0, "a download that is no zip archive is removed")
-    damaged:release()
 end
 
 -- ---- checkUpdate() and update(): each check's error is heard ----
