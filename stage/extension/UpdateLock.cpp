@@ -37,10 +37,9 @@ int openLockFile(int folderFd, bool create) {
 UpdateLock::Result UpdateLock::lock(const std::string& storagePath, bool create, bool wait) {
     unlock();
     const int folderFd = open(storagePath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd < 0) return Result::FAILED;
-    const int fd = openLockFile(folderFd, create);
+    const int fd = folderFd < 0 ? -1 : openLockFile(folderFd, create);
     const int openError = errno;
-    close(folderFd);
+    if (folderFd >= 0) close(folderFd);
     if (fd < 0) {
         if (create) log("AssetsManager: cannot lock the storage folder %s: %s", storagePath.c_str(), std::strerror(openError));
         return Result::FAILED;

@@ -10,6 +10,7 @@
 #include "stage/platform/FileUtils.h"
 #include "stage/platform/UserDefault.h"
 #include "stage/platform/linux/FileUtilsLinux.h"
+#include "support/LogCapture.h"
 #include "support/MainThreadPump.h"
 #include "support/Patience.h"
 #include "support/TempDir.h"
@@ -42,6 +43,7 @@ using namespace stage::extension;
 using stage::test::AssetsManagerTest;
 using stage::test::kLock;
 using stage::test::listFolder;
+using stage::test::LogCapture;
 using stage::test::PackageEntry;
 using stage::test::pumpMainThreadUntil;
 using stage::test::readFile;
@@ -454,6 +456,18 @@ TEST_F(AssetsManagerSafetyTest, LinksAndStrayFilesAreRemovedNotFollowed) {
             std::filesystem::remove(placed);
         }
     }
+}
+
+// A storage folder that does not exist: nothing to lock, error 0, and nothing is made.
+TEST_F(AssetsManagerSafetyTest, AMissingStorageFolderFailsWithCodeZero) {
+    const std::string absent = outer.file("absent");
+    LogCapture log;
+    runUpdate("/files/pkg.zip", "/files/version",
+              [&](AssetsManager* manager) { manager->setStoragePath(absent.c_str()); });
+    EXPECT_EQ(std::vector<int>{0}, events.errors);
+    EXPECT_NE(std::string::npos, LogCapture::all().find("AssetsManager: cannot lock the storage folder " + absent + "/: "))
+        << LogCapture::all();
+    EXPECT_EQ(std::set<std::string>({"store"}), listFolder(outer.path()));
 }
 
 }  // namespace
