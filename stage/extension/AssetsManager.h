@@ -48,7 +48,9 @@ public:
     // a URL is missing or the package URL has no ".zip". A failed transfer, or a download
     // that is no zip archive, removes the package file. A package that opens but does not
     // unpack stays, recorded as downloaded, and the next update of the same version unpacks
-    // it again without a download (a newer version replaces it).
+    // it again without a download (a newer version replaces it). The worker holds the
+    // storage folder's lock (UpdateLock) from the download to the storing of the version,
+    // waiting while another update of the folder holds it.
     virtual void update();
 
     const char* getPackageUrl() const { return _packageUrl.c_str(); }
