@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::error_code ignored;
     fs::remove_all(parent, ignored);
     fs::create_directories(storage);
-    const std::string package = (storage / stage::extension::AssetsManager::packageFileName()).string();
+    const std::string package = (storage / stage::extension::AssetsManager::packageFileName("")).string();
     if (FILE* file = std::fopen(package.c_str(), "wb")) {
         std::fwrite(data, 1, size, file);
         std::fclose(file);

@@ -1,7 +1,8 @@
 // The HTTP client and the updater's unzip step against plain tools doing the same work:
 // 200 sequential GETs of a 1 KB body through HttpClient (send to callback on the main
 // thread) against the same GETs with a fresh libcurl easy handle each, one 10 MB body both
-// ways, and the unpacking of a 20 MB, 200-file package against `unzip -q`. Each prints
+// ways, and the unpacking of a 20 MB, 200-file package against `unzip -q` (the updater
+// also syncs every staged file to the disk before its journal names it). Each prints
 // `ratio=` (ours over the reference). Scripts' requests (st.XMLHttpRequest: open, send,
 // handler, responseText) are compared with the same requests through HttpClient.
 #include "support/PeerProcess.h"
@@ -233,7 +234,7 @@ void BM_UpdaterUnzip(benchmark::State& state) {
         // The updater unpacks storage path + its package name into the storage path.
         const std::string storage = root + "/ours/";
         std::system(("mkdir -p " + storage + " && cp " + package + " " + storage +
-                     stage::extension::AssetsManager::packageFileName()).c_str());
+                     stage::extension::AssetsManager::packageFileName("http://127.0.0.1/p.zip")).c_str());
         auto* updater = new stage::extension::AssetsManager("http://127.0.0.1/p.zip", "http://127.0.0.1/v",
                                                             storage.c_str());
         auto start = HttpClock::now();

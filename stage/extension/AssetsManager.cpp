@@ -1,5 +1,6 @@
 #include "stage/extension/AssetsManager.h"
 #include "stage/extension/PackageInstall.h"
+#include "stage/extension/UpdateLock.h"
 
 #include "stage/foundation/Log.h"
 #include "stage/foundation/Scheduler.h"
@@ -11,11 +12,16 @@
 #include <unzip.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <future>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace stage::extension {
@@ -28,6 +34,8 @@ constexpr size_t kUpdateBufferSize = 8192;
 constexpr size_t kMaxEntryNameLength = 512;
 constexpr long kLowSpeedLimit = 1L;
 constexpr long kLowSpeedTime = 5L;
+// The one package file name of earlier releases: a package kept under it is downloaded again.
+constexpr const char* kFormerPackageFileName = "stage-update-temp-package.zip";
 
 // One value for the whole process, written only by the update workers.
 std::atomic<int> s_lastPercent{0};
@@ -120,12 +128,13 @@ bool isSafeEntry(const char* name, const unz_file_info& info) {
         if (!slash) break;
         segment = slash + 1;
     }
+    // The updater's own files at the top of the folder: the package files, the staging
+    // folder, the lock and the journal.
     const std::string normalised = normalisedEntryName(name);
-    const std::string staging = PackageInstall::stagingFolderName();
-    if (normalised.compare(0, staging.size(), staging) == 0 &&
-        (normalised.size() == staging.size() || normalised[staging.size()] == '/'))
-        return false;
-    return normalised != AssetsManager::packageFileName();
+    const std::string top = normalised.substr(0, normalised.find('/'));
+    for (const char* reserved : {"stage-update-temp-package", ".stage-update"})
+        if (top.compare(0, strlen(reserved), reserved) == 0) return false;
+    return true;
 }
 
 bool readEntryName(unzFile zip, unz_file_info* info, char (&name)[kMaxEntryNameLength]) {
@@ -160,15 +169,13 @@ bool checkEntries(unzFile zip, const unz_global_info& global, uint64_t maxUnpack
     return unzGoToFirstFile(zip) == UNZ_OK;
 }
 
-// Unpacks the current entry to `path`. `budget` is what the package may still write; an
-// entry that passes it fails, and so does one whose bytes are not the count and checksum
-// it declares.
-bool extractEntry(unzFile zip, const std::string& path, const char* name, const unz_file_info& info,
-                  uint64_t& budget) {
-    if (unzOpenCurrentFile(zip) != UNZ_OK) return false;
-    FILE* out = fopen(path.c_str(), "wb");
-    if (!out) {
-        unzCloseCurrentFile(zip);
+// Unpacks the current entry to `out`, which it closes. `budget` is what the package may
+// still write; an entry that passes it fails, and so does one whose bytes are not the
+// count and checksum it declares.
+bool extractEntry(unzFile zip, FILE* out, const char* name, const unz_file_info& info, uint64_t& budget) {
+    if (!out) return false;
+    if (unzOpenCurrentFile(zip) != UNZ_OK) {
+        fclose(out);
         return false;
     }
     std::vector<char> buffer(kUpdateBufferSize);
@@ -193,6 +200,8 @@ bool extractEntry(unzFile zip, const std::string& path, const char* name, const 
             break;
         }
     }
+    // The journal that names it is written after it: it must be on the disk first.
+    ok = fflush(out) == 0 && fsync(fileno(out)) == 0 && ok;
     ok = (fclose(out) == 0) && ok;
     // The reader stops at the declared size; a stream that ends before it is short.
     if (ok && written != uint64_t(info.uncompressed_size)) {
@@ -224,6 +233,9 @@ bool archiveOpens(const std::string& path) {
 struct AssetsManagerWorker {
     static int progress(void* ptr, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
         auto* manager = static_cast<AssetsManager*>(ptr);
+        // Only a transfer the server answers with success reports progress: an error page
+        // (a missing package) reports none before its error.
+        if (!isSuccessStatus(manager->_curl)) return 0;
         const int percent = total > 0 ? int(double(now) / double(total) * 100) : 0;
         if (percent != s_lastPercent.load()) {
             s_lastPercent.store(percent);
@@ -259,6 +271,32 @@ AssetsManager* AssetsManager::create(const char* packageUrl, const char* version
 void AssetsManager::setStoragePath(const char* path) {
     _storagePath = path ? path : "";
     if (!_storagePath.empty() && _storagePath.back() != '/') _storagePath.push_back('/');
+    recoverStorageFolder(_storagePath);
+}
+
+namespace {
+
+bool storeVersionCodes(const std::string& versionKey, const std::string& downloadedKey, const std::string& version) {
+    UserDefault::getInstance()->setStringForKey(versionKey.c_str(), version);
+    UserDefault::getInstance()->setStringForKey(downloadedKey.c_str(), "");
+    UserDefault::getInstance()->flush();
+    return true;
+}
+
+}  // namespace
+
+void AssetsManager::recoverStorageFolder(const std::string& storagePath) {
+    if (storagePath.empty()) return;
+    // A folder without a lock file was never updated; a held lock is a running update's.
+    UpdateLock lock;
+    if (lock.lock(storagePath, false, false) == UpdateLock::Result::LOCKED)
+        PackageInstall::recover(storagePath, storeVersionCodes);
+}
+
+std::string AssetsManager::packageFileName(const std::string& packageUrl) {
+    char buffer[64];
+    snprintf(buffer, sizeof buffer, "stage-update-temp-package-%016zx.zip", std::hash<std::string>()(packageUrl));
+    return buffer;
 }
 
 std::string AssetsManager::versionCodeKey(const std::string& packageUrl) {
@@ -393,8 +431,47 @@ void AssetsManager::update() {
     std::thread(&AssetsManager::downloadAndUncompress, this).detach();
 }
 
+// Takes the storage folder's lock for the whole update; another update of the folder (this
+// process's or another's) is waited for.
+bool AssetsManager::lockStorageFolder(UpdateLock& lock) {
+    UpdateLock::Result result = lock.lock(_storagePath, true, false);
+    if (result == UpdateLock::Result::BUSY) {
+        log("AssetsManager: another update of the storage folder %s runs; this one waits for it", _storagePath.c_str());
+        PackageInstall::step("wait for the storage folder");
+        result = lock.lock(_storagePath, true, true);
+    }
+    if (result == UpdateLock::Result::LOCKED) return true;
+    postError(ErrorCode::CREATE_FILE, true);
+    return false;
+}
+
 void AssetsManager::downloadAndUncompress() {
-    const std::string packagePath = _storagePath + packageFileName();
+    // Handed to the last posted function: the folder is the next update's only once the
+    // version is stored.
+    auto lock = std::make_shared<UpdateLock>();
+    if (!lockStorageFolder(*lock)) return;
+    // What an update cut short left is settled first; a version to store is stored on the
+    // main thread.
+    const bool settled = PackageInstall::recover(_storagePath, [this](const std::string& versionKey,
+                                                                       const std::string& downloadedKey,
+                                                                       const std::string& version) {
+        auto stored = std::make_shared<std::promise<bool>>();
+        std::future<bool> done = stored->get_future();
+        post([stored, versionKey, downloadedKey, version] {
+            stored->set_value(storeVersionCodes(versionKey, downloadedKey, version));
+        });
+        try {
+            return done.get();
+        } catch (const std::future_error&) {
+            return false;  // the main thread's queue went without running it
+        }
+    });
+    if (!settled) {
+        postError(ErrorCode::CREATE_FILE, true);
+        return;
+    }
+    std::remove((_storagePath + kFormerPackageFileName).c_str());
+    const std::string packagePath = getPackagePath();
     // A package recorded as downloaded that is gone or damaged since is downloaded again.
     if (_downloadedVersion != _version || !archiveOpens(packagePath)) {
         if (!downloadPackage()) return;
@@ -411,25 +488,43 @@ void AssetsManager::downloadAndUncompress() {
             UserDefault::getInstance()->flush();
         });
     }
-    if (!uncompress()) {
+    if (!unpack()) {
         postError(ErrorCode::UNCOMPRESS, true);
         return;
     }
-    post([this, packagePath] {
-        UserDefault::getInstance()->setStringForKey(versionCodeKey(_packageUrl).c_str(), _version);
-        UserDefault::getInstance()->setStringForKey(downloadedVersionCodeKey(_packageUrl).c_str(), "");
-        UserDefault::getInstance()->flush();
+    // The journal, done, stays until the version is stored: an end before that stores it
+    // at the next start.
+    std::remove(packagePath.c_str());
+    post([this, lock] {
+        PackageInstall::step("store the version");
+        storeVersionCodes(versionCodeKey(_packageUrl), downloadedVersionCodeKey(_packageUrl), _version);
+        PackageInstall::step("remove the journal");
+        PackageInstall::finish(_storagePath);
+        lock->unlock();
         setSearchPath();
-        std::remove(packagePath.c_str());
         _isDownloading = false;
         if (_delegate) _delegate->onSuccess();
         release();
     });
 }
 
+namespace {
+
+// The package file, never opened through a link: one in its place is removed.
+FILE* createPackageFile(const std::string& path) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == ELOOP && unlink(path.c_str()) == 0)
+        fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+    if (fd >= 0 && !file) close(fd);
+    return file;
+}
+
+}  // namespace
+
 bool AssetsManager::downloadPackage() {
-    const std::string packagePath = _storagePath + packageFileName();
-    FILE* file = fopen(packagePath.c_str(), "wb");
+    const std::string packagePath = getPackagePath();
+    FILE* file = createPackageFile(packagePath);
     if (!file) {
         log("AssetsManager: cannot create the package file %s", packagePath.c_str());
         postError(ErrorCode::CREATE_FILE, true);
@@ -465,7 +560,13 @@ bool AssetsManager::downloadPackage() {
 }
 
 bool AssetsManager::uncompress() {
-    const std::string packagePath = _storagePath + packageFileName();
+    if (!unpack()) return false;
+    PackageInstall::finish(_storagePath);
+    return true;
+}
+
+bool AssetsManager::unpack() {
+    const std::string packagePath = getPackagePath();
     unzFile zip = unzOpen(packagePath.c_str());
     if (!zip) {
         log("AssetsManager: cannot open the package %s", packagePath.c_str());
@@ -476,6 +577,7 @@ bool AssetsManager::uncompress() {
     // Every entry is unpacked and checked aside first; only a package whose every entry
     // checks out replaces anything, all of it or nothing.
     PackageInstall install(_storagePath);
+    install.setVersionRecord(versionCodeKey(_packageUrl), downloadedVersionCodeKey(_packageUrl), _version);
     ok = ok && install.open();
     uint64_t budget = _maxUnpackedSize;
     for (uLong i = 0; ok && i < global.number_entry; ++i) {
@@ -487,7 +589,7 @@ bool AssetsManager::uncompress() {
             if (name[strlen(name) - 1] == '/') {
                 install.addFolder(target);
             } else {
-                ok = extractEntry(zip, install.stagedFile(i), name, info, budget);
+                ok = extractEntry(zip, install.createStaged(i), name, info, budget);
                 if (ok) install.addFile(target, i);
             }
         }

@@ -17,6 +17,7 @@ class Scheduler;
 namespace stage::extension {
 
 class AssetsManagerDelegateProtocol;
+class UpdateLock;
 
 // Updates the game's resources from a server: fetches a small version file, and when its
 // body differs from the stored version code downloads one zip package, unpacks it into the
@@ -47,7 +48,9 @@ public:
     // a URL is missing or the package URL has no ".zip". A failed transfer, or a download
     // that is no zip archive, removes the package file. A package that opens but does not
     // unpack stays, recorded as downloaded, and the next update of the same version unpacks
-    // it again without a download (a newer version replaces it).
+    // it again without a download (a newer version replaces it). The worker holds the
+    // storage folder's lock (UpdateLock) from the download to the storing of the version,
+    // waiting while another update of the folder holds it.
     virtual void update();
 
     const char* getPackageUrl() const { return _packageUrl.c_str(); }
@@ -93,24 +96,39 @@ public:
     static std::string versionCodeKey(const std::string& packageUrl);
     static std::string downloadedVersionCodeKey(const std::string& packageUrl);
 
-    // Unpacks storage path + the package file name into the storage folder, all of it or
-    // nothing. Refuses the whole archive, writing nothing, when any entry is unsafe (one that
-    // leaves the folder, makes a link, names the package file itself or the staging folder)
-    // or the entries declare more than the unpacked-size limit. Every entry is unpacked
-    // aside first and must hold the byte count and checksum it declares; only then do the
-    // entries replace the files of their names. A package that fails leaves the storage
+    // Unpacks the package file into the storage folder, all of it or nothing. Refuses the
+    // whole archive, writing nothing, when any entry is unsafe (one that leaves the folder,
+    // makes a link, goes through a link, or names a file of the updater's own: a package
+    // file, the staging folder, the lock or the journal) or the entries declare more than
+    // the unpacked-size limit. Every entry is unpacked aside first and must hold the byte
+    // count and checksum it declares; only then do the entries replace the files of their
+    // names, under a journal (PackageInstall). A package that fails leaves the storage
     // folder as it was (the package file aside: it stays for the next update, see update()).
+    // Stores no version: the journal goes at its end. The caller holds the folder's lock.
     bool uncompress();
-    static const char* packageFileName() { return "stage-update-temp-package.zip"; }
+    // The package file's name in the storage folder, one per package URL, so that updaters
+    // of several packages can share a storage folder.
+    static std::string packageFileName(const std::string& packageUrl);
+    std::string getPackagePath() const { return _storagePath + packageFileName(_packageUrl); }
+
+    // Settles what an update cut short (a crash, a kill, the program's end) left in the
+    // storage folder: the updater's constructor and setStoragePath() call it, so the first
+    // updater made for a folder leaves it wholly the old version or wholly the new, with
+    // the stored version code to match, before the game reads it. Does nothing while
+    // another update of the folder runs (which settles the folder itself).
+    static void recoverStorageFolder(const std::string& storagePath);
 
 private:
     friend struct AssetsManagerWorker;
     void downloadAndUncompress();
+    // uncompress() leaving the journal, marked done, for the version to be stored.
+    bool unpack();
     bool downloadPackage();
     void post(const std::function<void()>& function);
     void postHolding(const std::function<void()>& function);
     void postError(ErrorCode code, bool last);
     void setSearchPath();
+    bool lockStorageFolder(UpdateLock& lock);
 
     std::string _storagePath;
     std::string _version;

@@ -6,132 +6,330 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <map>
+#include <set>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 namespace stage::extension {
 
-PackageInstall::PackageInstall(const std::string& storagePath)
-    : _storagePath(storagePath), _stagingPath(storagePath + stagingFolderName()) {}
+namespace {
 
-PackageInstall::~PackageInstall() { clearStaging(); }
+PackageInstall::StepHook s_stepHook;
+
+std::string parentOf(const std::string& name) {
+    const size_t slash = name.rfind('/');
+    return slash == std::string::npos ? std::string() : name.substr(0, slash);
+}
+
+std::string leafOf(const std::string& name) {
+    const size_t slash = name.rfind('/');
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+// The folder `relative` ("a/b", "" for the folder itself) under `rootFd`, every segment
+// opened without following a link; -1 when one is missing, a link or no folder.
+int openFolderAt(int rootFd, const std::string& relative) {
+    int fd = openat(rootFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    size_t start = 0;
+    while (fd >= 0 && start < relative.size()) {
+        size_t slash = relative.find('/', start);
+        if (slash == std::string::npos) slash = relative.size();
+        const int next = openat(fd, relative.substr(start, slash - start).c_str(),
+                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        close(fd);
+        fd = next;
+        start = slash + 1;
+    }
+    return fd;
+}
+
+std::string stagedName(size_t index) { return std::to_string(index); }
+std::string backupName(size_t index) { return std::to_string(index) + ".old"; }
+
+bool exists(int folderFd, const std::string& name) {
+    struct stat info;
+    return fstatat(folderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+}
 
 // The staging folder holds plain files only: the staged entries and the files they
-// replaced.
-void PackageInstall::clearStaging() {
-    if (DIR* dir = opendir(_stagingPath.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-            std::remove((_stagingPath + "/" + entry->d_name).c_str());
-        }
-        closedir(dir);
+// replaced. A link or a file in its place is removed, not followed.
+void clearStaging(int storageFd) {
+    const char* name = PackageInstall::stagingFolderName();
+    struct stat info;
+    if (fstatat(storageFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return;
+    if (!S_ISDIR(info.st_mode)) {
+        unlinkat(storageFd, name, 0);
+        return;
     }
-    rmdir(_stagingPath.c_str());
+    const int fd = openat(storageFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        if (DIR* dir = fdopendir(fd)) {
+            while (dirent* entry = readdir(dir)) {
+                if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+                if (unlinkat(dirfd(dir), entry->d_name, 0) != 0) unlinkat(dirfd(dir), entry->d_name, AT_REMOVEDIR);
+            }
+            closedir(dir);
+        } else {
+            close(fd);
+        }
+    }
+    unlinkat(storageFd, name, AT_REMOVEDIR);
+}
+
+// Puts back, last first, what the journal's moves replaced and removes what they made.
+// A replaced file whose copy is still in the staging folder was linked or moved there:
+// it goes back. A new file whose staged file is gone was moved into place: it goes.
+void rollBack(int storageFd, int stagingFd, const UpdateJournal& journal) {
+    for (auto it = journal.moves.rbegin(); stagingFd >= 0 && it != journal.moves.rend(); ++it) {
+        const int parent = openFolderAt(storageFd, parentOf(it->target));
+        if (parent < 0) continue;
+        const std::string leaf = leafOf(it->target);
+        if (it->replaces) {
+            const std::string backup = backupName(it->index);
+            if (exists(stagingFd, backup) && renameat(stagingFd, backup.c_str(), parent, leaf.c_str()) != 0)
+                log("AssetsManager: cannot put back %s: %s", it->target.c_str(), std::strerror(errno));
+        } else if (!exists(stagingFd, stagedName(it->index)) && errno == ENOENT) {
+            unlinkat(parent, leaf.c_str(), 0);
+        }
+        fsync(parent);
+        close(parent);
+    }
+    for (auto it = journal.folders.rbegin(); it != journal.folders.rend(); ++it) {
+        const int parent = openFolderAt(storageFd, parentOf(*it));
+        if (parent < 0) continue;
+        unlinkat(parent, leafOf(*it).c_str(), AT_REMOVEDIR);
+        fsync(parent);
+        close(parent);
+    }
+}
+
+}  // namespace
+
+void PackageInstall::setStepHook(const StepHook& hook) { s_stepHook = hook; }
+
+void PackageInstall::step(const std::string& what) {
+    if (s_stepHook) s_stepHook(what);
+}
+
+PackageInstall::PackageInstall(const std::string& storagePath) : _storagePath(storagePath) {}
+
+PackageInstall::~PackageInstall() {
+    if (_storageFd >= 0) clearStaging(_storageFd);
+    closeFolders();
+}
+
+void PackageInstall::closeFolders() {
+    if (_stagingFd >= 0) close(_stagingFd);
+    if (_storageFd >= 0) close(_storageFd);
+    _stagingFd = _storageFd = -1;
+}
+
+void PackageInstall::setVersionRecord(const std::string& versionKey, const std::string& downloadedKey,
+                                      const std::string& version) {
+    _versionKey = versionKey;
+    _downloadedKey = downloadedKey;
+    _version = version;
 }
 
 bool PackageInstall::open() {
-    clearStaging();
-    if (mkdir(_stagingPath.c_str(), 0700) != 0) {
-        log("AssetsManager: cannot make the staging folder %s: %s", _stagingPath.c_str(), std::strerror(errno));
+    closeFolders();
+    _storageFd = ::open(_storagePath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (_storageFd < 0) {
+        log("AssetsManager: cannot open the storage folder %s: %s", _storagePath.c_str(), std::strerror(errno));
+        return false;
+    }
+    // The staging folder holds what an unsettled journal needs to put the folder back.
+    struct stat info;
+    if (fstatat(_storageFd, UpdateJournal::fileName(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)) {
+        log("AssetsManager: an install cut short is not settled yet in %s", _storagePath.c_str());
+        return false;
+    }
+    clearStaging(_storageFd);
+    if (mkdirat(_storageFd, stagingFolderName(), 0700) != 0 ||
+        (_stagingFd = openat(_storageFd, stagingFolderName(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) < 0) {
+        const std::string path = _storagePath + stagingFolderName();
+        log("AssetsManager: cannot make the staging folder %s: %s", path.c_str(), std::strerror(errno));
         return false;
     }
     return true;
 }
 
-std::string PackageInstall::stagedFile(size_t index) const { return _stagingPath + "/" + std::to_string(index); }
+FILE* PackageInstall::createStaged(size_t index) {
+    step("unpack entry " + std::to_string(index));
+    const int fd = openat(_stagingFd, stagedName(index).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+                          0644);
+    if (fd < 0) return nullptr;
+    FILE* file = fdopen(fd, "wb");
+    if (!file) close(fd);
+    return file;
+}
 
 void PackageInstall::addFolder(const std::string& name) { _entries.push_back({name, true, 0}); }
 
 void PackageInstall::addFile(const std::string& name, size_t index) { _entries.push_back({name, false, index}); }
 
-// Folders are private to the game (0755) and the process umask is left alone; an existing
-// folder is success. A folder made here is removed again by a roll-back.
-bool PackageInstall::makeFolder(const std::string& relative) {
-    const std::string path = _storagePath + relative;
-    if (mkdir(path.c_str(), 0755) == 0) {
-        _madeFolders.push_back(path);
-        return true;
+// Which folders are to be made and which files replaced, checked before anything changes:
+// a link, a file where a folder must be or a folder where a file must be fails the
+// install with the storage folder untouched.
+bool PackageInstall::plan(UpdateJournal& journal) {
+    std::map<std::string, size_t> lastOfName;
+    for (const Entry& entry : _entries)
+        if (!entry.folder) lastOfName[entry.name] = entry.index;
+    std::set<std::string> folders;  // every folder the entries need
+    std::set<std::string> missing;  // those of them to be made
+    std::set<std::string> targets;
+    // Where `name` is: 1 missing, 0 a folder or file as `folder` asks, -1 in the way.
+    const auto look = [&](const std::string& name, bool folder) {
+        if (missing.count(parentOf(name))) return 1;
+        const int parent = openFolderAt(_storageFd, parentOf(name));
+        struct stat info;
+        const int found = parent < 0 ? -1 : fstatat(parent, leafOf(name).c_str(), &info, AT_SYMLINK_NOFOLLOW);
+        const int error = errno;
+        if (parent >= 0) close(parent);
+        if (found != 0) return parent >= 0 && error == ENOENT ? 1 : -1;
+        return (folder ? S_ISDIR(info.st_mode) : !S_ISDIR(info.st_mode)) ? 0 : -1;
+    };
+    for (const Entry& entry : _entries) {
+        std::vector<std::string> needed;
+        for (size_t slash = entry.name.find('/'); slash != std::string::npos; slash = entry.name.find('/', slash + 1))
+            needed.push_back(entry.name.substr(0, slash));
+        if (entry.folder && !entry.name.empty()) needed.push_back(entry.name);
+        for (const std::string& folder : needed) {
+            if (!folders.insert(folder).second) continue;
+            const int where = targets.count(folder) ? -1 : look(folder, true);
+            if (where < 0) {
+                log("AssetsManager: cannot install \"%s\": \"%s\" is a link or a file, not a folder",
+                    entry.name.c_str(), folder.c_str());
+                return false;
+            }
+            if (where == 1) {
+                missing.insert(folder);
+                journal.folders.push_back(folder);
+            }
+        }
+        if (entry.folder || lastOfName[entry.name] != entry.index) continue;
+        const int where = folders.count(entry.name) ? -1 : look(entry.name, false);
+        if (where < 0) {
+            log("AssetsManager: cannot install \"%s\": a folder of that name is in the way", entry.name.c_str());
+            return false;
+        }
+        targets.insert(entry.name);
+        journal.moves.push_back({entry.index, where == 0, entry.name});
     }
-    struct stat info;
-    if (errno == EEXIST && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return true;
-    log("AssetsManager: cannot make the folder \"%s\"", relative.c_str());
-    return false;
+    return true;
 }
 
-bool PackageInstall::makeParents(const std::string& name) {
-    for (size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1)) {
-        if (!makeFolder(name.substr(0, slash))) return false;
+bool PackageInstall::makeFolders(const UpdateJournal& journal) {
+    for (const std::string& folder : journal.folders) {
+        step("make the folder " + folder);
+        const int parent = openFolderAt(_storageFd, parentOf(folder));
+        const bool made = parent >= 0 && mkdirat(parent, leafOf(folder).c_str(), 0755) == 0;
+        if (parent >= 0) close(parent);
+        if (!made) {
+            log("AssetsManager: cannot make the folder \"%s\"", folder.c_str());
+            return false;
+        }
     }
     return true;
 }
 
 // The file it replaces is first linked into the staging folder, so that the rename puts
 // the new file in its place in one step and the old one can be put back.
-bool PackageInstall::installFile(const Entry& entry) {
-    const std::string target = _storagePath + entry.name;
-    const std::string staged = stagedFile(entry.index);
-    struct stat info;
-    std::string backup;
-    if (lstat(target.c_str(), &info) == 0) {
-        if (S_ISDIR(info.st_mode)) {
-            log("AssetsManager: cannot install \"%s\": a folder of that name is in the way", entry.name.c_str());
-            return false;
-        }
-        backup = staged + ".old";
-        if (link(target.c_str(), backup.c_str()) != 0) {
-            // A file system without hard links: move the old file aside first.
-            if (rename(target.c_str(), backup.c_str()) != 0) {
-                log("AssetsManager: cannot keep \"%s\" aside: %s", entry.name.c_str(), std::strerror(errno));
-                return false;
-            }
-        }
-    } else if (errno != ENOENT) {
-        log("AssetsManager: cannot install \"%s\": %s", entry.name.c_str(), std::strerror(errno));
+bool PackageInstall::moveFile(const UpdateJournal::Move& move) {
+    const int parent = openFolderAt(_storageFd, parentOf(move.target));
+    if (parent < 0) {
+        log("AssetsManager: cannot install \"%s\": %s", move.target.c_str(), std::strerror(errno));
         return false;
     }
-    if (rename(staged.c_str(), target.c_str()) != 0) {
-        log("AssetsManager: cannot install \"%s\": %s", entry.name.c_str(), std::strerror(errno));
-        // link() left the old file in place, rename() moved it: put it back in either case.
-        if (!backup.empty()) rename(backup.c_str(), target.c_str());
-        return false;
+    const std::string leaf = leafOf(move.target);
+    bool ok = true;
+    if (move.replaces) {
+        step("keep " + move.target + " aside");
+        const std::string backup = backupName(move.index);
+        // A file system without hard links: move the old file aside first.
+        ok = linkat(parent, leaf.c_str(), _stagingFd, backup.c_str(), 0) == 0 ||
+             renameat(parent, leaf.c_str(), _stagingFd, backup.c_str()) == 0;
+        if (!ok) log("AssetsManager: cannot keep \"%s\" aside: %s", move.target.c_str(), std::strerror(errno));
     }
-    _installed.push_back({target, backup});
-    return true;
+    if (ok) {
+        step("move " + move.target + " into place");
+        ok = renameat(_stagingFd, stagedName(move.index).c_str(), parent, leaf.c_str()) == 0;
+        if (!ok) log("AssetsManager: cannot install \"%s\": %s", move.target.c_str(), std::strerror(errno));
+    }
+    close(parent);
+    return ok;
+}
+
+// The moved names reach the disk before the journal says done.
+void PackageInstall::syncFolders(const UpdateJournal& journal) {
+    std::set<std::string> parents;
+    for (const UpdateJournal::Move& move : journal.moves) parents.insert(parentOf(move.target));
+    for (const std::string& folder : journal.folders) parents.insert(parentOf(folder));
+    for (const std::string& name : parents) {
+        const int fd = openFolderAt(_storageFd, name);
+        if (fd >= 0) {
+            fsync(fd);
+            close(fd);
+        }
+    }
 }
 
 bool PackageInstall::install() {
-    // Of entries naming one file, only the last is installed.
-    std::map<std::string, size_t> lastOfName;
-    for (const Entry& entry : _entries)
-        if (!entry.folder) lastOfName[entry.name] = entry.index;
-    for (const Entry& entry : _entries) {
-        bool ok = makeParents(entry.name);
-        if (ok && entry.folder) ok = entry.name.empty() || makeFolder(entry.name);
-        if (ok && !entry.folder && lastOfName[entry.name] == entry.index) ok = installFile(entry);
-        if (!ok) {
-            rollBack();
-            return false;
-        }
+    UpdateJournal journal;
+    journal.versionKey = _versionKey;
+    journal.downloadedKey = _downloadedKey;
+    journal.version = _version;
+    if (_stagingFd < 0 || !plan(journal)) return false;
+    fsync(_stagingFd);
+    step("write the journal");
+    if (!journal.write(_storageFd)) return false;
+    bool ok = makeFolders(journal);
+    for (size_t i = 0; ok && i < journal.moves.size(); ++i) ok = moveFile(journal.moves[i]);
+    if (ok) {
+        syncFolders(journal);
+        journal.done = true;
+        step("mark the journal done");
+        ok = journal.write(_storageFd);
     }
-    _installed.clear();
-    _madeFolders.clear();
-    return true;
+    if (!ok) {
+        rollBack(_storageFd, _stagingFd, journal);
+        UpdateJournal::remove(_storageFd);
+        log("AssetsManager: the package was not installed; the storage folder is as it was");
+    }
+    return ok;
 }
 
-void PackageInstall::rollBack() {
-    for (auto it = _installed.rbegin(); it != _installed.rend(); ++it) {
-        if (it->backup.empty()) {
-            unlink(it->target.c_str());
-        } else if (rename(it->backup.c_str(), it->target.c_str()) != 0) {
-            log("AssetsManager: cannot put back %s: %s", it->target.c_str(), std::strerror(errno));
+void PackageInstall::finish(const std::string& storagePath) {
+    const int fd = ::open(storagePath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    UpdateJournal::remove(fd);
+    close(fd);
+}
+
+bool PackageInstall::recover(const std::string& storagePath, const VersionStore& storeVersion) {
+    const int storageFd = ::open(storagePath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (storageFd < 0) return false;
+    UpdateJournal journal;
+    bool settled = true;
+    if (UpdateJournal::read(storageFd, journal)) {
+        if (journal.done) {
+            log("AssetsManager: an install was cut short after its last move; its version \"%s\" is stored",
+                journal.version.c_str());
+            settled = journal.versionKey.empty() || storeVersion(journal.versionKey, journal.downloadedKey, journal.version);
+        } else {
+            log("AssetsManager: an install was cut short; the files it replaced are put back");
+            const int stagingFd = openat(storageFd, stagingFolderName(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            rollBack(storageFd, stagingFd, journal);
+            if (stagingFd >= 0) close(stagingFd);
         }
+        if (settled) UpdateJournal::remove(storageFd);
     }
-    _installed.clear();
-    for (auto it = _madeFolders.rbegin(); it != _madeFolders.rend(); ++it) rmdir(it->c_str());
-    _madeFolders.clear();
-    log("AssetsManager: the package was not installed; the storage folder is as it was");
+    if (settled) clearStaging(storageFd);
+    close(storageFd);
+    return settled;
 }
 
 }  // namespace stage::extension

@@ -1,8 +1,8 @@
 #include "stage/extension/AssetsManager.h"
+#include "extension/AssetsManagerTestSupport.h"
 #include "stage/foundation/AutoreleasePool.h"
 #include "stage/platform/FileUtils.h"
 #include "stage/platform/UserDefault.h"
-#include "stage/platform/linux/FileUtilsLinux.h"
 #include "support/HttpPeer.h"
 #include "support/LogCapture.h"
 #include "support/MainThreadPump.h"
@@ -12,10 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/stat.h>
 
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -25,7 +23,13 @@
 
 using namespace stage;
 using namespace stage::extension;
+using stage::test::AssetsManagerTest;
 using stage::test::HttpPeer;
+using stage::test::kLock;
+using stage::test::listFolder;
+using stage::test::noteOf;
+using stage::test::snapshot;
+using stage::test::UpdateEvents;
 using stage::test::LogCapture;
 using stage::test::PackageEntry;
 using stage::test::PeakMemory;
@@ -38,110 +42,6 @@ using stage::test::writePackageDeclaring;
 using stage::test::writeFile;
 
 namespace {
-
-std::set<std::string> listFolder(const std::string& path) {
-    std::set<std::string> names;
-    if (DIR* dir = opendir(path.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..") names.insert(name);
-        }
-        closedir(dir);
-    }
-    return names;
-}
-
-// Every file and folder under `path` (relative names; folders end with "/") with the
-// files' contents.
-std::map<std::string, std::string> snapshot(const std::string& path) {
-    std::map<std::string, std::string> contents;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(path)) {
-        const std::string name = std::filesystem::relative(entry.path(), path).string();
-        if (entry.is_directory())
-            contents[name + "/"] = "";
-        else
-            contents[name] = readFile(entry.path().string());
-    }
-    return contents;
-}
-
-// Bytes of no pattern deflate can shrink to nothing.
-std::string noteOf(size_t size) {
-    std::string text;
-    for (size_t i = 0; text.size() < size; ++i) text += std::to_string(i * 7919 % 100003) + " ";
-    text.resize(size);
-    return text;
-}
-
-struct UpdateEvents {
-    std::vector<int> errors;
-    std::vector<int> progress;
-    int successes = 0;
-    bool finished() const { return successes > 0 || !errors.empty(); }
-};
-
-class AssetsManagerTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(server.ok());
-        FileUtilsLinux::setCachesFolder(settings.path());
-        FileUtilsLinux::setWritableFolder(settings.path());
-        FileUtils::destroyInstance();
-        UserDefault::destroyInstance();
-        storage = outer.file("store");
-        ASSERT_TRUE(writeFile(outer.file("store/keep.txt"), "earlier install"));
-        setVersion("1.2\n");
-        ASSERT_TRUE(writePackage(served.file("pkg.zip"), {{"a.txt", "alpha"}, {"sub/dir/b.txt", "beta"}}));
-    }
-    void TearDown() override {
-        UserDefault::destroyInstance();
-        FileUtils::destroyInstance();
-        FileUtilsLinux::setWritableFolder("");
-        FileUtilsLinux::setCachesFolder("");
-    }
-
-    void setVersion(const std::string& body) { ASSERT_TRUE(writeFile(served.file("version"), body)); }
-
-    // A retained updater whose delegate records the events.
-    AssetsManager* makeUpdater(const std::string& packagePath = "/files/pkg.zip",
-                               const std::string& versionPath = "/files/version") {
-        auto* manager = AssetsManager::create(
-            server.url(packagePath).c_str(), server.url(versionPath).c_str(), storage.c_str(),
-            [this](int code) { events.errors.push_back(code); },
-            [this](int percent) { events.progress.push_back(percent); }, [this] { events.successes++; });
-        manager->retain();
-        PoolManager::getInstance()->getCurrentPool()->clear();  // ours is then the only reference
-        return manager;
-    }
-
-    // Runs one update to its end on a fresh updater, set up by `configure` first.
-    void runUpdate(const std::string& packagePath = "/files/pkg.zip",
-                   const std::string& versionPath = "/files/version",
-                   const std::function<void(AssetsManager*)>& configure = nullptr) {
-        events = UpdateEvents();
-        AssetsManager* manager = makeUpdater(packagePath, versionPath);
-        if (configure) configure(manager);
-        manager->update();
-        EXPECT_TRUE(pumpMainThreadUntil([&] { return events.finished() && manager->getReferenceCount() == 1; }));
-        manager->release();
-    }
-
-    std::string downloadedCode() {
-        return UserDefault::getInstance()->getStringForKey(
-            AssetsManager::downloadedVersionCodeKey(server.url("/files/pkg.zip")).c_str());
-    }
-    std::string currentCode() {
-        return UserDefault::getInstance()->getStringForKey(
-            AssetsManager::versionCodeKey(server.url("/files/pkg.zip")).c_str());
-    }
-
-    TempDir settings;
-    TempDir served;
-    TempDir outer;
-    std::string storage;
-    HttpPeer server{served.path()};
-    UpdateEvents events;
-};
 
 TEST_F(AssetsManagerTest, UpdateInstallsPackageAndPutsStorageFirst) {
     const mode_t previousMask = umask(022);
@@ -159,7 +59,8 @@ TEST_F(AssetsManagerTest, UpdateInstallsPackageAndPutsStorageFirst) {
     struct stat info;
     ASSERT_EQ(0, stat((storage + "/sub/dir").c_str(), &info));
     EXPECT_EQ(0755u, info.st_mode & 07777);
-    EXPECT_EQ(std::set<std::string>({"a.txt", "sub", "keep.txt"}), listFolder(storage));  // package removed
+    // The package is removed; the lock file stays.
+    EXPECT_EQ(std::set<std::string>({"a.txt", "sub", "keep.txt", kLock}), listFolder(storage));
     EXPECT_EQ("1.2\n", currentCode());
     EXPECT_EQ("", downloadedCode());
     ASSERT_FALSE(FileUtils::getInstance()->getSearchPaths().empty());
@@ -260,9 +161,9 @@ TEST_F(AssetsManagerTest, HostilePackagesWriteNothingAndLoseNothing) {
         {"600-byte name", {{name600, "long"}}, ""},
         {"backslash", {{"..\\x", "evil"}}, ""},
         {"symbolic link", {{"link", "/etc", 0120777}}, ""},
-        {"the package file itself", {{"ok.txt", "fine"}, {AssetsManager::packageFileName(), "evil"}}, ""},
-        {"the package file through ./", {{"ok.txt", "fine"}, {std::string("./") + AssetsManager::packageFileName(), "evil"}}, ""},
-        {"the package file as a folder", {{"ok.txt", "fine"}, {AssetsManager::packageFileName() + std::string("//"), ""}}, ""},
+        {"the package file itself", {{"ok.txt", "fine"}, {packageName(), "evil"}}, ""},
+        {"the package file through ./", {{"ok.txt", "fine"}, {std::string("./") + packageName(), "evil"}}, ""},
+        {"the package file as a folder", {{"ok.txt", "fine"}, {packageName() + std::string("//"), ""}}, ""},
         {"empty archive", {}, ""},
         {"the staging folder", {{"ok.txt", "fine"}, {".stage-update-staging/0", "evil"}}, ""},
         {"the staging folder itself", {{"ok.txt", "fine"}, {"./.stage-update-staging/", ""}}, ""},
@@ -286,8 +187,8 @@ TEST_F(AssetsManagerTest, HostilePackagesWriteNothingAndLoseNothing) {
         EXPECT_EQ("earlier install", readFile(storage + "/keep.txt"));
         EXPECT_EQ("", readFile(storage + "/ok.txt"));
         std::set<std::string> inStore = listFolder(storage);
-        inStore.erase(AssetsManager::packageFileName());
-        EXPECT_EQ(std::set<std::string>({"keep.txt"}), inStore);
+        inStore.erase(packageName());
+        EXPECT_EQ(std::set<std::string>({"keep.txt", kLock}), inStore);
     }
 }
 
@@ -325,7 +226,7 @@ TEST_F(AssetsManagerTest, AFailedUpdateLeavesTheInstalledFilesAsTheyWere) {
         runUpdate();
         EXPECT_EQ(std::vector<int>{3}, events.errors);
         auto after = snapshot(storage);
-        EXPECT_EQ(1u, after.erase(AssetsManager::packageFileName())) << "the package stays";
+        EXPECT_EQ(1u, after.erase(packageName())) << "the package stays";
         EXPECT_EQ(installed, after);
         EXPECT_EQ(std::string("bad ") + c.what, downloadedCode());
         EXPECT_EQ("1.2\n", currentCode());
@@ -355,7 +256,7 @@ TEST_F(AssetsManagerTest, AnUnzipFailureOfAnOpeningArchiveDoesNotDownloadAgain) 
     EXPECT_EQ(std::vector<int>{3}, events.errors);
     EXPECT_EQ("", readFile(storage + "/a.txt"));
     // Once the stored package is gone, it is downloaded again.
-    ASSERT_EQ(0, std::remove((storage + "/" + AssetsManager::packageFileName()).c_str()));
+    ASSERT_EQ(0, std::remove((storage + "/" + packageName()).c_str()));
     runUpdate();
     EXPECT_EQ(1, events.successes);
     EXPECT_EQ("alpha", readFile(storage + "/a.txt"));
@@ -366,7 +267,7 @@ TEST_F(AssetsManagerTest, AnArchiveThatDoesNotOpenIsDownloadedAgain) {
     runUpdate();
     EXPECT_EQ(std::vector<int>{3}, events.errors);
     EXPECT_EQ("", downloadedCode());
-    EXPECT_EQ(std::set<std::string>({"keep.txt"}), listFolder(storage)) << "the download is removed";
+    EXPECT_EQ(std::set<std::string>({"keep.txt", kLock}), listFolder(storage)) << "the download is removed";
     ASSERT_TRUE(writePackage(served.file("pkg.zip"), {{"a.txt", "alpha"}}));
     runUpdate();
     EXPECT_EQ(1, events.successes);
@@ -380,7 +281,7 @@ TEST_F(AssetsManagerTest, SlowPeersEndWithANetworkError) {
     EXPECT_EQ(std::vector<int>{1}, events.errors);
     runUpdate("/drip.zip");
     EXPECT_EQ(std::vector<int>{1}, events.errors);
-    EXPECT_EQ(std::set<std::string>({"keep.txt"}), listFolder(storage)) << "the partial download is removed";
+    EXPECT_EQ(std::set<std::string>({"keep.txt", kLock}), listFolder(storage)) << "the partial download is removed";
     // An unreachable port.
     events = UpdateEvents();
     AssetsManager* manager = makeUpdater();
@@ -487,13 +388,13 @@ TEST_F(AssetsManagerTest, PackagesOverTheUnpackedSizeLimitWriteNothing) {
         EXPECT_LT(memory.riseBytes(), 64 * PeakMemory::kMiB);
         EXPECT_EQ(std::set<std::string>({"store"}), listFolder(outer.path()));
         std::set<std::string> inStore = listFolder(storage);
-        inStore.erase(AssetsManager::packageFileName());
+        inStore.erase(packageName());
         if (c.installs) {
             EXPECT_EQ(1, events.successes);
             EXPECT_EQ(kilo, readFile(storage + "/c.txt"));
         } else {
             EXPECT_EQ(std::vector<int>{3}, events.errors);
-            EXPECT_EQ(std::set<std::string>({"keep.txt"}), inStore);
+            EXPECT_EQ(std::set<std::string>({"keep.txt", kLock}), inStore);
         }
     }
 }

@@ -99,8 +99,10 @@ TEST_F(ExtensionScriptUpdaterTest, ACheckCalledByTheScriptHoldsTheUpdaterForItsE
 
 // The script's delegate driven by real downloads: the check runs on the script's thread, so
 // the server is another process. Its settings go to a folder of the test's own.
-TEST_F(ExtensionScriptUpdaterTest, AScriptDelegateHearsProgressSuccessAndAMissingPackage) {
+TEST_F(ExtensionScriptUpdaterTest, AScriptDelegateHearsProgressSuccessAndFailures) {
     ASSERT_TRUE(writePackage(served.file("pkg.zip"), {{"a.txt", "alpha"}, {"sub/b.txt", "beta"}}));
+    ASSERT_TRUE(writePackage(served.file("refused.zip"), {{"../outside.txt", "evil"}}));
+    ASSERT_TRUE(writeFile(served.file("nozip.zip"), "<html>no archive</html>"));
     ScopedEnv data("XDG_DATA_HOME", settings.path().c_str());
     ScopedEnv caches("XDG_CACHE_HOME", settings.path().c_str());
     const LuaRun run = runLuaScript(std::string(luaScriptsDir()) + "/extension/updater_events_test.lua",

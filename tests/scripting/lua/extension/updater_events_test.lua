@@ -1,10 +1,13 @@
 -- The asset updater's script delegate against the local HTTP server (its address is
 -- arg[1]; the updater installs under arg[2]): progress then success for a served package,
--- "no new version" for the same version again, a network error for a missing package, and
--- a delegate that outlives the script's new user object while the download runs.
+-- "no new version" for the same version again, a network error without progress for a
+-- missing package, a delegate that outlives the script's new user object while the
+-- download runs, the package file after each ending, an error of checkUpdate() heard
+-- beside update()'s, and a handle of `new` that is empty after the last event.
 local base = assert(arg[1], "usage: updater_events_test.lua http://127.0.0.1:PORT STORAGE")
 local storage = assert(arg[2], "usage: updater_events_test.lua http://127.0.0.1:PORT STORAGE")
 local socket = require("socket")
+local lfs = require("lfs")
 
 local function check(condition, message)
     if not condition then error(message, 2) end
@@ -20,8 +23,8 @@ local director = st.Director:getInstance()
 director:runWithScene(st.Scene:create())
 
 -- An updater whose one script delegate writes every event into the returned list.
-local function scriptUpdater(package)
-    local updater = st.AssetsManager:new(base .. "/files/" .. package, base .. "/files/version", storage)
+local function scriptUpdater(package, versionFile)
+    local updater = st.AssetsManager:new(base .. "/files/" .. package, base .. (versionFile or "/files/version"), storage)
     updater:retain()
     local heard = {}
     updater:setDelegate(function(percent) heard[#heard + 1] = { "progress", percent } end, 0)
@@ -90,8 +93,59 @@ do
     finish(heard)
     local last = heard[#heard]
     check(last[1] == "error" and last[2] == 1, "a missing package is a network error: " .. last[1] .. " " .. tostring(last[2]))
-    for _, event in ipairs(heard) do check(event[1] ~= "success", "no success") end
+    check(#heard == 1, "a failed transfer reports no progress: " .. #heard .. " events")
     updater:release()
+end
+
+-- The package files in the storage folder.
+local function packageFiles()
+    local names = {}
+    for name in lfs.dir(storage) do
+        if name:find("^stage%-update%-temp%-package") then names[#names + 1] = name end
+    end
+    return names
+end
+
+-- ---- the package file: kept after refused entries, removed when it is no zip archive ----
+do
+    local function updateOnce(package)
+        local updater, heard = scriptUpdater(package)
+        updater:deleteVersion()
+        updater:update()
+        finish(heard)
+        updater:release()
+        return heard[#heard]
+    end
+    local last = updateOnce("refused.zip")
+    check(last[1] == "error" and last[2] == 3, "refused entries: error 3")
+    check(#packageFiles() == 1, "the refused package stays: " .. #packageFiles() .. " package files")
+    for _, name in ipairs(packageFiles()) do os.remove(storage .. "/" .. name) end
+    last = updateOnce("nozip.zip")
+    check(last[1] == "error" and last[2] == 3, "no zip archive: error 3")
+    check(#packageFiles() == 0, "a download that is no zip archive is removed")
+end
+
+-- ---- checkUpdate() and update(): each check's error is heard ----
+do
+    local updater, heard = scriptUpdater("pkg.zip", "/files/none")
+    check(updater:checkUpdate() == false, "no version file: checkUpdate() is false")
+    updater:update()
+    finish(heard)
+    check(#heard == 2, "two checks, two errors: " .. #heard)
+    for _, event in ipairs(heard) do check(event[1] == "error" and event[2] == 1, "error 1") end
+    updater:release()
+end
+
+-- ---- a handle of `new` not retained: empty after the last event ----
+do
+    local loose = st.AssetsManager:new(base .. "/files/pkg.zip", base .. "/files/none", storage)
+    local heard = {}
+    loose:setDelegate(function(code) heard[#heard + 1] = { "error", code } end, 2)
+    loose:update()
+    finish(heard)
+    check(#heard == 1 and heard[1][2] == 1, "the check's error is heard")
+    check(tolua.isnull(loose), "the updater is gone after its last event")
+    check(select("#", loose:getVersion()) == 0, "getVersion() on the gone updater gives no value")
 end
 
 -- ---- a new user object while the download runs: the delegate still hears the end ----
@@ -105,6 +159,7 @@ do
     finish(heard)
     check(heard[#heard][1] == "success", "the delegate outlives the new user object: " .. heard[#heard][1])
     check(readAll(storage .. "/a.txt") == "alpha", "installed again")
+    check(#packageFiles() == 0, "the package file goes after a success")
     updater:release()
 end
 
