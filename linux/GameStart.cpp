@@ -7,6 +7,7 @@
 #include "Utils.h"
 
 #include "stage/ScriptKey.h"
+#include "stage/extension/AssetsManager.h"
 #include "stage/foundation/Log.h"
 #include "stage/foundation/StartupPhases.h"
 #include "stage/foundation/ScriptEngine.h"
@@ -50,6 +51,9 @@ void runStartScript(LuaStack* stack, const char* script) {
 bool runGameStart(int targetPlatform) {
     FileUtils* files = FileUtils::getInstance();
     const std::string dataFolder = files->getWritablePath() + kGameDataFolder;
+    // An update installed into the data folder and cut short (a crash, a kill) is settled
+    // before any script is read from it: wholly the old version or wholly the new.
+    extension::AssetsManager::recoverStorageFolder(dataFolder);
     files->addSearchPath(dataFolder, true);
     log("start: search path %s first", dataFolder.c_str());
 

@@ -6,6 +6,9 @@
 #include "support/TempDir.h"
 
 #include "stage/ScriptKey.h"
+#include "stage/extension/PackageInstall.h"
+#include "stage/extension/UpdateJournal.h"
+#include "stage/extension/UpdateLock.h"
 #include "stage/foundation/AutoreleasePool.h"
 #include "stage/foundation/ScriptEngine.h"
 #include "stage/platform/FileUtils.h"
@@ -15,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -95,6 +100,35 @@ TEST_F(GameStartTest, TheWritableDataFolderComesFirst) {
     std::string output = start();
     EXPECT_NE(output.find("downloaded main"), std::string::npos) << output;
     EXPECT_EQ(output.find("packaged main"), std::string::npos) << output;
+}
+
+// An update of the data folder killed while it moved files: its new main script is in
+// place, the one it replaced waits in the staging folder, the journal says "moving". The
+// start puts the old one back before it runs a script from the folder.
+TEST_F(GameStartTest, AnUpdateOfTheDataFolderCutShortIsRolledBackBeforeTheStartScriptRuns) {
+    using namespace stage::extension;
+    compatibilityScripts();
+    script("game/src/main.lua", "io.write('packaged main\\n') io.flush()");
+    const std::string data = dir.file("writable/__data__");
+    script("writable/__data__/src/main.lua", "io.write('main of the update cut short\\n') io.flush()");
+    script(std::string("writable/__data__/") + PackageInstall::stagingFolderName() + "/0.old",
+           "io.write('main of the version before\\n') io.flush()");
+    UpdateLock lock;
+    ASSERT_EQ(lock.lock(data, true, false), UpdateLock::Result::LOCKED);
+    lock.unlock();
+    UpdateJournal journal;
+    journal.version = "2";
+    journal.moves.push_back({0, true, "src/main.lua"});
+    const int folder = ::open(data.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(folder, 0);
+    ASSERT_TRUE(journal.write(folder));
+    ::close(folder);
+
+    std::string output = start();
+    expectInOrder(output, {"AssetsManager: an install was cut short; the files it replaced are put back",
+                           "start: running src/main.lua", "main of the version before"});
+    EXPECT_EQ(output.find("main of the update cut short"), std::string::npos) << output;
+    EXPECT_NE(::access((data + "/" + UpdateJournal::fileName()).c_str(), F_OK), 0) << output;
 }
 
 TEST_F(GameStartTest, AScriptErrorReachesTheHandlerAndTheStartGoesOn) {
