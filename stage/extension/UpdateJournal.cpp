@@ -131,28 +131,42 @@ bool UpdateJournal::write(int folderFd) const {
     return ok;
 }
 
-bool UpdateJournal::read(int folderFd, UpdateJournal& journal) {
+UpdateJournal::Found UpdateJournal::read(int folderFd, UpdateJournal& journal) {
     journal = UpdateJournal();
     const int fd = openat(folderFd, fileName(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
-        // A link or anything else of that name is no journal of ours.
-        if (errno != ENOENT) unlinkat(folderFd, fileName(), 0);
-        return false;
+        const int error = errno;
+        struct stat info;
+        const bool found = fstatat(folderFd, fileName(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+        if (error == ENOENT || (!found && errno == ENOENT)) return Found::NONE;
+        if (found && !S_ISREG(info.st_mode)) {
+            // A link or anything else of that name is no journal of ours.
+            unlinkat(folderFd, fileName(), 0);
+            return Found::NONE;
+        }
+        log("AssetsManager: cannot read the update journal: %s", std::strerror(error));
+        return Found::UNREADABLE;
     }
     std::string text;
     char buffer[8192];
+    int error = 0;
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0) error = errno;
         if (n <= 0 || text.size() > kMaxJournalSize) break;
         text.append(buffer, size_t(n));
     }
     close(fd);
+    if (error != 0) {
+        log("AssetsManager: cannot read the update journal: %s", std::strerror(error));
+        return Found::UNREADABLE;
+    }
     if (!parse(text, journal)) {
         log("AssetsManager: the update journal cannot be read; it is removed");
         journal = UpdateJournal();
     }
-    return true;
+    return Found::JOURNAL;
 }
 
 void UpdateJournal::remove(int folderFd) {
