@@ -115,7 +115,9 @@ bool UpdateJournal::parse(const std::string& text, UpdateJournal& journal) {
 }
 
 bool UpdateJournal::write(int folderFd) const {
-    const int fd = openat(folderFd, kPartFileName, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // A link or a stray file of that name is removed, not written through.
+    unlinkat(folderFd, kPartFileName, 0);
+    const int fd = openat(folderFd, kPartFileName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         log("AssetsManager: cannot write the update journal: %s", std::strerror(errno));
         return false;

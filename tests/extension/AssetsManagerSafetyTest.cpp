@@ -411,6 +411,7 @@ TEST_F(AssetsManagerSafetyTest, LinksAndStrayFilesAreRemovedNotFollowed) {
         {"the staging folder a plain file", PackageInstall::stagingFolderName(), "", {}, true},
         {"the lock a link to a file", UpdateLock::fileName(), "file", {}, true},
         {"the journal a link to a file", UpdateJournal::fileName(), "file", {}, true},
+        {"the journal's new copy a link to a file", UpdateJournal::fileName() + std::string(".part"), "file", {}, true},
         {"the package file a link to a file", package, "file", {}, true},
         {"an entry under a folder link", "linked", "folder", {{"ok.txt", "fine"}, {"linked/x.txt", "evil"}}, false},
         {"a folder entry over a folder link", "linked", "folder", {{"ok.txt", "fine"}, {"linked/", ""}}, false},
