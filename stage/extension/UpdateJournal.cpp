@@ -115,6 +115,12 @@ bool UpdateJournal::parse(const std::string& text, UpdateJournal& journal) {
 }
 
 bool UpdateJournal::write(int folderFd) const {
+    // No longer than read() takes in: a journal read back without its moves undoes nothing.
+    const std::string bytes = text();
+    if (bytes.size() > kMaxJournalSize) {
+        log("AssetsManager: cannot write the update journal: %s", std::strerror(EFBIG));
+        return false;
+    }
     // A link or a stray file of that name is removed, not written through.
     unlinkat(folderFd, kPartFileName, 0);
     const int fd = openat(folderFd, kPartFileName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -122,7 +128,7 @@ bool UpdateJournal::write(int folderFd) const {
         log("AssetsManager: cannot write the update journal: %s", std::strerror(errno));
         return false;
     }
-    bool ok = writeAll(fd, text()) && fsync(fd) == 0;
+    bool ok = writeAll(fd, bytes) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     ok = ok && renameat(folderFd, kPartFileName, folderFd, fileName()) == 0;
     ok = ok && fsync(folderFd) == 0;

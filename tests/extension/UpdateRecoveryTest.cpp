@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 using namespace stage::extension;
@@ -99,6 +100,24 @@ TEST_F(UpdateRecoveryTest, AnInstallRefusedForAnUnsettledJournalKeepsTheStagingF
     EXPECT_EQ("old a", readFile(storage + PackageInstall::stagingFolderName() + "/0.old"));
     EXPECT_TRUE(PackageInstall::recover(storage, storeNothing));
     expectRolledBack();
+}
+
+// A journal longer than a recovery reads back (64 MiB: a package of very many entries with
+// long names) is not written, so the install fails before its first move instead of
+// leaving a journal that would be read without its moves.
+TEST(UpdateJournalTest, AJournalTooLongToBeReadBackIsNotWritten) {
+    TempDir dir;
+    UpdateJournal journal;
+    const std::string longName(500, 'n');
+    for (size_t index = 0; index < (size_t(64) << 20) / longName.size() + 1; ++index)
+        journal.moves.push_back({index, false, longName});
+    const int folder = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    EXPECT_FALSE(journal.write(folder));
+    UpdateJournal back;
+    EXPECT_EQ(UpdateJournal::Found::NONE, UpdateJournal::read(folder, back));
+    ::close(folder);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 }  // namespace
