@@ -102,6 +102,30 @@ TEST_F(UpdateRecoveryTest, AnInstallRefusedForAnUnsettledJournalKeepsTheStagingF
     expectRolledBack();
 }
 
+// An updater that cannot open the lock file for want of a descriptor fails, and leaves the
+// lock file alone: removing it would let the next updater lock a new file while the first
+// still holds the old one.
+TEST(UpdateLockTest, ALockFileThatCannotBeOpenedNowStays) {
+    TempDir dir;
+    const std::string storage = dir.path() + "/";
+    UpdateLock first;
+    ASSERT_EQ(UpdateLock::Result::LOCKED, first.lock(storage, true, false));
+    const int lowestFree = ::dup(0);
+    ASSERT_GE(lowestFree, 0);
+    ::close(lowestFree);
+    rlimit saved{};
+    ASSERT_EQ(0, getrlimit(RLIMIT_NOFILE, &saved));
+    rlimit tight = saved;
+    tight.rlim_cur = rlim_t(lowestFree) + 1;  // the folder opens, the lock file does not
+    UpdateLock second;
+    ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &tight));
+    const UpdateLock::Result result = second.lock(storage, true, false);
+    ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &saved));
+    EXPECT_EQ(UpdateLock::Result::FAILED, result);
+    UpdateLock third;
+    EXPECT_EQ(UpdateLock::Result::BUSY, third.lock(storage, true, false)) << "the first still holds the folder";
+}
+
 // A journal longer than a recovery reads back (64 MiB: a package of very many entries with
 // long names) is not written, so the install fails before its first move instead of
 // leaving a journal that would be read without its moves.
