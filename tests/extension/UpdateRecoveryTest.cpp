@@ -1,5 +1,7 @@
-// The settling of an install cut short, from the files it left: a journal of moves under
-// way, the file it replaced kept in the staging folder, the new file in its place.
+// The updater's own files when things go wrong: the settling of an install cut short, from
+// the files it left (a journal of moves under way, the file it replaced kept in the staging
+// folder, the new file in its place), the lock and the journal with file descriptors run
+// short, and a journal too long to be read back.
 #include "stage/extension/PackageInstall.h"
 #include "stage/extension/UpdateJournal.h"
 #include "stage/extension/UpdateLock.h"
@@ -13,6 +15,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 using namespace stage::extension;
@@ -21,6 +24,21 @@ using stage::test::TempDir;
 using stage::test::writeFile;
 
 namespace {
+
+// Runs `work` while the process may open only `room` more file descriptors; false when the
+// limit could not be set or put back.
+bool withRoomFor(int room, const std::function<void()>& work) {
+    const int lowestFree = ::dup(0);
+    if (lowestFree < 0) return false;
+    ::close(lowestFree);
+    rlimit saved{};
+    if (getrlimit(RLIMIT_NOFILE, &saved) != 0) return false;
+    rlimit tight = saved;
+    tight.rlim_cur = rlim_t(lowestFree + room);
+    if (setrlimit(RLIMIT_NOFILE, &tight) != 0) return false;
+    work();
+    return setrlimit(RLIMIT_NOFILE, &saved) == 0;
+}
 
 class UpdateRecoveryTest : public ::testing::Test {
 protected:
@@ -65,22 +83,16 @@ protected:
 // puts a.txt back and removes what the install made. The first round has room to spare,
 // so that the sanitizers' runtime has opened what it needs before descriptors run short.
 TEST_F(UpdateRecoveryTest, ARecoveryShortOfDescriptorsKeepsWhatALaterOneNeeds) {
-    const int lowestFree = ::dup(0);
-    ASSERT_GE(lowestFree, 0);
-    ::close(lowestFree);
-    rlimit saved{};
-    ASSERT_EQ(0, getrlimit(RLIMIT_NOFILE, &saved));
     for (int room = 0; room <= 6; ++room) {
         SCOPED_TRACE(room == 0 ? std::string("room to spare") : "room for " + std::to_string(room) + " descriptors");
-        if (room > 0) {
+        bool settled = false;
+        if (room == 0) {
+            settled = PackageInstall::recover(storage, storeNothing);
+        } else {
             storage = dir.file("store" + std::to_string(room) + "/");
             makeInstallCutShort();
+            ASSERT_TRUE(withRoomFor(room, [&] { settled = PackageInstall::recover(storage, storeNothing); }));
         }
-        rlimit tight = saved;
-        tight.rlim_cur = rlim_t(lowestFree + room);
-        ASSERT_EQ(0, room == 0 ? 0 : setrlimit(RLIMIT_NOFILE, &tight));
-        const bool settled = PackageInstall::recover(storage, storeNothing);
-        ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &saved));
         if (!settled) {
             EXPECT_NE(0, room);
             EXPECT_TRUE(journalExists());
@@ -110,17 +122,10 @@ TEST(UpdateLockTest, ALockFileThatCannotBeOpenedNowStays) {
     const std::string storage = dir.path() + "/";
     UpdateLock first;
     ASSERT_EQ(UpdateLock::Result::LOCKED, first.lock(storage, true, false));
-    const int lowestFree = ::dup(0);
-    ASSERT_GE(lowestFree, 0);
-    ::close(lowestFree);
-    rlimit saved{};
-    ASSERT_EQ(0, getrlimit(RLIMIT_NOFILE, &saved));
-    rlimit tight = saved;
-    tight.rlim_cur = rlim_t(lowestFree) + 1;  // the folder opens, the lock file does not
     UpdateLock second;
-    ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &tight));
-    const UpdateLock::Result result = second.lock(storage, true, false);
-    ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &saved));
+    UpdateLock::Result result = UpdateLock::Result::LOCKED;
+    // The folder opens, the lock file does not.
+    ASSERT_TRUE(withRoomFor(1, [&] { result = second.lock(storage, true, false); }));
     EXPECT_EQ(UpdateLock::Result::FAILED, result);
     UpdateLock third;
     EXPECT_EQ(UpdateLock::Result::BUSY, third.lock(storage, true, false)) << "the first still holds the folder";
