@@ -7,6 +7,7 @@
 #include "stage/platform/FileUtils.h"
 #include "stage/platform/UserDefault.h"
 #include "stage/platform/linux/CurlLibrary.h"
+#include "stage/platform/linux/UserDefaultStore.h"
 #include "stage/scene/Director.h"
 
 #include <unzip.h>
@@ -276,11 +277,11 @@ void AssetsManager::setStoragePath(const char* path) {
 
 namespace {
 
+// True once the codes are on the disk: only then may the journal that records them go.
 bool storeVersionCodes(const std::string& versionKey, const std::string& downloadedKey, const std::string& version) {
     UserDefault::getInstance()->setStringForKey(versionKey.c_str(), version);
     UserDefault::getInstance()->setStringForKey(downloadedKey.c_str(), "");
-    UserDefault::getInstance()->flush();
-    return true;
+    return UserDefault::getInstance()->store()->synchronize();
 }
 
 }  // namespace
@@ -497,9 +498,10 @@ void AssetsManager::downloadAndUncompress() {
     std::remove(packagePath.c_str());
     post([this, lock] {
         PackageInstall::step("store the version");
-        storeVersionCodes(versionCodeKey(_packageUrl), downloadedVersionCodeKey(_packageUrl), _version);
+        const bool stored = storeVersionCodes(versionCodeKey(_packageUrl), downloadedVersionCodeKey(_packageUrl), _version);
         PackageInstall::step("remove the journal");
-        PackageInstall::finish(_storagePath);
+        // A version not on the disk is stored from the journal by the next updater.
+        if (stored) PackageInstall::finish(_storagePath);
         lock->unlock();
         setSearchPath();
         _isDownloading = false;

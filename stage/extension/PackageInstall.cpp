@@ -79,31 +79,47 @@ void clearStaging(int storageFd) {
     unlinkat(storageFd, name, AT_REMOVEDIR);
 }
 
+// A folder that cannot be opened for want of a descriptor or memory, not for being gone or
+// in the way: a later try may do what this one could not.
+bool failedForNow() { return errno != ENOENT && errno != ENOTDIR && errno != ELOOP; }
+
 // Puts back, last first, what the journal's moves replaced and removes what they made.
 // A replaced file whose copy is still in the staging folder was linked or moved there:
 // it goes back. A new file whose staged file is gone was moved into place: it goes.
-void rollBack(int storageFd, int stagingFd, const UpdateJournal& journal) {
+// Undoing twice is undoing once, so a journal whose rollback was cut short or could not
+// be done whole (false) is rolled back again later.
+bool rollBack(int storageFd, int stagingFd, const UpdateJournal& journal) {
+    bool whole = true;
     for (auto it = journal.moves.rbegin(); stagingFd >= 0 && it != journal.moves.rend(); ++it) {
         const int parent = openFolderAt(storageFd, parentOf(it->target));
-        if (parent < 0) continue;
+        if (parent < 0) {
+            if (failedForNow()) whole = false;
+            continue;
+        }
         const std::string leaf = leafOf(it->target);
         if (it->replaces) {
             const std::string backup = backupName(it->index);
-            if (exists(stagingFd, backup) && renameat(stagingFd, backup.c_str(), parent, leaf.c_str()) != 0)
+            if (exists(stagingFd, backup) && renameat(stagingFd, backup.c_str(), parent, leaf.c_str()) != 0) {
                 log("AssetsManager: cannot put back %s: %s", it->target.c_str(), std::strerror(errno));
+                whole = false;
+            }
         } else if (!exists(stagingFd, stagedName(it->index)) && errno == ENOENT) {
-            unlinkat(parent, leaf.c_str(), 0);
+            if (unlinkat(parent, leaf.c_str(), 0) != 0 && errno != ENOENT) whole = false;
         }
         fsync(parent);
         close(parent);
     }
     for (auto it = journal.folders.rbegin(); it != journal.folders.rend(); ++it) {
         const int parent = openFolderAt(storageFd, parentOf(*it));
-        if (parent < 0) continue;
+        if (parent < 0) {
+            if (failedForNow()) whole = false;
+            continue;
+        }
         unlinkat(parent, leafOf(*it).c_str(), AT_REMOVEDIR);
         fsync(parent);
         close(parent);
     }
+    return whole;
 }
 
 }  // namespace
@@ -145,6 +161,7 @@ bool PackageInstall::open() {
     struct stat info;
     if (fstatat(_storageFd, UpdateJournal::fileName(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)) {
         log("AssetsManager: an install cut short is not settled yet in %s", _storagePath.c_str());
+        closeFolders();  // the destructor then leaves the staging folder to the recovery
         return false;
     }
     clearStaging(_storageFd);
@@ -295,8 +312,11 @@ bool PackageInstall::install() {
         ok = journal.write(_storageFd);
     }
     if (!ok) {
-        rollBack(_storageFd, _stagingFd, journal);
-        UpdateJournal::remove(_storageFd);
+        if (rollBack(_storageFd, _stagingFd, journal)) {
+            UpdateJournal::remove(_storageFd);
+        } else {
+            closeFolders();  // the journal and the staging folder stay for the recovery
+        }
         log("AssetsManager: the package was not installed; the storage folder is as it was");
     }
     return ok;
@@ -313,8 +333,9 @@ bool PackageInstall::recover(const std::string& storagePath, const VersionStore&
     const int storageFd = ::open(storagePath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (storageFd < 0) return false;
     UpdateJournal journal;
-    bool settled = true;
-    if (UpdateJournal::read(storageFd, journal)) {
+    const UpdateJournal::Found found = UpdateJournal::read(storageFd, journal);
+    bool settled = found != UpdateJournal::Found::UNREADABLE;
+    if (found == UpdateJournal::Found::JOURNAL) {
         if (journal.done) {
             log("AssetsManager: an install was cut short after its last move; its version \"%s\" is stored",
                 journal.version.c_str());
@@ -322,7 +343,7 @@ bool PackageInstall::recover(const std::string& storagePath, const VersionStore&
         } else {
             log("AssetsManager: an install was cut short; the files it replaced are put back");
             const int stagingFd = openat(storageFd, stagingFolderName(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            rollBack(storageFd, stagingFd, journal);
+            settled = (stagingFd >= 0 || !failedForNow()) && rollBack(storageFd, stagingFd, journal);
             if (stagingFd >= 0) close(stagingFd);
         }
         if (settled) UpdateJournal::remove(storageFd);

@@ -56,8 +56,8 @@ public:
         std::function<bool(const std::string& versionKey, const std::string& downloadedKey, const std::string& version)>;
     // Finishes what an install cut short left, the folder's lock held: a journal of moves
     // under way is rolled back, a done journal's version stored; then the staging folder
-    // goes. False when the folder cannot be opened or the version could not be stored (the
-    // journal then stays).
+    // goes. False when the folder or its journal cannot be opened or read now, or the
+    // version could not be stored (the journal and the staging folder then stay).
     static bool recover(const std::string& storagePath, const VersionStore& storeVersion);
 
     // The staging folder's name in the storage folder: no entry may write there.

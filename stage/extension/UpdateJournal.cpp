@@ -115,12 +115,20 @@ bool UpdateJournal::parse(const std::string& text, UpdateJournal& journal) {
 }
 
 bool UpdateJournal::write(int folderFd) const {
-    const int fd = openat(folderFd, kPartFileName, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // No longer than read() takes in: a journal read back without its moves undoes nothing.
+    const std::string bytes = text();
+    if (bytes.size() > kMaxJournalSize) {
+        log("AssetsManager: cannot write the update journal: %s", std::strerror(EFBIG));
+        return false;
+    }
+    // A link or a stray file of that name is removed, not written through.
+    unlinkat(folderFd, kPartFileName, 0);
+    const int fd = openat(folderFd, kPartFileName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         log("AssetsManager: cannot write the update journal: %s", std::strerror(errno));
         return false;
     }
-    bool ok = writeAll(fd, text()) && fsync(fd) == 0;
+    bool ok = writeAll(fd, bytes) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     ok = ok && renameat(folderFd, kPartFileName, folderFd, fileName()) == 0;
     ok = ok && fsync(folderFd) == 0;
@@ -131,28 +139,42 @@ bool UpdateJournal::write(int folderFd) const {
     return ok;
 }
 
-bool UpdateJournal::read(int folderFd, UpdateJournal& journal) {
+UpdateJournal::Found UpdateJournal::read(int folderFd, UpdateJournal& journal) {
     journal = UpdateJournal();
     const int fd = openat(folderFd, fileName(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
-        // A link or anything else of that name is no journal of ours.
-        if (errno != ENOENT) unlinkat(folderFd, fileName(), 0);
-        return false;
+        const int error = errno;
+        struct stat info;
+        const bool found = fstatat(folderFd, fileName(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+        if (error == ENOENT || (!found && errno == ENOENT)) return Found::NONE;
+        if (found && !S_ISREG(info.st_mode)) {
+            // A link or anything else of that name is no journal of ours.
+            unlinkat(folderFd, fileName(), 0);
+            return Found::NONE;
+        }
+        log("AssetsManager: cannot read the update journal: %s", std::strerror(error));
+        return Found::UNREADABLE;
     }
     std::string text;
     char buffer[8192];
+    int error = 0;
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0) error = errno;
         if (n <= 0 || text.size() > kMaxJournalSize) break;
         text.append(buffer, size_t(n));
     }
     close(fd);
+    if (error != 0) {
+        log("AssetsManager: cannot read the update journal: %s", std::strerror(error));
+        return Found::UNREADABLE;
+    }
     if (!parse(text, journal)) {
         log("AssetsManager: the update journal cannot be read; it is removed");
         journal = UpdateJournal();
     }
-    return true;
+    return Found::JOURNAL;
 }
 
 void UpdateJournal::remove(int folderFd) {

@@ -32,9 +32,13 @@ struct UpdateJournal {
     // Writes the journal into the folder of `folderFd` in one step (a file of its own,
     // synced, renamed over the journal, then the folder synced); false when it could not.
     bool write(int folderFd) const;
-    // False when the folder holds no journal; an unreadable journal is logged and read as
-    // a "moving" journal without moves.
-    static bool read(int folderFd, UpdateJournal& journal);
+    // NONE when the folder holds no journal (a link or anything else of that name is
+    // removed); UNREADABLE (logged) when the journal is there but cannot be opened or read
+    // now (no descriptor left, an I/O error), so that it and the files it needs stay for a
+    // later try; a journal whose text does not read is logged and read as a "moving"
+    // journal without moves.
+    enum class Found { NONE, JOURNAL, UNREADABLE };
+    static Found read(int folderFd, UpdateJournal& journal);
     // Removes the journal and syncs the folder.
     static void remove(int folderFd);
 

@@ -10,6 +10,7 @@
 #include "stage/platform/FileUtils.h"
 #include "stage/platform/UserDefault.h"
 #include "stage/platform/linux/FileUtilsLinux.h"
+#include "stage/platform/linux/UserDefaultStore.h"
 #include "support/LogCapture.h"
 #include "support/MainThreadPump.h"
 #include "support/Patience.h"
@@ -197,6 +198,39 @@ TEST_F(AssetsManagerSafetyTest, TwoUpdatersStartedInOneFrameBothInstall) {
         for (const auto& file : files) EXPECT_EQ(std::string::npos, file.first.find("stage-update")) << file.first;
         for (AssetsManager* manager : managers) manager->release();
     }
+}
+
+// The settings store cannot be written (a folder in the way of its file) when the version
+// is stored, and the game then dies: the journal, done, stays while the version is not on
+// the disk, also through a recovery that cannot store it either, and the first updater
+// made once the store writes again records version 2.
+TEST_F(AssetsManagerSafetyTest, ADoneJournalStaysUntilItsVersionIsOnTheDisk) {
+    installVersionOne();
+    ASSERT_TRUE(writePackage(served.file("pkg.zip"), {{"a.txt", "new a"}, {"new/c.txt", "new c"}}));
+    setVersion("2.0\n");
+    const std::string store = UserDefault::getInstance()->store()->path();
+    const std::string journal = storage + "/" + UpdateJournal::fileName();
+    // The store as it is on the disk is kept aside meanwhile, and put back when the game dies.
+    PackageInstall::setStepHook([&](const std::string& step) {
+        if (step != "store the version") return;
+        std::filesystem::rename(store, store + ".kept");
+        writeFile(store + "/in-the-way", "");
+    });
+    runUpdate();
+    PackageInstall::setStepHook(nullptr);
+    EXPECT_EQ(1, events.successes);
+    EXPECT_EQ(0, access(journal.c_str(), F_OK)) << "the version is not on the disk";
+    { AssetsManager next(server.url("/files/pkg.zip").c_str(), server.url("/files/version").c_str(), storage.c_str()); }
+    EXPECT_EQ(0, access(journal.c_str(), F_OK)) << "the recovery could not store the version either";
+    UserDefault::destroyInstance();  // its writes fail: what was not on the disk is lost
+    std::filesystem::remove_all(store);
+    std::filesystem::rename(store + ".kept", store);
+
+    AssetsManager next(server.url("/files/pkg.zip").c_str(), server.url("/files/version").c_str(), storage.c_str());
+    EXPECT_EQ("2.0\n", next.getVersion());
+    EXPECT_NE(0, access(journal.c_str(), F_OK));
+    EXPECT_EQ("new a", readFile(storage + "/a.txt"));
+    EXPECT_EQ("new c", readFile(storage + "/new/c.txt"));
 }
 
 // ---- in another process ----
@@ -411,6 +445,7 @@ TEST_F(AssetsManagerSafetyTest, LinksAndStrayFilesAreRemovedNotFollowed) {
         {"the staging folder a plain file", PackageInstall::stagingFolderName(), "", {}, true},
         {"the lock a link to a file", UpdateLock::fileName(), "file", {}, true},
         {"the journal a link to a file", UpdateJournal::fileName(), "file", {}, true},
+        {"the journal's new copy a link to a file", UpdateJournal::fileName() + std::string(".part"), "file", {}, true},
         {"the package file a link to a file", package, "file", {}, true},
         {"an entry under a folder link", "linked", "folder", {{"ok.txt", "fine"}, {"linked/x.txt", "evil"}}, false},
         {"a folder entry over a folder link", "linked", "folder", {{"ok.txt", "fine"}, {"linked/", ""}}, false},
