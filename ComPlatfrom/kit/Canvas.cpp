@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace stage::account {
@@ -140,20 +142,35 @@ WrappedExtents layOutWrapped(PangoContext* context, const std::string& text, con
     size_t window = kFirstWindowBytes;
     size_t start = 0;
     bool first = true;
+    // The direction of the paragraph the window starts in. The text library takes a
+    // paragraph's direction from its first strong letter, which may lie before the window
+    // (a paragraph of Latin words that goes on in Hebrew): the window then starts with a
+    // mark of that direction, which shows nothing, so that its lines are aligned and
+    // ordered as they are in the whole text.
+    std::optional<PangoDirection> direction;
+    std::string marked;
     while (start < text.size()) {
         const bool last = text.size() - start <= window;
         size_t end = last ? text.size() : windowEnd(text, start + window);
         if (end <= start) end = start + window;  // no boundary in reach: bytes that are no UTF-8
+        size_t mark = 0;
         pango_library::pango_layout_set_text(layout, text.data() + start, static_cast<int>(end - start));
+        if (direction && pango_library::pango_layout_get_line_readonly(layout, 0)->resolved_dir != *direction) {
+            marked.assign(*direction == PANGO_DIRECTION_RTL ? "\u200F" : "\u200E");
+            mark = marked.size();
+            marked.append(text, start, end - start);
+            pango_library::pango_layout_set_text(layout, marked.data(), static_cast<int>(marked.size()));
+        }
         layoutCounts().bytes += end - start;
         layoutCounts().largest = std::max(layoutCounts().largest, end - start);
         const int count = pango_library::pango_layout_get_line_count(layout);
-        if (!last && count < 2) {
+        const PangoLayoutLine* next =
+            last || count < 2 ? nullptr : pango_library::pango_layout_get_line_readonly(layout, count - 1);
+        if (!last && (next == nullptr || next->start_index <= static_cast<int>(mark))) {
             window *= 2;  // one line longer than the window: a larger one
             continue;
         }
-        const PangoLayoutLine* next = last ? nullptr : pango_library::pango_layout_get_line_readonly(layout, count - 1);
-        const bool whole = next == nullptr || next->start_index <= 0;
+        const bool whole = next == nullptr;
         const int lines = whole ? count : count - 1;
         PangoLayoutIter* iter = pango_library::pango_layout_get_iter(layout);
         int bottom = 0;
@@ -170,8 +187,10 @@ WrappedExtents layOutWrapped(PangoContext* context, const std::string& text, con
         visit(layout, lines, extents.height);
         extents.height += bottom;
         if (whole) break;
-        start += static_cast<size_t>(next->start_index);
-        window = std::max(kLeastWindowBytes, static_cast<size_t>(next->start_index) / lines * kLinesPerWindow);
+        const size_t taken = static_cast<size_t>(next->start_index) - mark;
+        start += taken;
+        window = std::max(kLeastWindowBytes, taken / lines * kLinesPerWindow);
+        direction = static_cast<PangoDirection>(next->resolved_dir);
     }
     pango_library::g_object_unref(layout);
     return extents;
