@@ -5,6 +5,7 @@
 #include "ComPlatfrom/kit/CairoLibrary.h"
 #include "ComPlatfrom/kit/GLibLibrary.h"
 #include "ComPlatfrom/kit/PangoLibrary.h"
+#include "ComPlatfrom/kit/Utf16.h"
 
 #include <fontconfig/fontconfig.h>
 
@@ -129,6 +130,33 @@ size_t windowEnd(const std::string& text, size_t at) {
     return at;
 }
 
+// Where in text[from, to) letters stand that set a paragraph's direction (those of a
+// script of their own: Latin, Hebrew, Han; not digits, marks or punctuation): in the
+// paragraph it starts in, in the one it ends in, and whether a paragraph ends inside.
+struct DirectionLetters {
+    bool first = false, last = false, broken = false;
+};
+
+DirectionLetters directionLetters(const std::string& text, size_t from, size_t to) {
+    DirectionLetters found;
+    for (size_t i = from; i < to;) {
+        const CodePoint cp = codePointAt(text, i);
+        i += cp.length;
+        if (cp.value == '\n' || cp.value == '\r' || cp.value == 0x2029) {
+            found.broken = true;
+            found.last = false;
+            continue;
+        }
+        const GUnicodeScript script = glib_library::g_unichar_get_script(cp.value);
+        if (script != G_UNICODE_SCRIPT_COMMON && script != G_UNICODE_SCRIPT_INHERITED &&
+            script != G_UNICODE_SCRIPT_UNKNOWN) {
+            found.last = true;
+            found.first = found.first || !found.broken;
+        }
+    }
+    return found;
+}
+
 // Lays the text out window by window in one layout, calling visit(layout, lines, top)
 // while a window is in it: its first `lines` lines are the text's, `top` is where they
 // start below the text's top.
@@ -143,11 +171,12 @@ WrappedExtents layOutWrapped(PangoContext* context, const std::string& text, con
     size_t start = 0;
     bool first = true;
     // The direction of the paragraph the window starts in. The text library takes a
-    // paragraph's direction from its first strong letter, which may lie before the window
-    // (a paragraph of Latin words that goes on in Hebrew): the window then starts with a
-    // mark of that direction, which shows nothing, so that its lines are aligned and
-    // ordered as they are in the whole text.
+    // paragraph's direction from its first letter of a direction, which may lie before the
+    // window (a paragraph of Latin words that goes on in Hebrew), or from the paragraph
+    // before when it has none: the window then starts with a mark of that direction, which
+    // shows nothing, so that its lines are aligned and ordered as in the whole text.
     std::optional<PangoDirection> direction;
+    bool settled = false;  // a letter of the paragraph the window starts in lies before it
     std::string marked;
     while (start < text.size()) {
         const bool last = text.size() - start <= window;
@@ -155,7 +184,8 @@ WrappedExtents layOutWrapped(PangoContext* context, const std::string& text, con
         if (end <= start) end = start + window;  // no boundary in reach: bytes that are no UTF-8
         size_t mark = 0;
         pango_library::pango_layout_set_text(layout, text.data() + start, static_cast<int>(end - start));
-        if (direction && pango_library::pango_layout_get_line_readonly(layout, 0)->resolved_dir != *direction) {
+        if (direction && pango_library::pango_layout_get_line_readonly(layout, 0)->resolved_dir != *direction &&
+            (settled || !directionLetters(text, start, end).first)) {
             marked.assign(*direction == PANGO_DIRECTION_RTL ? "\u200F" : "\u200E");
             mark = marked.size();
             marked.append(text, start, end - start);
@@ -188,6 +218,8 @@ WrappedExtents layOutWrapped(PangoContext* context, const std::string& text, con
         extents.height += bottom;
         if (whole) break;
         const size_t taken = static_cast<size_t>(next->start_index) - mark;
+        const DirectionLetters passed = directionLetters(text, start, start + taken);
+        settled = passed.last || (settled && !passed.broken);
         start += taken;
         window = std::max(kLeastWindowBytes, taken / lines * kLinesPerWindow);
         direction = static_cast<PangoDirection>(next->resolved_dir);

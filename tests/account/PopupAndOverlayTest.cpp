@@ -150,10 +150,12 @@ TEST_F(TipsPopupTest, WrappedTextLayoutWorkIsInProportionToItsLength) {
     }
 }
 
-// A paragraph takes its direction from its first strong letter, however far before a
-// window that is: a paragraph of Latin words that goes on in Hebrew stays left to right,
-// one in Arabic that goes on in Latin words right to left, and so does a paragraph of
-// digits after it. Measured and drawn (left aligned), the windowed text is the whole one.
+// A paragraph takes its direction from its first letter of a direction, however far
+// before a window that is: a paragraph of Latin words that goes on in Hebrew stays left to
+// right, one in Arabic that goes on in Latin words right to left, and so does a paragraph
+// of digits after it. Measured and drawn (left aligned), the windowed text is the whole
+// one. A paragraph of digits and then Latin words after the Arabic one is no longer given
+// the Arabic one's direction once its words come: it measures as in the whole text.
 TEST_F(TipsPopupTest, AWrappedParagraphKeepsItsDirectionAcrossWindows) {
     const Font font = Font::system(15);
     const auto repeated = [](const std::string& piece, int times) {
@@ -187,6 +189,8 @@ TEST_F(TipsPopupTest, AWrappedParagraphKeepsItsDirectionAcrossWindows) {
         EXPECT_GT(total, 0);
         EXPECT_LT(apart, total / 20) << text.substr(0, 20);
     }
+    const std::string digitsThenWords = repeated(arabic, 300) + "\n" + repeated("123 ", 600) + repeated("word ", 300);
+    EXPECT_EQ(Canvas::measureText(digitsThenWords, font, 300, 0), Canvas::measureText(digitsThenWords, font, 300, 1 << 20));
 }
 
 TEST_F(TipsPopupTest, LoadLogOnlyInDebugModeForItsCodes) {
