@@ -93,6 +93,18 @@ TEST_F(TipsPopupTest, ALongServerTextShowsBounded) {
     EXPECT_LT(Canvas::textLayoutCounts().bytes, 1000u);
 }
 
+// The text drawn in black across a picture 300 points wide.
+static std::shared_ptr<Bitmap> drawnText(const std::string& text, const Font& font, int height, TextAlignment alignment,
+                                         int lines, bool centerVertically) {
+    cairo_surface_t* surface = Canvas::createSurface(300, height);
+    cairo_t* cr = cairo_library::cairo_create(surface);
+    Canvas(cr).drawText(text, font, Color::black(), Rect(0, 0, 300, height), alignment, lines, centerVertically);
+    cairo_library::cairo_destroy(cr);
+    std::shared_ptr<Bitmap> picture = Canvas::bitmapFromSurface(surface, 1);
+    cairo_library::cairo_surface_destroy(surface);
+    return picture;
+}
+
 // A wrapped text is handed to the text library a few lines at a time: the bytes handed
 // grow with the text's length, never more than twice it, and none is handed more than
 // a bound that does not depend on the length. The lines are those of one layout.
@@ -128,12 +140,7 @@ TEST_F(TipsPopupTest, WrappedTextLayoutWorkIsInProportionToItsLength) {
         // to the next row: the ink may differ by one row's worth, never by a line's.)
         const auto rowInk = [&](int lines) {
             const int height = static_cast<int>(whole.height) + 20;
-            cairo_surface_t* surface = Canvas::createSurface(300, height);
-            cairo_t* cr = cairo_library::cairo_create(surface);
-            Canvas(cr).drawText(text, font, Color::black(), Rect(0, 0, 300, height), TextAlignment::Center, lines, true);
-            cairo_library::cairo_destroy(cr);
-            std::shared_ptr<Bitmap> picture = Canvas::bitmapFromSurface(surface, 1);
-            cairo_library::cairo_surface_destroy(surface);
+            std::shared_ptr<Bitmap> picture = drawnText(text, font, height, TextAlignment::Center, lines, true);
             std::vector<double> ink(static_cast<size_t>(height));
             for (size_t i = 3; i < picture->rgba().size(); i += 4) ink[i / 1200] += picture->rgba()[i];
             return ink;
@@ -170,12 +177,7 @@ TEST_F(TipsPopupTest, AWrappedParagraphKeepsItsDirectionAcrossWindows) {
         EXPECT_EQ(Canvas::measureText(text, font, 300, 0), whole) << text.substr(0, 20);
         const auto columnInk = [&](int lines) {
             const int height = static_cast<int>(whole.height) + 20;
-            cairo_surface_t* surface = Canvas::createSurface(300, height);
-            cairo_t* cr = cairo_library::cairo_create(surface);
-            Canvas(cr).drawText(text, font, Color::black(), Rect(0, 0, 300, height), TextAlignment::Left, lines, false);
-            cairo_library::cairo_destroy(cr);
-            std::shared_ptr<Bitmap> picture = Canvas::bitmapFromSurface(surface, 1);
-            cairo_library::cairo_surface_destroy(surface);
+            std::shared_ptr<Bitmap> picture = drawnText(text, font, height, TextAlignment::Left, lines, false);
             std::vector<double> ink(300);
             for (size_t i = 3; i < picture->rgba().size(); i += 4) ink[(i / 4) % 300] += picture->rgba()[i];
             return ink;
