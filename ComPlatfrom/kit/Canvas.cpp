@@ -5,12 +5,15 @@
 #include "ComPlatfrom/kit/CairoLibrary.h"
 #include "ComPlatfrom/kit/GLibLibrary.h"
 #include "ComPlatfrom/kit/PangoLibrary.h"
+#include "ComPlatfrom/kit/Utf16.h"
 
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace stage::account {
@@ -127,6 +130,33 @@ size_t windowEnd(const std::string& text, size_t at) {
     return at;
 }
 
+// Where in text[from, to) letters stand that set a paragraph's direction (those of a
+// script of their own: Latin, Hebrew, Han; not digits, marks or punctuation): in the
+// paragraph it starts in, in the one it ends in, and whether a paragraph ends inside.
+struct DirectionLetters {
+    bool first = false, last = false, broken = false;
+};
+
+DirectionLetters directionLetters(const std::string& text, size_t from, size_t to) {
+    DirectionLetters found;
+    for (size_t i = from; i < to;) {
+        const CodePoint cp = codePointAt(text, i);
+        i += cp.length;
+        if (cp.value == '\n' || cp.value == '\r' || cp.value == 0x2029) {
+            found.broken = true;
+            found.last = false;
+            continue;
+        }
+        const GUnicodeScript script = glib_library::g_unichar_get_script(cp.value);
+        if (script != G_UNICODE_SCRIPT_COMMON && script != G_UNICODE_SCRIPT_INHERITED &&
+            script != G_UNICODE_SCRIPT_UNKNOWN) {
+            found.last = true;
+            found.first = found.first || !found.broken;
+        }
+    }
+    return found;
+}
+
 // Lays the text out window by window in one layout, calling visit(layout, lines, top)
 // while a window is in it: its first `lines` lines are the text's, `top` is where they
 // start below the text's top.
@@ -140,20 +170,37 @@ WrappedExtents layOutWrapped(PangoContext* context, const std::string& text, con
     size_t window = kFirstWindowBytes;
     size_t start = 0;
     bool first = true;
+    // The direction of the paragraph the window starts in. The text library takes a
+    // paragraph's direction from its first letter of a direction, which may lie before the
+    // window (a paragraph of Latin words that goes on in Hebrew), or from the paragraph
+    // before when it has none: the window then starts with a mark of that direction, which
+    // shows nothing, so that its lines are aligned and ordered as in the whole text.
+    std::optional<PangoDirection> direction;
+    bool settled = false;  // a letter of the paragraph the window starts in lies before it
+    std::string marked;
     while (start < text.size()) {
         const bool last = text.size() - start <= window;
         size_t end = last ? text.size() : windowEnd(text, start + window);
         if (end <= start) end = start + window;  // no boundary in reach: bytes that are no UTF-8
+        size_t mark = 0;
         pango_library::pango_layout_set_text(layout, text.data() + start, static_cast<int>(end - start));
+        if (direction && pango_library::pango_layout_get_line_readonly(layout, 0)->resolved_dir != *direction &&
+            (settled || !directionLetters(text, start, end).first)) {
+            marked.assign(*direction == PANGO_DIRECTION_RTL ? "\u200F" : "\u200E");
+            mark = marked.size();
+            marked.append(text, start, end - start);
+            pango_library::pango_layout_set_text(layout, marked.data(), static_cast<int>(marked.size()));
+        }
         layoutCounts().bytes += end - start;
         layoutCounts().largest = std::max(layoutCounts().largest, end - start);
         const int count = pango_library::pango_layout_get_line_count(layout);
-        if (!last && count < 2) {
+        const PangoLayoutLine* next =
+            last || count < 2 ? nullptr : pango_library::pango_layout_get_line_readonly(layout, count - 1);
+        if (!last && (next == nullptr || next->start_index <= static_cast<int>(mark))) {
             window *= 2;  // one line longer than the window: a larger one
             continue;
         }
-        const PangoLayoutLine* next = last ? nullptr : pango_library::pango_layout_get_line_readonly(layout, count - 1);
-        const bool whole = next == nullptr || next->start_index <= 0;
+        const bool whole = next == nullptr;
         const int lines = whole ? count : count - 1;
         PangoLayoutIter* iter = pango_library::pango_layout_get_iter(layout);
         int bottom = 0;
@@ -170,8 +217,12 @@ WrappedExtents layOutWrapped(PangoContext* context, const std::string& text, con
         visit(layout, lines, extents.height);
         extents.height += bottom;
         if (whole) break;
-        start += static_cast<size_t>(next->start_index);
-        window = std::max(kLeastWindowBytes, static_cast<size_t>(next->start_index) / lines * kLinesPerWindow);
+        const size_t taken = static_cast<size_t>(next->start_index) - mark;
+        const DirectionLetters passed = directionLetters(text, start, start + taken);
+        settled = passed.last || (settled && !passed.broken);
+        start += taken;
+        window = std::max(kLeastWindowBytes, taken / lines * kLinesPerWindow);
+        direction = static_cast<PangoDirection>(next->resolved_dir);
     }
     pango_library::g_object_unref(layout);
     return extents;

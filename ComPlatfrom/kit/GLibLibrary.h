@@ -10,7 +10,7 @@
 
 #define STAGE_GLIB_FUNCTIONS(X)                                                    \
     X(g_free) X(g_unichar_to_utf8) X(g_unichar_tolower) X(g_utf8_get_char_validated) \
-    X(g_utf8_make_valid) X(g_utf8_validate)
+    X(g_utf8_make_valid) X(g_utf8_validate) X(g_unichar_get_script)
 
 namespace stage::account::glib_library {
 

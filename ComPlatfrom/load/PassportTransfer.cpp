@@ -140,11 +140,12 @@ bool restartAt(PassportTransfer::Shared& shared, const std::string& url) {
 }
 
 // scheme://host:port of a URL, for the log: the rest, and a user's name and password
-// before the host, may be secrets.
+// before the host, may be secrets. A URL written without the "//" (http:user:pw@host)
+// carries them as well.
 std::string originOf(const std::string& url) {
-    const size_t scheme = url.find("://");
-    if (scheme == std::string::npos) return url.substr(0, url.find_first_of("/?#"));
-    const size_t start = scheme + 3;
+    const size_t colon = url.find(':');
+    size_t start = colon != std::string::npos && colon < url.find_first_of("/?#") ? colon + 1 : 0;
+    if (url.compare(start, 2, "//") == 0) start += 2;
     const size_t end = url.find_first_of("/?#", start);
     std::string authority = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
     const size_t at = authority.rfind('@');

@@ -192,6 +192,38 @@ TEST_F(PassportRequestTest, EveryRedirectHopObeysTheBaseUrlRule) {
         << log.all();
 }
 
+// However a Location writes its user and password, a refused redirect's log line names
+// where it led without them, and nothing connects to it.
+TEST_F(PassportRequestTest, ARefusedRedirectNeverLogsTheCredentialsItCarries) {
+    struct Case {
+        std::string location;
+        std::string logged;
+    };
+    const std::vector<Case> cases = {
+        {"http://user:secret@192.0.2.2/x", "http://192.0.2.2"},
+        {"http:user:secret@192.0.2.2/x", "http:192.0.2.2"},
+        {"http:\\\\user:secret@192.0.2.2/x", "http:192.0.2.2"},
+        {"HTTPS:user:secret@192.0.2.2?x", "HTTPS:192.0.2.2"},
+        {"mailto:user:secret@192.0.2.2", "mailto:192.0.2.2"},
+    };
+    for (const auto& [location, logged] : cases) {
+        std::string hex;
+        for (unsigned char c : location) hex += "0123456789abcdef"[c >> 4], hex += "0123456789abcdef"[c & 15];
+        stage::test::LogCapture log;
+        const uint64_t sockets = PassportTransfer::socketsOpened();
+        ASSERT_TRUE(LoadData::setBaseUrl(origin + "/to-location/" + hex + "/"));
+        auto refused = run(0, std::nullopt);
+        server.readLine();
+        ASSERT_EQ(1u, refused->calls.size()) << location;
+        EXPECT_FALSE(refused->calls[0].dictionary.has_value()) << location;
+        EXPECT_EQ(1u, PassportTransfer::socketsOpened() - sockets) << location;
+        EXPECT_NE(std::string::npos,
+                  log.all().find("VADedAdedivuz: a redirect to " + logged + " was refused: not an http or https address"))
+            << log.all();
+        EXPECT_EQ(std::string::npos, log.all().find("secret")) << log.all();
+    }
+}
+
 TEST_F(PassportRequestTest, ASilentServerIsGivenUpAtTheHundredAndSecondPollAndSeesTheClose) {
     ASSERT_TRUE(LoadData::setBaseUrl(origin + "/hold/"));
     auto delegate = std::make_shared<RecordingPassportDelegate>();

@@ -93,6 +93,18 @@ TEST_F(TipsPopupTest, ALongServerTextShowsBounded) {
     EXPECT_LT(Canvas::textLayoutCounts().bytes, 1000u);
 }
 
+// The text drawn in black across a picture 300 points wide.
+static std::shared_ptr<Bitmap> drawnText(const std::string& text, const Font& font, int height, TextAlignment alignment,
+                                         int lines, bool centerVertically) {
+    cairo_surface_t* surface = Canvas::createSurface(300, height);
+    cairo_t* cr = cairo_library::cairo_create(surface);
+    Canvas(cr).drawText(text, font, Color::black(), Rect(0, 0, 300, height), alignment, lines, centerVertically);
+    cairo_library::cairo_destroy(cr);
+    std::shared_ptr<Bitmap> picture = Canvas::bitmapFromSurface(surface, 1);
+    cairo_library::cairo_surface_destroy(surface);
+    return picture;
+}
+
 // A wrapped text is handed to the text library a few lines at a time: the bytes handed
 // grow with the text's length, never more than twice it, and none is handed more than
 // a bound that does not depend on the length. The lines are those of one layout.
@@ -128,12 +140,7 @@ TEST_F(TipsPopupTest, WrappedTextLayoutWorkIsInProportionToItsLength) {
         // to the next row: the ink may differ by one row's worth, never by a line's.)
         const auto rowInk = [&](int lines) {
             const int height = static_cast<int>(whole.height) + 20;
-            cairo_surface_t* surface = Canvas::createSurface(300, height);
-            cairo_t* cr = cairo_library::cairo_create(surface);
-            Canvas(cr).drawText(text, font, Color::black(), Rect(0, 0, 300, height), TextAlignment::Center, lines, true);
-            cairo_library::cairo_destroy(cr);
-            std::shared_ptr<Bitmap> picture = Canvas::bitmapFromSurface(surface, 1);
-            cairo_library::cairo_surface_destroy(surface);
+            std::shared_ptr<Bitmap> picture = drawnText(text, font, height, TextAlignment::Center, lines, true);
             std::vector<double> ink(static_cast<size_t>(height));
             for (size_t i = 3; i < picture->rgba().size(); i += 4) ink[i / 1200] += picture->rgba()[i];
             return ink;
@@ -148,6 +155,44 @@ TEST_F(TipsPopupTest, WrappedTextLayoutWorkIsInProportionToItsLength) {
         }
         EXPECT_GT(row, 0);
     }
+}
+
+// A paragraph takes its direction from its first letter of a direction, however far
+// before a window that is: a paragraph of Latin words that goes on in Hebrew stays left to
+// right, one in Arabic that goes on in Latin words right to left, and so does a paragraph
+// of digits after it. Measured and drawn (left aligned), the windowed text is the whole
+// one. A paragraph of digits and then Latin words after the Arabic one is no longer given
+// the Arabic one's direction once its words come: it measures as in the whole text.
+TEST_F(TipsPopupTest, AWrappedParagraphKeepsItsDirectionAcrossWindows) {
+    const Font font = Font::system(15);
+    const auto repeated = [](const std::string& piece, int times) {
+        std::string text;
+        for (int i = 0; i < times; ++i) text += piece;
+        return text;
+    };
+    const std::string hebrew = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D ", arabic = "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 ";
+    for (const std::string& text : {repeated("word ", 100) + repeated(hebrew, 400), repeated(arabic, 300) + repeated("word ", 400),
+                                    repeated(arabic, 300) + "\n" + repeated("123 ", 600)}) {
+        const Size whole = Canvas::measureText(text, font, 300, 1 << 20);
+        EXPECT_EQ(Canvas::measureText(text, font, 300, 0), whole) << text.substr(0, 20);
+        const auto columnInk = [&](int lines) {
+            const int height = static_cast<int>(whole.height) + 20;
+            std::shared_ptr<Bitmap> picture = drawnText(text, font, height, TextAlignment::Left, lines, false);
+            std::vector<double> ink(300);
+            for (size_t i = 3; i < picture->rgba().size(); i += 4) ink[(i / 4) % 300] += picture->rgba()[i];
+            return ink;
+        };
+        const std::vector<double> windowed = columnInk(0), single = columnInk(1 << 20);
+        double total = 0, apart = 0;
+        for (size_t c = 0; c < single.size(); ++c) {
+            total += single[c];
+            apart += std::fabs(windowed[c] - single[c]);
+        }
+        EXPECT_GT(total, 0);
+        EXPECT_LT(apart, total / 20) << text.substr(0, 20);
+    }
+    const std::string digitsThenWords = repeated(arabic, 300) + "\n" + repeated("123 ", 600) + repeated("word ", 300);
+    EXPECT_EQ(Canvas::measureText(digitsThenWords, font, 300, 0), Canvas::measureText(digitsThenWords, font, 300, 1 << 20));
 }
 
 TEST_F(TipsPopupTest, LoadLogOnlyInDebugModeForItsCodes) {

@@ -30,6 +30,7 @@ target has no "/?". The first path word picks the reply:
   /uimgnum/...     200 {"isok":0,"img":7}            /uimg116/...  {"isok":116}
   /to-file/...     302 to file:///etc/hostname  /to-plain/REST 302 to --plain-origin/json/REST
   /to-far/REST     302 to --far-origin/json/REST (an address off this machine, never reached)
+  /to-location/HEX/...  302 with the Location whose bytes HEX spells out in hexadecimal
 
 With --cert and --keyfile it speaks TLS with that certificate.
 Exits when its standard input closes or after --lifetime seconds.
@@ -180,6 +181,11 @@ class PassportHandler(BaseHTTPRequestHandler):
             self.send_header("Content-Length", str(len(body)))
             self.end_headers()
             self.wfile.write(body)
+        elif word == "to-location":
+            self.send_response(302)
+            self.send_header("Location", bytes.fromhex(rest.split("/")[0]).decode("latin-1"))
+            self.send_header("Content-Length", "0")
+            self.end_headers()
         else:
             self._send(404, b"{}")
 

@@ -336,6 +336,26 @@ TEST(UserDefaultStoreTest, EachDamagedStartKeepsItsOwnCopy) {
     }
 }
 
+// A store that cannot be read to its end is set aside whole, never as a copy of the
+// bytes read (the original then removed, the rest of it was lost). One that cannot be
+// set aside (a folder in its place) is left as it is, and no start copies it.
+TEST(UserDefaultStoreTest, AStoreThatCannotBeReadIsNeverReplacedByWhatWasRead) {
+    test::TempDir dir;
+    ASSERT_TRUE(std::filesystem::create_directory(dir.file("s")));
+    ASSERT_TRUE(test::writeFile(dir.file("s/inside"), "kept"));
+    setLogForwarder(captureLog);
+    for (int start = 0; start < 2; ++start) {
+        g_log.clear();
+        UserDefaultStore store(dir.file("s"));
+        EXPECT_FALSE(store.get("inside").has_value());
+        ASSERT_EQ(g_log.size(), 1u);
+        EXPECT_EQ(g_log[0], "UserDefault: '" + dir.file("s") + "' is corrupt and cannot be set aside; starting empty\n");
+    }
+    setLogForwarder(nullptr);
+    EXPECT_EQ(filesBeside(dir, "s"), std::vector<std::string>());
+    EXPECT_EQ(test::readFile(dir.file("s/inside")), "kept");
+}
+
 struct RepairCrash {};
 const char* g_crashAt = nullptr;
 void crashAtStep(const char* step) {

@@ -64,6 +64,19 @@ bool isFolder(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// base, else base.1, base.2 and so on: the first of them not taken, linked to path.
+std::string linkUnderNewName(const std::string& path, const std::string& base) {
+    // A link fails when its name is taken, where a rename would replace the file.
+    for (int n = 0; n < 10000; ++n) {
+        const std::string name = n == 0 ? base : base + "." + std::to_string(n);
+        if (::link(path.c_str(), name.c_str()) == 0)
+            return name;
+        if (errno != EEXIST)
+            break;
+    }
+    return std::string();
+}
+
 }  // namespace
 
 bool writeFileAtomically(const std::string& path, const std::string& bytes) {
@@ -92,19 +105,18 @@ std::string writeNewFileAtomically(const std::string& base, const std::string& b
     bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
     if (::close(fd) != 0)
         ok = false;
-    // A link fails when its name is taken, where a rename would replace the file.
-    std::string written;
-    for (int n = 0; ok && written.empty() && n < 10000; ++n) {
-        const std::string name = n == 0 ? base : base + "." + std::to_string(n);
-        if (::link(temp.c_str(), name.c_str()) == 0)
-            written = name;
-        else if (errno != EEXIST)
-            ok = false;
-    }
+    const std::string written = ok ? linkUnderNewName(temp, base) : std::string();
     ::unlink(temp.c_str());
     if (!written.empty())
         syncFolder(folderOf(base));
     return written;
+}
+
+std::string linkAsNewFile(const std::string& path, const std::string& base) {
+    const std::string name = linkUnderNewName(path, base);
+    if (!name.empty())
+        syncFolder(folderOf(base));
+    return name;
 }
 
 bool createPrivateFolder(const std::string& folder) {

@@ -18,6 +18,10 @@ bool writeFileAtomically(const std::string& path, const std::string& bytes);
 // another process doing the same at once. The path written, or "" when it failed.
 std::string writeNewFileAtomically(const std::string& base, const std::string& bytes);
 
+// Gives the file at path a second name, named as writeNewFileAtomically names its file,
+// and syncs the folder. The name given, or "" when it failed.
+std::string linkAsNewFile(const std::string& path, const std::string& base);
+
 // Creates folder and the parents it lacks, each new one for its owner only (0700, less
 // what the umask takes); folders that exist keep their mode. True when the folder exists
 // afterwards.

@@ -307,7 +307,7 @@ void UserDefaultStore::load() {
     if (!readError && bytes == kHeader)
         return;  // an empty store whose line feed was cut off
     if (readError || start == std::string::npos || bytes.compare(0, start, kHeader) != 0) {
-        setAside(bytes, {}, 1);
+        setAside(bytes, {}, 1, !readError);
         return;
     }
     // Each line stands alone: a damaged one loses its value only. Every line the store
@@ -335,15 +335,17 @@ void UserDefaultStore::load() {
         _entries = std::move(entries);
         return;
     }
-    setAside(bytes, std::move(entries), lost);
+    setAside(bytes, std::move(entries), lost, true);
 }
 
 // The damaged file is copied beside the store first, under a name no earlier copy has,
 // and only then replaced: a crash between the steps leaves both, and the next start does
-// the same again.
+// the same again. A file that could not be read to its end is not copied, as the rest of
+// it would be lost: the file itself takes the name.
 void UserDefaultStore::setAside(const std::string& bytes, std::map<std::string, Entry> readable,
-                                size_t lost) {
-    const std::string aside = writeNewFileAtomically(_path + ".corrupt", bytes);
+                                size_t lost, bool readWhole) {
+    const std::string aside = readWhole ? writeNewFileAtomically(_path + ".corrupt", bytes)
+                                        : linkAsNewFile(_path, _path + ".corrupt");
     if (!aside.empty())
         repairStep("kept aside");
     if (readable.empty()) {

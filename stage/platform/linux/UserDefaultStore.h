@@ -62,7 +62,7 @@ public:
 
 private:
     void load();
-    void setAside(const std::string& bytes, std::map<std::string, Entry> readable, size_t lost);
+    void setAside(const std::string& bytes, std::map<std::string, Entry> readable, size_t lost, bool readWhole);
     // synchronize() under the lock already held (or before the store is shared).
     bool lockedWrite();
 
