@@ -19,19 +19,22 @@ struct WsMessage;
 //
 // Ending a connection:
 // - close() and the destructor (so the scripts' collector, at the latest when the game
-//   ends): the messages sent before go out first, in order, then a close frame with 1000
-//   (a normal close, at the program's end too), however slowly the peer reads them; the
-//   sending side ends after it. The connection then waits for the peer's close frame, or
-//   its end of the connection, while the peer reads on: it is dropped once the peer has
-//   taken (or, with everything in its system, read) nothing more for kCloseStallSeconds
-//   (WsCloseTimer). The closing goes on on the worker, after the socket itself is gone if
-//   need be: close() does not wait for it, and the program's end waits about a second at
-//   most for sockets still closing (WsClosingWorkers). At most
+//   ends): the messages sent before go out first, in order, then a close frame with 1000 (a
+//   normal close, at the program's end too), however slowly the peer reads them, as long as
+//   its system takes more within kCloseStallSeconds; the sending side ends after it. A
+//   peer's system takes more only once the peer has read a window's worth (about 64 KB
+//   within one machine, a sixteenth of its receive buffer when that is bigger), so a peer
+//   that reads less than that in kCloseStallSeconds looks stalled. The connection then
+//   waits for the peer's close frame, or its end of the connection: it is dropped once the
+//   peer has taken (or, with everything in its system, announced room for) nothing more for
+//   kCloseStallSeconds (WsCloseTimer). The closing goes on on the worker, after the socket
+//   itself is gone if need be: close() does not wait for it, and the program's end waits
+//   about a second at most for sockets still closing (WsClosingWorkers). At most
 //   WsClosingWorkers::kMaxClosing connections wait for their peer's answer at once: past
 //   that, the one closing longest stops waiting once its messages and close frame are
 //   handed to the system; its socket goes on being read (what the peer sends is dropped)
-//   under the same limit, without a thread of its own, so that nothing on its way is
-//   lost. A socket not yet open is dropped at once.
+//   under the same limit, without a thread of its own, so that nothing on its way is lost.
+//   A socket not yet open is dropped at once.
 // - The peer's close frame is answered with its code; then onClose.
 // - A connection that fails (refused, an unknown host, a refused handshake, TLS, a frame
 //   a client must refuse): onError (CONNECTION_FAILURE) with the state CLOSING, then

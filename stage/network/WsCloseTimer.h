@@ -10,14 +10,19 @@ namespace stage::network {
 
 // When a connection the program has closed gives up on its peer. What was queued before the
 // close goes first, then the close frame, however slowly the peer reads: the connection is
-// dropped only when the peer makes no progress for the stall limit. Until the peer's system
-// has acknowledged everything, close frame included, progress is its taking more; after
-// that, the peer reading on (the room its system announces grows). Dropping the connection
-// under a peer that is still reading would reset it, and a peer that sends while it reads
-// (one that sends back what it gets, say) would lose the rest. A peer that has read
-// everything ends the connection or answers in time; one that does neither is dropped once
-// the stall limit has passed without it reading more. The worker of a closing connection
-// keeps one, and hands it on with the socket when the socket lingers (WsLingeringSockets).
+// dropped only when the peer makes no progress for the stall limit. Progress is what the
+// system sees: the peer's system announces room again only once the peer has read a
+// window's worth (about 64 KB within one machine, a sixteenth of its receive buffer when
+// that is bigger), so a peer reading less than that within the stall limit looks stalled.
+// Until the peer's system has acknowledged everything, close frame included, progress is
+// its taking more; after that, the room its system announces growing, which a peer's system
+// that has our end of the connection tells only with what the peer sends. Dropping the
+// connection under a peer that is still reading would reset it, and a peer that sends while
+// it reads (one that sends back what it gets, say) would lose the rest. A peer that has
+// read everything ends the connection or answers in time; one that does neither is dropped
+// once the stall limit has passed without it reading more. The worker of a closing
+// connection keeps one, and hands it on with the socket when the socket lingers
+// (WsLingeringSockets).
 class WsCloseTimer {
 public:
     using Clock = std::chrono::steady_clock;
