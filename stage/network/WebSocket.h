@@ -78,7 +78,7 @@ public:
     // Seconds a closed connection waits while the peer takes nothing of what is still to go
     // (its last messages, its close frame), or, once its system has everything, reads
     // nothing more, before it is dropped.
-    static constexpr int kCloseStallSeconds = 10;
+    static constexpr int kCloseStallSeconds = 30;  // as long as the console gives a client that stalls
     // Received messages wait for the main thread, which takes one a frame. A peer that
     // sends faster fills the queue: past either limit the messages still waiting are
     // dropped and the connection fails (onError, then onClose). A message being received
