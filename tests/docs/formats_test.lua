@@ -499,6 +499,152 @@ do
           "the pictures under the root path")
 end
 
+-- ---- A builder document written from the page's byte tables ----
+do
+    -- A whole number M >= 1: as many zero bits as M has binary digits less one, then its
+    -- digits from the highest, filling each byte from its lowest bit.
+    local function whole(m)
+        local digits = {}
+        while m > 0 do
+            table.insert(digits, 1, m % 2)
+            m = math.floor(m / 2)
+        end
+        local bits = {}
+        for _ = 2, #digits do bits[#bits + 1] = 0 end
+        for _, digit in ipairs(digits) do bits[#bits + 1] = digit end
+        local bytes = {}
+        for i = 1, #bits, 8 do
+            local byte = 0
+            for b = 0, 7 do byte = byte + (bits[i + b] or 0) * 2 ^ b end
+            bytes[#bytes + 1] = string.char(byte)
+        end
+        return table.concat(bytes)
+    end
+    local function uint(n) return whole(n + 1) end
+    local function sint(s) return whole(s >= 0 and 2 * s + 1 or -2 * s) end
+    check(uint(100) == "\192\20" and sint(-1) == "\2" and sint(30) == "\224\5", "the page's whole numbers")
+    -- A number: its own tag for 0, 1, -1 and 0.5, tag 4 for a whole number, else tag 5
+    -- and a little-endian 32-bit float (normal numbers only).
+    local function number(x)
+        local tags = { [0] = "\0", [1] = "\1", [-1] = "\2", [0.5] = "\3" }
+        if tags[x] then return tags[x] end
+        if x == math.floor(x) then return "\4" .. sint(x) end
+        local mantissa, exponent = math.frexp(math.abs(x))
+        local bits = (x < 0 and 2 ^ 31 or 0) + (exponent + 126) * 2 ^ 23 + (mantissa * 2 - 1) * 2 ^ 23
+        local bytes = {}
+        for i = 1, 4 do
+            bytes[i] = string.char(bits % 256)
+            bits = math.floor(bits / 256)
+        end
+        return "\5" .. table.concat(bytes)
+    end
+    -- Names are numbered in the order first used; the string table is written last.
+    local strings, index = {}, {}
+    local function name(text)
+        if not index[text] then
+            strings[#strings + 1] = text
+            index[text] = #strings - 1
+        end
+        return uint(index[text])
+    end
+    local function prop(kind, propName, value, platform)
+        return uint(kind) .. name(propName) .. string.char(platform or 0) .. value
+    end
+    local function xy(x, y, kind) return number(x) .. number(y) .. (kind and uint(kind) or "") end
+    -- A node of a script-controlled document; animated: { { sequence id, { { name, type,
+    -- { keyframe bytes, ... } }, ... } }, ... }.
+    local function node(class, props, children, member, animated)
+        local out = { name(class), name(""), member and uint(member[1]) .. name(member[2]) or uint(0) }
+        out[#out + 1] = uint(#(animated or {}))
+        for _, sequence in ipairs(animated or {}) do
+            out[#out + 1] = uint(sequence[1]) .. uint(#sequence[2])
+            for _, property in ipairs(sequence[2]) do
+                out[#out + 1] = name(property[1]) .. uint(property[2]) .. uint(#property[3]) .. table.concat(property[3])
+            end
+        end
+        out[#out + 1] = uint(#props) .. uint(0) .. table.concat(props)
+        out[#out + 1] = uint(#(children or {})) .. table.concat(children or {})
+        return table.concat(out)
+    end
+    local function keyframe(time, easing, value, option)
+        return number(time) .. uint(easing) .. (option and number(option) or "") .. value
+    end
+
+    -- Two sequences: "spin" (1 s, a callback at 0.5 s for the root, then "fade") and "fade".
+    local sequences = uint(2)
+        .. number(1) .. name("spin") .. uint(0) .. sint(1) .. uint(1) .. number(0.5) .. name("onHalf") .. uint(1) .. uint(0)
+        .. number(0.5) .. name("fade") .. uint(1) .. sint(-1) .. uint(0) .. uint(0)
+    local button = node("STControlButton", {
+        prop(0, "position", xy(50, 50, 0)),
+        prop(24, "title|1", name("Go")), prop(24, "title|2", name("Going")), prop(24, "title|3", name("Gone")),
+        prop(26, "titleTTFSize|1", number(20) .. uint(0)),
+        prop(1, "preferedSize", xy(80, 30, 0)),
+        prop(25, "stControl", name("onPress") .. uint(2) .. uint(32)),
+        prop(6, "tag", sint(99), 7),                        -- another platform's: read and skipped
+        prop(6, "tag", sint(5)),
+    }, nil, { 1, "goButton" })
+    local item = node("STMenuItemImage", {
+        prop(0, "position", xy(150.25, -12.5, 0)),
+        prop(10, "normalSpriteFrame", name("") .. name("tiles.png")),
+        prop(21, "block", name("onTap") .. uint(2)),
+        prop(6, "tag", sint(-3)),
+    }, nil, { 2, "tapItem" })
+    -- The rotation is in the file, the visibility is not; "fade" animates neither.
+    local spinner = node("STLayerColor", {
+        prop(1, "contentSize", xy(10, 10, 0)), prop(13, "color", "\0\128\255"), prop(5, "rotation", number(0)),
+    }, nil, nil, {
+        { 0, { { "rotation", 5, { keyframe(0, 4, number(0), 2), keyframe(1, 4, number(90), 2) } },
+               { "visible", 9, { keyframe(0, 0, "\1"), keyframe(0.75, 0, "\0") } } } },
+        { 1, { { "opacity", 12, { keyframe(0, 20, "\255"), keyframe(0.5, 1, "\55") } },
+               { "tag", 6, { keyframe(0, 1, ""), keyframe(0.5, 1, "") } } } },
+    })
+    local root = node("STLayer", { prop(1, "contentSize", xy(200, 100, 0)) }, {
+        button, node("STMenu", {}, { item }), spinner,
+        node("STLabelTTF", { prop(18, "string", name("hi")), prop(20, "horizontalAlignment", sint(5)) }),
+        node("STScrollView", { prop(20, "direction", sint(7)) }),
+        node("STParticleSystemQuad", { prop(20, "emitterMode", sint(3)) }),
+        node("SBFile", { prop(23, "sbFile", name("gone.ccb")) }),
+    })
+    local body = sequences .. sint(-1) .. root
+    local head = { "ibcc", uint(5), "\1", uint(#strings) }
+    for _, text in ipairs(strings) do head[#head + 1] = string.char(math.floor(#text / 256), #text % 256) .. text end
+
+    local reader = st.SBProxy:create():createSBReader()
+    local hud = reader:load(scratch("hud.sbi", table.concat(head) .. body))
+    check(tolua.type(hud) == "st.Layer" and hud:getChildrenCount() == 7, "hud.sbi: its root")
+    local kids = hud:getChildren()
+    local control, menu, layer = kids[1], kids[2], kids[3]
+    check(tolua.type(control) == "st.ControlButton" and control:getTag() == 5, "the button, another platform's tag skipped")
+    check(control:getTitleForState(1) == "Go" and control:getTitleForState(2) == "Going" and control:getTitleForState(4) == "Gone",
+          "the titles of the file's states 1, 2 and 3")
+    check(control:getTitleTTFSizeForState(1) == 20 and control:getPreferredSize().width == 80, "the title's size, the button's")
+    local menuItem = menu:getChildren()[1]
+    check(tolua.type(menuItem) == "st.MenuItemImage" and menuItem:getTag() == -3, "the menu item")
+    check(menuItem:getContentSize().width == 16 and menuItem:getPositionX() == 150.25 and menuItem:getPositionY() == -12.5,
+          "its picture, shown whole; a float and a negative number")
+    local manager = reader:getActionManager()
+    local function list(values) return table.concat(values, " ") end
+    check(list(reader:getOwnerOutletNames()) == "tapItem" and list(manager:getDocumentOutletNames()) == "goButton",
+          "the members")
+    check(list(reader:getOwnerCallbackNames()) == "onPress onTap" and list(reader:getOwnerCallbackControlEvents()) == "32 1",
+          "the handlers")
+    check(list(manager:getKeyframeCallbacks()) == "1:onHalf", "the callback keyframe")
+
+    local halves = 0
+    manager:setCallFuncForLuaCallbackNamed(st.CallFunc:create(function() halves = halves + 1 end), "1:onHalf")
+    scene:addChild(hud)
+    manager:runAnimationsForSequenceNamed("spin")
+    for _ = 1, 50 do director:mainLoop() end
+    check(halves == 1 and not layer:isVisible() and layer:getRotation() > 45, "spin at 0.8 s: called back, hidden, turning")
+    for _ = 1, 15 do director:mainLoop() end
+    check(manager:getRunningSequenceName() == "fade" and manager:getLastCompletedSequenceName() == "spin", "fade follows spin")
+    -- fade sets the rotation back to the file's, and leaves the visibility, which the file does not set.
+    check(layer:getRotation() == 0 and not layer:isVisible(), "only the properties the file sets go back")
+    for _ = 1, 40 do director:mainLoop() end
+    check(layer:getOpacity() == 55 and manager:getLastCompletedSequenceName() == "fade", "fade, of an unknown easing, ends")
+    hud:removeFromParent()
+end
+
 -- ---- Images, sounds and 3D models ----
 do
     local textures = director:getTextureCache()
@@ -627,6 +773,44 @@ do
     check(defaults:getIntegerForKey("runs") == 3 and defaults:getStringForKey("player") == "Ada\tLovelace",
           "its number and its text")
     check(defaults:getStringForKey("runs") == "3", "a number read as text")
+
+    -- A damaged store keeps every line that reads, rewrites itself without the others and
+    -- keeps the damaged file; a second damage gets a copy of its own.
+    local function write(text)
+        local file = assert(io.open(path, "wb"))
+        file:write(text)
+        file:close()
+    end
+    local function exists(name)
+        local file = io.open(name, "rb")
+        if file then file:close() end
+        return file ~= nil
+    end
+    local function read(name)
+        local file = assert(io.open(name, "rb"))
+        local text = file:read("*a")
+        file:close()
+        return text
+    end
+    for _, suffix in ipairs({ ".corrupt", ".corrupt.1", ".corrupt.2" }) do os.remove(path .. suffix) end
+    local damaged = "stage-user-defaults 1\nb\tsound\t1\nx\tweird\t5\ni\truns\tabc\ni\tlevel\t7\ni\tscore\t12"
+    st.UserDefault:destroyInstance()
+    write(damaged)
+    defaults = st.UserDefault:getInstance()
+    check(defaults:getBoolForKey("sound") == true and defaults:getIntegerForKey("level") == 7, "the lines that read")
+    check(defaults:getIntegerForKey("runs", -1) == -1 and defaults:getIntegerForKey("score", -1) == -1,
+          "a line that does not read and a last line cut off: lost")
+    check(read(path .. ".corrupt") == damaged and read(path) == "stage-user-defaults 1\ni\tlevel\t7\nb\tsound\t1\n",
+          "the damaged file kept, the store written again without its lost lines: " .. read(path))
+    st.UserDefault:destroyInstance()
+    write("stage-user-defaults 1\ni\ta\t1\ni\tb\tzz\n")
+    check(st.UserDefault:getInstance():getIntegerForKey("a") == 1 and exists(path .. ".corrupt.1"), "a second copy")
+    -- Nothing readable: moved aside, the game starts without settings.
+    st.UserDefault:destroyInstance()
+    write("stage-user-defaults 1\nnonsense\n")
+    check(st.UserDefault:getInstance():getIntegerForKey("a", -1) == -1 and exists(path .. ".corrupt.2"),
+          "a store of which nothing reads starts empty")
+    st.UserDefault:destroyInstance()
 end
 
 io.write("formats: every sample loaded\n")
