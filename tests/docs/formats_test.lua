@@ -727,7 +727,32 @@ do
     -- Key times that do not ascend: the channel is left out, and logged.
     local still = st.Animation3D:create(variant("still.c3t", '"keytime": 1,', '"keytime": 0,'))
     check(still ~= nil, "an animation whose keys do not ascend still loads")
+    -- A bone the animation does not name keeps the place the last one left it in: tip,
+    -- which turning left without a translation, holds the upper vertices on the lower edge.
+    local carriedFile = variant("carried.c3t", '"boneId": "tip"', '"boneId": "base"')
+    playTo(st.Animate3D:create(st.Animation3D:create(carriedFile)), 2)
+    check(pixelAfterFrame(340, 225) ~= GREEN and pixelAfterFrame(315, 195) ~= GREEN, "tip stays where turning left it")
     arm:removeFromParent()
+    -- A bone moves its children: base, moved 60 right and 40 up, takes tip (at rest on a
+    -- fresh sprite) and the whole square along.
+    local function animated(model, file, seconds)
+        local sprite = st.Sprite3D:create(model)
+        sprite:setPosition(250, 150)
+        scene:addChild(sprite)
+        local action = st.Animate3D:create(st.Animation3D:create(file))
+        action:startWithTarget(sprite)
+        action:step(0)
+        action:step(seconds)
+        return sprite
+    end
+    local carried = animated("arm.c3t", carriedFile, 2)
+    check(pixelAfterFrame(270, 152) ~= GREEN and pixelAfterFrame(340, 225) == GREEN and pixelAfterFrame(315, 195) == GREEN,
+          "a parent bone carries its child")
+    carried:removeFromParent()
+    -- Weights after the first count only above 0: a -1 on base leaves the upper vertices to tip.
+    local weighed = animated(variant("weighed.c3t", "1,  1, 0, 0, 0,  1, 0, 0, 0", "1,  1, -1, 0, 0,  1, 0, 0, 0"), "arm.c3t", 2)
+    check(pixelAfterFrame(260, 185) ~= GREEN and pixelAfterFrame(320, 185) == GREEN, "a negative second weight does not count")
+    weighed:removeFromParent()
 
     -- Triangles running clockwise are their backs: not drawn.
     local back = st.Sprite3D:create(variant("back.c3t", "%[0, 1, 2, 0, 2, 3%]", "[0, 2, 1, 0, 3, 2]"))
