@@ -50,9 +50,10 @@ it:
                                  127.0.0.1 while the game runs; "http://127.0.0.1:PORT" in
                                  the sample's files becomes its address, and the writable
                                  folder starts with one saved account (a player who logged
-                                 in on this device before: 13800000000, password 123456).
-                                 The sample fails when the passport saw no request, or one
-                                 not signed with KEY
+                                 in on this device before: 13800000000, password 123456,
+                                 its digest in keyring/passport). The sample fails when
+                                 the passport saw no request, one not signed with KEY, or
+                                 a login without that digest
   <!-- check: LUA -->            after a block: run LUA when the game has had its frames
                                  (the sample's top-level locals are in reach); it fails
                                  the sample by raising an error
@@ -95,15 +96,16 @@ PRELUDE = (
     "__newindex = function(t, k, v) if k == '__G__TRACKBACK__' then own = v else rawset(t, k, v) end end }) end "
 )
 
-# After the sample: the check runs from a scheduler entry once the frames have passed.
+# After the sample: the check runs from a scheduler entry once the frames have passed. Its
+# locals are named so that they hide none of the sample's.
 EPILOGUE = """
 do
-  local scheduler, frames, entry = st.Director:getInstance():getScheduler(), 0
+  local guide_scheduler, guide_frames, guide_entry = st.Director:getInstance():getScheduler(), 0
   local guide_run = tonumber(os.getenv("GUIDE_SAMPLE_RUN"))
-  entry = scheduler:scheduleScriptFunc(function()
-    frames = frames + 1
-    if frames < %(frames)d%(until)s then return end
-    scheduler:unscheduleScriptEntry(entry)%(end)s
+  guide_entry = guide_scheduler:scheduleScriptFunc(function()
+    guide_frames = guide_frames + 1
+    if guide_frames < %(frames)d%(until)s then return end
+    guide_scheduler:unscheduleScriptEntry(guide_entry)%(end)s
 %(check)s
     io.write("%(checked)s\\n") io.flush()
   end, 0, false)
