@@ -6,22 +6,26 @@ local folder = assert(arg[1], "usage: formats_test.lua FOLDER")
 local function check(condition, message)
     if not condition then error(message, 2) end
 end
--- Writes a scratch file; returns its full path.
-local function scratch(name, bytes)
-    local path = folder .. "/" .. name
+local function writeFile(path, bytes)
     local file = assert(io.open(path, "wb"))
     file:write(bytes)
     file:close()
-    return path
 end
-local function near(a, b) return math.abs(a - b) < 1e-4 end
--- The bytes of a sample.
-local function readSample(name)
-    local file = assert(io.open(st.FileUtils:getInstance():fullPathForFilename(name), "rb"))
+local function readFile(path)
+    local file = assert(io.open(path, "rb"))
     local bytes = file:read("*a")
     file:close()
     return bytes
 end
+-- Writes a scratch file; returns its full path.
+local function scratch(name, bytes)
+    local path = folder .. "/" .. name
+    writeFile(path, bytes)
+    return path
+end
+local function near(a, b) return math.abs(a - b) < 1e-4 end
+-- The bytes of a sample.
+local function readSample(name) return readFile(st.FileUtils:getInstance():fullPathForFilename(name)) end
 -- Between quiet(what) and loud() the engine logs no line (formats_samples.py checks it).
 local function quiet(what)
     io.write("formats: quiet: " .. what .. "\n")
@@ -357,9 +361,7 @@ do
         "parts it does not read are skipped")
     -- One fault refuses the whole skeleton: keys out of time order, and numbers that are
     -- no JSON number or lie out of range.
-    local file = io.open(st.FileUtils:getInstance():fullPathForFilename("skeleton.json"), "rb")
-    local good = file:read("*a")
-    file:close()
+    local good = readSample("skeleton.json")
     for _, case in ipairs({
         { "disordered.json", '{"time": 0.5, "angle": 45, "curve": "stepped"}', '{"time": 1.5, "angle": 45}' },
         { "quoted.json", '"length": 20', '"length": "20"' },
@@ -788,11 +790,7 @@ end
 -- ---- The user defaults' store ----
 do
     local path = st.FileUtils:getInstance():getWritablePath() .. "UserDefault.store"
-    local sample = assert(io.open(st.FileUtils:getInstance():fullPathForFilename("UserDefault.store"), "rb"))
-    local out = assert(io.open(path, "wb"))
-    out:write(sample:read("*a"))
-    out:close()
-    sample:close()
+    writeFile(path, readSample("UserDefault.store"))
     local defaults = st.UserDefault:getInstance()
     check(defaults:getBoolForKey("sound") == true and defaults:getDoubleForKey("best") == 12.5, "the store's values")
     check(defaults:getIntegerForKey("runs") == 3 and defaults:getStringForKey("player") == "Ada\tLovelace",
@@ -801,38 +799,27 @@ do
 
     -- A damaged store keeps every line that reads, rewrites itself without the others and
     -- keeps the damaged file; a second damage gets a copy of its own.
-    local function write(text)
-        local file = assert(io.open(path, "wb"))
-        file:write(text)
-        file:close()
-    end
     local function exists(name)
         local file = io.open(name, "rb")
         if file then file:close() end
         return file ~= nil
     end
-    local function read(name)
-        local file = assert(io.open(name, "rb"))
-        local text = file:read("*a")
-        file:close()
-        return text
-    end
     for _, suffix in ipairs({ ".corrupt", ".corrupt.1", ".corrupt.2" }) do os.remove(path .. suffix) end
     local damaged = "stage-user-defaults 1\nb\tsound\t1\nx\tweird\t5\ni\truns\tabc\ni\tlevel\t7\ni\tscore\t12"
     st.UserDefault:destroyInstance()
-    write(damaged)
+    writeFile(path, damaged)
     defaults = st.UserDefault:getInstance()
     check(defaults:getBoolForKey("sound") == true and defaults:getIntegerForKey("level") == 7, "the lines that read")
     check(defaults:getIntegerForKey("runs", -1) == -1 and defaults:getIntegerForKey("score", -1) == -1,
           "a line that does not read and a last line cut off: lost")
-    check(read(path .. ".corrupt") == damaged and read(path) == "stage-user-defaults 1\ni\tlevel\t7\nb\tsound\t1\n",
-          "the damaged file kept, the store written again without its lost lines: " .. read(path))
+    check(readFile(path .. ".corrupt") == damaged and readFile(path) == "stage-user-defaults 1\ni\tlevel\t7\nb\tsound\t1\n",
+          "the damaged file kept, the store written again without its lost lines: " .. readFile(path))
     st.UserDefault:destroyInstance()
-    write("stage-user-defaults 1\ni\ta\t1\ni\tb\tzz\n")
+    writeFile(path, "stage-user-defaults 1\ni\ta\t1\ni\tb\tzz\n")
     check(st.UserDefault:getInstance():getIntegerForKey("a") == 1 and exists(path .. ".corrupt.1"), "a second copy")
     -- Nothing readable: moved aside, the game starts without settings.
     st.UserDefault:destroyInstance()
-    write("stage-user-defaults 1\nnonsense\n")
+    writeFile(path, "stage-user-defaults 1\nnonsense\n")
     check(st.UserDefault:getInstance():getIntegerForKey("a", -1) == -1 and exists(path .. ".corrupt.2"),
           "a store of which nothing reads starts empty")
     st.UserDefault:destroyInstance()
