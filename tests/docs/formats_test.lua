@@ -763,6 +763,10 @@ do
     scene:addChild(back)
     check(pixelAfterFrame(270, 152) ~= GREEN and pixelAfterFrame(260, 185) ~= GREEN, "and is not drawn")
     back:removeFromParent()
+    check(st.Sprite3D:create(variant("past.c3t", "%[0, 1, 2, 0, 2, 3%]", "[0, 1, 2, 0, 2, 4]")) == nil and
+          st.Sprite3D:create(variant("minus.c3t", "%[0, 1, 2, 0, 2, 3%]", "[0, 1, 2, 0, 2, -1]")) == nil and
+          st.Sprite3D:create(variant("few.c3t", '"indexnum": 6', '"indexnum": 7')) == nil,
+          "an index past the last vertex, a negative one, fewer indices than indexnum: nil")
     check(st.Sprite3D:create(variant("short.c3t", '"vertexsize": 52', '"vertexsize": 53')) == nil,
           "fewer vertex numbers than vertexsize: nil")
 
