@@ -605,6 +605,7 @@ do
         node("STLabelTTF", { prop(18, "string", name("hi")), prop(20, "horizontalAlignment", sint(5)) }),
         node("STScrollView", { prop(20, "direction", sint(7)) }),
         node("STParticleSystemQuad", { prop(20, "emitterMode", sint(3)) }),
+        node("SBFile", { prop(23, "sbFile", name("marker.png")), prop(6, "tag", sint(4)) }),
         node("SBFile", { prop(23, "sbFile", name("gone.ccb")) }),
     })
     local body = sequences .. sint(-1) .. root
@@ -613,9 +614,12 @@ do
 
     local reader = st.SBProxy:create():createSBReader()
     local hud = reader:load(scratch("hud.sbi", table.concat(head) .. body))
-    check(tolua.type(hud) == "st.Layer" and hud:getChildrenCount() == 7, "hud.sbi: its root")
+    check(tolua.type(hud) == "st.Layer" and hud:getChildrenCount() == 8, "hud.sbi: its root")
     local kids = hud:getChildren()
-    local control, menu, layer = kids[1], kids[2], kids[3]
+    local control, menu, layer, marker = kids[1], kids[2], kids[3], kids[7]
+    -- marker.sbi's root, at (30, 20) in its own file, takes the SBFile node's place and tag.
+    check(tolua.type(marker) == "st.Node" and marker:getPositionX() == 0 and marker:getPositionY() == 0 and
+          marker:getTag() == 4, "a nested root takes the SBFile node's position and tag")
     check(tolua.type(control) == "st.ControlButton" and control:getTag() == 5, "the button, another platform's tag skipped")
     check(control:getTitleForState(1) == "Go" and control:getTitleForState(2) == "Going" and control:getTitleForState(4) == "Gone",
           "the titles of the file's states 1, 2 and 3")
