@@ -6,22 +6,26 @@ local folder = assert(arg[1], "usage: formats_test.lua FOLDER")
 local function check(condition, message)
     if not condition then error(message, 2) end
 end
--- Writes a scratch file; returns its full path.
-local function scratch(name, bytes)
-    local path = folder .. "/" .. name
+local function writeFile(path, bytes)
     local file = assert(io.open(path, "wb"))
     file:write(bytes)
     file:close()
-    return path
 end
-local function near(a, b) return math.abs(a - b) < 1e-4 end
--- The bytes of a sample.
-local function readSample(name)
-    local file = assert(io.open(st.FileUtils:getInstance():fullPathForFilename(name), "rb"))
+local function readFile(path)
+    local file = assert(io.open(path, "rb"))
     local bytes = file:read("*a")
     file:close()
     return bytes
 end
+-- Writes a scratch file; returns its full path.
+local function scratch(name, bytes)
+    local path = folder .. "/" .. name
+    writeFile(path, bytes)
+    return path
+end
+local function near(a, b) return math.abs(a - b) < 1e-4 end
+-- The bytes of a sample.
+local function readSample(name) return readFile(st.FileUtils:getInstance():fullPathForFilename(name)) end
 -- Between quiet(what) and loud() the engine logs no line (formats_samples.py checks it).
 local function quiet(what)
     io.write("formats: quiet: " .. what .. "\n")
@@ -357,9 +361,7 @@ do
         "parts it does not read are skipped")
     -- One fault refuses the whole skeleton: keys out of time order, and numbers that are
     -- no JSON number or lie out of range.
-    local file = io.open(st.FileUtils:getInstance():fullPathForFilename("skeleton.json"), "rb")
-    local good = file:read("*a")
-    file:close()
+    local good = readSample("skeleton.json")
     for _, case in ipairs({
         { "disordered.json", '{"time": 0.5, "angle": 45, "curve": "stepped"}', '{"time": 1.5, "angle": 45}' },
         { "quoted.json", '"length": 20', '"length": "20"' },
@@ -499,6 +501,156 @@ do
           "the pictures under the root path")
 end
 
+-- ---- A builder document written from the page's byte tables ----
+do
+    -- A whole number M >= 1: as many zero bits as M has binary digits less one, then its
+    -- digits from the highest, filling each byte from its lowest bit.
+    local function whole(m)
+        local digits = {}
+        while m > 0 do
+            table.insert(digits, 1, m % 2)
+            m = math.floor(m / 2)
+        end
+        local bits = {}
+        for _ = 2, #digits do bits[#bits + 1] = 0 end
+        for _, digit in ipairs(digits) do bits[#bits + 1] = digit end
+        local bytes = {}
+        for i = 1, #bits, 8 do
+            local byte = 0
+            for b = 0, 7 do byte = byte + (bits[i + b] or 0) * 2 ^ b end
+            bytes[#bytes + 1] = string.char(byte)
+        end
+        return table.concat(bytes)
+    end
+    local function uint(n) return whole(n + 1) end
+    local function sint(s) return whole(s >= 0 and 2 * s + 1 or -2 * s) end
+    check(uint(100) == "\192\20" and sint(-1) == "\2" and sint(30) == "\224\5", "the page's whole numbers")
+    -- A number: its own tag for 0, 1, -1 and 0.5, tag 4 for a whole number, else tag 5
+    -- and a little-endian 32-bit float (normal numbers only).
+    local function number(x)
+        local tags = { [0] = "\0", [1] = "\1", [-1] = "\2", [0.5] = "\3" }
+        if tags[x] then return tags[x] end
+        if x == math.floor(x) then return "\4" .. sint(x) end
+        local mantissa, exponent = math.frexp(math.abs(x))
+        local bits = (x < 0 and 2 ^ 31 or 0) + (exponent + 126) * 2 ^ 23 + (mantissa * 2 - 1) * 2 ^ 23
+        local bytes = {}
+        for i = 1, 4 do
+            bytes[i] = string.char(bits % 256)
+            bits = math.floor(bits / 256)
+        end
+        return "\5" .. table.concat(bytes)
+    end
+    -- Names are numbered in the order first used; the string table is written last.
+    local strings, index = {}, {}
+    local function name(text)
+        if not index[text] then
+            strings[#strings + 1] = text
+            index[text] = #strings - 1
+        end
+        return uint(index[text])
+    end
+    local function prop(kind, propName, value, platform)
+        return uint(kind) .. name(propName) .. string.char(platform or 0) .. value
+    end
+    local function xy(x, y, kind) return number(x) .. number(y) .. (kind and uint(kind) or "") end
+    -- A node of a script-controlled document; animated: { { sequence id, { { name, type,
+    -- { keyframe bytes, ... } }, ... } }, ... }.
+    local function node(class, props, children, member, animated)
+        local out = { name(class), name(""), member and uint(member[1]) .. name(member[2]) or uint(0) }
+        out[#out + 1] = uint(#(animated or {}))
+        for _, sequence in ipairs(animated or {}) do
+            out[#out + 1] = uint(sequence[1]) .. uint(#sequence[2])
+            for _, property in ipairs(sequence[2]) do
+                out[#out + 1] = name(property[1]) .. uint(property[2]) .. uint(#property[3]) .. table.concat(property[3])
+            end
+        end
+        out[#out + 1] = uint(#props) .. uint(0) .. table.concat(props)
+        out[#out + 1] = uint(#(children or {})) .. table.concat(children or {})
+        return table.concat(out)
+    end
+    local function keyframe(time, easing, value, option)
+        return number(time) .. uint(easing) .. (option and number(option) or "") .. value
+    end
+
+    -- Two sequences: "spin" (1 s, a callback at 0.5 s for the root, then "fade") and "fade".
+    local sequences = uint(2)
+        .. number(1) .. name("spin") .. uint(0) .. sint(1) .. uint(1) .. number(0.5) .. name("onHalf") .. uint(1) .. uint(0)
+        .. number(0.5) .. name("fade") .. uint(1) .. sint(-1) .. uint(0) .. uint(0)
+    local button = node("STControlButton", {
+        prop(0, "position", xy(50, 50, 0)),
+        prop(24, "title|1", name("Go")), prop(24, "title|2", name("Going")), prop(24, "title|3", name("Gone")),
+        prop(26, "titleTTFSize|1", number(20) .. uint(0)),
+        prop(1, "preferedSize", xy(80, 30, 0)),
+        prop(25, "stControl", name("onPress") .. uint(2) .. uint(32)),
+        prop(6, "tag", sint(99), 7),                        -- another platform's: read and skipped
+        prop(6, "tag", sint(5)),
+    }, nil, { 1, "goButton" })
+    local item = node("STMenuItemImage", {
+        prop(0, "position", xy(150.25, -12.5, 0)),
+        prop(10, "normalSpriteFrame", name("") .. name("tiles.png")),
+        prop(21, "block", name("onTap") .. uint(2)),
+        prop(6, "tag", sint(-3)),
+    }, nil, { 2, "tapItem" })
+    -- The rotation is in the file, the visibility is not; "fade" animates neither.
+    local spinner = node("STLayerColor", {
+        prop(1, "contentSize", xy(10, 10, 0)), prop(13, "color", "\0\128\255"), prop(5, "rotation", number(0)),
+    }, nil, nil, {
+        { 0, { { "rotation", 5, { keyframe(0, 4, number(0), 2), keyframe(1, 4, number(90), 2) } },
+               { "visible", 9, { keyframe(0, 0, "\1"), keyframe(0.75, 0, "\0") } } } },
+        { 1, { { "opacity", 12, { keyframe(0, 20, "\255"), keyframe(0.5, 1, "\55") } },
+               { "tag", 6, { keyframe(0, 1, ""), keyframe(0.5, 1, "") } } } },
+    })
+    local root = node("STLayer", { prop(1, "contentSize", xy(200, 100, 0)) }, {
+        button, node("STMenu", {}, { item }), spinner,
+        node("STLabelTTF", { prop(18, "string", name("hi")), prop(20, "horizontalAlignment", sint(5)) }),
+        node("STScrollView", { prop(20, "direction", sint(7)) }),
+        node("STParticleSystemQuad", { prop(20, "emitterMode", sint(3)) }),
+        node("SBFile", { prop(23, "sbFile", name("marker.png")), prop(6, "tag", sint(4)) }),
+        node("SBFile", { prop(23, "sbFile", name("gone.ccb")) }),
+    })
+    local body = sequences .. sint(-1) .. root
+    local head = { "ibcc", uint(5), "\1", uint(#strings) }
+    for _, text in ipairs(strings) do head[#head + 1] = string.char(math.floor(#text / 256), #text % 256) .. text end
+
+    local reader = st.SBProxy:create():createSBReader()
+    local hud = reader:load(scratch("hud.sbi", table.concat(head) .. body))
+    check(tolua.type(hud) == "st.Layer" and hud:getChildrenCount() == 8, "hud.sbi: its root")
+    local kids = hud:getChildren()
+    local control, menu, layer, marker = kids[1], kids[2], kids[3], kids[7]
+    -- marker.sbi's root, at (30, 20) in its own file, takes the SBFile node's place and tag.
+    check(tolua.type(marker) == "st.Node" and marker:getPositionX() == 0 and marker:getPositionY() == 0 and
+          marker:getTag() == 4, "a nested root takes the SBFile node's position and tag")
+    check(tolua.type(control) == "st.ControlButton" and control:getTag() == 5, "the button, another platform's tag skipped")
+    check(control:getTitleForState(1) == "Go" and control:getTitleForState(2) == "Going" and control:getTitleForState(4) == "Gone",
+          "the titles of the file's states 1, 2 and 3")
+    check(control:getTitleTTFSizeForState(1) == 20 and control:getPreferredSize().width == 80, "the title's size, the button's")
+    local menuItem = menu:getChildren()[1]
+    check(tolua.type(menuItem) == "st.MenuItemImage" and menuItem:getTag() == -3, "the menu item")
+    check(menuItem:getContentSize().width == 16 and menuItem:getPositionX() == 150.25 and menuItem:getPositionY() == -12.5,
+          "its picture, shown whole; a float and a negative number")
+    local manager = reader:getActionManager()
+    local function list(values) return table.concat(values, " ") end
+    check(list(reader:getOwnerOutletNames()) == "tapItem" and list(manager:getDocumentOutletNames()) == "goButton",
+          "the members")
+    check(list(reader:getOwnerCallbackNames()) == "onPress onTap" and list(reader:getOwnerCallbackControlEvents()) == "32 1",
+          "the handlers")
+    check(list(manager:getKeyframeCallbacks()) == "1:onHalf", "the callback keyframe")
+
+    local halves = 0
+    manager:setCallFuncForLuaCallbackNamed(st.CallFunc:create(function() halves = halves + 1 end), "1:onHalf")
+    scene:addChild(hud)
+    manager:runAnimationsForSequenceNamed("spin")
+    for _ = 1, 50 do director:mainLoop() end
+    check(halves == 1 and not layer:isVisible() and layer:getRotation() > 45, "spin at 0.8 s: called back, hidden, turning")
+    for _ = 1, 15 do director:mainLoop() end
+    check(manager:getRunningSequenceName() == "fade" and manager:getLastCompletedSequenceName() == "spin", "fade follows spin")
+    -- fade sets the rotation back to the file's, and leaves the visibility, which the file does not set.
+    check(layer:getRotation() == 0 and not layer:isVisible(), "only the properties the file sets go back")
+    for _ = 1, 40 do director:mainLoop() end
+    check(layer:getOpacity() == 55 and manager:getLastCompletedSequenceName() == "fade", "fade, of an unknown easing, ends")
+    hud:removeFromParent()
+end
+
 -- ---- Images, sounds and 3D models ----
 do
     local textures = director:getTextureCache()
@@ -581,7 +733,32 @@ do
     -- Key times that do not ascend: the channel is left out, and logged.
     local still = st.Animation3D:create(variant("still.c3t", '"keytime": 1,', '"keytime": 0,'))
     check(still ~= nil, "an animation whose keys do not ascend still loads")
+    -- A bone the animation does not name keeps the place the last one left it in: tip,
+    -- which turning left without a translation, holds the upper vertices on the lower edge.
+    local carriedFile = variant("carried.c3t", '"boneId": "tip"', '"boneId": "base"')
+    playTo(st.Animate3D:create(st.Animation3D:create(carriedFile)), 2)
+    check(pixelAfterFrame(340, 225) ~= GREEN and pixelAfterFrame(315, 195) ~= GREEN, "tip stays where turning left it")
     arm:removeFromParent()
+    -- A bone moves its children: base, moved 60 right and 40 up, takes tip (at rest on a
+    -- fresh sprite) and the whole square along.
+    local function animated(model, file, seconds)
+        local sprite = st.Sprite3D:create(model)
+        sprite:setPosition(250, 150)
+        scene:addChild(sprite)
+        local action = st.Animate3D:create(st.Animation3D:create(file))
+        action:startWithTarget(sprite)
+        action:step(0)
+        action:step(seconds)
+        return sprite
+    end
+    local carried = animated("arm.c3t", carriedFile, 2)
+    check(pixelAfterFrame(270, 152) ~= GREEN and pixelAfterFrame(340, 225) == GREEN and pixelAfterFrame(315, 195) == GREEN,
+          "a parent bone carries its child")
+    carried:removeFromParent()
+    -- Weights after the first count only above 0: a -1 on base leaves the upper vertices to tip.
+    local weighed = animated(variant("weighed.c3t", "1,  1, 0, 0, 0,  1, 0, 0, 0", "1,  1, -1, 0, 0,  1, 0, 0, 0"), "arm.c3t", 2)
+    check(pixelAfterFrame(260, 185) ~= GREEN and pixelAfterFrame(320, 185) == GREEN, "a negative second weight does not count")
+    weighed:removeFromParent()
 
     -- Triangles running clockwise are their backs: not drawn.
     local back = st.Sprite3D:create(variant("back.c3t", "%[0, 1, 2, 0, 2, 3%]", "[0, 2, 1, 0, 3, 2]"))
@@ -590,6 +767,10 @@ do
     scene:addChild(back)
     check(pixelAfterFrame(270, 152) ~= GREEN and pixelAfterFrame(260, 185) ~= GREEN, "and is not drawn")
     back:removeFromParent()
+    check(st.Sprite3D:create(variant("past.c3t", "%[0, 1, 2, 0, 2, 3%]", "[0, 1, 2, 0, 2, 4]")) == nil and
+          st.Sprite3D:create(variant("minus.c3t", "%[0, 1, 2, 0, 2, 3%]", "[0, 1, 2, 0, 2, -1]")) == nil and
+          st.Sprite3D:create(variant("few.c3t", '"indexnum": 6', '"indexnum": 7')) == nil,
+          "an index past the last vertex, a negative one, fewer indices than indexnum: nil")
     check(st.Sprite3D:create(variant("short.c3t", '"vertexsize": 52', '"vertexsize": 53')) == nil,
           "fewer vertex numbers than vertexsize: nil")
 
@@ -617,16 +798,39 @@ end
 -- ---- The user defaults' store ----
 do
     local path = st.FileUtils:getInstance():getWritablePath() .. "UserDefault.store"
-    local sample = assert(io.open(st.FileUtils:getInstance():fullPathForFilename("UserDefault.store"), "rb"))
-    local out = assert(io.open(path, "wb"))
-    out:write(sample:read("*a"))
-    out:close()
-    sample:close()
+    writeFile(path, readSample("UserDefault.store"))
     local defaults = st.UserDefault:getInstance()
     check(defaults:getBoolForKey("sound") == true and defaults:getDoubleForKey("best") == 12.5, "the store's values")
     check(defaults:getIntegerForKey("runs") == 3 and defaults:getStringForKey("player") == "Ada\tLovelace",
           "its number and its text")
     check(defaults:getStringForKey("runs") == "3", "a number read as text")
+
+    -- A damaged store keeps every line that reads, rewrites itself without the others and
+    -- keeps the damaged file; a second damage gets a copy of its own.
+    local function exists(name)
+        local file = io.open(name, "rb")
+        if file then file:close() end
+        return file ~= nil
+    end
+    for _, suffix in ipairs({ ".corrupt", ".corrupt.1", ".corrupt.2" }) do os.remove(path .. suffix) end
+    local damaged = "stage-user-defaults 1\nb\tsound\t1\nx\tweird\t5\ni\truns\tabc\ni\tlevel\t7\ni\tscore\t12"
+    st.UserDefault:destroyInstance()
+    writeFile(path, damaged)
+    defaults = st.UserDefault:getInstance()
+    check(defaults:getBoolForKey("sound") == true and defaults:getIntegerForKey("level") == 7, "the lines that read")
+    check(defaults:getIntegerForKey("runs", -1) == -1 and defaults:getIntegerForKey("score", -1) == -1,
+          "a line that does not read and a last line cut off: lost")
+    check(readFile(path .. ".corrupt") == damaged and readFile(path) == "stage-user-defaults 1\ni\tlevel\t7\nb\tsound\t1\n",
+          "the damaged file kept, the store written again without its lost lines: " .. readFile(path))
+    st.UserDefault:destroyInstance()
+    writeFile(path, "stage-user-defaults 1\ni\ta\t1\ni\tb\tzz\n")
+    check(st.UserDefault:getInstance():getIntegerForKey("a") == 1 and exists(path .. ".corrupt.1"), "a second copy")
+    -- Nothing readable: moved aside, the game starts without settings.
+    st.UserDefault:destroyInstance()
+    writeFile(path, "stage-user-defaults 1\nnonsense\n")
+    check(st.UserDefault:getInstance():getIntegerForKey("a", -1) == -1 and exists(path .. ".corrupt.2"),
+          "a store of which nothing reads starts empty")
+    st.UserDefault:destroyInstance()
 end
 
 io.write("formats: every sample loaded\n")

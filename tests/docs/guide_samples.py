@@ -50,9 +50,10 @@ it:
                                  127.0.0.1 while the game runs; "http://127.0.0.1:PORT" in
                                  the sample's files becomes its address, and the writable
                                  folder starts with one saved account (a player who logged
-                                 in on this device before: 13800000000, password 123456).
-                                 The sample fails when the passport saw no request, or one
-                                 not signed with KEY
+                                 in on this device before: 13800000000, password 123456,
+                                 its digest in keyring/passport). The sample fails when
+                                 the passport saw no request, one not signed with KEY, or
+                                 a login without that digest
   <!-- check: LUA -->            after a block: run LUA when the game has had its frames
                                  (the sample's top-level locals are in reach); it fails
                                  the sample by raising an error
@@ -95,15 +96,16 @@ PRELUDE = (
     "__newindex = function(t, k, v) if k == '__G__TRACKBACK__' then own = v else rawset(t, k, v) end end }) end "
 )
 
-# After the sample: the check runs from a scheduler entry once the frames have passed.
+# After the sample: the check runs from a scheduler entry once the frames have passed. Its
+# locals are named so that they hide none of the sample's.
 EPILOGUE = """
 do
-  local scheduler, frames, entry = st.Director:getInstance():getScheduler(), 0
+  local guide_scheduler, guide_frames, guide_entry = st.Director:getInstance():getScheduler(), 0
   local guide_run = tonumber(os.getenv("GUIDE_SAMPLE_RUN"))
-  entry = scheduler:scheduleScriptFunc(function()
-    frames = frames + 1
-    if frames < %(frames)d%(until)s then return end
-    scheduler:unscheduleScriptEntry(entry)%(end)s
+  guide_entry = guide_scheduler:scheduleScriptFunc(function()
+    guide_frames = guide_frames + 1
+    if guide_frames < %(frames)d%(until)s then return end
+    guide_scheduler:unscheduleScriptEntry(guide_entry)%(end)s
 %(check)s
     io.write("%(checked)s\\n") io.flush()
   end, 0, false)
@@ -117,13 +119,15 @@ OPTIONS = ("frames", "errors", "console", "runs", "until", "http", "game-server"
 # The page whose samples run (a third argument names another, from the root).
 PAGE = "docs/guide.md"
 # A player who logged in on this device before: the saved account a passport sample starts
-# with (a phone number account, the digest of the password 123456).
+# with (a phone number account in the user defaults' store), and the digest of its password
+# 123456 in the keyring, where the platform keeps it.
 SAVED_ACCOUNT = ("stage-user-defaults 1\n"
                  "b\tupdatedata_1.0.0\t1\n"
-                 "s\tuserarray\t[{\"yjtype\":2,\"yjacc\":\"13800000000\",\"yjname\":\"player\","
-                 "\"yjpwd\":\"E10ADC3949BA59ABBE56E057F20F883E\"}]\n"
+                 "s\tuserarray\t[{\"yjtype\":2,\"yjacc\":\"13800000000\",\"yjname\":\"player\"}]\n"
                  "b\tuserislogout\t0\n"
                  "s\tuserimgpath\t\n")
+SAVED_DIGEST = "E10ADC3949BA59ABBE56E057F20F883E"
+SAVED_DIGESTS = '{"13800000000":"%s"}' % SAVED_DIGEST
 # The protocol number of the game server's pushes (each notify's body sent back).
 GAME_SERVER_PUSH = 2001
 
@@ -299,6 +303,10 @@ def run_sample(root, tree, sample, folder):
     if sample.passport:
         passport, origin = fake_passport(root, sample.passport)
         write(os.path.join(folder, "writable", "UserDefault.store"), SAVED_ACCOUNT)
+        keyring = os.path.join(folder, "writable", "keyring")
+        os.makedirs(keyring, mode=0o700, exist_ok=True)
+        write(os.path.join(keyring, "passport"), SAVED_DIGESTS)
+        os.chmod(os.path.join(keyring, "passport"), 0o600)
     try:
         for name, code in sample.files.items():
             write(os.path.join(game, name), code.replace("http://127.0.0.1:PORT", origin) if passport else code)
@@ -309,6 +317,10 @@ def run_sample(root, tree, sample, folder):
         unsigned = [line for line in requests if not line.endswith(" ok")]
         if not requests or unsigned:
             why = "the passport saw %s" % ("no request" if not requests else "requests badly signed: %r" % unsigned)
+        # A login with the saved account sends the digest the keyring holds for it.
+        undigested = [line for line in requests if "/login/?" in line and "&pwd=%s&" % SAVED_DIGEST not in line]
+        if not why and undigested:
+            why = "a login without the saved account's digest: %r" % undigested
     return why
 
 

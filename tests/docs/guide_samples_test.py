@@ -100,12 +100,18 @@ class Waiting(unittest.TestCase):
     def test_the_check_runs_once_the_expression_holds_and_ends_the_game(self):
         sample = guide_samples.Sample(1, "local answered = 0", "assert(answered == 4)", {}, 2, False, until="answered==4")
         script = guide_samples.main_script(sample)
-        self.assertIn("if frames < 2 or not (answered==4) then return end", script)
+        self.assertIn("if guide_frames < 2 or not (answered==4) then return end", script)
         # The game is ended before the check, so a check that raises still ends it.
         self.assertLess(script.index("endToLua()"), script.index("assert(answered == 4)"))
         plain = guide_samples.main_script(guide_samples.Sample(1, "x = 1", "", {}, 2, False))
-        self.assertIn("if frames < 2 then return end", plain)
+        self.assertIn("if guide_frames < 2 then return end", plain)
         self.assertNotIn("endToLua", plain)
+
+    def test_the_check_sees_the_samples_locals_of_any_name(self):
+        # A sample's frames, entry or scheduler is not hidden by the runner's own.
+        script = guide_samples.main_script(guide_samples.Sample(1, "local frames = 0", "assert(frames == 0)", {}, 2, False))
+        epilogue = script[script.index("local frames = 0") + len("local frames = 0"):]
+        self.assertNotRegex(epilogue, r"local [^\n]*\b(frames|entry|scheduler)\b[^\n]*=")
 
 
 class HttpServer(unittest.TestCase):
