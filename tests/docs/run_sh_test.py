@@ -39,6 +39,12 @@ def main(argv):
                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=600)
         return r.returncode, r.stdout.decode("utf-8", "replace")
 
+    def packed_copy(source):
+        # run.sh's copy of a source folder: named after it and the checksum of its full path.
+        checksum = subprocess.run(["cksum"], input=os.path.realpath(source).encode(), stdout=subprocess.PIPE,
+                                  check=True).stdout.split()[0].decode()
+        return os.path.join(tree, "games", os.path.basename(source) + "-" + checksum)
+
     def check(ok, what, output=""):
         nonlocal passed, failed
         if ok:
@@ -81,6 +87,7 @@ def main(argv):
         status, output = run("--game", "linked", *headless)
         check(status == 1 and os.path.join(os.path.realpath(linked), "res", "up") + ": a loop of links" in output
               and "the game was not started" in output, "a loop of links is refused by name", output)
+        shutil.rmtree(packed_copy(linked), ignore_errors=True)
 
         # A good folder runs; an edit shows at the next run, which rewrites only the edited script.
         game = os.path.join(scratch, "good")
@@ -92,9 +99,7 @@ def main(argv):
         check(status == 0 and distinct_colours(shot) >= 1, "a good folder runs", output)
         # The copy is named after the folder and the checksum of its full path; a missing
         # module's error names the copy.
-        checksum = subprocess.run(["cksum"], input=os.path.realpath(game).encode(), stdout=subprocess.PIPE,
-                                  check=True).stdout.split()[0].decode()
-        folder = os.path.join(tree, "games", "good-" + checksum)
+        folder = packed_copy(game)
         check(os.path.isdir(folder), "the packed copy is the tree's games/good-<checksum>", output)
         check("no file '%s/src/nothere.luac'" % folder in output, "a missing module's error names the copy", output)
         if os.path.isdir(folder):
