@@ -606,7 +606,7 @@ do
         node("STScrollView", { prop(20, "direction", sint(7)) }),
         node("STParticleSystemQuad", { prop(20, "emitterMode", sint(3)) }),
         node("SBFile", { prop(23, "sbFile", name("marker.png")), prop(6, "tag", sint(4)) }),
-        node("SBFile", { prop(23, "sbFile", name("gone.ccb")) }),
+        node("SBFile", { prop(23, "sbFile", name("gone.doc")) }),
     })
     local body = sequences .. sint(-1) .. root
     local head = { "ibcc", uint(5), "\1", uint(#strings) }
