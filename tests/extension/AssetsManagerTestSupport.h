@@ -10,6 +10,7 @@
 #include "stage/platform/linux/FileUtilsLinux.h"
 #include "support/HttpPeer.h"
 #include "support/MainThreadPump.h"
+#include "support/SettingsFolder.h"
 #include "support/TempDir.h"
 #include "support/ZipPackage.h"
 
@@ -75,21 +76,13 @@ class AssetsManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(server.ok());
-        FileUtilsLinux::setCachesFolder(settings.path());
-        FileUtilsLinux::setWritableFolder(settings.path());
-        FileUtils::destroyInstance();
-        UserDefault::destroyInstance();
+        useSettingsFolder(settings.path());
         storage = outer.file("store");
         ASSERT_TRUE(writeFile(outer.file("store/keep.txt"), "earlier install"));
         setVersion("1.2\n");
         ASSERT_TRUE(writePackage(served.file("pkg.zip"), {{"a.txt", "alpha"}, {"sub/dir/b.txt", "beta"}}));
     }
-    void TearDown() override {
-        UserDefault::destroyInstance();
-        FileUtils::destroyInstance();
-        FileUtilsLinux::setWritableFolder("");
-        FileUtilsLinux::setCachesFolder("");
-    }
+    void TearDown() override { useSettingsFolder(""); }
 
     void setVersion(const std::string& body) { ASSERT_TRUE(writeFile(served.file("version"), body)); }
 

@@ -8,14 +8,12 @@
 #include "support/MainThreadPump.h"
 #include "support/RunLua.h"
 #include "support/ScopedEnv.h"
+#include "support/SettingsFolder.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
 #include "support/ZipPackage.h"
 
 #include "stage/foundation/AutoreleasePool.h"
-#include "stage/platform/FileUtils.h"
-#include "stage/platform/UserDefault.h"
-#include "stage/platform/linux/FileUtilsLinux.h"
 #include "stage/scripting/lua-bindings/manual/LuaEngine.h"
 
 #include <gtest/gtest.h>
@@ -29,10 +27,7 @@ class ExtensionScriptUpdaterTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(server.ok());
-        FileUtilsLinux::setCachesFolder(settings.path());
-        FileUtilsLinux::setWritableFolder(settings.path());
-        FileUtils::destroyInstance();
-        UserDefault::destroyInstance();
+        useSettingsFolder(settings.path());
         ASSERT_TRUE(writeFile(served.file("version"), "2.0\n"));
         ASSERT_TRUE(writeFile(served.file("pkg.zip"), "no archive"));
         engine = LuaEngine::getInstance();
@@ -41,10 +36,7 @@ protected:
     void TearDown() override {
         PoolManager::getInstance()->getCurrentPool()->clear();
         ScriptEngineManager::destroyInstance();
-        UserDefault::destroyInstance();
-        FileUtils::destroyInstance();
-        FileUtilsLinux::setWritableFolder("");
-        FileUtilsLinux::setCachesFolder("");
+        useSettingsFolder("");
     }
 
     lua_State* L() const { return engine->getLuaStack()->getLuaState(); }
