@@ -5,7 +5,8 @@
 // Supports: bool, int, float, double and string values; reading any value as another
 // kind with the platform store's conversions (a number read as text gives its text, a
 // string read as a number parses its leading number); one file in the writable folder,
-// written atomically on synchronise and when the store is closed.
+// written atomically on synchronise and when the store is closed, with a lock file beside
+// it that lets two processes on one folder clear what a killed save left.
 // Does not: watch the file for changes made by another process, or keep dates, data,
 // arrays or dictionaries.
 #include "stage/platform/linux/UserDefaultStore.h"
