@@ -831,6 +831,20 @@ do
     check(st.UserDefault:getInstance():getIntegerForKey("a", -1) == -1 and exists(path .. ".corrupt.2"),
           "a store of which nothing reads starts empty")
     st.UserDefault:destroyInstance()
+    -- A save cut short left its temporary file: the next start removes it, and only it.
+    writeFile(path .. ".Zq7x0A", "stage-user-defaults 1\ni\ta\t")
+    check(st.UserDefault:getInstance():getIntegerForKey("a", -1) == -1, "the store as it was")
+    check(not exists(path .. ".Zq7x0A") and exists(path .. ".corrupt.2"), "the temporary file removed, the copies kept")
+    st.UserDefault:destroyInstance()
+    -- A write that fails says why: here a folder in the store's place.
+    local lfs = require("lfs")
+    os.remove(path)
+    lfs.mkdir(path)
+    defaults = st.UserDefault:getInstance()
+    defaults:setIntegerForKey("a", 1)
+    defaults:flush()
+    st.UserDefault:destroyInstance()
+    lfs.rmdir(path)
 end
 
 io.write("formats: every sample loaded\n")

@@ -1,18 +1,29 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cmath>
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <poll.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "stage/foundation/Log.h"
 #include "stage/platform/FileUtils.h"
 #include "stage/platform/UserDefault.h"
+#include "stage/platform/linux/AtomicFile.h"
 #include "stage/platform/linux/FileUtilsLinux.h"
 #include "stage/platform/linux/UserDefaultStore.h"
+#include "support/ChildProcess.h"
 #include "support/FileMode.h"
+#include "support/Patience.h"
 #include "support/TempDir.h"
 
 namespace stage {
@@ -110,6 +121,7 @@ TEST_F(UserDefaultTest, EveryKindSurvivesARestart) {
     EXPECT_TRUE(ud->getBoolForKey("sound"));
     EXPECT_EQ(ud->getIntegerForKey("score"), -123456);
     EXPECT_EQ(ud->getFloatForKey("volume"), 0.1f);
+    EXPECT_EQ(ud->getDoubleForKey("volume"), static_cast<double>(0.1f));  // as before the restart
     EXPECT_EQ(ud->getDoubleForKey("pi"), 3.141592653589793);
     EXPECT_EQ(ud->getStringForKey("name"), "tab\there\nnew line \\ and \xE4\xB8\xAD");
     EXPECT_TRUE(std::isnan(ud->getDoubleForKey("nan")));
@@ -295,15 +307,58 @@ TEST_F(UserDefaultTest, ASaveNeverLoosensTheFileMode) {
     EXPECT_EQ(test::modeOf(legacyPath()), 0600u);
 }
 
+// A write that the disk refuses says why, as the system puts it, and leaves the file it
+// would have replaced as it was; the store's changes stay pending and go out with the next
+// save that can write. The child's file-size limit refuses the writes as a full disk would.
+TEST_F(UserDefaultTest, AFailedWriteSaysWhyAndKeepsTheOldFile) {
+    const std::string store = writable.file("UserDefault.store");
+    UserDefault::getInstance()->setIntegerForKey("score", 1);
+    UserDefault::destroyInstance();
+    const std::string big(8192, 'x');
+    writeLegacy("<a>5</a><b>" + big + "</b>");
+    const std::string legacyBefore = test::readFile(legacyPath());
+    const std::string report = writable.file("report");
+    const int status = test::runInChild([&] {
+        test::limitFileSize(1024, false);
+        UserDefault* ud = UserDefault::getInstance();
+        ud->getIntegerForKey("a");  // the legacy file, written again without a, is too large
+        ud->setStringForKey("name", big);
+        ud->flush();  // and so is the store
+        std::string text = test::readFile(store).find("name") == std::string::npos ? "kept\n" : "replaced\n";
+        test::limitFileSize(SIZE_MAX, false);
+        ud->flush();
+        for (const std::string& line : g_log) text += line;
+        return test::writeFile(report, text) ? 0 : 1;
+    });
+    ASSERT_EQ(test::exitCodeOf(status), 0) << status;
+    const std::string reason = std::strerror(EFBIG);
+    const std::string text = test::readFile(report);
+    EXPECT_EQ(text.rfind("kept\n", 0), 0u) << text;
+    EXPECT_NE(text.find("UserDefault: cannot write '" + legacyPath() + "': " + reason + "\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("UserDefault: cannot write '" + store + "': " + reason + "\n"), std::string::npos) << text;
+    EXPECT_EQ(test::readFile(legacyPath()), legacyBefore);
+    UserDefaultStore after(store);
+    EXPECT_EQ(after.get("score")->toInt(), 1);
+    EXPECT_EQ(after.get("a")->toInt(), 5);
+    EXPECT_EQ(after.get("name")->toString(), big);
+}
+
 TEST(UserDefaultStoreTest, TruncatedOrBadLinesAreCorrupt) {
-    const char* cases[] = {
+    const std::string cases[] = {
         "stage-user-defaults 1\ni\tkey",           // no value column
         "stage-user-defaults 1\nx\tkey\t1\n",      // unknown kind
         "stage-user-defaults 1\ni\tkey\t1z\n",     // not a number
         "stage-user-defaults 1\ns\tkey\tbad\\q\n", // unknown escape
         "stage-user-defaults 2\n",                 // unknown version
+        // No int: the store writes whole numbers of the int range only.
+        "stage-user-defaults 1\ni\tkey\t1e300\n",
+        "stage-user-defaults 1\ni\tkey\t-2147483649\n",
+        "stage-user-defaults 1\ni\tkey\tnan\n",
+        "stage-user-defaults 1\ni\tkey\t1.5\n",
+        std::string("stage-user-defaults 1\ni\tkey\t1") + '\0' + "junk\n",  // a zero byte ends no number
     };
-    for (const char* bytes : cases) {
+    for (const std::string& bytes : cases) {
         test::TempDir dir;
         ASSERT_TRUE(test::writeFile(dir.file("s"), bytes));
         UserDefaultStore store(dir.file("s"));
@@ -312,11 +367,13 @@ TEST(UserDefaultStoreTest, TruncatedOrBadLinesAreCorrupt) {
     }
 }
 
-// The files of a folder but the store itself.
+// The files of a folder but the store itself and its lock file, which stays.
 std::vector<std::string> filesBeside(const test::TempDir& dir, const std::string& store) {
     std::vector<std::string> names;
-    for (const auto& item : std::filesystem::directory_iterator(dir.path()))
-        if (item.path().filename() != store) names.push_back(item.path().filename().string());
+    for (const auto& item : std::filesystem::directory_iterator(dir.path())) {
+        const std::string name = item.path().filename().string();
+        if (name != store && name != store + ".lock") names.push_back(name);
+    }
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -418,6 +475,186 @@ TEST(UserDefaultStoreTest, TwoInstancesMendingOneStoreKeepBothCopies) {
     EXPECT_EQ(filesBeside(dir, "s"), (std::vector<std::string>{"s.corrupt", "s.corrupt.1"}));
     for (const char* name : {"s.corrupt", "s.corrupt.1"}) EXPECT_EQ(test::readFile(dir.file(name)), bytes);
     EXPECT_EQ(test::readFile(path), "stage-user-defaults 1\ni\ta\t1\n");
+}
+
+// ---- killed saves and a second instance, in child processes ----
+
+// Counts the steps of the writes and of mending a damaged store, and kills the process at
+// step g_killAtStep (from 1; 0 never).
+int g_killAtStep = 0;
+int g_stepsTaken = 0;
+void countStep(const char*) {
+    if (++g_stepsTaken == g_killAtStep) ::raise(SIGKILL);
+}
+
+// A temporary file's name: the store's name (or that of the copy set aside), a dot and six
+// letters or digits.
+bool isTemporaryName(const std::string& name, const std::string& store) {
+    for (const std::string& base : {store, store + ".corrupt"}) {
+        if (name.size() != base.size() + 7 || name.compare(0, base.size() + 1, base + ".") != 0) continue;
+        if (std::all_of(name.end() - 6, name.end(), [](unsigned char c) { return std::isalnum(c) != 0; })) return true;
+    }
+    return false;
+}
+
+std::vector<std::string> temporaryFiles(const test::TempDir& dir, const std::string& store) {
+    std::vector<std::string> names = filesBeside(dir, store);
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [&](const std::string& name) { return !isTemporaryName(name, store); }),
+                names.end());
+    return names;
+}
+
+// In a child: opens the store at path, sets its values and saves, killed at step `killAt`
+// or, with 0, by the file-size limit halfway through the largest write. Its wait status.
+int killedSave(const std::string& path, int killAt, size_t limit, const std::string& big) {
+    return test::runInChild([&] {
+        g_stepsTaken = 0;
+        g_killAtStep = killAt;
+        setAtomicWriteStepHook(countStep);
+        UserDefaultStore::setRepairStepHook(countStep);
+        if (killAt == 0) test::limitFileSize(limit, true);
+        UserDefaultStore store(path);
+        store.set("a", UserDefaultStore::Entry::fromInt(2));
+        store.set("big", UserDefaultStore::Entry::fromString(big));
+        return store.synchronize() ? 0 : 1;
+    });
+}
+
+// A save killed between any two of its steps or in the middle of its write: the next start
+// reads the old values or the new ones, whole, and removes what the save left behind.
+TEST(UserDefaultStoreTest, ASaveKilledAtAnyStepLeavesNothingBehindTheNextStart) {
+    const std::string big(64 * 1024, 'v');
+    for (int killAt = 0;; ++killAt) {
+        SCOPED_TRACE(killAt);
+        test::TempDir dir;
+        const std::string path = dir.file("s");
+        {
+            UserDefaultStore store(path);
+            store.set("a", UserDefaultStore::Entry::fromInt(1));
+            ASSERT_TRUE(store.synchronize());
+        }
+        const int status = killedSave(path, killAt, big.size() / 2, big);
+        if (test::exitCodeOf(status) == 0) {
+            EXPECT_GT(killAt, 1);  // every step was taken
+            break;
+        }
+        ASSERT_EQ(test::signalOf(status), killAt == 0 ? SIGXFSZ : SIGKILL) << status;
+        UserDefaultStore next(path);
+        const bool saved = next.get("big").has_value();
+        EXPECT_EQ(next.get("a")->toInt(), saved ? 2 : 1);
+        if (saved) EXPECT_EQ(next.get("big")->toString(), big);
+        EXPECT_EQ(filesBeside(dir, "s"), std::vector<std::string>());
+        ASSERT_LT(killAt, 20) << "the save never ended";
+    }
+}
+
+// The same for a start that mends a damaged store: the next start leaves the store mended,
+// every copy set aside whole, and no temporary file.
+TEST(UserDefaultStoreTest, AStartKilledWhileMendingLeavesNothingBehindTheNextStart) {
+    const std::string damaged = "stage-user-defaults 1\ni\ta\t1\ns\tpad\t" + std::string(64 * 1024, 'p') + "\ni\tb";
+    for (int killAt = 0;; ++killAt) {
+        SCOPED_TRACE(killAt);
+        test::TempDir dir;
+        const std::string path = dir.file("s");
+        ASSERT_TRUE(test::writeFile(path, damaged));
+        const int status = test::runInChild([&] {
+            g_stepsTaken = 0;
+            g_killAtStep = killAt;
+            setAtomicWriteStepHook(countStep);
+            UserDefaultStore::setRepairStepHook(countStep);
+            if (killAt == 0) test::limitFileSize(damaged.size() / 2, true);
+            UserDefaultStore store(path);
+            return 0;
+        });
+        if (test::exitCodeOf(status) == 0) {
+            EXPECT_GT(killAt, 1);
+            break;
+        }
+        ASSERT_EQ(test::signalOf(status), killAt == 0 ? SIGXFSZ : SIGKILL) << status;
+        {
+            UserDefaultStore next(path);
+            EXPECT_EQ(next.get("a")->toInt(), 1);
+            EXPECT_FALSE(next.get("b").has_value());
+        }
+        EXPECT_EQ(temporaryFiles(dir, "s"), std::vector<std::string>());
+        const std::vector<std::string> copies = filesBeside(dir, "s");
+        EXPECT_FALSE(copies.empty());
+        for (const std::string& name : copies) EXPECT_TRUE(test::readFile(dir.file(name)) == damaged) << name;
+        ASSERT_LT(killAt, 30) << "the start never ended";
+    }
+}
+
+// Waits for one byte from fd, a minute or more at most; false when none came.
+bool awaitByte(int fd) {
+    pollfd ready{fd, POLLIN, 0};
+    char byte;
+    return ::poll(&ready, 1, test::kPatienceMs) == 1 && ::read(fd, &byte, 1) == 1;
+}
+
+// The child that holds its save at its first written file: it says so on g_heldFd and goes
+// on when a byte comes on g_goOnFd.
+int g_heldFd = -1, g_goOnFd = -1;
+void holdWhenWritten(const char* step) {
+    if (std::strcmp(step, "written") != 0 || g_heldFd < 0) return;
+    const char byte = 'w';
+    if (::write(g_heldFd, &byte, 1) != 1 || !awaitByte(g_goOnFd)) ::_exit(3);
+    g_heldFd = -1;
+}
+
+// A second instance of the game on the same folder starts and saves while the first is in
+// the middle of writing, beside the temporary file that a third, killed meanwhile, left:
+// the first one's save goes through, and the stray goes as soon as no save is under way.
+TEST(UserDefaultStoreTest, ASecondInstanceNeverRemovesASaveUnderWay) {
+    const std::string big(64 * 1024, 'v');
+    test::TempDir dir;
+    const std::string path = dir.file("s");
+    {
+        UserDefaultStore store(path);
+        store.set("a", UserDefaultStore::Entry::fromInt(1));
+        ASSERT_TRUE(store.synchronize());
+    }
+    int held[2], goOn[2];
+    ASSERT_EQ(::pipe(held), 0);
+    ASSERT_EQ(::pipe(goOn), 0);
+    const pid_t first = ::fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) {
+        ::close(held[0]);
+        ::close(goOn[1]);
+        g_heldFd = held[1];
+        g_goOnFd = goOn[0];
+        setAtomicWriteStepHook(holdWhenWritten);
+        UserDefaultStore store(path);
+        store.set("a", UserDefaultStore::Entry::fromInt(2));
+        store.set("big", UserDefaultStore::Entry::fromString(big));
+        ::_exit(store.synchronize() ? 0 : 1);
+    }
+    ::close(held[1]);
+    ::close(goOn[0]);
+    const bool firstHeld = awaitByte(held[0]);
+    if (firstHeld) {
+        EXPECT_EQ(test::signalOf(killedSave(path, 2, 0, big)), SIGKILL);  // killed once written
+        const std::vector<std::string> temporaries = temporaryFiles(dir, "s");
+        EXPECT_EQ(temporaries.size(), 2u);
+        UserDefaultStore second(path);
+        EXPECT_EQ(second.get("a")->toInt(), 1);
+        second.set("b", UserDefaultStore::Entry::fromInt(3));
+        EXPECT_TRUE(second.synchronize());
+        EXPECT_EQ(temporaryFiles(dir, "s"), temporaries) << "the first instance's save is under way";
+    }
+    const char byte = 'g';
+    EXPECT_EQ(::write(goOn[1], &byte, 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(first, &status, 0), first);
+    ::close(held[0]);
+    ::close(goOn[1]);
+    ASSERT_TRUE(firstHeld);
+    EXPECT_EQ(test::exitCodeOf(status), 0) << "the first instance's save failed";
+    UserDefaultStore next(path);
+    EXPECT_EQ(next.get("a")->toInt(), 2);
+    EXPECT_EQ(next.get("big")->toString(), big);
+    EXPECT_EQ(filesBeside(dir, "s"), std::vector<std::string>());
 }
 
 }  // namespace

@@ -3,12 +3,16 @@
 
 #include "stage/ScriptKey.h"
 #include "stage/scripting/lua-bindings/manual/Xxtea.h"
+#include "support/ChildProcess.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -75,6 +79,49 @@ TEST(StagecryptTest, BadCommandLinesAndFiles) {
     EXPECT_EQ(stagecrypt("--build-key " + dir.file("empty.lua") + " " + dir.file("out.lua")), 1);
     ASSERT_TRUE(writeFile(dir.file("in.lua"), "return 1"));
     EXPECT_EQ(stagecrypt("--build-key " + dir.file("in.lua") + " " + dir.file("no/such/folder/out.lua")), 1);
+}
+
+// The one-file form writes beside OUT and renames: stopped at any byte of its write (the
+// file-size limit kills it there, or fails the write as a full disk would), it leaves the
+// old OUT as it was, and the next run puts the new one in place and leaves nothing else.
+TEST(StagecryptTest, OutIsTheOldBytesOrTheNewWhereverTheToolStops) {
+    TempDir dir;
+    std::string text;
+    for (int i = 0; text.size() < 256 * 1024; ++i) text += "local v" + std::to_string(i) + " = " + std::to_string(i * 7) + "\n";
+    ASSERT_TRUE(writeFile(dir.file("old.lua"), "return 'old'\n"));
+    ASSERT_TRUE(writeFile(dir.file("in.lua"), text));
+    ASSERT_EQ(stagecrypt("--build-key " + dir.file("old.lua") + " " + dir.file("out.luac")), 0);
+    const std::string old = readFile(dir.file("out.luac"));
+    const std::string program = stage::test::stagecryptPath();
+    const std::vector<std::string> args = {program, "--build-key", dir.file("in.lua"), dir.file("out.luac")};
+    for (size_t limit = 0; limit < text.size(); limit += text.size() / 40 + 1) {
+        for (const bool killed : {true, false}) {
+            SCOPED_TRACE(std::to_string(limit) + (killed ? " killed" : " failed"));
+            const int status = runInChild([&] {
+                limitFileSize(limit, killed);
+                // Standard output and error go nowhere: the message of a failed write is not
+                // what this test is about.
+                std::freopen("/dev/null", "w", stderr);
+                std::vector<char*> argv;
+                for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+                argv.push_back(nullptr);
+                ::execv(program.c_str(), argv.data());
+                return 127;
+            });
+            if (killed)
+                EXPECT_EQ(signalOf(status), SIGXFSZ) << status;
+            else
+                EXPECT_EQ(exitCodeOf(status), 1) << status;
+            const std::string now = readFile(dir.file("out.luac"));
+            EXPECT_TRUE(now == old) << "OUT holds " << now.size() << " bytes of " << old.size();
+        }
+    }
+    ASSERT_EQ(stagecrypt("--build-key " + dir.file("in.lua") + " " + dir.file("out.luac")), 0);
+    EXPECT_EQ(decipher(readFile(dir.file("out.luac")), STAGE_SCRIPT_KEY), text);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"in.lua", "old.lua", "out.luac"}));
 }
 
 // A game folder as its author keeps it.

@@ -2,13 +2,12 @@
 
 #include "GameListing.h"
 #include "ScriptCheck.h"
+#include "WholeFile.h"
 #include "stage/scripting/lua-bindings/manual/Xxtea.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -18,32 +17,13 @@ namespace fs = std::filesystem;
 namespace stagecrypt {
 namespace {
 
-bool readWhole(const fs::path& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) return false;
-    text = buffer.str();
-    return true;
-}
-
-// Written beside the target and renamed over it, so a reader never sees half a file.
-bool writeWhole(const fs::path& path, const char* data, size_t size) {
+// The target's folder is made when missing, and a folder in the target's place (a file
+// that was a folder in the source) goes.
+bool writeTarget(const fs::path& path, const char* data, size_t size) {
     std::error_code error;
     fs::create_directories(path.parent_path(), error);
     if (fs::is_directory(path, error)) fs::remove_all(path, error);
-    const fs::path partial = path.string() + ".partial";
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        if (!out || !out.write(data, static_cast<std::streamsize>(size))) return false;
-    }
-    fs::rename(partial, path, error);
-    if (error) {
-        fs::remove(partial, error);
-        return false;
-    }
-    return true;
+    return writeWhole(path, data, size);
 }
 
 bool isScript(const fs::path& path) { return path.extension() == ".lua"; }
@@ -73,7 +53,7 @@ bool FolderPacker::writeScript(const std::string& text, const fs::path& out) con
                                         reinterpret_cast<const unsigned char*>(_key.data()),
                                         static_cast<unsigned int>(_key.size()), &length);
     if (!data) return false;
-    const bool written = writeWhole(out, reinterpret_cast<const char*>(data), length);
+    const bool written = writeTarget(out, reinterpret_cast<const char*>(data), length);
     std::free(data);
     return written;
 }
@@ -138,7 +118,7 @@ int FolderPacker::pack(const fs::path& source, const fs::path& out) {
             std::fprintf(stderr, "stagecrypt: cannot read %s\n", from.c_str());
             return 1;
         }
-        if (!writeWhole(target, data.data(), data.size())) {
+        if (!writeTarget(target, data.data(), data.size())) {
             std::fprintf(stderr, "stagecrypt: cannot write %s\n", target.c_str());
             return 1;
         }

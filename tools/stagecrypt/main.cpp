@@ -7,9 +7,12 @@
 // text of IN, zero bytes up to a multiple of 4, and the text's length as the last word.
 // The folder form packs a whole game folder (FolderPacker.h): scripts are checked, then
 // enciphered, other files copied; `--mirror` also removes what OUT_DIR holds beyond the
-// source. The key is never printed. Exit status 2: bad command line; 1: unreadable,
-// empty or unwritable file, or a script that is not UTF-8 text or does not compile.
+// source. Every file is written beside its target and renamed over it (WholeFile.h), so a
+// run cut short leaves each target old or new, never cut. The key is never printed. Exit
+// status 2: bad command line; 1: unreadable, empty or unwritable file, or a script that is
+// not UTF-8 text or does not compile.
 #include "FolderPacker.h"
+#include "WholeFile.h"
 #include "stage/ScriptKey.h"
 #include "stage/scripting/lua-bindings/manual/Xxtea.h"
 
@@ -17,8 +20,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <system_error>
 
@@ -72,19 +73,16 @@ int main(int argc, char** argv) {
         return stagecrypt::FolderPacker(key, mirror).pack(argv[i], argv[i + 1]);
     }
     if (mirror) return usage();
-    std::ifstream in(argv[i], std::ios::binary);
-    if (!in) {
+    std::string plain;
+    if (!stagecrypt::readWhole(argv[i], plain)) {
         std::fprintf(stderr, "stagecrypt: cannot read %s\n", argv[i]);
         return 1;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (text.str().empty()) {
+    if (plain.empty()) {
         // One word (the length) is not a file the loader accepts.
         std::fprintf(stderr, "stagecrypt: %s is empty: an empty script cannot be enciphered\n", argv[i]);
         return 1;
     }
-    const std::string& plain = text.str();
     unsigned int length = 0;
     unsigned char* data = xxtea_encrypt(reinterpret_cast<const unsigned char*>(plain.data()),
                                         static_cast<unsigned int>(plain.size()),
@@ -94,8 +92,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "stagecrypt: out of memory enciphering %s\n", argv[i]);
         return 1;
     }
-    std::ofstream out(argv[i + 1], std::ios::binary | std::ios::trunc);
-    const bool written = out && out.write(reinterpret_cast<char*>(data), static_cast<std::streamsize>(length));
+    // Beside OUT, then renamed over it: a run cut short leaves the old OUT, older than IN, so
+    // that the build runs it again.
+    const bool written = stagecrypt::writeWhole(argv[i + 1], reinterpret_cast<const char*>(data), length);
     std::free(data);
     if (!written) {
         std::fprintf(stderr, "stagecrypt: cannot write %s\n", argv[i + 1]);

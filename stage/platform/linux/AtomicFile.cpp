@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,13 @@ namespace {
 
 constexpr mode_t kPrivateFile = 0600;
 constexpr mode_t kPrivateFolder = 0700;
+
+AtomicWriteStepHook g_stepHook = nullptr;
+
+void step(const char* name) {
+    if (g_stepHook)
+        g_stepHook(name);
+}
 
 std::string folderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -64,6 +72,20 @@ bool isFolder(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Writes the bytes to the new temporary file and syncs it, passing on the mode of the file
+// at *replaced when there is one; 0, or the errno of the step that failed.
+int writeAndSync(int fd, const std::string& bytes, const std::string* replaced) {
+    if (!writeAll(fd, bytes))
+        return errno;
+    step("written");
+    if (replaced && !keepStricterMode(fd, *replaced))
+        return errno;
+    if (::fsync(fd) != 0)
+        return errno;
+    step("synced");
+    return 0;
+}
+
 // base, else base.1, base.2 and so on: the first of them not taken, linked to path.
 std::string linkUnderNewName(const std::string& path, const std::string& base) {
     // A link fails when its name is taken, where a rename would replace the file.
@@ -85,15 +107,18 @@ bool writeFileAtomically(const std::string& path, const std::string& bytes) {
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
-    bool ok = writeAll(fd, bytes) && keepStricterMode(fd, path) && ::fsync(fd) == 0;
-    if (::close(fd) != 0)
-        ok = false;
-    if (ok)
-        ok = std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) {
+    step("created");
+    int error = writeAndSync(fd, bytes, &path);
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && std::rename(temp.c_str(), path.c_str()) != 0)
+        error = errno;
+    if (error != 0) {
         ::unlink(temp.c_str());
+        errno = error;
         return false;
     }
+    step("renamed");
     return syncFolder(folderOf(path));
 }
 
@@ -102,10 +127,13 @@ std::string writeNewFileAtomically(const std::string& base, const std::string& b
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return std::string();
-    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    step("created");
+    bool ok = writeAndSync(fd, bytes, nullptr) == 0;
     if (::close(fd) != 0)
         ok = false;
     const std::string written = ok ? linkUnderNewName(temp, base) : std::string();
+    if (!written.empty())
+        step("linked");
     ::unlink(temp.c_str());
     if (!written.empty())
         syncFolder(folderOf(base));
@@ -132,6 +160,39 @@ bool createPrivateFolder(const std::string& folder) {
             break;
     }
     return isFolder(folder);
+}
+
+size_t removeTemporaryFiles(const std::string& base) {
+    const size_t slash = base.rfind('/');
+    const std::string prefix = (slash == std::string::npos ? base : base.substr(slash + 1)) + ".";
+    DIR* folder = ::opendir(folderOf(base).c_str());
+    if (!folder)
+        return 0;
+    // mkostemp's six characters: ASCII letters and digits, whatever the locale.
+    const auto temporary = [&prefix](const std::string& name) {
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+            return false;
+        for (size_t i = prefix.size(); i < name.size(); ++i) {
+            const char c = name[i];
+            if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
+                return false;
+        }
+        return true;
+    };
+    size_t removed = 0;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string name = entry->d_name;
+        struct stat st;
+        if (temporary(name) && ::fstatat(::dirfd(folder), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(st.st_mode) && ::unlinkat(::dirfd(folder), name.c_str(), 0) == 0)
+            ++removed;
+    }
+    ::closedir(folder);
+    return removed;
+}
+
+void setAtomicWriteStepHook(AtomicWriteStepHook hook) {
+    g_stepHook = hook;
 }
 
 }  // namespace stage

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace stage {
@@ -9,13 +10,15 @@ namespace stage {
 // player's data: the file is readable and writable by its owner only (0600, or less when
 // the umask takes more), and a file that already has a stricter mode keeps it. The
 // folder is synced after the rename, so the new file survives a power cut.
-// False when any step failed; the old file is then left as it was, except when only the
-// folder sync failed: the new bytes are then in place but may not yet be on disk.
+// False when any step failed, with errno telling why; the old file is then left as it was,
+// except when only the folder sync failed: the new bytes are then in place but may not yet
+// be on disk. The temporary file is named path + "." and six letters or digits.
 bool writeFileAtomically(const std::string& path, const std::string& bytes);
 
 // Writes all bytes, as writeFileAtomically does, to a file that does not exist yet: base,
 // else base.1, base.2 and so on; a file already there is never replaced, also not by
-// another process doing the same at once. The path written, or "" when it failed.
+// another process doing the same at once. The path written, or "" when it failed. Its
+// temporary file is named as writeFileAtomically(base) names its own.
 std::string writeNewFileAtomically(const std::string& base, const std::string& bytes);
 
 // Gives the file at path a second name, named as writeNewFileAtomically names its file,
@@ -26,5 +29,17 @@ std::string linkAsNewFile(const std::string& path, const std::string& base);
 // what the umask takes); folders that exist keep their mode. True when the folder exists
 // afterwards.
 bool createPrivateFolder(const std::string& folder);
+
+// Removes the temporary files that the two writes above, to base, left when they were cut
+// short (a crash, a kill): the files named base + "." and six letters or digits. Only safe
+// while no such write is under way, in any process: the caller's lock tells. The number
+// of files removed.
+size_t removeTemporaryFiles(const std::string& base);
+
+// For tests: called after each step of the two writes above ("created", "written",
+// "synced", then "renamed" or "linked"); a test that kills the process there leaves what
+// a crash would.
+using AtomicWriteStepHook = void (*)(const char* step);
+void setAtomicWriteStepHook(AtomicWriteStepHook hook);
 
 }  // namespace stage

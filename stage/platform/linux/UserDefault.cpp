@@ -3,8 +3,10 @@
 // legacy XML file sits in the caches folder of FileUtilsLinux.
 #include "stage/platform/UserDefault.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <tinyxml2.h>
 
 #include "stage/foundation/Log.h"
@@ -24,10 +26,11 @@ namespace {
 constexpr const char* kLegacyFileName = "UserDefault.xml";
 constexpr const char* kStoreFileName = "UserDefault.store";
 
-bool saveDocument(tinyxml2::XMLDocument* document, const std::string& path) {
+// 0, or the errno of the write that failed.
+int saveDocument(tinyxml2::XMLDocument* document, const std::string& path) {
     tinyxml2::XMLPrinter printer;
     document->Print(&printer);
-    return writeFileAtomically(path, std::string(printer.CStr(), printer.CStrSize() - 1));
+    return writeFileAtomically(path, std::string(printer.CStr(), printer.CStrSize() - 1)) ? 0 : errno;
 }
 
 // Stores a value read from the legacy file (the setter removes its entry from the file)
@@ -129,8 +132,8 @@ tinyxml2::XMLElement* UserDefault::getXMLNodeForKey(const char* key,
 void UserDefault::deleteNode(tinyxml2::XMLDocument* document, tinyxml2::XMLElement* element) {
     if (document && element) {
         element->Parent()->DeleteChild(element);
-        if (!saveDocument(document, _filePath))
-            log("UserDefault: cannot write '%s'", _filePath.c_str());
+        if (const int error = saveDocument(document, _filePath))
+            log("UserDefault: cannot write '%s': %s", _filePath.c_str(), std::strerror(error));
     }
     delete document;
 }

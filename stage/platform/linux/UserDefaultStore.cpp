@@ -5,17 +5,22 @@
 // Supports: bool, int, float, double and string values; reading any value as another
 // kind with the platform store's conversions (a number read as text gives its text, a
 // string read as a number parses its leading number); one file in the writable folder,
-// written atomically on synchronise and when the store is closed.
+// written atomically on synchronise and when the store is closed, with a lock file beside
+// it that lets two processes on one folder clear what a killed save left.
 // Does not: watch the file for changes made by another process, or keep dates, data,
 // arrays or dictionaries.
 #include "stage/platform/linux/UserDefaultStore.h"
 
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include "stage/foundation/Log.h"
@@ -122,6 +127,54 @@ int clampToInt(double value) {
         return INT_MIN;
     return static_cast<int>(value);
 }
+
+bool takeLock(int fd, int operation) {
+    int result;
+    do {
+        result = ::flock(fd, operation);
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+// The lock that the saves of one store share, in this process and in others: the file
+// PATH.lock beside the store, taken with flock. A save holds it shared from before its
+// temporary file is made until that file is renamed or removed, so whoever has it
+// exclusively knows that no save is under way, and that every temporary file of the store
+// was left by a save that was cut short. The kernel lets it go when its holder dies; the
+// file stays.
+class SaveLock {
+public:
+    // Takes the lock shared, first removing the store's stray temporary files when no save
+    // is under way. Without a lock file (a folder that takes no files) nothing is locked
+    // and nothing removed: the save goes on, and fails on its own if it must.
+    explicit SaveLock(const std::string& path) {
+        _fd = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (_fd < 0)
+            return;
+        if (takeLock(_fd, LOCK_EX | LOCK_NB)) {
+            // The copies of a damaged store are written through temporary files as well.
+            const size_t removed = removeTemporaryFiles(path) + removeTemporaryFiles(path + ".corrupt");
+            if (removed > 0)
+                log("UserDefault: removed %zu temporary file%s that a cut-short save left beside '%s'", removed,
+                    removed == 1 ? "" : "s", path.c_str());
+        }
+        // From exclusive to shared, or shared at once: waits only while another start or
+        // save removes temporary files.
+        if (!takeLock(_fd, LOCK_SH)) {
+            ::close(_fd);
+            _fd = -1;
+        }
+    }
+    ~SaveLock() {
+        if (_fd >= 0)
+            ::close(_fd);
+    }
+    SaveLock(const SaveLock&) = delete;
+    SaveLock& operator=(const SaveLock&) = delete;
+
+private:
+    int _fd = -1;
+};
 
 }  // namespace
 
@@ -241,8 +294,9 @@ bool UserDefaultStore::lockedWrite() {
         bytes += entry.kind == Kind::String ? escape(entry.text) : entry.toString();
         bytes += '\n';
     }
+    SaveLock lock(_path);
     if (!writeFileAtomically(_path, bytes)) {
-        log("UserDefault: cannot write '%s'", _path.c_str());
+        log("UserDefault: cannot write '%s': %s", _path.c_str(), std::strerror(errno));
         return false;
     }
     _dirty = false;
@@ -276,10 +330,26 @@ std::optional<UserDefaultStore::Entry> parseLine(const std::string& line, std::s
         entry.text = value;
         return entry;
     }
+    // The whole value is the number: a zero byte in it ends no number. Each kind reads as
+    // its setter stores it: a float at single precision, as it was before it was written.
     char* end = nullptr;
-    entry.number = std::strtod(value.c_str(), &end);
-    if (value.empty() || !end || *end != '\0')
+    const double number = entry.kind == UserDefaultStore::Kind::Float ? std::strtof(value.c_str(), &end)
+                                                                      : std::strtod(value.c_str(), &end);
+    if (value.empty() || end != value.c_str() + value.size())
         return std::nullopt;
+    switch (entry.kind) {
+    case UserDefaultStore::Kind::Bool:
+        entry.number = number != 0 ? 1 : 0;
+        break;
+    case UserDefaultStore::Kind::Int:
+        // The store writes whole numbers of the int range only; any other is no int.
+        if (!(number >= INT_MIN && number <= INT_MAX) || std::trunc(number) != number)
+            return std::nullopt;
+        entry.number = static_cast<int>(number);
+        break;
+    default:
+        entry.number = number;
+    }
     return entry;
 }
 
@@ -290,6 +360,9 @@ void UserDefaultStore::setRepairStepHook(RepairStepHook hook) {
 }
 
 void UserDefaultStore::load() {
+    // Held while a damaged store is mended: the copy set aside is written through a
+    // temporary file too.
+    SaveLock lock(_path);
     FILE* file = std::fopen(_path.c_str(), "rb");
     if (!file)
         return;  // no store yet

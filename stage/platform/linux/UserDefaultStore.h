@@ -37,7 +37,9 @@ public:
     // with damaged lines keeps every line that reads: the damaged file is copied beside it
     // (path + ".corrupt", or ".corrupt.1" and so on when that is taken), the lost lines are
     // logged and the store is written again without them. A file of which nothing reads is
-    // moved aside the same way and the store starts empty.
+    // moved aside the same way and the store starts empty. The temporary files that saves
+    // cut short left beside it go, unless a save of the store (in another process too) is
+    // under way: the saves share the lock file path + ".lock", which stays.
     explicit UserDefaultStore(std::string path);
     // Writes pending changes.
     ~UserDefaultStore();
@@ -49,8 +51,9 @@ public:
     void set(const std::string& key, const Entry& entry);
 
     // Writes the store to its file when it changed since the last write: a temporary file
-    // beside it, then a rename, so a crash never leaves half a file. False when the write
-    // failed (the changes stay pending).
+    // beside it, then a rename, so a crash never leaves half a file; stray temporary files
+    // go first, as at the start. False when the write failed (the changes stay pending and
+    // the log line says why).
     bool synchronize();
 
     const std::string& path() const { return _path; }
