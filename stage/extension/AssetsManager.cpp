@@ -172,10 +172,12 @@ bool checkEntries(unzFile zip, const unz_global_info& global, uint64_t maxUnpack
 
 // Unpacks the current entry to `out`, which it closes. `budget` is what the package may
 // still write; an entry that passes it fails, and so does one whose bytes are not the
-// count and checksum it declares.
-bool extractEntry(unzFile zip, FILE* out, const char* name, const unz_file_info& info, uint64_t& budget) {
-    if (!out) return false;
+// count and checksum it declares. `reason` gets the cause of a failure that has no line
+// of its own: the system's, when writing the file failed.
+bool extractEntry(unzFile zip, FILE* out, const char* name, const unz_file_info& info, uint64_t& budget,
+                  std::string& reason) {
     if (unzOpenCurrentFile(zip) != UNZ_OK) {
+        reason = "its data does not open";
         fclose(out);
         return false;
     }
@@ -185,6 +187,7 @@ bool extractEntry(unzFile zip, FILE* out, const char* name, const unz_file_info&
     for (;;) {
         const int read = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()));
         if (read < 0) {
+            reason = read == UNZ_ERRNO ? std::strerror(errno) : "its data is damaged";
             ok = false;
             break;
         }
@@ -197,13 +200,21 @@ bool extractEntry(unzFile zip, FILE* out, const char* name, const unz_file_info&
         budget -= uint64_t(read);
         written += uint64_t(read);
         if (fwrite(buffer.data(), 1, size_t(read), out) != size_t(read)) {
+            reason = std::strerror(errno);
             ok = false;
             break;
         }
     }
-    // The journal that names it is written after it: it must be on the disk first.
-    ok = fflush(out) == 0 && fsync(fileno(out)) == 0 && ok;
-    ok = (fclose(out) == 0) && ok;
+    // The journal that names it is written after it: it must be on the disk first. A full
+    // disk may show only here, when the buffered bytes or the delayed blocks are written.
+    if ((fflush(out) != 0 || fsync(fileno(out)) != 0) && ok) {
+        reason = std::strerror(errno);
+        ok = false;
+    }
+    if (fclose(out) != 0 && ok) {
+        reason = std::strerror(errno);
+        ok = false;
+    }
     // The reader stops at the declared size; a stream that ends before it is short.
     if (ok && written != uint64_t(info.uncompressed_size)) {
         log("AssetsManager: \"%s\" holds %llu bytes, not the %llu it declares", name,
@@ -528,7 +539,7 @@ bool AssetsManager::downloadPackage() {
     const std::string packagePath = getPackagePath();
     FILE* file = createPackageFile(packagePath);
     if (!file) {
-        log("AssetsManager: cannot create the package file %s", packagePath.c_str());
+        log("AssetsManager: cannot create the package file %s: %s", packagePath.c_str(), std::strerror(errno));
         postError(ErrorCode::CREATE_FILE, true);
         return false;
     }
@@ -582,6 +593,7 @@ bool AssetsManager::unpack() {
     install.setVersionRecord(versionCodeKey(_packageUrl), downloadedVersionCodeKey(_packageUrl), _version);
     ok = ok && install.open();
     uint64_t budget = _maxUnpackedSize;
+    std::string reason;
     for (uLong i = 0; ok && i < global.number_entry; ++i) {
         unz_file_info info;
         char name[kMaxEntryNameLength];
@@ -591,11 +603,16 @@ bool AssetsManager::unpack() {
             if (name[strlen(name) - 1] == '/') {
                 install.addFolder(target);
             } else {
-                ok = extractEntry(zip, install.createStaged(i), name, info, budget);
+                FILE* staged = install.createStaged(i);
+                if (!staged) reason = std::strerror(errno);
+                ok = staged && extractEntry(zip, staged, name, info, budget, reason);
                 if (ok) install.addFile(target, i);
             }
+        } else {
+            reason = "its header does not read";
         }
-        if (!ok) log("AssetsManager: cannot unpack \"%s\"", name);
+        if (!ok && reason.empty()) log("AssetsManager: cannot unpack \"%s\"", name);
+        if (!ok && !reason.empty()) log("AssetsManager: cannot unpack \"%s\": %s", name, reason.c_str());
         if (ok && i + 1 < global.number_entry) ok = unzGoToNextFile(zip) == UNZ_OK;
     }
     unzClose(zip);
