@@ -1,5 +1,6 @@
 #include "stage/extension/AssetsManager.h"
 #include "stage/extension/PackageInstall.h"
+#include "stage/extension/UpdateJournal.h"
 #include "stage/extension/UpdateLock.h"
 
 #include "stage/foundation/Log.h"
@@ -86,8 +87,17 @@ size_t appendVersion(void* ptr, size_t size, size_t nmemb, void* userdata) {
     return length;
 }
 
+// The package file and the system's reason for the first write that failed (a full disk).
+struct PackageSink {
+    FILE* file;
+    int error;
+};
+
 size_t writePackage(void* ptr, size_t size, size_t nmemb, void* userdata) {
-    return fwrite(ptr, size, nmemb, static_cast<FILE*>(userdata));
+    auto* sink = static_cast<PackageSink*>(userdata);
+    const size_t written = fwrite(ptr, size, nmemb, sink->file);
+    if (written != nmemb && sink->error == 0) sink->error = errno;
+    return written;
 }
 
 bool isSuccessStatus(CURL* curl) {
@@ -129,13 +139,7 @@ bool isSafeEntry(const char* name, const unz_file_info& info) {
         if (!slash) break;
         segment = slash + 1;
     }
-    // The updater's own files at the top of the folder: the package files, the staging
-    // folder, the lock and the journal.
-    const std::string normalised = normalisedEntryName(name);
-    const std::string top = normalised.substr(0, normalised.find('/'));
-    for (const char* reserved : {"stage-update-temp-package", ".stage-update"})
-        if (top.compare(0, strlen(reserved), reserved) == 0) return false;
-    return true;
+    return !UpdateJournal::namesUpdaterFile(normalisedEntryName(name));
 }
 
 bool readEntryName(unzFile zip, unz_file_info* info, char (&name)[kMaxEntryNameLength]) {
@@ -548,8 +552,9 @@ bool AssetsManager::downloadPackage() {
     // worker.
     curl::api().easy_setopt(_curl, CURLOPT_TIMEOUT, 0L);
     curl::api().easy_setopt(_curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(0));
+    PackageSink sink{file, 0};
     curl::api().easy_setopt(_curl, CURLOPT_WRITEFUNCTION, writePackage);
-    curl::api().easy_setopt(_curl, CURLOPT_WRITEDATA, file);
+    curl::api().easy_setopt(_curl, CURLOPT_WRITEDATA, &sink);
     curl::api().easy_setopt(_curl, CURLOPT_NOPROGRESS, 0L);
     curl::api().easy_setopt(_curl, CURLOPT_XFERINFOFUNCTION, &AssetsManagerWorker::progress);
     curl::api().easy_setopt(_curl, CURLOPT_XFERINFODATA, this);
@@ -560,10 +565,14 @@ bool AssetsManager::downloadPackage() {
     const bool ok = result == CURLE_OK && isSuccessStatus(_curl);
     curl::api().easy_cleanup(_curl);
     _curl = nullptr;
+    // The last buffered bytes are written here: a disk that fills up may fail only this.
     const bool closed = fclose(file) == 0;
+    if (!closed && sink.error == 0) sink.error = errno;
     if (!ok || !closed) {
         log("AssetsManager: cannot download the package: %s",
-            result != CURLE_OK ? curl::api().easy_strerror(result) : "error status");
+            sink.error != 0           ? std::strerror(sink.error)
+            : result != CURLE_OK      ? curl::api().easy_strerror(result)
+                                      : "error status");
         // What came of it is no package; it would only take room.
         std::remove(packagePath.c_str());
         postError(ErrorCode::NETWORK, true);

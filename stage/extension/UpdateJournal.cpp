@@ -22,8 +22,9 @@ constexpr const char* kHeader = "stage-update-journal 1";
 constexpr const char* kPartFileName = ".stage-update-journal.part";
 constexpr size_t kMaxJournalSize = 64 << 20;
 
-// Names and versions may hold any byte but NUL: spaces, line ends and "%" are written as
-// "%XX", so that every field is one word.
+// Names and versions may hold any byte but NUL: spaces, line ends, other control bytes,
+// bytes from 0x7f up and "%" are written as "%XX", so that every field is one word of
+// printable ASCII. decode() reads only that.
 std::string encode(const std::string& text) {
     static const char* const kHex = "0123456789ABCDEF";
     std::string out;
@@ -43,8 +44,10 @@ bool decode(const std::string& word, std::string& text) {
     text.clear();
     if (word == "%") return true;
     for (size_t i = 0; i < word.size(); ++i) {
-        if (word[i] != '%') {
-            text.push_back(word[i]);
+        const unsigned char c = static_cast<unsigned char>(word[i]);
+        if (c <= ' ' || c >= 0x7f) return false;  // encode() writes these as "%XX"
+        if (c != '%') {
+            text.push_back(char(c));
             continue;
         }
         if (i + 2 >= word.size()) return false;
@@ -61,9 +64,10 @@ bool decode(const std::string& word, std::string& text) {
 }
 
 // A name under the storage folder as an install records it: relative, with no empty, "."
-// or ".." segment, so that nothing a journal names is outside the folder.
+// or ".." segment, so that nothing a journal names is outside the folder, and none of the
+// updater's own files, whose copies of replaced files it must not undo.
 bool isRelativeName(const std::string& name) {
-    if (name.empty()) return false;
+    if (name.empty() || UpdateJournal::namesUpdaterFile(name)) return false;
     size_t start = 0;
     for (;;) {
         size_t slash = name.find('/', start);
@@ -99,6 +103,13 @@ bool writeAll(int fd, const std::string& bytes) {
 }
 
 }  // namespace
+
+bool UpdateJournal::namesUpdaterFile(const std::string& name) {
+    const std::string top = name.substr(0, name.find('/'));
+    for (const char* reserved : {"stage-update-temp-package", ".stage-update"})
+        if (top.compare(0, std::strlen(reserved), reserved) == 0) return true;
+    return false;
+}
 
 std::string UpdateJournal::text() const {
     std::string out = std::string(kHeader) + "\nstate " + (done ? "done" : "moving") + "\n";

@@ -43,13 +43,18 @@ struct UpdateJournal {
     // Removes the journal and syncs the folder.
     static void remove(int folderFd);
 
+    // Whether a name relative to the storage folder is, or is in, one of the updater's own
+    // files at the top of the folder: the package files, the staging folder and the folders
+    // of kept files, the lock, the journal. No install writes there.
+    static bool namesUpdaterFile(const std::string& name);
+
     std::string text() const;
     // True when `text` is a whole journal. Otherwise `journal` holds what the lines before
     // the first that does not read record (a line reads only with its line end), and
     // `badLine` (from 1) says which that is; a "done" journal whose version is not among
     // them is taken for one of moves under way. Names are relative to the storage folder:
-    // one that is absolute or has an empty, "." or ".." segment does not read, and neither
-    // does a second move of one name or one index.
+    // one that is absolute, has an empty, "." or ".." segment or names an updater's file
+    // does not read, and neither does a second move of one name or one index.
     static bool parse(const std::string& text, UpdateJournal& journal, size_t* badLine = nullptr);
 };
 

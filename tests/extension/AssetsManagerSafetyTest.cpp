@@ -575,6 +575,9 @@ TEST_F(AssetsManagerSafetyTest, UpdatesUnderAFileSizeLimitEndWhollyOldOrWhollyNe
     }
     size_t unpackLines = 0;
     for (const std::string& line : LogCapture::lines()) {
+        // The server answers every request: a download fails only for the file it writes.
+        if (line.find("AssetsManager: cannot download the package: ") != std::string::npos)
+            EXPECT_NE(std::string::npos, line.find(std::strerror(EFBIG))) << line;
         if (line.find("AssetsManager: cannot unpack ") == std::string::npos) continue;
         ++unpackLines;
         EXPECT_NE(std::string::npos, line.find(std::string("\"r1.txt\": ") + std::strerror(EFBIG))) << line;
