@@ -1,5 +1,6 @@
 #include "stage/extension/AssetsManager.h"
 #include "stage/extension/PackageInstall.h"
+#include "stage/extension/UpdateJournal.h"
 #include "stage/extension/UpdateLock.h"
 
 #include "stage/foundation/Log.h"
@@ -86,8 +87,17 @@ size_t appendVersion(void* ptr, size_t size, size_t nmemb, void* userdata) {
     return length;
 }
 
+// The package file and the system's reason for the first write that failed (a full disk).
+struct PackageSink {
+    FILE* file;
+    int error;
+};
+
 size_t writePackage(void* ptr, size_t size, size_t nmemb, void* userdata) {
-    return fwrite(ptr, size, nmemb, static_cast<FILE*>(userdata));
+    auto* sink = static_cast<PackageSink*>(userdata);
+    const size_t written = fwrite(ptr, size, nmemb, sink->file);
+    if (written != nmemb && sink->error == 0) sink->error = errno;
+    return written;
 }
 
 bool isSuccessStatus(CURL* curl) {
@@ -129,13 +139,7 @@ bool isSafeEntry(const char* name, const unz_file_info& info) {
         if (!slash) break;
         segment = slash + 1;
     }
-    // The updater's own files at the top of the folder: the package files, the staging
-    // folder, the lock and the journal.
-    const std::string normalised = normalisedEntryName(name);
-    const std::string top = normalised.substr(0, normalised.find('/'));
-    for (const char* reserved : {"stage-update-temp-package", ".stage-update"})
-        if (top.compare(0, strlen(reserved), reserved) == 0) return false;
-    return true;
+    return !UpdateJournal::namesUpdaterFile(normalisedEntryName(name));
 }
 
 bool readEntryName(unzFile zip, unz_file_info* info, char (&name)[kMaxEntryNameLength]) {
@@ -172,10 +176,12 @@ bool checkEntries(unzFile zip, const unz_global_info& global, uint64_t maxUnpack
 
 // Unpacks the current entry to `out`, which it closes. `budget` is what the package may
 // still write; an entry that passes it fails, and so does one whose bytes are not the
-// count and checksum it declares.
-bool extractEntry(unzFile zip, FILE* out, const char* name, const unz_file_info& info, uint64_t& budget) {
-    if (!out) return false;
+// count and checksum it declares. `reason` gets the cause of a failure that has no line
+// of its own: the system's, when writing the file failed.
+bool extractEntry(unzFile zip, FILE* out, const char* name, const unz_file_info& info, uint64_t& budget,
+                  std::string& reason) {
     if (unzOpenCurrentFile(zip) != UNZ_OK) {
+        reason = "its data does not open";
         fclose(out);
         return false;
     }
@@ -185,6 +191,7 @@ bool extractEntry(unzFile zip, FILE* out, const char* name, const unz_file_info&
     for (;;) {
         const int read = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()));
         if (read < 0) {
+            reason = read == UNZ_ERRNO ? std::strerror(errno) : "its data is damaged";
             ok = false;
             break;
         }
@@ -197,13 +204,21 @@ bool extractEntry(unzFile zip, FILE* out, const char* name, const unz_file_info&
         budget -= uint64_t(read);
         written += uint64_t(read);
         if (fwrite(buffer.data(), 1, size_t(read), out) != size_t(read)) {
+            reason = std::strerror(errno);
             ok = false;
             break;
         }
     }
-    // The journal that names it is written after it: it must be on the disk first.
-    ok = fflush(out) == 0 && fsync(fileno(out)) == 0 && ok;
-    ok = (fclose(out) == 0) && ok;
+    // The journal that names it is written after it: it must be on the disk first. A full
+    // disk may show only here, when the buffered bytes or the delayed blocks are written.
+    if ((fflush(out) != 0 || fsync(fileno(out)) != 0) && ok) {
+        reason = std::strerror(errno);
+        ok = false;
+    }
+    if (fclose(out) != 0 && ok) {
+        reason = std::strerror(errno);
+        ok = false;
+    }
     // The reader stops at the declared size; a stream that ends before it is short.
     if (ok && written != uint64_t(info.uncompressed_size)) {
         log("AssetsManager: \"%s\" holds %llu bytes, not the %llu it declares", name,
@@ -528,7 +543,7 @@ bool AssetsManager::downloadPackage() {
     const std::string packagePath = getPackagePath();
     FILE* file = createPackageFile(packagePath);
     if (!file) {
-        log("AssetsManager: cannot create the package file %s", packagePath.c_str());
+        log("AssetsManager: cannot create the package file %s: %s", packagePath.c_str(), std::strerror(errno));
         postError(ErrorCode::CREATE_FILE, true);
         return false;
     }
@@ -537,8 +552,9 @@ bool AssetsManager::downloadPackage() {
     // worker.
     curl::api().easy_setopt(_curl, CURLOPT_TIMEOUT, 0L);
     curl::api().easy_setopt(_curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(0));
+    PackageSink sink{file, 0};
     curl::api().easy_setopt(_curl, CURLOPT_WRITEFUNCTION, writePackage);
-    curl::api().easy_setopt(_curl, CURLOPT_WRITEDATA, file);
+    curl::api().easy_setopt(_curl, CURLOPT_WRITEDATA, &sink);
     curl::api().easy_setopt(_curl, CURLOPT_NOPROGRESS, 0L);
     curl::api().easy_setopt(_curl, CURLOPT_XFERINFOFUNCTION, &AssetsManagerWorker::progress);
     curl::api().easy_setopt(_curl, CURLOPT_XFERINFODATA, this);
@@ -549,10 +565,14 @@ bool AssetsManager::downloadPackage() {
     const bool ok = result == CURLE_OK && isSuccessStatus(_curl);
     curl::api().easy_cleanup(_curl);
     _curl = nullptr;
+    // The last buffered bytes are written here: a disk that fills up may fail only this.
     const bool closed = fclose(file) == 0;
+    if (!closed && sink.error == 0) sink.error = errno;
     if (!ok || !closed) {
         log("AssetsManager: cannot download the package: %s",
-            result != CURLE_OK ? curl::api().easy_strerror(result) : "error status");
+            sink.error != 0           ? std::strerror(sink.error)
+            : result != CURLE_OK      ? curl::api().easy_strerror(result)
+                                      : "error status");
         // What came of it is no package; it would only take room.
         std::remove(packagePath.c_str());
         postError(ErrorCode::NETWORK, true);
@@ -582,6 +602,7 @@ bool AssetsManager::unpack() {
     install.setVersionRecord(versionCodeKey(_packageUrl), downloadedVersionCodeKey(_packageUrl), _version);
     ok = ok && install.open();
     uint64_t budget = _maxUnpackedSize;
+    std::string reason;
     for (uLong i = 0; ok && i < global.number_entry; ++i) {
         unz_file_info info;
         char name[kMaxEntryNameLength];
@@ -591,11 +612,16 @@ bool AssetsManager::unpack() {
             if (name[strlen(name) - 1] == '/') {
                 install.addFolder(target);
             } else {
-                ok = extractEntry(zip, install.createStaged(i), name, info, budget);
+                FILE* staged = install.createStaged(i);
+                if (!staged) reason = std::strerror(errno);
+                ok = staged && extractEntry(zip, staged, name, info, budget, reason);
                 if (ok) install.addFile(target, i);
             }
+        } else {
+            reason = "its header does not read";
         }
-        if (!ok) log("AssetsManager: cannot unpack \"%s\"", name);
+        if (!ok && reason.empty()) log("AssetsManager: cannot unpack \"%s\"", name);
+        if (!ok && !reason.empty()) log("AssetsManager: cannot unpack \"%s\": %s", name, reason.c_str());
         if (ok && i + 1 < global.number_entry) ok = unzGoToNextFile(zip) == UNZ_OK;
     }
     unzClose(zip);

@@ -1,4 +1,5 @@
 #include "stage/extension/PackageInstall.h"
+#include "stage/extension/FolderEntry.h"
 
 #include "stage/foundation/Log.h"
 
@@ -18,6 +19,8 @@ namespace stage::extension {
 namespace {
 
 PackageInstall::StepHook s_stepHook;
+
+constexpr const char* kKeptFolderName = ".stage-update-kept";
 
 std::string parentOf(const std::string& name) {
     const size_t slash = name.rfind('/');
@@ -54,29 +57,73 @@ bool exists(int folderFd, const std::string& name) {
     return fstatat(folderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+// Whether `name` in one folder and `other` in another are links of one file.
+bool isLinkOf(int folderFd, const std::string& name, int otherFd, const std::string& other) {
+    struct stat a, b;
+    return fstatat(folderFd, name.c_str(), &a, AT_SYMLINK_NOFOLLOW) == 0 &&
+           fstatat(otherFd, other.c_str(), &b, AT_SYMLINK_NOFOLLOW) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 // The staging folder holds plain files only: the staged entries and the files they
 // replaced. A link or a file in its place is removed, not followed.
-void clearStaging(int storageFd) {
-    const char* name = PackageInstall::stagingFolderName();
-    struct stat info;
-    if (fstatat(storageFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return;
-    if (!S_ISDIR(info.st_mode)) {
-        unlinkat(storageFd, name, 0);
-        return;
+void clearStaging(int storageFd) { FolderEntry::remove(storageFd, PackageInstall::stagingFolderName()); }
+
+bool isBackupName(const char* name) {
+    const size_t length = std::strlen(name);
+    return length > 4 && std::strcmp(name + length - 4, ".old") == 0;
+}
+
+// Whether the staging folder holds a file an install replaced; -1 when it cannot be told now.
+int stagingHoldsBackups(int storageFd) {
+    const int fd = openat(storageFd, PackageInstall::stagingFolderName(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? 0 : -1;
+    DIR* dir = fdopendir(fd);
+    if (!dir) {
+        close(fd);
+        return -1;
     }
-    const int fd = openat(storageFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0) {
-        if (DIR* dir = fdopendir(fd)) {
-            while (dirent* entry = readdir(dir)) {
-                if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-                if (unlinkat(dirfd(dir), entry->d_name, 0) != 0) unlinkat(dirfd(dir), entry->d_name, AT_REMOVEDIR);
-            }
+    int found = 0;
+    while (dirent* entry = readdir(dir))
+        if (isBackupName(entry->d_name)) found = 1;
+    closedir(dir);
+    return found;
+}
+
+// The files an install replaced that no whole journal accounts for are never removed: the
+// staging folder holding them gets a name of its own, ".stage-update-kept" (then "-2",
+// "-3" ...), which nothing of the updater's writes or removes again, and loses the staged
+// entries. False (logged) when it could not be moved aside; it then stays as it is.
+bool keepBackups(int storageFd, const std::string& storagePath) {
+    const int holds = stagingHoldsBackups(storageFd);
+    if (holds <= 0) return holds == 0;
+    const char* staging = PackageInstall::stagingFolderName();
+    int error = EEXIST;  // every name taken
+    for (int n = 1; n <= 100; ++n) {
+        const std::string kept = n == 1 ? std::string(kKeptFolderName) : kKeptFolderName + ("-" + std::to_string(n));
+        struct stat info;
+        if (fstatat(storageFd, kept.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) continue;
+        if (errno != ENOENT || renameat(storageFd, staging, storageFd, kept.c_str()) != 0) {
+            error = errno;
+            break;
+        }
+        fsync(storageFd);
+        const int fd = openat(storageFd, kept.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (DIR* dir = fd < 0 ? nullptr : fdopendir(fd)) {
+            while (dirent* entry = readdir(dir))
+                if (!isBackupName(entry->d_name) && std::strcmp(entry->d_name, ".") != 0 &&
+                    std::strcmp(entry->d_name, "..") != 0)
+                    FolderEntry::remove(dirfd(dir), entry->d_name);
             closedir(dir);
-        } else {
+        } else if (fd >= 0) {
             close(fd);
         }
+        const std::string path = storagePath + kept + "/";
+        log("AssetsManager: files that an install cut short kept aside are left in %s", path.c_str());
+        return true;
     }
-    unlinkat(storageFd, name, AT_REMOVEDIR);
+    const std::string path = storagePath + staging;
+    log("AssetsManager: cannot move the staging folder %s aside: %s", path.c_str(), std::strerror(error));
+    return false;
 }
 
 // A folder that cannot be opened for want of a descriptor or memory, not for being gone or
@@ -99,7 +146,11 @@ bool rollBack(int storageFd, int stagingFd, const UpdateJournal& journal) {
         const std::string leaf = leafOf(it->target);
         if (it->replaces) {
             const std::string backup = backupName(it->index);
-            if (exists(stagingFd, backup) && renameat(stagingFd, backup.c_str(), parent, leaf.c_str()) != 0) {
+            if (isLinkOf(stagingFd, backup, parent, leaf)) {
+                // Linked aside, not yet replaced: the old file is in place (and a rename of
+                // one link over the other would leave both).
+                if (unlinkat(stagingFd, backup.c_str(), 0) != 0 && errno != ENOENT) whole = false;
+            } else if (exists(stagingFd, backup) && renameat(stagingFd, backup.c_str(), parent, leaf.c_str()) != 0) {
                 log("AssetsManager: cannot put back %s: %s", it->target.c_str(), std::strerror(errno));
                 whole = false;
             }
@@ -180,7 +231,11 @@ FILE* PackageInstall::createStaged(size_t index) {
                           0644);
     if (fd < 0) return nullptr;
     FILE* file = fdopen(fd, "wb");
-    if (!file) close(fd);
+    if (!file) {
+        const int error = errno;  // the caller's reason
+        close(fd);
+        errno = error;
+    }
     return file;
 }
 
@@ -244,9 +299,10 @@ bool PackageInstall::makeFolders(const UpdateJournal& journal) {
         step("make the folder " + folder);
         const int parent = openFolderAt(_storageFd, parentOf(folder));
         const bool made = parent >= 0 && mkdirat(parent, leafOf(folder).c_str(), 0755) == 0;
+        const int error = errno;
         if (parent >= 0) close(parent);
         if (!made) {
-            log("AssetsManager: cannot make the folder \"%s\"", folder.c_str());
+            log("AssetsManager: cannot make the folder \"%s\": %s", folder.c_str(), std::strerror(error));
             return false;
         }
     }
@@ -333,9 +389,10 @@ bool PackageInstall::recover(const std::string& storagePath, const VersionStore&
     const int storageFd = ::open(storagePath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (storageFd < 0) return false;
     UpdateJournal journal;
-    const UpdateJournal::Found found = UpdateJournal::read(storageFd, journal);
+    const UpdateJournal::Found found = UpdateJournal::read(storageFd, storagePath, journal);
     bool settled = found != UpdateJournal::Found::UNREADABLE;
-    if (found == UpdateJournal::Found::JOURNAL) {
+    const bool any = found == UpdateJournal::Found::JOURNAL || found == UpdateJournal::Found::PART;
+    if (any) {
         if (journal.done) {
             log("AssetsManager: an install was cut short after its last move; its version \"%s\" is stored",
                 journal.version.c_str());
@@ -346,8 +403,12 @@ bool PackageInstall::recover(const std::string& storagePath, const VersionStore&
             settled = (stagingFd >= 0 || !failedForNow()) && rollBack(storageFd, stagingFd, journal);
             if (stagingFd >= 0) close(stagingFd);
         }
-        if (settled) UpdateJournal::remove(storageFd);
     }
+    // Only a whole journal of a done install accounts for the files it replaced: after any
+    // other settling, a replaced file still in the staging folder has no other copy.
+    if (settled && !(found == UpdateJournal::Found::JOURNAL && journal.done))
+        settled = keepBackups(storageFd, storagePath);
+    if (settled && any) UpdateJournal::remove(storageFd);
     if (settled) clearStaging(storageFd);
     close(storageFd);
     return settled;

@@ -36,7 +36,8 @@ public:
     // Makes the staging folder, emptied of what an interrupted unpack left there; false
     // (logged) when it cannot be made, or while a journal is left to settle (recover()).
     bool open();
-    // A new file for file entry `index` in the staging folder, open for writing ("wb").
+    // A new file for file entry `index` in the staging folder, open for writing ("wb");
+    // null with errno set when it cannot be made.
     FILE* createStaged(size_t index);
     // Entries to install, by their names relative to the storage folder ("a/b.txt"). Of
     // files of one name the last added wins.
@@ -56,8 +57,11 @@ public:
         std::function<bool(const std::string& versionKey, const std::string& downloadedKey, const std::string& version)>;
     // Finishes what an install cut short left, the folder's lock held: a journal of moves
     // under way is rolled back, a done journal's version stored; then the staging folder
-    // goes. False when the folder or its journal cannot be opened or read now, or the
-    // version could not be stored (the journal and the staging folder then stay).
+    // goes. A journal that reads only in part is settled as far as it reads. The files an
+    // install replaced that no whole done journal accounts for are never removed: a
+    // staging folder still holding one is moved aside (".stage-update-kept", logged). False
+    // when the folder or its journal cannot be opened or read now, or the version could not
+    // be stored (the journal and the staging folder then stay).
     static bool recover(const std::string& storagePath, const VersionStore& storeVersion);
 
     // The staging folder's name in the storage folder: no entry may write there.

@@ -1,4 +1,5 @@
 #include "stage/extension/UpdateJournal.h"
+#include "stage/extension/FolderEntry.h"
 
 #include "stage/foundation/Log.h"
 
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <set>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,8 +22,9 @@ constexpr const char* kHeader = "stage-update-journal 1";
 constexpr const char* kPartFileName = ".stage-update-journal.part";
 constexpr size_t kMaxJournalSize = 64 << 20;
 
-// Names and versions may hold any byte but NUL: spaces, line ends and "%" are written as
-// "%XX", so that every field is one word.
+// Names and versions may hold any byte but NUL: spaces, line ends, other control bytes,
+// bytes from 0x7f up and "%" are written as "%XX", so that every field is one word of
+// printable ASCII. decode() reads only that.
 std::string encode(const std::string& text) {
     static const char* const kHex = "0123456789ABCDEF";
     std::string out;
@@ -41,8 +44,10 @@ bool decode(const std::string& word, std::string& text) {
     text.clear();
     if (word == "%") return true;
     for (size_t i = 0; i < word.size(); ++i) {
-        if (word[i] != '%') {
-            text.push_back(word[i]);
+        const unsigned char c = static_cast<unsigned char>(word[i]);
+        if (c <= ' ' || c >= 0x7f) return false;  // encode() writes these as "%XX"
+        if (c != '%') {
+            text.push_back(char(c));
             continue;
         }
         if (i + 2 >= word.size()) return false;
@@ -50,9 +55,39 @@ bool decode(const std::string& word, std::string& text) {
         if (!isxdigit(static_cast<unsigned char>(hex[0])) ||
             !isxdigit(static_cast<unsigned char>(hex[1])))
             return false;
-        text.push_back(char(std::strtol(hex.c_str(), nullptr, 16)));
+        const char byte = char(std::strtol(hex.c_str(), nullptr, 16));
+        if (byte == '\0') return false;  // never written: no name or version holds one
+        text.push_back(byte);
         i += 2;
     }
+    return true;
+}
+
+// A name under the storage folder as an install records it: relative, with no empty, "."
+// or ".." segment, so that nothing a journal names is outside the folder, and none of the
+// updater's own files, whose copies of replaced files it must not undo.
+bool isRelativeName(const std::string& name) {
+    if (name.empty() || UpdateJournal::namesUpdaterFile(name)) return false;
+    size_t start = 0;
+    for (;;) {
+        size_t slash = name.find('/', start);
+        if (slash == std::string::npos) slash = name.size();
+        const std::string segment = name.substr(start, slash - start);
+        if (segment.empty() || segment == "." || segment == "..") return false;
+        if (slash == name.size()) return true;
+        start = slash + 1;
+    }
+}
+
+// A staged entry's index: decimal digits only, within size_t.
+bool readIndex(const std::string& word, size_t& index) {
+    if (word.empty() || word.size() > 20) return false;
+    for (const char c : word)
+        if (c < '0' || c > '9') return false;
+    errno = 0;
+    const unsigned long long value = std::strtoull(word.c_str(), nullptr, 10);
+    if (errno == ERANGE || value != static_cast<unsigned long long>(size_t(value))) return false;
+    index = size_t(value);
     return true;
 }
 
@@ -69,6 +104,13 @@ bool writeAll(int fd, const std::string& bytes) {
 
 }  // namespace
 
+bool UpdateJournal::namesUpdaterFile(const std::string& name) {
+    const std::string top = name.substr(0, name.find('/'));
+    for (const char* reserved : {"stage-update-temp-package", ".stage-update"})
+        if (top.compare(0, std::strlen(reserved), reserved) == 0) return true;
+    return false;
+}
+
 std::string UpdateJournal::text() const {
     std::string out = std::string(kHeader) + "\nstate " + (done ? "done" : "moving") + "\n";
     out += "version-key " + encode(versionKey) + "\n";
@@ -80,38 +122,69 @@ std::string UpdateJournal::text() const {
     return out + "end\n";
 }
 
-bool UpdateJournal::parse(const std::string& text, UpdateJournal& journal) {
+bool UpdateJournal::parse(const std::string& text, UpdateJournal& journal, size_t* badLine) {
     journal = UpdateJournal();
-    std::istringstream lines(text);
-    std::string line;
-    if (!std::getline(lines, line) || line != kHeader) return false;
-    while (std::getline(lines, line)) {
-        std::istringstream words(line);
-        std::string kind, word;
+    // The lines in the order text() writes them; the first that does not read ends the
+    // reading, and what the lines before it record stands.
+    enum Expect { HEADER, STATE, VERSION_KEY, DOWNLOADED_KEY, VERSION, ENTRIES, MOVES };
+    Expect expect = HEADER;
+    std::set<std::string> targets;
+    std::set<size_t> indexes;
+    size_t number = 0;
+    const auto stop = [&] {
+        if (badLine) *badLine = number;
+        if (expect <= VERSION) journal.done = false;  // no version to store
+        return false;
+    };
+    for (size_t at = 0;;) {
+        ++number;
+        const size_t lineEnd = text.find('\n', at);
+        if (lineEnd == std::string::npos) return stop();  // cut short
+        std::istringstream words(text.substr(at, lineEnd - at));
+        at = lineEnd + 1;
+        std::string kind, word, value, extra;
+        if (expect == HEADER) {
+            if (text.substr(0, lineEnd) != kHeader) return stop();
+            expect = STATE;
+            continue;
+        }
         words >> kind;
-        if (kind == "end") return true;
-        if (kind == "state") {
-            words >> word;
-            if (word != "done" && word != "moving") return false;
+        if (kind == "end" && expect >= ENTRIES && !(words >> extra)) return true;
+        if (kind == "state" && expect == STATE) {
+            if (!(words >> word) || (word != "done" && word != "moving") || (words >> extra)) return stop();
             journal.done = word == "done";
-        } else if (kind == "version-key" || kind == "downloaded-key" || kind == "version" || kind == "folder") {
-            std::string value;
-            if (!(words >> word) || !decode(word, value)) return false;
+            expect = VERSION_KEY;
+            continue;
+        }
+        const bool valueLine = (kind == "version-key" && expect == VERSION_KEY) ||
+                               (kind == "downloaded-key" && expect == DOWNLOADED_KEY) ||
+                               (kind == "version" && expect == VERSION) || (kind == "folder" && expect == ENTRIES);
+        if (valueLine) {
+            if (!(words >> word) || !decode(word, value) || (words >> extra)) return stop();
             if (kind == "version-key") journal.versionKey = value;
             if (kind == "downloaded-key") journal.downloadedKey = value;
             if (kind == "version") journal.version = value;
-            if (kind == "folder") journal.folders.push_back(value);
-        } else if (kind == "move") {
-            Move move{0, false, ""};
-            int replaces = 0;
-            if (!(words >> move.index >> replaces >> word) || !decode(word, move.target)) return false;
-            move.replaces = replaces != 0;
-            journal.moves.push_back(move);
-        } else {
-            return false;
+            if (kind == "folder") {
+                if (!isRelativeName(value)) return stop();
+                journal.folders.push_back(value);
+            }
+            if (expect != ENTRIES) expect = Expect(expect + 1);
+            continue;
         }
+        if (kind == "move" && expect >= ENTRIES) {
+            std::string index, replaces;
+            Move move{0, false, ""};
+            if (!(words >> index >> replaces >> word) || (words >> extra) || !readIndex(index, move.index) ||
+                (replaces != "0" && replaces != "1") || !decode(word, move.target) || !isRelativeName(move.target) ||
+                !targets.insert(move.target).second || !indexes.insert(move.index).second)
+                return stop();
+            move.replaces = replaces == "1";
+            journal.moves.push_back(move);
+            expect = MOVES;
+            continue;
+        }
+        return stop();
     }
-    return false;  // cut short
 }
 
 bool UpdateJournal::write(int folderFd) const {
@@ -121,8 +194,8 @@ bool UpdateJournal::write(int folderFd) const {
         log("AssetsManager: cannot write the update journal: %s", std::strerror(EFBIG));
         return false;
     }
-    // A link or a stray file of that name is removed, not written through.
-    unlinkat(folderFd, kPartFileName, 0);
+    // A link, a folder or a stray file of that name is removed, not written through.
+    FolderEntry::remove(folderFd, kPartFileName);
     const int fd = openat(folderFd, kPartFileName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         log("AssetsManager: cannot write the update journal: %s", std::strerror(errno));
@@ -139,21 +212,37 @@ bool UpdateJournal::write(int folderFd) const {
     return ok;
 }
 
-UpdateJournal::Found UpdateJournal::read(int folderFd, UpdateJournal& journal) {
+UpdateJournal::Found UpdateJournal::read(int folderFd, const std::string& folderPath, UpdateJournal& journal) {
     journal = UpdateJournal();
-    const int fd = openat(folderFd, fileName(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Looked at before it is opened: opening a FIFO for reading waits for a writer, and a
+    // device may do anything when opened.
+    struct stat info;
+    if (fstatat(folderFd, fileName(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) return Found::NONE;
+        log("AssetsManager: cannot read the update journal in %s: %s", folderPath.c_str(), std::strerror(errno));
+        return Found::UNREADABLE;
+    }
+    // Anything but a regular file of that name is no journal of ours.
+    if (!S_ISREG(info.st_mode)) {
+        FolderEntry::remove(folderFd, fileName());
+        return Found::NONE;
+    }
+    const int fd = openat(folderFd, fileName(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
-        struct stat info;
-        const bool found = fstatat(folderFd, fileName(), &info, AT_SYMLINK_NOFOLLOW) == 0;
-        if (error == ENOENT || (!found && errno == ENOENT)) return Found::NONE;
-        if (found && !S_ISREG(info.st_mode)) {
-            // A link or anything else of that name is no journal of ours.
-            unlinkat(folderFd, fileName(), 0);
+        if (error == ENOENT) return Found::NONE;
+        if (error == ELOOP) {  // a link since it was looked at
+            FolderEntry::remove(folderFd, fileName());
             return Found::NONE;
         }
-        log("AssetsManager: cannot read the update journal: %s", std::strerror(error));
+        log("AssetsManager: cannot read the update journal in %s: %s", folderPath.c_str(), std::strerror(error));
         return Found::UNREADABLE;
+    }
+    // Replaced since it was looked at: what was opened is checked again.
+    if (fstat(fd, &info) == 0 && !S_ISREG(info.st_mode)) {
+        close(fd);
+        FolderEntry::remove(folderFd, fileName());
+        return Found::NONE;
     }
     std::string text;
     char buffer[8192];
@@ -167,19 +256,21 @@ UpdateJournal::Found UpdateJournal::read(int folderFd, UpdateJournal& journal) {
     }
     close(fd);
     if (error != 0) {
-        log("AssetsManager: cannot read the update journal: %s", std::strerror(error));
+        log("AssetsManager: cannot read the update journal in %s: %s", folderPath.c_str(), std::strerror(error));
         return Found::UNREADABLE;
     }
-    if (!parse(text, journal)) {
-        log("AssetsManager: the update journal cannot be read; it is removed");
-        journal = UpdateJournal();
+    size_t badLine = 0;
+    if (!parse(text, journal, &badLine)) {
+        log("AssetsManager: line %zu of the update journal in %s does not read; the lines before it are settled",
+            badLine, folderPath.c_str());
+        return Found::PART;
     }
     return Found::JOURNAL;
 }
 
 void UpdateJournal::remove(int folderFd) {
-    unlinkat(folderFd, fileName(), 0);
-    unlinkat(folderFd, kPartFileName, 0);
+    FolderEntry::remove(folderFd, fileName());
+    FolderEntry::remove(folderFd, kPartFileName);
     fsync(folderFd);
 }
 

@@ -32,18 +32,30 @@ struct UpdateJournal {
     // Writes the journal into the folder of `folderFd` in one step (a file of its own,
     // synced, renamed over the journal, then the folder synced); false when it could not.
     bool write(int folderFd) const;
-    // NONE when the folder holds no journal (a link or anything else of that name is
-    // removed); UNREADABLE (logged) when the journal is there but cannot be opened or read
-    // now (no descriptor left, an I/O error), so that it and the files it needs stay for a
-    // later try; a journal whose text does not read is logged and read as a "moving"
-    // journal without moves.
-    enum class Found { NONE, JOURNAL, UNREADABLE };
-    static Found read(int folderFd, UpdateJournal& journal);
+    // NONE when the folder holds no journal: anything but a regular file of that name (a
+    // link, a FIFO, a folder) is removed, never opened for reading. UNREADABLE (logged,
+    // naming `folderPath`) when the journal is there but cannot be opened or read now (no
+    // descriptor left, an I/O error), so that it and the files it needs stay for a later
+    // try. PART (logged) when its text reads only in part: cut short, or a line that is
+    // not one an install writes; `journal` then holds what the lines before it record.
+    enum class Found { NONE, JOURNAL, PART, UNREADABLE };
+    static Found read(int folderFd, const std::string& folderPath, UpdateJournal& journal);
     // Removes the journal and syncs the folder.
     static void remove(int folderFd);
 
+    // Whether a name relative to the storage folder is, or is in, one of the updater's own
+    // files at the top of the folder: the package files, the staging folder and the folders
+    // of kept files, the lock, the journal. No install writes there.
+    static bool namesUpdaterFile(const std::string& name);
+
     std::string text() const;
-    static bool parse(const std::string& text, UpdateJournal& journal);
+    // True when `text` is a whole journal. Otherwise `journal` holds what the lines before
+    // the first that does not read record (a line reads only with its line end), and
+    // `badLine` (from 1) says which that is; a "done" journal whose version is not among
+    // them is taken for one of moves under way. Names are relative to the storage folder:
+    // one that is absolute, has an empty, "." or ".." segment or names an updater's file
+    // does not read, and neither does a second move of one name or one index.
+    static bool parse(const std::string& text, UpdateJournal& journal, size_t* badLine = nullptr);
 };
 
 }  // namespace stage::extension

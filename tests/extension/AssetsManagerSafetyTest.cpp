@@ -22,6 +22,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,7 +31,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -71,6 +74,23 @@ std::map<std::string, std::string> contents(const std::string& storage) {
     auto files = snapshot(storage);
     files.erase(kLock);
     return files;
+}
+
+// Runs `work` while no file of the process may grow past `bytes`: a write past it fails
+// with EFBIG, as one on a full disk fails with ENOSPC (SIGXFSZ is ignored meanwhile). False
+// when the limit could not be set or put back.
+bool withFileSizeLimit(rlim_t bytes, const std::function<void()>& work) {
+    rlimit saved{};
+    if (getrlimit(RLIMIT_FSIZE, &saved) != 0) return false;
+    struct sigaction ignore {}, before{};
+    ignore.sa_handler = SIG_IGN;
+    if (sigaction(SIGXFSZ, &ignore, &before) != 0) return false;
+    rlimit tight = saved;
+    tight.rlim_cur = bytes;
+    bool ok = setrlimit(RLIMIT_FSIZE, &tight) == 0;
+    if (ok) work();
+    ok = setrlimit(RLIMIT_FSIZE, &saved) == 0 && ok;
+    return sigaction(SIGXFSZ, &before, nullptr) == 0 && ok;
 }
 
 std::vector<PackageEntry> numberedFiles(const std::string& prefix, int count) {
@@ -434,7 +454,8 @@ TEST_F(AssetsManagerSafetyTest, LinksAndStrayFilesAreRemovedNotFollowed) {
     struct Case {
         std::string what;
         std::string name;      // in the storage folder
-        std::string linkTo;    // "folder", "file" or "" (a plain file)
+        std::string linkTo;    // "folder", "file", "" (a plain file), or no link: "empty folder" or
+                               // "full folder" (a file and a link to the folder elsewhere in it)
         std::vector<PackageEntry> entries;
         bool installs;
     };
@@ -446,6 +467,12 @@ TEST_F(AssetsManagerSafetyTest, LinksAndStrayFilesAreRemovedNotFollowed) {
         {"the lock a link to a file", UpdateLock::fileName(), "file", {}, true},
         {"the journal a link to a file", UpdateJournal::fileName(), "file", {}, true},
         {"the journal's new copy a link to a file", UpdateJournal::fileName() + std::string(".part"), "file", {}, true},
+        {"the journal an empty folder", UpdateJournal::fileName(), "empty folder", {}, true},
+        {"the journal a folder with a link in it", UpdateJournal::fileName(), "full folder", {}, true},
+        {"the journal's new copy an empty folder", UpdateJournal::fileName() + std::string(".part"), "empty folder", {},
+         true},
+        {"the journal's new copy a folder with a link in it", UpdateJournal::fileName() + std::string(".part"),
+         "full folder", {}, true},
         {"the package file a link to a file", package, "file", {}, true},
         {"an entry under a folder link", "linked", "folder", {{"ok.txt", "fine"}, {"linked/x.txt", "evil"}}, false},
         {"a folder entry over a folder link", "linked", "folder", {{"ok.txt", "fine"}, {"linked/", ""}}, false},
@@ -459,6 +486,11 @@ TEST_F(AssetsManagerSafetyTest, LinksAndStrayFilesAreRemovedNotFollowed) {
         std::filesystem::remove_all(placed);
         if (c.linkTo.empty()) {
             ASSERT_TRUE(writeFile(placed, "stray"));
+        } else if (c.linkTo == "empty folder") {
+            ASSERT_TRUE(std::filesystem::create_directories(placed));
+        } else if (c.linkTo == "full folder") {
+            ASSERT_TRUE(writeFile(placed + "/stray.txt", "stray"));
+            ASSERT_EQ(0, symlink(elsewhere.file("folder").c_str(), (placed + "/link").c_str()));
         } else {
             ASSERT_EQ(0, symlink(elsewhere.file(c.linkTo).c_str(), placed.c_str()));
         }
@@ -491,6 +523,97 @@ TEST_F(AssetsManagerSafetyTest, LinksAndStrayFilesAreRemovedNotFollowed) {
             std::filesystem::remove(placed);
         }
     }
+}
+
+// ---- the file system refusing writes ----
+
+// Files that may not grow past a limit, from none to more than the package unpacks to (a
+// disk filling up): each update ends wholly as before with an error or wholly new with
+// success, the player's file stays, an unpack that fails says the system's reason, and the
+// next update, without the limit, succeeds.
+TEST_F(AssetsManagerSafetyTest, UpdatesUnderAFileSizeLimitEndWhollyOldOrWhollyNew) {
+    installVersionOne();
+    const std::string large(50000, 'r');  // deflates to little: the package downloads, its unpack fails
+    const std::vector<PackageEntry> two = {
+        {"a.txt", "new a"}, {"r1.txt", large}, {"sub/r2.txt", large}, {"new/r3.txt", "r3"}};
+    const std::vector<PackageEntry> three = {{"a.txt", "a three"}, {"r1.txt", "r1 three"}};
+    const auto withoutPackage = [&] {
+        auto files = contents(storage);
+        files.erase(packageName());
+        return files;
+    };
+    LogCapture log;
+    ASSERT_TRUE(writePackage(served.file("pkg.zip"), two));
+    ASSERT_LT(std::filesystem::file_size(served.file("pkg.zip")), 2000u) << "the package itself fits the limits below";
+    for (const rlim_t limit : {rlim_t(0), rlim_t(100), rlim_t(2000), rlim_t(10000), rlim_t(100000)}) {
+        SCOPED_TRACE("files limited to " + std::to_string(limit) + " bytes");
+        const auto before = withoutPackage();
+        const std::string versionBefore = currentCode();
+        ASSERT_TRUE(writePackage(served.file("pkg.zip"), two));
+        setVersion("2 " + std::to_string(limit));
+        ASSERT_TRUE(withFileSizeLimit(limit, [&] { runUpdate(); }));
+        if (events.successes == 1) {
+            EXPECT_TRUE(events.errors.empty());
+            auto expected = before;
+            for (const PackageEntry& entry : two) expected[entry.name] = entry.data;
+            expected["new/"] = "";
+            EXPECT_EQ(expected, contents(storage));
+            EXPECT_EQ("2 " + std::to_string(limit), currentCode());
+        } else {
+            EXPECT_EQ(1u, events.errors.size());
+            EXPECT_EQ(before, withoutPackage());
+            EXPECT_EQ(versionBefore, currentCode());
+        }
+        EXPECT_EQ("earlier install", readFile(storage + "/keep.txt"));
+        // The next update, with room again.
+        ASSERT_TRUE(writePackage(served.file("pkg.zip"), three));
+        setVersion("3 " + std::to_string(limit));
+        runUpdate();
+        EXPECT_EQ(1, events.successes);
+        EXPECT_EQ("a three", readFile(storage + "/a.txt"));
+        EXPECT_EQ("3 " + std::to_string(limit), currentCode());
+    }
+    size_t unpackLines = 0;
+    for (const std::string& line : LogCapture::lines()) {
+        // The server answers every request: a download fails only for the file it writes.
+        if (line.find("AssetsManager: cannot download the package: ") != std::string::npos)
+            EXPECT_NE(std::string::npos, line.find(std::strerror(EFBIG))) << line;
+        if (line.find("AssetsManager: cannot unpack ") == std::string::npos) continue;
+        ++unpackLines;
+        EXPECT_NE(std::string::npos, line.find(std::string("\"r1.txt\": ") + std::strerror(EFBIG))) << line;
+    }
+    EXPECT_EQ(2u, unpackLines) << "the limits of 2000 and 10000 bytes fail the unpack";
+}
+
+// Failures of the file system name the system's reason: a folder made in the way of one
+// the install makes, a folder in the way of the package file.
+TEST_F(AssetsManagerSafetyTest, FileSystemFailuresSayWhy) {
+    installVersionOne();
+    ASSERT_TRUE(writePackage(served.file("pkg.zip"), {{"new/c.txt", "new c"}}));
+    setVersion("2");
+    PackageInstall::setStepHook([&](const std::string& step) {
+        if (step == "make the folder new") std::filesystem::create_directory(storage + "/new");
+    });
+    {
+        LogCapture log;
+        runUpdate();
+        EXPECT_EQ(std::vector<int>{3}, events.errors);
+        EXPECT_NE(std::string::npos, LogCapture::all().find(std::string("AssetsManager: cannot make the folder \"new\": ") +
+                                                            std::strerror(EEXIST)))
+            << LogCapture::all();
+    }
+    PackageInstall::setStepHook(nullptr);
+    UserDefault::getInstance()->setStringForKey(
+        AssetsManager::downloadedVersionCodeKey(server.url("/files/pkg.zip")).c_str(), "");
+    const std::string package = storage + "/" + packageName();
+    std::filesystem::remove(package);
+    ASSERT_TRUE(std::filesystem::create_directories(package + "/in-the-way"));
+    LogCapture log;
+    runUpdate();
+    EXPECT_EQ(std::vector<int>{0}, events.errors);
+    EXPECT_NE(std::string::npos, LogCapture::all().find("AssetsManager: cannot create the package file " + package +
+                                                        ": " + std::strerror(EISDIR)))
+        << LogCapture::all();
 }
 
 // A storage folder that does not exist: nothing to lock, error 0, and nothing is made.

@@ -1,10 +1,13 @@
 // The updater's own files when things go wrong: the settling of an install cut short, from
 // the files it left (a journal of moves under way, the file it replaced kept in the staging
-// folder, the new file in its place), the lock and the journal with file descriptors run
-// short, and a journal too long to be read back.
+// folder, the new file in its place), a journal cut short or naming paths outside the
+// folder, the lock and the journal with file descriptors run short, and a journal too long
+// to be read back.
+#include "stage/extension/AssetsManager.h"
 #include "stage/extension/PackageInstall.h"
 #include "stage/extension/UpdateJournal.h"
 #include "stage/extension/UpdateLock.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -14,11 +17,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
+#include <vector>
 
 using namespace stage::extension;
+using stage::test::LogCapture;
 using stage::test::readFile;
 using stage::test::TempDir;
 using stage::test::writeFile;
@@ -38,6 +47,14 @@ bool withRoomFor(int room, const std::function<void()>& work) {
     if (setrlimit(RLIMIT_NOFILE, &tight) != 0) return false;
     work();
     return setrlimit(RLIMIT_NOFILE, &saved) == 0;
+}
+
+std::set<std::string> namesIn(const std::string& folder) {
+    std::set<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        names.insert(entry.path().filename().string());
+    return names;
 }
 
 class UpdateRecoveryTest : public ::testing::Test {
@@ -63,6 +80,25 @@ protected:
     }
 
     bool journalExists() const { return ::access((storage + UpdateJournal::fileName()).c_str(), F_OK) == 0; }
+
+    // The journal's text as an install writes it, and then as a crash, a full disk or another
+    // program may leave it.
+    std::string journalText() const { return readFile(storage + UpdateJournal::fileName()); }
+    void replaceJournal(const std::string& text) const {
+        ASSERT_TRUE(writeFile(storage + UpdateJournal::fileName(), text));
+    }
+    // A small install of z.txt over the folder, as the next update makes one.
+    void installAnother() const {
+        PackageInstall install(storage);
+        ASSERT_TRUE(install.open());
+        FILE* staged = install.createStaged(0);
+        ASSERT_NE(nullptr, staged);
+        std::fputs("z", staged);
+        std::fclose(staged);
+        install.addFile("z.txt", 0);
+        ASSERT_TRUE(install.install());
+        PackageInstall::finish(storage);
+    }
 
     // Wholly as before the install: what a finished recovery leaves.
     void expectRolledBack() const {
@@ -114,6 +150,140 @@ TEST_F(UpdateRecoveryTest, AnInstallRefusedForAnUnsettledJournalKeepsTheStagingF
     expectRolledBack();
 }
 
+// A journal cut short anywhere (a file system that lost its end, another program): what its
+// whole lines record is settled, and the only copy of the file the install replaced ("old
+// a", in the staging folder while a.txt is new) is never removed: it is put back, or kept
+// in a folder of its own that the next install leaves alone. A "done" journal cut after its
+// version stores that version.
+TEST_F(UpdateRecoveryTest, AJournalCutShortRemovesNoFileItCannotPutBack) {
+    for (const bool done : {false, true}) {
+        UpdateJournal whole;
+        whole.done = done;
+        whole.versionKey = "version key";
+        whole.version = "2";
+        whole.folders.push_back("new");
+        whole.moves.push_back({0, true, "a.txt"});
+        whole.moves.push_back({1, false, "new/c.txt"});
+        const std::string text = whole.text();
+        const size_t versionEnd = text.find("\nversion 2\n") + std::strlen("\nversion 2\n");
+        const size_t movesEnd = text.rfind("end\n");
+        for (size_t cut = 0; cut < text.size(); ++cut) {
+            SCOPED_TRACE(std::string(done ? "done" : "moving") + " journal cut after " + std::to_string(cut) +
+                         " bytes");
+            storage = dir.file("cut-" + std::to_string(done) + "-" + std::to_string(cut) + "/");
+            makeInstallCutShort();
+            replaceJournal(text.substr(0, cut));
+            std::vector<std::string> stored;
+            LogCapture log;
+            ASSERT_TRUE(PackageInstall::recover(storage, [&](const std::string& key, const std::string&,
+                                                             const std::string& version) {
+                stored.push_back(key + "=" + version);
+                return true;
+            }));
+            EXPECT_NE(std::string::npos, LogCapture::all().find(" of the update journal in " + storage + " does not read"))
+                << LogCapture::all();
+            EXPECT_FALSE(journalExists());
+            EXPECT_NE(0, ::access((storage + PackageInstall::stagingFolderName()).c_str(), F_OK));
+            const std::string kept = storage + ".stage-update-kept/";
+            if (done) {
+                // Every move was made: the files are new, and the version is stored when it reads.
+                EXPECT_EQ("new a", readFile(storage + "a.txt"));
+                EXPECT_EQ(cut >= versionEnd ? std::vector<std::string>{"version key=2"} : std::vector<std::string>{},
+                          stored);
+            } else if (cut >= movesEnd) {
+                expectRolledBack();  // every move reads: all of it is undone
+            }
+            if (readFile(storage + "a.txt") == "new a") {
+                EXPECT_EQ("old a", readFile(kept + "0.old"));
+                EXPECT_EQ(std::set<std::string>({"0.old"}), namesIn(kept)) << "staged files go";
+                EXPECT_NE(std::string::npos, LogCapture::all().find(
+                                                 "AssetsManager: files that an install cut short kept aside are left in " +
+                                                 kept));
+            } else {
+                EXPECT_EQ("old a", readFile(storage + "a.txt"));
+                EXPECT_NE(0, ::access(kept.c_str(), F_OK)) << "nothing left to keep";
+            }
+            // The next install leaves the kept files alone.
+            installAnother();
+            EXPECT_EQ("z", readFile(storage + "z.txt"));
+            if (readFile(storage + "a.txt") == "new a") EXPECT_EQ("old a", readFile(kept + "0.old"));
+        }
+    }
+}
+
+// A second journal cut short in the same folder keeps its files beside the first's.
+TEST_F(UpdateRecoveryTest, FilesKeptAsideTwiceAreKeptApart) {
+    const std::string text = journalText();
+    replaceJournal(text.substr(0, text.find("move ")));
+    ASSERT_TRUE(PackageInstall::recover(storage, storeNothing));
+    ASSERT_TRUE(writeFile(storage + PackageInstall::stagingFolderName() + "/0.old", "older a"));
+    replaceJournal(text.substr(0, text.find("move ")));
+    ASSERT_TRUE(PackageInstall::recover(storage, storeNothing));
+    EXPECT_EQ("old a", readFile(storage + ".stage-update-kept/0.old"));
+    EXPECT_EQ("older a", readFile(storage + ".stage-update-kept-2/0.old"));
+}
+
+// Journals whose entries name a path outside the storage folder ("..", an absolute path):
+// settling them touches nothing outside it, and a file of the staging folder they name is
+// kept, not moved out.
+TEST_F(UpdateRecoveryTest, AJournalNamingAPathOutsideTheFolderTouchesNothingThere) {
+    struct Case {
+        std::string line;
+        bool backup;  // the staging folder holds 0.old
+    };
+    const std::string outside = dir.file("outside");
+    const std::vector<Case> cases = {
+        {"move 0 0 ../victim.txt", false},
+        {"move 0 0 sub/../../victim.txt", false},
+        {"move 0 1 ../victim.txt", true},
+        {"folder ../vdir", false},
+        {"move 0 0 " + outside + "/victim.txt", false},
+        {"folder " + outside + "/vdir", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::filesystem::remove_all(outside);
+        storage = outside + "/store/";
+        ASSERT_TRUE(writeFile(outside + "/victim.txt", "victim"));
+        ASSERT_TRUE(std::filesystem::create_directories(outside + "/vdir"));
+        ASSERT_TRUE(std::filesystem::create_directories(storage + "sub"));
+        ASSERT_TRUE(std::filesystem::create_directories(storage + PackageInstall::stagingFolderName()));
+        if (c.backup) ASSERT_TRUE(writeFile(storage + PackageInstall::stagingFolderName() + "/0.old", "backup"));
+        {
+            UpdateLock lock;
+            ASSERT_EQ(UpdateLock::Result::LOCKED, lock.lock(storage, true, false));
+        }
+        const std::string text = std::string("stage-update-journal 1\nstate moving\nversion-key %\n") +
+                                 "downloaded-key %\nversion 2\n" + c.line + "\nend\n";
+        replaceJournal(text);
+        UpdateJournal parsed;
+        EXPECT_FALSE(UpdateJournal::parse(text, parsed));
+        AssetsManager::recoverStorageFolder(storage);  // what the updater's constructor does
+        EXPECT_EQ("victim", readFile(outside + "/victim.txt"));
+        EXPECT_TRUE(std::filesystem::is_directory(outside + "/vdir"));
+        EXPECT_EQ(std::set<std::string>({"store", "victim.txt", "vdir"}), namesIn(outside));
+        EXPECT_FALSE(journalExists());
+        if (c.backup) EXPECT_EQ("backup", readFile(storage + ".stage-update-kept/0.old"));
+    }
+}
+
+// A journal that cannot be opened now is named with its folder.
+TEST_F(UpdateRecoveryTest, AJournalThatCannotBeOpenedNowIsNamedWithItsFolder) {
+    // A first recovery with room to spare: the sanitizers' runtime opens what it needs.
+    storage = dir.file("spare/");
+    makeInstallCutShort();
+    ASSERT_TRUE(PackageInstall::recover(storage, storeNothing));
+    storage = dir.file("store/");
+    LogCapture log;
+    bool settled = true;
+    ASSERT_TRUE(withRoomFor(1, [&] { settled = PackageInstall::recover(storage, storeNothing); }));
+    EXPECT_FALSE(settled);
+    EXPECT_NE(std::string::npos, LogCapture::all().find("AssetsManager: cannot read the update journal in " + storage +
+                                                        ": " + std::strerror(EMFILE)))
+        << LogCapture::all();
+    EXPECT_TRUE(journalExists());
+}
+
 // An updater that cannot open the lock file for want of a descriptor fails, and leaves the
 // lock file alone: removing it would let the next updater lock a new file while the first
 // still holds the old one.
@@ -131,6 +301,26 @@ TEST(UpdateLockTest, ALockFileThatCannotBeOpenedNowStays) {
     EXPECT_EQ(UpdateLock::Result::BUSY, third.lock(storage, true, false)) << "the first still holds the folder";
 }
 
+// A lock file that cannot be made says why: the reason of the open, not of the look at
+// the name that follows it (which finds no file there).
+TEST(UpdateLockTest, ALockFileThatCannotBeMadeSaysWhy) {
+    TempDir dir;
+    const std::string storage = dir.path() + "/";
+    {
+        UpdateLock spare;  // with room to spare first, for the sanitizers' runtime
+        ASSERT_EQ(UpdateLock::Result::LOCKED, spare.lock(storage, true, false));
+    }
+    ASSERT_EQ(0, ::unlink(dir.file(UpdateLock::fileName()).c_str()));
+    LogCapture log;
+    UpdateLock lock;
+    UpdateLock::Result result = UpdateLock::Result::LOCKED;
+    ASSERT_TRUE(withRoomFor(1, [&] { result = lock.lock(storage, true, false); }));
+    EXPECT_EQ(UpdateLock::Result::FAILED, result);
+    EXPECT_NE(std::string::npos, LogCapture::all().find("AssetsManager: cannot lock the storage folder " + storage + ": " +
+                                                        std::strerror(EMFILE)))
+        << LogCapture::all();
+}
+
 // A journal longer than a recovery reads back (64 MiB: a package of very many entries with
 // long names) is not written, so the install fails before its first move instead of
 // leaving a journal that would be read without its moves.
@@ -144,7 +334,7 @@ TEST(UpdateJournalTest, AJournalTooLongToBeReadBackIsNotWritten) {
     ASSERT_GE(folder, 0);
     EXPECT_FALSE(journal.write(folder));
     UpdateJournal back;
-    EXPECT_EQ(UpdateJournal::Found::NONE, UpdateJournal::read(folder, back));
+    EXPECT_EQ(UpdateJournal::Found::NONE, UpdateJournal::read(folder, dir.path(), back));
     ::close(folder);
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }

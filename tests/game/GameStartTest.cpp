@@ -14,6 +14,7 @@
 #include "stage/platform/FileUtils.h"
 #include "stage/platform/linux/FileUtilsLinux.h"
 #include "support/TestPaths.h"
+#include "support/WatchedFifo.h"
 
 #include <gtest/gtest.h>
 
@@ -129,6 +130,27 @@ TEST_F(GameStartTest, AnUpdateOfTheDataFolderCutShortIsRolledBackBeforeTheStartS
                            "start: running src/main.lua", "main of the version before"});
     EXPECT_EQ(output.find("main of the update cut short"), std::string::npos) << output;
     EXPECT_NE(::access((data + "/" + UpdateJournal::fileName()).c_str(), F_OK), 0) << output;
+}
+
+// A FIFO where the data folder's journal is kept (another program's, or a crash's leavings)
+// is no journal: the start removes it without opening it, which would wait for a writer for
+// ever, and goes on to the start script.
+TEST_F(GameStartTest, AFifoInThePlaceOfTheJournalDoesNotHoldTheStart) {
+    using namespace stage::extension;
+    compatibilityScripts();
+    script("game/src/main.lua", "io.write('main ran\\n') io.flush()");
+    const std::string data = dir.file("writable/__data__");
+    ASSERT_TRUE(writeFile(data + "/keep.txt", "kept"));
+    UpdateLock lock;
+    ASSERT_EQ(lock.lock(data, true, false), UpdateLock::Result::LOCKED);
+    lock.unlock();
+    WatchedFifo fifo(data + "/" + UpdateJournal::fileName());
+    ASSERT_TRUE(fifo.made());
+    std::string output = start();
+    EXPECT_FALSE(fifo.heldAReader()) << "the start waited on the FIFO";
+    expectInOrder(output, {"start: running src/main.lua", "main ran"});
+    EXPECT_NE(::access((data + "/" + UpdateJournal::fileName()).c_str(), F_OK), 0) << output;
+    EXPECT_EQ("kept", readFile(data + "/keep.txt"));
 }
 
 TEST_F(GameStartTest, AScriptErrorReachesTheHandlerAndTheStartGoesOn) {
