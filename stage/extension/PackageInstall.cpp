@@ -227,8 +227,8 @@ bool PackageInstall::open() {
 
 FILE* PackageInstall::createStaged(size_t index) {
     step("unpack entry " + std::to_string(index));
-    const int fd = openat(_stagingFd, stagedName(index).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
-                          0644);
+    // Another program may have put anything there since the folder was made.
+    const int fd = FolderEntry::openFile(_stagingFd, stagedName(index).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) return nullptr;
     FILE* file = fdopen(fd, "wb");
     if (!file) {

@@ -5,13 +5,13 @@
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <set>
 #include <sstream>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace stage::extension {
@@ -214,35 +214,13 @@ bool UpdateJournal::write(int folderFd) const {
 
 UpdateJournal::Found UpdateJournal::read(int folderFd, const std::string& folderPath, UpdateJournal& journal) {
     journal = UpdateJournal();
-    // Looked at before it is opened: opening a FIFO for reading waits for a writer, and a
-    // device may do anything when opened.
-    struct stat info;
-    if (fstatat(folderFd, fileName(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno == ENOENT) return Found::NONE;
-        log("AssetsManager: cannot read the update journal in %s: %s", folderPath.c_str(), std::strerror(errno));
-        return Found::UNREADABLE;
-    }
-    // Anything but a regular file of that name is no journal of ours.
-    if (!S_ISREG(info.st_mode)) {
-        FolderEntry::remove(folderFd, fileName());
-        return Found::NONE;
-    }
-    const int fd = openat(folderFd, fileName(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    // Anything but a regular file of that name is no journal of ours: it is removed unopened.
+    const int fd = FolderEntry::openFile(folderFd, fileName(), O_RDONLY);
     if (fd < 0) {
         const int error = errno;
         if (error == ENOENT) return Found::NONE;
-        if (error == ELOOP) {  // a link since it was looked at
-            FolderEntry::remove(folderFd, fileName());
-            return Found::NONE;
-        }
         log("AssetsManager: cannot read the update journal in %s: %s", folderPath.c_str(), std::strerror(error));
         return Found::UNREADABLE;
-    }
-    // Replaced since it was looked at: what was opened is checked again.
-    if (fstat(fd, &info) == 0 && !S_ISREG(info.st_mode)) {
-        close(fd);
-        FolderEntry::remove(folderFd, fileName());
-        return Found::NONE;
     }
     std::string text;
     char buffer[8192];
