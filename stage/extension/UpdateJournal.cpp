@@ -65,7 +65,8 @@ bool decode(const std::string& word, std::string& text) {
 
 // A name under the storage folder as an install records it: relative, with no empty, "."
 // or ".." segment, so that nothing a journal names is outside the folder, and none of the
-// updater's own files, whose copies of replaced files it must not undo.
+// updater's own files, whose copies of replaced files it must not undo. No segment is
+// longer than a file name may be: no install makes one, and settling could never undo it.
 bool isRelativeName(const std::string& name) {
     if (name.empty() || UpdateJournal::namesUpdaterFile(name)) return false;
     size_t start = 0;
@@ -73,7 +74,7 @@ bool isRelativeName(const std::string& name) {
         size_t slash = name.find('/', start);
         if (slash == std::string::npos) slash = name.size();
         const std::string segment = name.substr(start, slash - start);
-        if (segment.empty() || segment == "." || segment == "..") return false;
+        if (segment.empty() || segment == "." || segment == ".." || segment.size() > NAME_MAX) return false;
         if (slash == name.size()) return true;
         start = slash + 1;
     }
