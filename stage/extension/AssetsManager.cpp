@@ -236,7 +236,8 @@ bool extractEntry(unzFile zip, FILE* out, const char* name, const unz_file_info&
 }
 
 // The package file's descriptor, for minizip to read it through: the archive owns it once
-// opened.
+// opened. Only the open function reads the stream the archive is handed (the others are
+// the stdio ones), so it need not outlive openPackage().
 struct PackageStream {
     int fd;
 };

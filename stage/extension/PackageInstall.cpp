@@ -433,8 +433,7 @@ bool PackageInstall::recover(const std::string& storagePath, const VersionStore&
             // replaced are kept aside below.
             const size_t undone = firstMoveNotUndone(storageFd, stagingFd, journal);
             if (settled && undone < journal.moves.size()) {
-                log("AssetsManager: the move of \"%s\" in the update journal in %s cannot be undone: a folder is in "
-                    "the way; the moves before it are settled",
+                log("AssetsManager: a folder is in the way of the move of \"%s\" in the update journal in %s; the moves before it are settled",
                     journal.moves[undone].target.c_str(), storagePath.c_str());
                 journal.moves.resize(undone);
             }

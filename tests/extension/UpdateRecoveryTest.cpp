@@ -285,19 +285,19 @@ TEST_F(UpdateRecoveryTest, AMoveThatCanNeverBeUndoneEndsTheJournal) {
     };
     const std::vector<Case> cases = {
         {"a new file where a folder is", {1, false, "sub"}, gameFolder,
-         "AssetsManager: the move of \"sub\" in the update journal in "},
+         "AssetsManager: a folder is in the way of the move of \"sub\" in the update journal in "},
         {"a replaced file where a folder is", {1, true, "sub"},
          [&](const std::string& storage, const std::string& staging) {
              gameFolder(storage, staging);
              ASSERT_TRUE(writeFile(staging + "1.old", "old sub"));
          },
-         "AssetsManager: the move of \"sub\" in the update journal in "},
+         "AssetsManager: a folder is in the way of the move of \"sub\" in the update journal in "},
         {"a folder where a replaced file was kept", {1, true, "c.txt"},
          [](const std::string& storage, const std::string& staging) {
              ASSERT_TRUE(writeFile(storage + "c.txt", "new c"));
              ASSERT_TRUE(writeFile(staging + "1.old/inner.txt", "inner"));
          },
-         "AssetsManager: the move of \"c.txt\" in the update journal in "},
+         "AssetsManager: a folder is in the way of the move of \"c.txt\" in the update journal in "},
         {"a name too long for a file", {1, false, std::string(256, 'n')}, nullptr, "AssetsManager: line 7 of the update journal in "},
     };
     for (const Case& c : cases) {
