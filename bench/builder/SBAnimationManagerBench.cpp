@@ -69,15 +69,21 @@ std::vector<unsigned char> startDocument() {
     return w.build();
 }
 
-void BM_StartSequence(benchmark::State& state) {
-    stage::setLogMuted(true);
-    std::vector<unsigned char> bytes = startDocument();
+// Reads a document with a new reader (the caller releases both); the root is retained.
+stage::Node* readRetained(const std::vector<unsigned char>& bytes, builder::SBReader*& reader) {
     auto data = std::make_shared<stage::Data>();
     data->copy(bytes.data(), static_cast<ssize_t>(bytes.size()));
-    auto* reader = new builder::SBReader(builder::NodeLoaderLibrary::getInstance());
+    reader = new builder::SBReader(builder::NodeLoaderLibrary::getInstance());
     stage::Node* root = reader->readNodeGraphFromData(data, nullptr, stage::Size(480, 320));
     if (!root) std::abort();
     root->retain();
+    return root;
+}
+
+void BM_StartSequence(benchmark::State& state) {
+    stage::setLogMuted(true);
+    builder::SBReader* reader = nullptr;
+    stage::Node* root = readRetained(startDocument(), reader);
     auto* manager = static_cast<builder::SBAnimationManager*>(root->getUserObject());
     int sequence = 0;
     for (auto _ : state) {
@@ -116,12 +122,8 @@ void BM_PlayLongTimeline(benchmark::State& state) {
     std::vector<unsigned char> bytes = longTimeline(keyframes);
     stage::ActionManager* actions = stage::Director::getInstance()->getActionManager();
     for (auto _ : state) {
-        auto data = std::make_shared<stage::Data>();
-        data->copy(bytes.data(), static_cast<ssize_t>(bytes.size()));
-        auto* reader = new builder::SBReader(builder::NodeLoaderLibrary::getInstance());
-        stage::Node* root = reader->readNodeGraphFromData(data, nullptr, stage::Size(480, 320));
-        if (!root) std::abort();
-        root->retain();
+        builder::SBReader* reader = nullptr;
+        stage::Node* root = readRetained(bytes, reader);
         root->onEnter();
         static_cast<builder::SBAnimationManager*>(root->getUserObject())->runAnimationsForSequenceIdTweenDuration(0, 0.0f);
         actions->update(0.0f);

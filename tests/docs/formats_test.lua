@@ -518,45 +518,46 @@ do
           "the pictures under the root path")
 end
 
+-- The page's encodings of builder documents. A whole number M >= 1: as many zero bits as M has binary digits less one, then its
+-- digits from the highest, filling each byte from its lowest bit.
+local function whole(m)
+    local digits = {}
+    while m > 0 do
+        table.insert(digits, 1, m % 2)
+        m = math.floor(m / 2)
+    end
+    local bits = {}
+    for _ = 2, #digits do bits[#bits + 1] = 0 end
+    for _, digit in ipairs(digits) do bits[#bits + 1] = digit end
+    local bytes = {}
+    for i = 1, #bits, 8 do
+        local byte = 0
+        for b = 0, 7 do byte = byte + (bits[i + b] or 0) * 2 ^ b end
+        bytes[#bytes + 1] = string.char(byte)
+    end
+    return table.concat(bytes)
+end
+local function uint(n) return whole(n + 1) end
+local function sint(s) return whole(s >= 0 and 2 * s + 1 or -2 * s) end
+check(uint(100) == "\192\20" and sint(-1) == "\2" and sint(30) == "\224\5", "the page's whole numbers")
+-- A number: its own tag for 0, 1, -1 and 0.5, tag 4 for a whole number, else tag 5
+-- and a little-endian 32-bit float (normal numbers only).
+local function number(x)
+    local tags = { [0] = "\0", [1] = "\1", [-1] = "\2", [0.5] = "\3" }
+    if tags[x] then return tags[x] end
+    if x == math.floor(x) then return "\4" .. sint(x) end
+    local mantissa, exponent = math.frexp(math.abs(x))
+    local bits = (x < 0 and 2 ^ 31 or 0) + (exponent + 126) * 2 ^ 23 + (mantissa * 2 - 1) * 2 ^ 23
+    local bytes = {}
+    for i = 1, 4 do
+        bytes[i] = string.char(bits % 256)
+        bits = math.floor(bits / 256)
+    end
+    return "\5" .. table.concat(bytes)
+end
+
 -- ---- A builder document written from the page's byte tables ----
 do
-    -- A whole number M >= 1: as many zero bits as M has binary digits less one, then its
-    -- digits from the highest, filling each byte from its lowest bit.
-    local function whole(m)
-        local digits = {}
-        while m > 0 do
-            table.insert(digits, 1, m % 2)
-            m = math.floor(m / 2)
-        end
-        local bits = {}
-        for _ = 2, #digits do bits[#bits + 1] = 0 end
-        for _, digit in ipairs(digits) do bits[#bits + 1] = digit end
-        local bytes = {}
-        for i = 1, #bits, 8 do
-            local byte = 0
-            for b = 0, 7 do byte = byte + (bits[i + b] or 0) * 2 ^ b end
-            bytes[#bytes + 1] = string.char(byte)
-        end
-        return table.concat(bytes)
-    end
-    local function uint(n) return whole(n + 1) end
-    local function sint(s) return whole(s >= 0 and 2 * s + 1 or -2 * s) end
-    check(uint(100) == "\192\20" and sint(-1) == "\2" and sint(30) == "\224\5", "the page's whole numbers")
-    -- A number: its own tag for 0, 1, -1 and 0.5, tag 4 for a whole number, else tag 5
-    -- and a little-endian 32-bit float (normal numbers only).
-    local function number(x)
-        local tags = { [0] = "\0", [1] = "\1", [-1] = "\2", [0.5] = "\3" }
-        if tags[x] then return tags[x] end
-        if x == math.floor(x) then return "\4" .. sint(x) end
-        local mantissa, exponent = math.frexp(math.abs(x))
-        local bits = (x < 0 and 2 ^ 31 or 0) + (exponent + 126) * 2 ^ 23 + (mantissa * 2 - 1) * 2 ^ 23
-        local bytes = {}
-        for i = 1, 4 do
-            bytes[i] = string.char(bits % 256)
-            bits = math.floor(bits / 256)
-        end
-        return "\5" .. table.concat(bytes)
-    end
     -- Names are numbered in the order first used; the string table is written last.
     local strings, index = {}, {}
     local function name(text)
@@ -777,38 +778,6 @@ end
 
 -- ---- Builder easings: the rate is an exponent, the period a fraction of the way ----
 do
-    local function whole(m)
-        local digits = {}
-        while m > 0 do
-            table.insert(digits, 1, m % 2)
-            m = math.floor(m / 2)
-        end
-        local bits = {}
-        for _ = 2, #digits do bits[#bits + 1] = 0 end
-        for _, digit in ipairs(digits) do bits[#bits + 1] = digit end
-        local bytes = {}
-        for i = 1, #bits, 8 do
-            local byte = 0
-            for b = 0, 7 do byte = byte + (bits[i + b] or 0) * 2 ^ b end
-            bytes[#bytes + 1] = string.char(byte)
-        end
-        return table.concat(bytes)
-    end
-    local function uint(n) return whole(n + 1) end
-    local function sint(s) return whole(s >= 0 and 2 * s + 1 or -2 * s) end
-    -- Times and options here are whole numbers or halves, quarters and sixteenths (tag 5 floats).
-    local function number(x)
-        if x == 0 then return "\0" elseif x == 1 then return "\1" elseif x == 0.5 then return "\3" end
-        if x == math.floor(x) then return "\4" .. sint(x) end
-        local mantissa, exponent = math.frexp(x)
-        local bits = (exponent + 126) * 2 ^ 23 + (mantissa * 2 - 1) * 2 ^ 23
-        local bytes = {}
-        for i = 1, 4 do
-            bytes[i] = string.char(bits % 256)
-            bits = math.floor(bits / 256)
-        end
-        return "\5" .. table.concat(bytes)
-    end
     -- Strings: 0 "e", 1 "STNode", 2 "position", 3 "tag". One node per case, moving x from 0
     -- to 100 between keyframes at 0 and `span` seconds with the easing and option given.
     local cases = {
