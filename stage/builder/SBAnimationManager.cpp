@@ -46,6 +46,11 @@ unsigned char sbChannel(const stage::Value& colour, const char* name) {
     return it == map.end() ? 0 : it->second.asByte();
 }
 
+// The tag of a running sequence's callback channel on the root, by which its completion
+// finds it still running. The manager holds no reference to it: the channel's calls hold
+// their targets, and an owner that holds the root would never be let go.
+constexpr int kCallbackChannelTag = 0x53426362;
+
 // Times come from the file: a negative or not-a-number span runs as no time at all.
 float sbSpan(float seconds) { return seconds > 0 ? seconds : 0.0f; }
 
@@ -91,7 +96,6 @@ SBAnimationManager::~SBAnimationManager() {
     setDelegate(nullptr);
     for (auto& entry : _nodes) releaseAll(entry.second);
     STAGE_SAFE_RELEASE(_heldRoot);
-    STAGE_SAFE_RELEASE(_runningCallbacks);
 }
 
 void SBAnimationManager::holdRootNode(stage::Node* node) {
@@ -179,7 +183,7 @@ void SBAnimationManager::runAnimationsForSequenceIdTweenDuration(int sequenceId,
                 setAnimatedProperty(base.first, node, stage::Value(), base.second, tweenDuration);
     }
 
-    STAGE_SAFE_RELEASE_NULL(_runningCallbacks);
+    _runningCallbacks = nullptr;
     if (_rootNode) {
         float end = sbSpan(sequence->getDuration() + tweenDuration);
         _runningEnd = end;
@@ -191,8 +195,8 @@ void SBAnimationManager::runAnimationsForSequenceIdTweenDuration(int sequenceId,
         // The channels start at once: the tween does not shift them.
         SBSequenceProperty* channel = sequence->getCallbackChannel();
         if (stage::Sequence* callbacks = actionForCallbackChannel(channel)) {
+            callbacks->setTag(kCallbackChannelTag);
             _rootNode->runAction(callbacks);
-            callbacks->retain();
             _runningCallbacks = callbacks;
             _runningCallbacksLast = 0;
             for (SBKeyframe* keyframe : channel->getKeyframes())
@@ -207,10 +211,13 @@ void SBAnimationManager::runAnimationsForSequenceIdTweenDuration(int sequenceId,
 void SBAnimationManager::finishDueCallbacks() {
     stage::Sequence* callbacks = _runningCallbacks;
     _runningCallbacks = nullptr;
-    if (!callbacks) return;
-    // Still running (not stopped, not through) and nothing in it lies past the end.
-    if (callbacks->getTarget() && !callbacks->isDone() && _runningCallbacksLast <= _runningEnd)
-        callbacks->update(1.0f);
+    // Only while it still runs on the root (the pointer is compared, not followed, before),
+    // is not through, and holds nothing past the end.
+    if (!callbacks || !_rootNode || _rootNode->getActionByTag(kCallbackChannelTag) != callbacks) return;
+    if (callbacks->isDone() || _runningCallbacksLast > _runningEnd) return;
+    // A call may stop the root's actions, this one with them.
+    callbacks->retain();
+    callbacks->update(1.0f);
     callbacks->release();
 }
 

@@ -159,8 +159,9 @@ private:
     SBSequence* _runningSequence = nullptr;
     // Sequences started so far: tells a completion whether a callback started another.
     unsigned _runs = 0;
-    // The running sequence's callback channel action (retained), the time of its last
-    // keyframe, and the sequence's end (its duration and tween).
+    // The running sequence's callback channel action (not retained: only compared with the
+    // root's running action of its tag), the time of its last keyframe, and the sequence's
+    // end (its duration and tween).
     stage::Sequence* _runningCallbacks = nullptr;
     float _runningCallbacksLast = 0;
     float _runningEnd = 0;

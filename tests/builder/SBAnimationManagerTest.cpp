@@ -308,6 +308,43 @@ TEST_F(SbiTimeline, CallbackAtTheEndThatRunsASequenceReplacesTheChainedOne) {
     EXPECT_EQ(delegate->heard, std::vector<std::string>{"a while c, last a"});
 }
 
+// An owner node that resolves "onCue" and notes when it goes.
+class CueNode : public Node, public builder::SBSelectorResolver {
+public:
+    explicit CueNode(bool* gone) : _gone(gone) {}
+    ~CueNode() override { *_gone = true; }
+    builder::SEL_MenuHandler resolveMenuItemHandler(Ref*, const char*) override { return nullptr; }
+    extension::Control::Handler resolveControlHandler(Ref*, const char*) override { return nullptr; }
+    builder::SEL_CallFuncN resolveCallFuncHandler(Ref*, const char* name) override {
+        return std::string(name) == "onCue" ? static_cast<builder::SEL_CallFuncN>(&CueNode::onCue) : nullptr;
+    }
+    void onCue(Node*) {}
+
+private:
+    bool* _gone;
+};
+
+// An owner that holds the document's root goes when the root's sequence is cut short: what
+// the manager keeps of a running callback channel holds nothing.
+TEST_F(SbiTimeline, AnOwnerHoldingItsDocumentGoesWhenTheSequenceIsCutShort) {
+    W w;
+    w.sequences = {{2.0f, "cue", 0, -1, {{1.0f, "onCue", 2}, {2.0f, "onCue", 2}}, {}}};
+    bool gone = false;
+    auto* owner = new CueNode(&gone);
+    {
+        Node* root = read(w, owner);
+        ASSERT_NE(root, nullptr);
+        owner->addChild(root);
+        start(managerOf(root), 0);
+        step(0.5f);
+        root->cleanup();  // as when the owner leaves the scene: the sequence stops short
+        reader = nullptr;
+        PoolManager::getInstance()->getCurrentPool()->clear();
+    }
+    owner->release();
+    EXPECT_TRUE(gone);
+}
+
 // A sequence, a name or a chained id that no sequence has: the line names what was asked
 // for and the document.
 TEST_F(SbiTimeline, MissingSequencesAreLoggedWithTheirDocument) {
