@@ -6,6 +6,7 @@
 #include "stage/3d/MeshSkin.h"
 #include "stage/3d/Sprite3D.h"
 #include "stage/3d/Sprite3DMaterialCache.h"
+#include "stage/foundation/Configuration.h"
 #include "stage/renderer/GLProgram.h"
 #include "stage/renderer/GLProgramCache.h"
 #include "stage/renderer/GLProgramState.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace stage::test {
@@ -210,6 +212,57 @@ TEST_F(Sprite3DTest, ASpriteWhoseTextureIsTakenAwayStillDrawsItsShape) {
     EXPECT_TRUE(PixelNear(upperPixel(2, 2, 6), Pixel{0, 0, 0, 255}));
     EXPECT_TRUE(PixelNear(lowerPixel(2, 2, 6), Pixel{0, 0, 0, 255}));
     EXPECT_TRUE(PixelNear(readPixel(12, 12), kModelClear));
+}
+
+// A sprite whose mesh gives its program no array (here only normals, which the plain
+// program does not read) after one whose position sits 16 bytes into each vertex: the
+// second draws nothing, neither the first's square through the arrays that draw left
+// enabled nor, once the first model and its buffer are gone, through a pointer into
+// freed memory. Drawn with vertex array objects and without, as drivers lacking them do.
+TEST_F(Sprite3DTest, AMeshGivingItsProgramNoArrayDrawsNothingAfterAnother) {
+    // A colour first (which the plain program does not read), then the position.
+    ModelSpec offset = squareModel(6, false, false);
+    offset.attributes = {{1, 4}, {0, 3}};
+    offset.vertices.clear();
+    for (auto [x, y] : {std::pair{0.f, 0.f}, {6.f, 0.f}, {6.f, 6.f}, {0.f, 6.f}})
+        offset.vertices.insert(offset.vertices.end(), {1, 1, 1, 1, x, y, 0});
+    ModelSpec normals = squareModel(6, false, false);
+    normals.attributes = {{3, 3}};
+    const std::string first = write("offset.c3b", packedBundle(offset));
+    const std::string second = write("normals.c3b", packedBundle(normals));
+
+    for (bool vertexArrays : {true, false}) {
+        for (bool firstGone : {false, true}) {
+            SCOPED_TRACE(std::string(vertexArrays ? "with" : "without") + " vertex arrays, the first model " +
+                         (firstGone ? "gone" : "kept"));
+            // A configuration that has not asked the driver offers no vertex array objects.
+            if (!vertexArrays) Configuration::destroyInstance();
+            Sprite3D* a = Sprite3D::create(first);
+            ASSERT_NE(a, nullptr);
+            a->retain();
+            a->setPosition(Vec2(1, 1));
+            a->setColor(Color3B(0, 0, 255));
+            drawOn(a);
+            ASSERT_TRUE(PixelNear(upperPixel(1, 1, 6), kModelBlue));
+            ASSERT_EQ(countNear(kModelBlue), 36);
+            if (firstGone) {
+                a->release();
+                a = nullptr;
+                PoolManager::getInstance()->getCurrentPool()->clear();
+                MeshCache::getInstance()->removeAll();
+            }
+            Sprite3D* b = Sprite3D::create(second);
+            ASSERT_NE(b, nullptr);
+            EXPECT_EQ(programOf(b), program(GLProgram::SHADER_3D_POSITION));
+            b->setPosition(Vec2(9, 9));
+            b->setColor(Color3B(255, 0, 0));
+            drawOn(b);
+            EXPECT_EQ(countNear(kModelClear, 0), 16 * 16);
+            if (a != nullptr) a->release();
+            MeshCache::getInstance()->removeAll();
+            Configuration::getInstance()->gatherGPUInfo();
+        }
+    }
 }
 
 }  // namespace
