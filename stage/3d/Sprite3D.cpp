@@ -136,7 +136,11 @@ bool Sprite3D::loadFromC3x(const std::string& path) {
     MaterialData materialData;
     // The skin may have loaded another file through the shared reader.
     const bool hasMaterial = bundle->load(fullPath) && bundle->loadMaterialData("", &materialData);
-    if (hasMaterial) setTexture(materialData.textureFile);
+    if (hasMaterial) {
+        setTexture(materialData.textureFile);
+        if (_texture == nullptr)
+            log("Sprite3D: \"%s\": its texture \"%s\" cannot be loaded", path.c_str(), materialData.textureFile.c_str());
+    }
     genGLProgramState();
     if (hasMaterial && _texture != nullptr) Sprite3DMaterialCache::getInstance()->addSprite3DMaterial(key, _texture);
     MeshCache::getInstance()->addMesh(key, _mesh);

@@ -1,6 +1,7 @@
 // 3D sprites drawn through the renderer and read back: OBJ and bundle models appear at
 // their nodes with their textures and opacity, sprites of different vertex layouts draw
 // side by side, and later sprites of a model share its mesh and texture.
+#include "stage/3d/Bundle3D.h"
 #include "stage/3d/Mesh.h"
 #include "stage/3d/MeshCache.h"
 #include "stage/3d/MeshSkin.h"
@@ -212,6 +213,33 @@ TEST_F(Sprite3DTest, ASpriteWhoseTextureIsTakenAwayStillDrawsItsShape) {
     EXPECT_TRUE(PixelNear(upperPixel(2, 2, 6), Pixel{0, 0, 0, 255}));
     EXPECT_TRUE(PixelNear(lowerPixel(2, 2, 6), Pixel{0, 0, 0, 255}));
     EXPECT_TRUE(PixelNear(readPixel(12, 12), kModelClear));
+}
+
+// A bundle whose picture cannot be loaded (no such file, or no picture): one line naming
+// the bundle and the picture, and the model drawn in its shape, opaque black (the
+// program's texture reads black), nothing around it.
+TEST_F(Sprite3DTest, ABundleWhosePictureCannotBeLoadedIsDrawnBlackWithALine) {
+    write("text.png", "not a picture");
+    for (const char* picture : {"absent.png", "text.png"}) {
+        for (const char* extension : {".c3t", ".c3b"}) {
+            SCOPED_TRACE(std::string(picture) + " in " + extension);
+            const std::string file = bundleSquare(std::string("unseen-") + picture + extension, 6, picture);
+            MaterialData material;
+            ASSERT_TRUE(Bundle3D::getInstance()->load(file) && Bundle3D::getInstance()->loadMaterialData("", &material));
+            LogCapture log;
+            Sprite3D* sprite = Sprite3D::create(file);
+            ASSERT_NE(sprite, nullptr);
+            EXPECT_EQ(sprite->getTexture(), nullptr);
+            EXPECT_EQ(log.lines(), std::vector<std::string>{"Sprite3D: \"" + file + "\": its texture \"" +
+                                                            material.textureFile + "\" cannot be loaded\n"});
+            sprite->setPosition(Vec2(2, 2));
+            drawOn(sprite);
+            EXPECT_TRUE(PixelNear(upperPixel(2, 2, 6), Pixel{0, 0, 0, 255}));
+            EXPECT_TRUE(PixelNear(lowerPixel(2, 2, 6), Pixel{0, 0, 0, 255}));
+            EXPECT_EQ(countNear(Pixel{0, 0, 0, 255}, 0), 36);
+            EXPECT_EQ(countNear(kModelClear, 0), 16 * 16 - 36);
+        }
+    }
 }
 
 // A sprite whose mesh gives its program no array (here only normals, which the plain
