@@ -51,6 +51,8 @@ Sprite3D::~Sprite3D() {
 }
 
 void Sprite3D::releaseModel() {
+    // The command's vertex array holds the old mesh's buffers and layout.
+    _meshCommand.releaseVAO();
     STAGE_SAFE_RELEASE_NULL(_texture);
     STAGE_SAFE_RELEASE_NULL(_mesh);
     STAGE_SAFE_RELEASE_NULL(_skin);

@@ -215,6 +215,29 @@ TEST_F(Sprite3DTest, ASpriteWhoseTextureIsTakenAwayStillDrawsItsShape) {
     EXPECT_TRUE(PixelNear(readPixel(12, 12), kModelClear));
 }
 
+// A sprite loaded again from another model draws the new one: nothing of the first
+// model's buffers or vertex layout stays bound for it.
+TEST_F(Sprite3DTest, ASpriteLoadedAgainDrawsItsNewModel) {
+    ModelSpec small = squareModel(3, false, false);
+    small.attributes = {{1, 4}, {0, 3}};
+    small.vertices.clear();
+    for (auto [x, y] : {std::pair{0.f, 0.f}, {3.f, 0.f}, {3.f, 3.f}, {0.f, 3.f}})
+        small.vertices.insert(small.vertices.end(), {1, 1, 1, 1, x, y, 0});
+    const std::string large = write("large.c3b", packedBundle(squareModel(6, false, false)));
+    const std::string other = write("small.c3b", packedBundle(small));
+    Sprite3D* sprite = Sprite3D::create(large);
+    ASSERT_NE(sprite, nullptr);
+    sprite->setPosition(Vec2(1, 1));
+    sprite->setColor(Color3B(0, 0, 255));
+    drawOn(sprite);
+    ASSERT_EQ(countNear(kModelBlue), 36);
+    ASSERT_TRUE(sprite->initWithFile(other));
+    drawOn(sprite);
+    EXPECT_EQ(countNear(kModelBlue), 9);
+    EXPECT_TRUE(PixelNear(readPixel(2, 2), kModelBlue));
+    EXPECT_TRUE(PixelNear(readPixel(5, 5), kModelClear));
+}
+
 // A bundle whose picture cannot be loaded (no such file, or no picture): one line naming
 // the bundle and the picture, and the model drawn in its shape, opaque black (the
 // program's texture reads black), nothing around it.
