@@ -39,6 +39,16 @@ protected:
         spec.texture = texture;
         return write(name, name.back() == 't' ? jsonBundle(spec) : packedBundle(spec));
     }
+    // An untextured square whose vertices carry a colour (which the plain program does
+    // not read) before the position: the position sits 16 bytes into each vertex.
+    static ModelSpec colourFirstSquare(float size) {
+        ModelSpec spec = squareModel(size, false, false);
+        spec.attributes = {{1, 4}, {0, 3}};
+        spec.vertices.clear();
+        for (auto [x, y] : {std::pair{0.f, 0.f}, {size, 0.f}, {size, size}, {0.f, size}})
+            spec.vertices.insert(spec.vertices.end(), {1, 1, 1, 1, x, y, 0});
+        return spec;
+    }
     static GLProgram* programOf(Sprite3D* s) { return s->getGLProgramState()->getGLProgram(); }
     static GLProgram* program(const char* name) { return GLProgramCache::getInstance()->getGLProgram(name); }
 };
@@ -218,13 +228,8 @@ TEST_F(Sprite3DTest, ASpriteWhoseTextureIsTakenAwayStillDrawsItsShape) {
 // A sprite loaded again from another model draws the new one: nothing of the first
 // model's buffers or vertex layout stays bound for it.
 TEST_F(Sprite3DTest, ASpriteLoadedAgainDrawsItsNewModel) {
-    ModelSpec small = squareModel(3, false, false);
-    small.attributes = {{1, 4}, {0, 3}};
-    small.vertices.clear();
-    for (auto [x, y] : {std::pair{0.f, 0.f}, {3.f, 0.f}, {3.f, 3.f}, {0.f, 3.f}})
-        small.vertices.insert(small.vertices.end(), {1, 1, 1, 1, x, y, 0});
     const std::string large = write("large.c3b", packedBundle(squareModel(6, false, false)));
-    const std::string other = write("small.c3b", packedBundle(small));
+    const std::string other = write("small.c3b", packedBundle(colourFirstSquare(3)));
     Sprite3D* sprite = Sprite3D::create(large);
     ASSERT_NE(sprite, nullptr);
     sprite->setPosition(Vec2(1, 1));
@@ -271,15 +276,9 @@ TEST_F(Sprite3DTest, ABundleWhosePictureCannotBeLoadedIsDrawnBlackWithALine) {
 // enabled nor, once the first model and its buffer are gone, through a pointer into
 // freed memory. Drawn with vertex array objects and without, as drivers lacking them do.
 TEST_F(Sprite3DTest, AMeshGivingItsProgramNoArrayDrawsNothingAfterAnother) {
-    // A colour first (which the plain program does not read), then the position.
-    ModelSpec offset = squareModel(6, false, false);
-    offset.attributes = {{1, 4}, {0, 3}};
-    offset.vertices.clear();
-    for (auto [x, y] : {std::pair{0.f, 0.f}, {6.f, 0.f}, {6.f, 6.f}, {0.f, 6.f}})
-        offset.vertices.insert(offset.vertices.end(), {1, 1, 1, 1, x, y, 0});
     ModelSpec normals = squareModel(6, false, false);
     normals.attributes = {{3, 3}};
-    const std::string first = write("offset.c3b", packedBundle(offset));
+    const std::string first = write("offset.c3b", packedBundle(colourFirstSquare(6)));
     const std::string second = write("normals.c3b", packedBundle(normals));
 
     for (bool vertexArrays : {true, false}) {
