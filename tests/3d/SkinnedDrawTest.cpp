@@ -153,6 +153,7 @@ TEST_F(SkinnedDrawTest, ABlendIndexOutsideTheSkinsBonesRefusesTheModel) {
         {"index 3, one past the last", {1, 0, 0, 0}, {3, 0, 0, 0}, "3"},
         {"a second index read for its weight", {0.5f, 0.5f, 0, 0}, {0, 7, 0, 0}, "7"},
         {"the last bone", {1, 0, 0, 0}, {2, 0, 0, 0}, nullptr},
+        {"fractions dropped: 2.5 and -0.5", {0.5f, 0.5f, 0, 0}, {2.5f, -0.5f, 0, 0}, nullptr},
         {"indices of weights not above 0", {1, 0, -1, 0}, {0, -1, 1000, 99}, nullptr},
     };
     for (const Case& c : cases) {
