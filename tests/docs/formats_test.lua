@@ -944,6 +944,20 @@ do
           "an index past the last vertex, a negative one, fewer indices than indexnum: nil")
     check(st.Sprite3D:create(variant("short.c3t", '"vertexsize": 52', '"vertexsize": 53')) == nil,
           "fewer vertex numbers than vertexsize: nil")
+    -- Vertex 2 bound to bone 1000 of the two skin bones: nil.
+    check(st.Sprite3D:create(variant("far.c3t", "1, 1,  1, 0, 0, 0,  1, 0, 0, 0", "1, 1,  1, 0, 0, 0,  1000, 0, 0, 0")) == nil,
+          "a vertex bound to a bone the skin does not have: nil")
+    -- A picture that cannot be loaded: the square is drawn opaque black, seen over green.
+    local unseen = st.Sprite3D:create(variant("unseen.c3t", '"filename": "arm.png"', '"filename": "unseen.png"'))
+    check(unseen ~= nil, "a bundle whose picture is missing loads")
+    local backdrop = st.LayerColor:create({ r = 0, g = 255, b = 0, a = 255 })
+    scene:addChild(backdrop, -1)
+    unseen:setPosition(250, 150)
+    scene:addChild(unseen)
+    check(pixelAfterFrame(270, 152) == "0,0,0,255" and pixelAfterFrame(260, 185) == "0,0,0,255" and
+          pixelAfterFrame(240, 152) == GREEN, "and is drawn in its shape, opaque black")
+    unseen:removeFromParent()
+    backdrop:removeFromParent()
 
     -- An OBJ model holds no animation, and an action on its sprite moves nothing.
     check(st.Animation3D:create("triangle.obj") == nil, "an OBJ model holds no animation")
