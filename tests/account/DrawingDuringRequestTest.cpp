@@ -4,6 +4,7 @@
 #include "AccountKitFixture.h"
 #include "ComPlatfrom/common/CommonFunc.h"
 #include "ComPlatfrom/common/LoadView.h"
+#include "ComPlatfrom/kit/Label.h"
 #include "ComPlatfrom/kit/Window.h"
 #include "ComPlatfrom/kit/WindowServer.h"
 #include "ComPlatfrom/load/LoadData.h"
@@ -25,8 +26,20 @@
 namespace stage::account::test {
 namespace {
 
-// Where `view` is shown on the screen now, in points.
-Rect shownRect(const View& view) { return view.superview()->convertRect(view.presented().frame(), nullptr); }
+// The label showing `text` in `view`'s tree; none when no label does.
+std::shared_ptr<View> labelShowing(const View& view, const std::string& text) {
+    for (const auto& sub : view.subviews()) {
+        if (auto label = std::dynamic_pointer_cast<Label>(sub); label && label->text() == text) return label;
+        if (std::shared_ptr<View> found = labelShowing(*sub, text)) return found;
+    }
+    return nullptr;
+}
+
+// Where `view` is shown on the screen now, in points; nowhere once it is off the screen.
+Rect shownRect(const View& view) {
+    const std::shared_ptr<View> parent = view.superview();
+    return parent ? parent->convertRect(view.presented().frame(), nullptr) : Rect();
+}
 
 // Pixels of the screen within `rect` that stand out from the colour most of them have:
 // the strokes of a text on its plain ground.
@@ -46,7 +59,7 @@ int inkIn(const Bitmap& screen, const Rect& rect) {
         for (int x = x0; x < x1; ++x) {
             const uint32_t p = screen.pixel(x, y);
             for (int shift = 0; shift < 32; shift += 8)
-                if (std::abs(int((p >> shift) & 0xFF) - int((ground >> shift) & 0xFF)) > 64) {
+                if (std::abs(int((p >> shift) & 0xFF) - int((ground >> shift) & 0xFF)) > 32) {
                     ++ink;
                     break;
                 }
@@ -54,7 +67,7 @@ int inkIn(const Bitmap& screen, const Rect& rect) {
     return ink;
 }
 
-// A few strokes of a 15-point glyph at least.
+// A few strokes of an 11-point glyph at least.
 constexpr int kSomeInk = 20;
 
 struct DrawnRequestCase {
@@ -81,7 +94,9 @@ TEST_F(DrawingDuringRequestTest, LoginScreenIsDrawnWithItsTextsWhileItsRequestRu
         std::shared_ptr<NormalLogin> screen = NormalLogin::create();
         window->addSubview(screen);
         window->makeKeyAndVisible();
-        const std::shared_ptr<View> panelTitle = screen->mMainView()->subviews().at(1);
+        // A grey text on the panel, the loading overlay's veil over it while the request runs.
+        const std::shared_ptr<View> hint = labelShowing(*screen, "临时账号为一键注册时生成，请在手机相册中查看");
+        ASSERT_NE(nullptr, hint);
         screen->mUserame()->setText("13812345678");
         screen->mPassword()->setText("123456");
         screen->clickLoginButton();
@@ -92,12 +107,12 @@ TEST_F(DrawingDuringRequestTest, LoginScreenIsDrawnWithItsTextsWhileItsRequestRu
         EXPECT_EQ(0u, server.readLine().rfind("REQ GET /" + std::string(c.word) + "/login/", 0));
 
         // Drawn every round of the loop until the screen has heard the end of its request.
-        int drawnInFlight = 0, titleInkedInFlight = 0, overlayInkedInFlight = 0;
+        int drawnInFlight = 0, hintInkedInFlight = 0, overlayInkedInFlight = 0;
         const auto drawn = [&]() {
             const std::shared_ptr<Bitmap> picture = WindowServer::shared().renderScreen(1);
             if (picture && PassportTransfer::unfinishedCount() > 0) {
                 ++drawnInFlight;
-                titleInkedInFlight += inkIn(*picture, shownRect(*panelTitle)) > kSomeInk;
+                hintInkedInFlight += inkIn(*picture, shownRect(*hint)) > kSomeInk;
                 overlayInkedInFlight += inkIn(*picture, shownRect(*overlayTitleLabel)) > kSomeInk;
             }
             return !notices.empty();
@@ -114,7 +129,7 @@ TEST_F(DrawingDuringRequestTest, LoginScreenIsDrawnWithItsTextsWhileItsRequestRu
         }
         ASSERT_EQ(1u, notices.size());
         EXPECT_GT(drawnInFlight, 0);
-        EXPECT_EQ(drawnInFlight, titleInkedInFlight);
+        EXPECT_EQ(drawnInFlight, hintInkedInFlight);
 
         EXPECT_EQ(c.tip, tipsIn(*screen->mMainView()));
         MainLoop::main().advance(0.35);  // the tip has popped up and the overlay faded out
@@ -123,7 +138,7 @@ TEST_F(DrawingDuringRequestTest, LoginScreenIsDrawnWithItsTextsWhileItsRequestRu
         const std::shared_ptr<Bitmap> after = WindowServer::shared().renderScreen(1);
         ASSERT_TRUE(after);
         EXPECT_GT(inkIn(*after, shownRect(*tip)), kSomeInk);
-        EXPECT_GT(inkIn(*after, shownRect(*panelTitle)), kSomeInk);
+        EXPECT_GT(inkIn(*after, shownRect(*hint)), kSomeInk);
         EXPECT_EQ(nullptr, screen->viewWithTag(LoadData::kLoadViewTag));
         window->removeFromSuperview();
     }
