@@ -45,8 +45,8 @@ public:
 
     // Worker: its last act, so that a wait at exit sees it.
     static void workerEnded();
-    // Worker: the TLS library has been started. It cleans up at the program's exit, and
-    // exit handlers run the last armed first: the wait for the workers is armed (again)
+    // Main thread: the TLS library has been started. It cleans up at the program's exit,
+    // and exit handlers run the last armed first: the wait for the workers is armed (again)
     // after it, so the connections still closing end before TLS goes.
     static void tlsStarted();
 };
