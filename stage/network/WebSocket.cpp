@@ -7,8 +7,8 @@
 #include "stage/network/WebSocketConnection.h"
 #include "stage/network/WebSocketLibrary.h"
 #include "stage/network/WebSocketUrl.h"
-#include "stage/network/WsMessageQueues.h"
 #include "stage/network/WsClosingWorkers.h"
+#include "stage/network/WsMessageQueues.h"
 #include "stage/network/WsThreadHelper.h"
 #include "stage/scene/Director.h"
 
