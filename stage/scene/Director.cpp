@@ -17,6 +17,7 @@
 #include "stage/platform/Image.h"
 #include "stage/platform/PlatformDirectorLink.h"
 #include "stage/platform/UserDefault.h"
+#include "stage/platform/linux/TransferWorkers.h"
 #include "stage/renderer/DirectorLink.h"
 #include "stage/renderer/DrawPrimitives.h"
 #include "stage/renderer/GLDriverQuery.h"
@@ -497,6 +498,9 @@ void Director::purgeDirector() {
     // Drawing queued for a frame that will not come: what it held goes now, while the
     // caches and the GL context its destructors use are still here.
     if (_renderer) _renderer->clean();
+    // The network workers end with the game, after the scenes' exits (a request sent there
+    // ends too): what they posted later would find the scheduler gone.
+    TransferWorkers::end(TransferWorkers::kEndWait);
 
     stopAnimation();
 
