@@ -3,6 +3,7 @@
 #include "ComPlatfrom/kit/MainLoop.h"
 #include "stage/foundation/Log.h"
 #include "stage/platform/linux/CurlLibrary.h"
+#include "stage/platform/linux/TransferWorkers.h"
 
 #include <strings.h>
 #include <sys/socket.h>
@@ -112,7 +113,10 @@ CURLMcode runOneHop(PassportTransfer::Shared& shared, CURLcode* result) {
     while (running && !shared.cancelled.load()) {
         code = curl::api().multi_perform(shared.multi, &running);
         if (code != CURLM_OK || !running) break;
-        code = curl::api().multi_poll(shared.multi, nullptr, 0, 1000, nullptr);
+        if (!TransferWorkers::poll(shared.multi, 1000, &code)) {
+            shared.cancelled.store(true);  // the end of the game: nothing more is delivered
+            break;
+        }
         if (code != CURLM_OK) break;
     }
     *result = CURLE_OK;
@@ -209,8 +213,7 @@ void runPassportTransfer(std::shared_ptr<PassportTransfer::Shared> shared) {
 }  // namespace
 
 std::shared_ptr<PassportTransfer> PassportTransfer::start(const Options& options, Events events) {
-    static std::once_flag curlReady;
-    std::call_once(curlReady, []() { curl::api().global_init(CURL_GLOBAL_DEFAULT); });
+    TransferWorkers::startLibraries();
     auto shared = std::make_shared<Shared>();
     shared->options = options;
     shared->events = std::move(events);
@@ -246,7 +249,7 @@ std::shared_ptr<PassportTransfer> PassportTransfer::start(const Options& options
     shared->alive = shared;
     g_started.fetch_add(1);
     std::shared_ptr<PassportTransfer> transfer(new PassportTransfer(shared));
-    transfer->worker_ = std::thread(runPassportTransfer, shared);
+    transfer->worker_ = TransferWorkers::start([shared]() { runPassportTransfer(shared); });
     return transfer;
 }
 
@@ -295,7 +298,7 @@ void PassportTransfer::cancel() {
 
 PassportTransfer::~PassportTransfer() {
     cancel();
-    if (worker_.joinable()) worker_.join();
+    TransferWorkers::join(worker_);
 }
 
 }  // namespace stage::account

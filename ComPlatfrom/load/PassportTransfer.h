@@ -3,7 +3,7 @@
 // kit's main loop in the order response, data..., then failure or completion. Redirects
 // are followed here, not by libcurl, so that each hop is judged before it is connected. The worker
 // sleeps in libcurl's poll; cancel() wakes it and closes the connection, after which no
-// further event is delivered.
+// further event is delivered. The end of the game cancels it the same way.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +11,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
 namespace stage::account {
 
@@ -64,7 +63,7 @@ public:
 private:
     explicit PassportTransfer(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
     std::shared_ptr<Shared> shared_;
-    std::thread worker_;
+    uint64_t worker_ = 0;  // TransferWorkers' id
 };
 
 }  // namespace stage::account

@@ -3,6 +3,10 @@
 // Starting one timeline stops what runs, puts 600 properties on their first keyframe and
 // builds their keyframe actions (49 eased steps each). Reports the time per animated
 // property of the started timeline.
+//
+// Playing a long timeline: one node whose position has a timeline of N keyframes (10^4,
+// 10^5, 10^6), loaded, started and played to its end in 100 frames. Reports the time per
+// keyframe of the whole (loading, starting, playing and releasing the document).
 #include "stage/builder/NodeLoaderLibrary.h"
 #include "stage/builder/SBAnimationManager.h"
 #include "stage/builder/SBReader.h"
@@ -18,6 +22,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -64,15 +69,21 @@ std::vector<unsigned char> startDocument() {
     return w.build();
 }
 
-void BM_StartSequence(benchmark::State& state) {
-    stage::setLogMuted(true);
-    std::vector<unsigned char> bytes = startDocument();
+// Reads a document with a new reader (the caller releases both); the root is retained.
+stage::Node* readRetained(const std::vector<unsigned char>& bytes, builder::SBReader*& reader) {
     auto data = std::make_shared<stage::Data>();
     data->copy(bytes.data(), static_cast<ssize_t>(bytes.size()));
-    auto* reader = new builder::SBReader(builder::NodeLoaderLibrary::getInstance());
+    reader = new builder::SBReader(builder::NodeLoaderLibrary::getInstance());
     stage::Node* root = reader->readNodeGraphFromData(data, nullptr, stage::Size(480, 320));
     if (!root) std::abort();
     root->retain();
+    return root;
+}
+
+void BM_StartSequence(benchmark::State& state) {
+    stage::setLogMuted(true);
+    builder::SBReader* reader = nullptr;
+    stage::Node* root = readRetained(startDocument(), reader);
     auto* manager = static_cast<builder::SBAnimationManager*>(root->getUserObject());
     int sequence = 0;
     for (auto _ : state) {
@@ -90,5 +101,44 @@ void BM_StartSequence(benchmark::State& state) {
     stage::setLogMuted(false);
 }
 BENCHMARK(BM_StartSequence)->Unit(benchmark::kMillisecond);
+
+std::vector<unsigned char> longTimeline(int keyframes) {
+    SbiDoc w;
+    w.sequences = {{keyframes / 1000.0f, "long", 0, -1, {}, {}}};
+    SbiDoc::Timeline timeline;
+    SbiDoc::Animated position{"position", 0, {}};
+    position.keyframes.reserve(static_cast<size_t>(keyframes));
+    for (int k = 0; k < keyframes; ++k)
+        position.keyframes.push_back({static_cast<float>(k) / 1000, 1, 0, SbiDoc::point(static_cast<float>(k), 0)});
+    timeline.properties = {position};
+    w.root.timelines = {timeline};
+    w.root.properties = {{0, "position", 0, SbiDoc::position(0, 0)}};
+    return w.build();
+}
+
+void BM_PlayLongTimeline(benchmark::State& state) {
+    stage::setLogMuted(true);
+    const int keyframes = static_cast<int>(state.range(0));
+    std::vector<unsigned char> bytes = longTimeline(keyframes);
+    stage::ActionManager* actions = stage::Director::getInstance()->getActionManager();
+    for (auto _ : state) {
+        builder::SBReader* reader = nullptr;
+        stage::Node* root = readRetained(bytes, reader);
+        root->onEnter();
+        static_cast<builder::SBAnimationManager*>(root->getUserObject())->runAnimationsForSequenceIdTweenDuration(0, 0.0f);
+        actions->update(0.0f);
+        const float frame = keyframes / 1000.0f / 100;
+        for (int f = 0; f <= 100; ++f) actions->update(frame);
+        if (root->getPositionX() != static_cast<float>(keyframes - 1)) std::abort();
+        root->onExit();
+        root->release();
+        reader->release();
+        stage::PoolManager::getInstance()->getCurrentPool()->clear();
+    }
+    state.counters["per_keyframe"] = benchmark::Counter(static_cast<double>(state.iterations()) * keyframes,
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    stage::setLogMuted(false);
+}
+BENCHMARK(BM_PlayLongTimeline)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

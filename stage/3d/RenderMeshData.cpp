@@ -4,6 +4,7 @@
 
 #include <GLES2/gl2.h>
 
+#include <cmath>
 #include <cstddef>
 
 namespace stage {
@@ -30,6 +31,38 @@ int RenderMeshData::calVertexSizeBytes() const {
 bool RenderMeshData::hasVertexAttrib(int attrib) const {
     for (const auto& a : _attributes)
         if (a.vertexAttrib == attrib) return true;
+    return false;
+}
+
+bool RenderMeshData::findBlendIndexOutside(int64_t boneCount, int64_t* vertex, float* bone) const {
+    // Float offsets and sizes of the weight and index attributes (a later one of a slot
+    // replaces an earlier one, as the program state takes them).
+    int weightAt = -1, weightSize = 0, indexAt = -1, indexSize = 0, at = 0;
+    for (const auto& a : _attributes) {
+        if (a.vertexAttrib == 4) weightAt = at, weightSize = a.size;
+        if (a.vertexAttrib == 5) indexAt = at, indexSize = a.size;
+        at += a.size;
+    }
+    const int stride = _vertexSizeBytes / 4;
+    if (weightAt < 0 || indexAt < 0 || stride <= 0) return false;
+    // GL gives a missing component 0, and 1 for the fourth.
+    auto component = [](const float* value, int size, int c) { return c < size ? value[c] : (c == 3 ? 1.0f : 0.0f); };
+    for (unsigned short i : _indexData) {
+        const size_t first = static_cast<size_t>(i) * static_cast<size_t>(stride);
+        if (first + static_cast<size_t>(stride) > _vertexData.size()) continue;
+        const float* weights = &_vertexData[first + static_cast<size_t>(weightAt)];
+        const float* indices = &_vertexData[first + static_cast<size_t>(indexAt)];
+        for (int c = 0; c < 4; ++c) {
+            if (c > 0 && !(component(weights, weightSize, c) > 0)) continue;
+            const float index = component(indices, indexSize, c);
+            // The program truncates: -1 < index < boneCount names a bone.
+            if (std::isfinite(index) && index > -1.0f && static_cast<double>(index) < static_cast<double>(boneCount))
+                continue;
+            *vertex = i;
+            *bone = index;
+            return true;
+        }
+    }
     return false;
 }
 

@@ -20,6 +20,11 @@ public:
 
     bool hasVertexAttrib(int attrib) const;
     int calVertexSizeBytes() const;
+    // Whether a vertex the indices name would have the skinned program read a bone index
+    // outside 0 to boneCount - 1 (the first blend weight always counts, the others when
+    // above 0; components the layout lacks read as GL fills them in). When so, `vertex`
+    // and `bone` name the first such vertex and the bone it gives.
+    bool findBlendIndexOutside(int64_t boneCount, int64_t* vertex, float* bone) const;
 
     int _vertexSizeBytes = 0;
     int64_t _vertexCount = 0;

@@ -6,6 +6,7 @@
 #include "stage/3d/MeshSkin.h"
 #include "stage/3d/ModelPath.h"
 #include "stage/3d/ObjLoader.h"
+#include "stage/3d/RenderMeshData.h"
 #include "stage/3d/Sprite3DMaterialCache.h"
 #include "stage/foundation/Log.h"
 #include "stage/foundation/Macros.h"
@@ -18,6 +19,7 @@
 #include "stage/renderer/TextureCache.h"
 #include "stage/scene/Director.h"
 
+#include <cstdint>
 
 namespace stage {
 
@@ -49,6 +51,8 @@ Sprite3D::~Sprite3D() {
 }
 
 void Sprite3D::releaseModel() {
+    // The command's vertex array holds the old mesh's buffers and layout.
+    _meshCommand.releaseVAO();
     STAGE_SAFE_RELEASE_NULL(_texture);
     STAGE_SAFE_RELEASE_NULL(_mesh);
     STAGE_SAFE_RELEASE_NULL(_skin);
@@ -119,10 +123,26 @@ bool Sprite3D::loadFromC3x(const std::string& path) {
     _mesh->retain();
     _skin = MeshSkin::create(fullPath, "");
     STAGE_SAFE_RETAIN(_skin);
+    // A bone index past the skin's bones would have the program read outside its palette,
+    // and the model would draw nothing, or anything.
+    int64_t vertex = 0;
+    float bone = 0;
+    if (skinsVertices() && _mesh->hasVertexAttrib(GLProgram::VERTEX_ATTRIB_TEX_COORD) &&
+        _mesh->getRenderData().findBlendIndexOutside(_skin->getSkinBoneCount(), &vertex, &bone)) {
+        log("Sprite3D: \"%s\": vertex %lld is bound to bone %g; the skin has bones 0 to %lld", path.c_str(),
+            static_cast<long long>(vertex), static_cast<double>(bone),
+            static_cast<long long>(_skin->getSkinBoneCount() - 1));
+        releaseModel();
+        return false;
+    }
     MaterialData materialData;
     // The skin may have loaded another file through the shared reader.
     const bool hasMaterial = bundle->load(fullPath) && bundle->loadMaterialData("", &materialData);
-    if (hasMaterial) setTexture(materialData.textureFile);
+    if (hasMaterial) {
+        setTexture(materialData.textureFile);
+        if (_texture == nullptr)
+            log("Sprite3D: \"%s\": its texture \"%s\" cannot be loaded", path.c_str(), materialData.textureFile.c_str());
+    }
     genGLProgramState();
     if (hasMaterial && _texture != nullptr) Sprite3DMaterialCache::getInstance()->addSprite3DMaterial(key, _texture);
     MeshCache::getInstance()->addMesh(key, _mesh);
@@ -151,10 +171,13 @@ void Sprite3D::setBlendFunc(const BlendFunc& blendFunc) {
 GLProgram* Sprite3D::getDefaultGLProgram(bool textured) {
     GLProgramCache* programs = GLProgramCache::getInstance();
     if (!textured) return programs->getGLProgram(GLProgram::SHADER_3D_POSITION);
-    const bool skinned = _skin != nullptr && _mesh != nullptr && _mesh->hasVertexAttrib(GLProgram::VERTEX_ATTRIB_BLEND_INDEX) &&
-                         _mesh->hasVertexAttrib(GLProgram::VERTEX_ATTRIB_BLEND_WEIGHT);
-    return programs->getGLProgram(skinned ? GLProgram::SHADER_3D_SKINPOSITION_TEXTURE
-                                          : GLProgram::SHADER_3D_POSITION_TEXTURE);
+    return programs->getGLProgram(skinsVertices() ? GLProgram::SHADER_3D_SKINPOSITION_TEXTURE
+                                                  : GLProgram::SHADER_3D_POSITION_TEXTURE);
+}
+
+bool Sprite3D::skinsVertices() const {
+    return _skin != nullptr && _mesh != nullptr && _mesh->hasVertexAttrib(GLProgram::VERTEX_ATTRIB_BLEND_INDEX) &&
+           _mesh->hasVertexAttrib(GLProgram::VERTEX_ATTRIB_BLEND_WEIGHT);
 }
 
 void Sprite3D::genGLProgramState() {

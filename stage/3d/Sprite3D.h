@@ -51,6 +51,8 @@ protected:
     bool useCachedModel(const std::string& key, const std::string* skinnedPath);
     bool loadFromObj(const std::string& path);
     bool loadFromC3x(const std::string& path);
+    // A skin, and a mesh with blend weights and indices: what the skinned program needs.
+    bool skinsVertices() const;
     void genGLProgramState();
     void genMaterialID();
     void releaseModel();

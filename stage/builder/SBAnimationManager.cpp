@@ -24,6 +24,7 @@
 #include "stage/scene/Sprite.h"
 #include "stage/scene/SpriteFrame.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -45,8 +46,30 @@ unsigned char sbChannel(const stage::Value& colour, const char* name) {
     return it == map.end() ? 0 : it->second.asByte();
 }
 
+// The tag of a running sequence's callback channel on the root, by which its completion
+// finds it still running. The manager holds no reference to it: the channel's calls hold
+// their targets, and an owner that holds the root would never be let go.
+constexpr int kCallbackChannelTag = 0x53426362;
+
 // Times come from the file: a negative or not-a-number span runs as no time at all.
 float sbSpan(float seconds) { return seconds > 0 ? seconds : 0.0f; }
+
+// The actions of a timeline one after the other, paired in halves (the left one the
+// larger): two or three actions pair as Sequence::create pairs them, and a timeline of n
+// keyframes nests about log2(n) deep instead of n (a chain paired from the left recursed
+// once per keyframe in each update and release, and overflowed the stack). Timelines only
+// run forwards, where the two pairings start, update and stop the actions alike.
+stage::Sequence* sbChainOf(const stage::Vector<stage::FiniteTimeAction*>& actions, ssize_t lo, ssize_t hi) {
+    const ssize_t mid = lo + (hi - lo + 1) / 2;
+    stage::FiniteTimeAction* left = mid - lo == 1 ? actions.at(lo) : sbChainOf(actions, lo, mid);
+    stage::FiniteTimeAction* right = hi - mid == 1 ? actions.at(mid) : sbChainOf(actions, mid, hi);
+    return stage::Sequence::createWithTwoActions(left, right);
+}
+
+stage::Sequence* sbChain(const stage::Vector<stage::FiniteTimeAction*>& actions) {
+    if (actions.size() < 2) return stage::Sequence::create(actions);
+    return sbChainOf(actions, 0, actions.size());
+}
 
 // Delays between the keyframes of a channel, each followed by what the keyframe adds.
 template <class AddFn>
@@ -60,7 +83,7 @@ stage::Sequence* sbChannelSequence(SBSequenceProperty* channel, AddFn add) {
         previous = keyframe->getTime();
         if (stage::FiniteTimeAction* action = add(keyframe)) actions.pushBack(action);
     }
-    return actions.empty() ? nullptr : stage::Sequence::create(actions);
+    return sbChain(actions);
 }
 
 }  // namespace
@@ -113,19 +136,30 @@ const char* SBAnimationManager::getRunningSequenceName() const {
 }
 
 void SBAnimationManager::runAnimationsForSequenceNamed(const char* name) {
-    runAnimationsForSequenceIdTweenDuration(getSequenceId(name), 0.0f);
+    runAnimationsForSequenceNamedTweenDuration(name, 0.0f);
 }
 
 void SBAnimationManager::runAnimationsForSequenceNamedTweenDuration(const char* name, float tweenDuration) {
-    runAnimationsForSequenceIdTweenDuration(getSequenceId(name), tweenDuration);
+    const int sequenceId = getSequenceId(name);
+    if (!getSequence(sequenceId)) {
+        logNoSequence(std::string("named \"") + (name ? name : "") + "\"");
+        return;
+    }
+    runAnimationsForSequenceIdTweenDuration(sequenceId, tweenDuration);
+}
+
+void SBAnimationManager::logNoSequence(const std::string& asked) const {
+    const char* document = _documentName.empty() ? "a document read from memory" : _documentName.c_str();
+    stage::log("SBAnimationManager: no sequence %s in %s; nothing runs", asked.c_str(), document);
 }
 
 void SBAnimationManager::runAnimationsForSequenceIdTweenDuration(int sequenceId, float tweenDuration) {
     SBSequence* sequence = getSequence(sequenceId);
     if (!sequence) {
-        stage::log("SBAnimationManager: no sequence %d; nothing runs", sequenceId);
+        logNoSequence(std::to_string(sequenceId));
         return;
     }
+    ++_runs;
     if (_rootNode) _rootNode->stopAllActions();
 
     for (auto& entry : _nodes) {
@@ -149,20 +183,42 @@ void SBAnimationManager::runAnimationsForSequenceIdTweenDuration(int sequenceId,
                 setAnimatedProperty(base.first, node, stage::Value(), base.second, tweenDuration);
     }
 
+    _runningCallbacks = nullptr;
     if (_rootNode) {
         float end = sbSpan(sequence->getDuration() + tweenDuration);
+        _runningEnd = end;
         // The completion call keeps this manager alive for as long as it may run.
         retain();
         std::shared_ptr<SBAnimationManager> self(this, [](SBAnimationManager* manager) { manager->release(); });
         _rootNode->runAction(stage::Sequence::createWithTwoActions(
             stage::DelayTime::create(end), stage::CallFunc::create([self] { self->sequenceCompleted(); })));
         // The channels start at once: the tween does not shift them.
-        if (stage::Sequence* callbacks = actionForCallbackChannel(sequence->getCallbackChannel()))
+        SBSequenceProperty* channel = sequence->getCallbackChannel();
+        if (stage::Sequence* callbacks = actionForCallbackChannel(channel)) {
+            callbacks->setTag(kCallbackChannelTag);
             _rootNode->runAction(callbacks);
+            _runningCallbacks = callbacks;
+            _runningCallbacksLast = 0;
+            for (SBKeyframe* keyframe : channel->getKeyframes())
+                _runningCallbacksLast = std::max(_runningCallbacksLast, keyframe->getTime());
+        }
         if (stage::Sequence* sounds = actionForSoundChannel(sequence->getSoundChannel()))
             _rootNode->runAction(sounds);
     }
     _runningSequence = sequence;
+}
+
+void SBAnimationManager::finishDueCallbacks() {
+    stage::Sequence* callbacks = _runningCallbacks;
+    _runningCallbacks = nullptr;
+    // Only while it still runs on the root (the pointer is compared, not followed, before),
+    // is not through, and holds nothing past the end.
+    if (!callbacks || !_rootNode || _rootNode->getActionByTag(kCallbackChannelTag) != callbacks) return;
+    if (callbacks->isDone() || _runningCallbacksLast > _runningEnd) return;
+    // A call may stop the root's actions, this one with them.
+    callbacks->retain();
+    callbacks->update(1.0f);
+    callbacks->release();
 }
 
 void SBAnimationManager::sequenceCompleted() {
@@ -171,9 +227,14 @@ void SBAnimationManager::sequenceCompleted() {
     int chainedId = _runningSequence->getChainedSequenceId();
     _runningSequence = nullptr;
     if (_lastCompletedSequenceName != name) _lastCompletedSequenceName = name;
+    const unsigned runs = _runs;
+    finishDueCallbacks();
     // The chained sequence starts before the delegate hears, so a delegate that starts
-    // a sequence itself replaces it.
-    if (chainedId != -1) runAnimationsForSequenceIdTweenDuration(chainedId, 0.0f);
+    // a sequence itself replaces it; so does a callback that did.
+    if (chainedId != -1 && runs == _runs) {
+        if (getSequence(chainedId)) runAnimationsForSequenceIdTweenDuration(chainedId, 0.0f);
+        else logNoSequence(std::to_string(chainedId) + " (chained from \"" + name + "\")");
+    }
     if (_delegate) _delegate->animationSequenceCompleted(name.c_str());
 }
 
@@ -360,7 +421,7 @@ void SBAnimationManager::runAction(stage::Node* node, SBSequenceProperty* proper
         if (stage::ActionInterval* eased = getEaseAction(action, from->getEasingType(), from->getEasingOpt()))
             actions.pushBack(eased);
     }
-    if (!actions.empty()) node->runAction(stage::Sequence::create(actions));
+    if (!actions.empty()) node->runAction(sbChain(actions));
 }
 
 stage::Size SBAnimationManager::getContainerSize(stage::Node* node) const {

@@ -48,8 +48,8 @@ public:
     // Runs a sequence: stops what runs on the root node and on every animated node, puts
     // each property the sequence animates on its first keyframe (moving there in
     // tweenDuration seconds when that is above 0), returns the others to their base values
-    // and plays the keyframes after the tween. An id that names no sequence is logged and
-    // changes nothing.
+    // and plays the keyframes after the tween. An id (or name) that names no sequence is
+    // logged, with the document's name, and changes nothing.
     void runAnimationsForSequenceIdTweenDuration(int sequenceId, float tweenDuration);
     void runAnimationsForSequenceNamed(const char* name);
     void runAnimationsForSequenceNamedTweenDuration(const char* name, float tweenDuration);
@@ -79,7 +79,9 @@ public:
     stage::ActionInterval* getEaseAction(stage::ActionInterval* action, SBKeyframe::EasingType easingType,
                                          float easingOpt);
     void runAction(stage::Node* node, SBSequenceProperty* property, float tweenDuration);
-    // The end of a running sequence: chains the next one, then tells the delegate.
+    // The end of a running sequence: calls the callback keyframes due by then that have not
+    // been called yet (one at the very end), chains the next sequence unless one of them
+    // ran a sequence itself, then tells the delegate.
     void sequenceCompleted();
     void debug() {}
 
@@ -105,6 +107,11 @@ public:
     // Moves the animations and base values of one node to another (a placeholder that is
     // replaced by the node it stands for).
     void moveAnimationsFromNode(stage::Node* fromNode, stage::Node* toNode);
+
+    // The document's file name as the reader looked for it, for log lines (empty for a
+    // document read from memory).
+    const std::string& getDocumentName() const { return _documentName; }
+    void setDocumentName(const std::string& name) { _documentName = name; }
 
     bool isJSControlled() const { return _jsControlled; }
     void setJSControlled(bool controlled) { _jsControlled = controlled; }
@@ -140,11 +147,25 @@ private:
     // The position or scale type stored with a node's base value (0 when there is none).
     int baseValueType(stage::Node* node, const std::string& propName) const;
     stage::Vec2 absolutePosition(stage::Node* node, const stage::Value& value) const;
+    void logNoSequence(const std::string& asked) const;
+    // Calls the callback keyframes of the running sequence that are due by its end and were
+    // not called yet: at the end the completion call comes first in the frame, and a chained
+    // sequence would stop them uncalled.
+    void finishDueCallbacks();
 
     stage::Vector<SBSequence*> _sequences;
     std::unordered_map<stage::Node*, NodeAnimations> _nodes;
     int _autoPlaySequenceId = 0;
     SBSequence* _runningSequence = nullptr;
+    // Sequences started so far: tells a completion whether a callback started another.
+    unsigned _runs = 0;
+    // The running sequence's callback channel action (not retained: only compared with the
+    // root's running action of its tag), the time of its last keyframe, and the sequence's
+    // end (its duration and tween).
+    stage::Sequence* _runningCallbacks = nullptr;
+    float _runningCallbacksLast = 0;
+    float _runningEnd = 0;
+    std::string _documentName;
     SBAnimationManagerDelegate* _delegate = nullptr;
     stage::Map<std::string, stage::CallFunc*> _keyframeCallFuncs;
     std::string _lastCompletedSequenceName;

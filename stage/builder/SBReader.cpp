@@ -125,10 +125,8 @@ stage::Node* SBReader::readNodeGraphFromFile(const char* file, stage::Ref* owner
     std::string name = file;
     if (!endsWith(name, ".sbi")) name += ".sbi";
     stage::FileUtils* files = stage::FileUtils::getInstance();
-    std::string fullPath = files->fullPathForFilename(name);
-    _documentChain = {fullPath};
-    auto data = std::make_shared<stage::Data>(files->getDataFromFile(fullPath));
-    return readNodeGraphFromData(data, owner, parentSize);
+    auto data = std::make_shared<stage::Data>(files->getDataFromFile(files->fullPathForFilename(name)));
+    return readNodeGraphFromData(data, owner, parentSize, name);
 }
 
 void SBReader::beginReading(std::shared_ptr<stage::Data> data) {
@@ -143,11 +141,22 @@ void SBReader::beginReading(std::shared_ptr<stage::Data> data) {
 
 stage::Node* SBReader::readNodeGraphFromData(std::shared_ptr<stage::Data> data, stage::Ref* owner,
                                              const stage::Size& parentSize) {
+    return readNodeGraphFromData(std::move(data), owner, parentSize, std::string());
+}
+
+stage::Node* SBReader::readNodeGraphFromData(std::shared_ptr<stage::Data> data, stage::Ref* owner,
+                                             const stage::Size& parentSize, const std::string& documentName) {
     beginReading(std::move(data));
     // A manager that already animates an earlier document stays with that document's root;
     // this document gets a manager of its own (sharing one left it pointing at the first
     // root, which could be gone when the second document ran its sequences).
     if (_animationManager->getRootNode() != nullptr) init();
+    _animationManager->setDocumentName(documentName);
+    // The chain of documents being read starts at this one: a nested document naming it
+    // is not read again, and the chain's length limit counts it.
+    _documentChain.clear();
+    if (!documentName.empty())
+        _documentChain.push_back(stage::FileUtils::getInstance()->fullPathForFilename(documentName));
     STAGE_SAFE_RETAIN(owner);
     STAGE_SAFE_RELEASE(_owner);
     _owner = owner;
@@ -209,6 +218,7 @@ stage::Node* SBReader::readNestedDocument(const std::string& file, stage::Node* 
     // Node records of nested documents count towards one nesting limit for the whole load.
     child->_depth = _depth;
     child->_animationManager->setRootContainerSize(carrier->getContentSize());
+    child->_animationManager->setDocumentName(name);
     child->beginReading(data);
     STAGE_SAFE_RETAIN(_owner);
     child->_owner = _owner;

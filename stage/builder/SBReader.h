@@ -106,6 +106,10 @@ public:
     stage::Node* readNodeGraphFromFile(const char* file, stage::Ref* owner, const stage::Size& parentSize);
     stage::Node* readNodeGraphFromData(std::shared_ptr<stage::Data> data, stage::Ref* owner,
                                        const stage::Size& parentSize);
+    // The same for the bytes of the file named (as looked for), which the manager's log
+    // lines name.
+    stage::Node* readNodeGraphFromData(std::shared_ptr<stage::Data> data, stage::Ref* owner,
+                                       const stage::Size& parentSize, const std::string& documentName);
     stage::Node* readFileWithCleanUp(bool cleanUp, std::shared_ptr<ManagerMap> managers);
     // Reads the nested document named by a SBFile property into the load (null when it is
     // missing, unreadable, or already being read further up: a document naming itself).

@@ -9,6 +9,7 @@
 #include "stage/platform/FileUtils.h"
 #include "stage/platform/UserDefault.h"
 #include "stage/platform/linux/CurlLibrary.h"
+#include "stage/platform/linux/TransferWorkers.h"
 #include "stage/platform/linux/UserDefaultStore.h"
 #include "stage/scene/Director.h"
 
@@ -405,6 +406,7 @@ unsigned int AssetsManager::getCheckTimeLimit() const {
 
 bool AssetsManager::checkUpdate() {
     if (_versionFileUrl.empty()) return false;
+    TransferWorkers::startLibraries();  // on the caller's thread, before the download's worker
     if (_curl) curl::api().easy_cleanup(_curl);
     _curl = curl::api().easy_init();
     if (!_curl) {
@@ -479,7 +481,8 @@ void AssetsManager::update() {
     // The worker and its posted functions use this updater (and the delegate it owns):
     // the reference is given back by the last posted function.
     retain();
-    std::thread(&AssetsManager::downloadAndUncompress, this).detach();
+    // Waited for at the end of the game, which aborts its download.
+    TransferWorkers::start([this] { downloadAndUncompress(); });
 }
 
 // Takes the storage folder's lock for the whole update; another update of the folder (this
@@ -604,7 +607,7 @@ bool AssetsManager::downloadPackage() {
     curl::api().easy_setopt(_curl, CURLOPT_NOSIGNAL, 1L);
     curl::api().easy_setopt(_curl, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedLimit);
     curl::api().easy_setopt(_curl, CURLOPT_LOW_SPEED_TIME, kLowSpeedTime);
-    const CURLcode result = curl::api().easy_perform(_curl);
+    const CURLcode result = TransferWorkers::perform(_curl);
     const bool ok = result == CURLE_OK && isSuccessStatus(_curl);
     curl::api().easy_cleanup(_curl);
     _curl = nullptr;

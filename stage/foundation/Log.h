@@ -17,6 +17,9 @@ using LogForwarder = void (*)(const char* line);
 void setLogForwarder(LogForwarder forwarder);
 // The director's console: every line also goes there (the director installs it with the
 // console it owns). Kept apart from the forwarder so that tests can capture lines too.
+// Other threads may be logging meanwhile: it returns once no call of the one it replaced
+// is still running, so that what that one reaches may go (a line logged meanwhile reaches
+// the old console or the new one). Not to be called from inside a console call.
 void setLogConsole(LogForwarder console);
 
 // Silences every log line (true) or lets them through again (false, the default). For

@@ -3,6 +3,7 @@
 #include "stage/foundation/Log.h"
 #include "stage/foundation/Scheduler.h"
 #include "stage/platform/linux/CurlLibrary.h"
+#include "stage/platform/linux/TransferWorkers.h"
 #include "stage/scene/Director.h"
 
 #include <algorithm>
@@ -12,30 +13,46 @@
 #include <deque>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace stage::network {
 
 namespace {
 
-// Reference counts are main-thread only, so the queues below hold plain pointers whose
-// references are taken and given back on the main thread: send() takes the queue's
-// reference, the worker hands it on to the response it builds, and the dispatch on the
-// main thread gives both back.
-std::deque<HttpRequest*>* s_requestQueue = nullptr;
-std::deque<HttpResponse*>* s_responseQueue = nullptr;
-// Never destroyed: the detached worker may still wait on them while the process exits,
-// and destroying a condition variable with a waiter blocks the exit.
-std::mutex& s_requestQueueMutex = *new std::mutex();
-std::mutex& s_responseQueueMutex = *new std::mutex();
-std::condition_variable& s_sleepCondition = *new std::condition_variable();
-// The worker stops when it takes this very request; never freed.
+// The stop sentinel: the worker stops when it takes this very request; never freed.
 HttpRequest* const s_requestSentinel = new HttpRequest();
 HttpClient* s_httpClient = nullptr;
-char s_errorBuffer[CURL_ERROR_SIZE] = {};
 std::atomic<double> s_downloadProgress{0.0};
 std::atomic<double> s_uploadProgress{0.0};
+
+}  // namespace
+
+// One worker and its queues. Reference counts are main-thread only, so the queues hold
+// plain pointers whose references are taken and given back on the main thread: send()
+// takes the queue's reference, the worker hands it on to the response it builds, and the
+// dispatch on the main thread gives both back. A worker that stops (an end, or the client
+// going) keeps its queues: they are never freed, so what they still hold is neither
+// delivered, nor released on the worker, nor destroyed while the program exits.
+struct HttpClientWorker {
+    std::mutex requestMutex;
+    std::condition_variable wake;       // with requestMutex
+    std::deque<HttpRequest*> requests;  // under requestMutex
+    bool stopped = false;               // under requestMutex: the end has come
+    bool clientGone = false;            // under requestMutex: post nothing more
+    std::mutex responseMutex;
+    std::deque<HttpResponse*> responses;  // under responseMutex
+    Scheduler* scheduler = nullptr;       // the director's when the worker started
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+};
+
+namespace {
+
+// The running worker's; main thread only. Stopped ones are kept here.
+HttpClientWorker* s_worker = nullptr;
+std::vector<HttpClientWorker*>& stoppedWorkers() {
+    static auto* workers = new std::vector<HttpClientWorker*>();
+    return *workers;
+}
 
 // The body of one response, up to the client's limit.
 struct BodySink {
@@ -122,7 +139,7 @@ public:
     // True for a completed transfer with a 2xx status; the code is read only after a
     // transfer that completed.
     bool perform(long* responseCode) {
-        _lastResult = curl::api().easy_perform(_curl);
+        _lastResult = TransferWorkers::perform(_curl);
         _bodyExceeded = _lastResult == CURLE_FILESIZE_EXCEEDED;
         if (_lastResult != CURLE_OK) return false;
         _lastResult = curl::api().easy_getinfo(_curl, CURLINFO_RESPONSE_CODE, responseCode);
@@ -212,12 +229,28 @@ HttpClient* HttpClient::getInstance() {
     return s_httpClient;
 }
 
-HttpClient::~HttpClient() {
+// Main thread: the running worker stops once it is done with what it is doing; what it
+// holds then is never delivered.
+void stopWorker(bool withSentinel) {
+    HttpClientWorker* worker = s_worker;
+    if (!worker) return;
     {
-        std::lock_guard<std::mutex> lock(s_requestQueueMutex);
-        if (s_requestQueue) s_requestQueue->push_back(s_requestSentinel);
+        std::lock_guard<std::mutex> lock(worker->requestMutex);
+        if (withSentinel) {
+            // What was queued before the sentinel is still performed, and not delivered.
+            worker->requests.push_back(s_requestSentinel);
+            worker->clientGone = true;
+        } else {
+            worker->stopped = true;
+        }
     }
-    s_sleepCondition.notify_one();
+    worker->wake.notify_one();
+    stoppedWorkers().push_back(worker);
+    s_worker = nullptr;
+}
+
+HttpClient::~HttpClient() {
+    stopWorker(true);
     s_httpClient = nullptr;
 }
 
@@ -225,67 +258,68 @@ double HttpClient::getDownloadProgress() { return s_downloadProgress.load(); }
 double HttpClient::getUploadProgress() { return s_uploadProgress.load(); }
 
 bool HttpClient::lazyInitThreadSemphore() {
-    if (s_requestQueue) return true;
-    s_requestQueue = new std::deque<HttpRequest*>();
-    s_responseQueue = new std::deque<HttpResponse*>();
-    std::thread(&HttpClient::networkThread, this).detach();
+    if (s_worker) return true;
+    // The libraries start here, on the main thread, before any worker calls them.
+    TransferWorkers::startLibraries();
+    static std::once_flag endArmed;
+    std::call_once(endArmed, [] { TransferWorkers::onEnd([] { stopWorker(false); }); });
+    auto* worker = new HttpClientWorker();
+    worker->scheduler = Director::getInstance()->getScheduler();
+    s_worker = worker;
+    TransferWorkers::start([this, worker] { networkThread(worker); });
     return true;
 }
 
 void HttpClient::send(HttpRequest* request) {
-    // The worker posts through the director's scheduler; make sure the director exists
-    // before the worker asks for it.
-    Director::getInstance();
     lazyInitThreadSemphore();
     if (!request) return;
     request->retain();  // send's reference, given back after the callback
     request->retain();  // the queue's, handed on to the response
     {
-        std::lock_guard<std::mutex> lock(s_requestQueueMutex);
-        s_requestQueue->push_back(request);
+        std::lock_guard<std::mutex> lock(s_worker->requestMutex);
+        s_worker->requests.push_back(request);
     }
-    s_sleepCondition.notify_one();
+    s_worker->wake.notify_one();
 }
 
-void HttpClient::networkThread() {
-    Scheduler* scheduler = Director::getInstance()->getScheduler();
+void HttpClient::networkThread(HttpClientWorker* worker) {
     for (;;) {
         HttpRequest* request = nullptr;
         {
-            std::unique_lock<std::mutex> lock(s_requestQueueMutex);
-            s_sleepCondition.wait(lock, [] { return !s_requestQueue->empty(); });
-            request = s_requestQueue->front();
-            s_requestQueue->pop_front();
+            std::unique_lock<std::mutex> lock(worker->requestMutex);
+            worker->wake.wait(lock, [worker] { return worker->stopped || !worker->requests.empty(); });
+            if (worker->stopped) break;  // what is still queued is never sent
+            request = worker->requests.front();
+            worker->requests.pop_front();
         }
         if (request == s_requestSentinel) break;
 
         // The response adopts the queue's reference on the request instead of taking one.
         auto* response = new HttpResponse(request, HttpResponse::AdoptRequest{});
-        processResponse(this, response, s_errorBuffer);
+        processResponse(this, response, worker->errorBuffer);
         {
-            std::lock_guard<std::mutex> lock(s_responseQueueMutex);
-            s_responseQueue->push_back(response);  // the response's own first reference
+            std::lock_guard<std::mutex> lock(worker->responseMutex);
+            worker->responses.push_back(response);  // the response's own first reference
         }
-        if (s_httpClient) scheduler->performFunctionInMainThread([client = s_httpClient] {
-            client->dispatchResponseCallbacks();
-        });
+        bool deliver = false;
+        {
+            std::lock_guard<std::mutex> lock(worker->requestMutex);
+            deliver = !worker->stopped && !worker->clientGone;
+        }
+        // After an end the main thread's queue may be gone with the director.
+        if (deliver) worker->scheduler->performFunctionInMainThread([client = this] { client->dispatchResponseCallbacks(); });
     }
-    // Only reached after the client is gone; what is left can no longer be delivered.
-    std::lock_guard<std::mutex> requestLock(s_requestQueueMutex);
-    std::lock_guard<std::mutex> responseLock(s_responseQueueMutex);
-    delete s_requestQueue;
-    s_requestQueue = nullptr;
-    delete s_responseQueue;
-    s_responseQueue = nullptr;
 }
 
 void HttpClient::dispatchResponseCallbacks() {
+    HttpClientWorker* worker = s_worker;
     HttpResponse* response = nullptr;
     {
-        std::lock_guard<std::mutex> lock(s_responseQueueMutex);
-        if (!s_responseQueue || s_responseQueue->empty()) return;
-        response = s_responseQueue->front();
-        s_responseQueue->pop_front();
+        if (!worker) return;  // the worker has stopped
+        std::lock_guard<std::mutex> lock(worker->responseMutex);
+        if (worker->responses.empty()) return;
+        response = worker->responses.front();
+        worker->responses.pop_front();
     }
     HttpRequest* request = response->getHttpRequest();
     if (request->getCallback()) {

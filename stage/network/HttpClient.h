@@ -8,9 +8,13 @@
 
 namespace stage::network {
 
-// The process-wide HTTP client: one detached worker performs the requests one at a time in
-// send order, and each response reaches the main thread through the director's scheduler,
-// where the request's callback runs.
+struct HttpClientWorker;
+
+// The process-wide HTTP client: one worker performs the requests one at a time in send
+// order, and each response reaches the main thread through the director's scheduler,
+// where the request's callback runs. At an end (the director's, or the program's exit) the
+// transfer in flight is aborted and the worker stops: what it was doing and what was still
+// queued is never delivered, and the next send starts a new worker.
 class HttpClient {
 public:
     static HttpClient* getInstance();
@@ -40,7 +44,7 @@ public:
 private:
     HttpClient() = default;
     bool lazyInitThreadSemphore();
-    void networkThread();
+    void networkThread(HttpClientWorker* worker);
 
     int _timeoutForConnect = 30;
     int _timeoutForRead = 60;

@@ -4,6 +4,8 @@
 
 #include <arpa/inet.h>
 
+#include <mutex>
+
 namespace stage::network {
 
 namespace {
@@ -26,6 +28,11 @@ std::string libraryError() {
 }
 
 }  // namespace
+
+void TlsClientSession::startLibrary() {
+    static std::once_flag started;
+    std::call_once(started, [] { tls::OPENSSL_init_ssl(0, nullptr); });
+}
 
 TlsClientSession::~TlsClientSession() {
     if (_ssl != nullptr) tls::SSL_free(_ssl);  // and the memory buffers handed to it

@@ -15,6 +15,10 @@ namespace stage::network {
 // to a trusted authority and name the host (its address, for a numeric host).
 class TlsClientSession {
 public:
+    // Main thread, before a worker makes the first session: the library's global set-up
+    // (which also arms its own teardown at the program's exit). Later calls cost nothing.
+    static void startLibrary();
+
     TlsClientSession() = default;
     ~TlsClientSession();
     TlsClientSession(const TlsClientSession&) = delete;

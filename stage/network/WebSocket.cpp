@@ -2,10 +2,12 @@
 
 #include "stage/foundation/Log.h"
 #include "stage/foundation/Scheduler.h"
+#include "stage/network/TlsClientSession.h"
 #include "stage/network/Utf8Validator.h"
 #include "stage/network/WebSocketConnection.h"
 #include "stage/network/WebSocketLibrary.h"
 #include "stage/network/WebSocketUrl.h"
+#include "stage/network/WsClosingWorkers.h"
 #include "stage/network/WsMessageQueues.h"
 #include "stage/network/WsThreadHelper.h"
 #include "stage/scene/Director.h"
@@ -94,6 +96,12 @@ bool WebSocket::init(const Delegate& delegate, const std::string& url,
         settings.protocols = *protocols;
     } else {
         settings.protocols = {"default-protocol"};
+    }
+    if (_secure) {
+        // On the main thread, before the worker's session: the library's teardown at exit
+        // is armed by its start, and the wait for the closing workers after it.
+        TlsClientSession::startLibrary();
+        WsClosingWorkers::tlsStarted();
     }
     _connection = std::make_shared<WebSocketConnection>(std::move(settings));
 

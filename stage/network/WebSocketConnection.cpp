@@ -349,7 +349,6 @@ int WebSocketConnection::onSocketCallback(lws* wsi, int reason, void* in, size_t
 bool WebSocketConnection::startTls(lws* wsi) {
     _tls = std::make_unique<TlsClientSession>();
     const bool started = _tls->start(_settings.host, _settings.caFile);
-    WsClosingWorkers::tlsStarted();
     if (!started) {
         stage::log("WebSocket: no TLS with %s: %s", _settings.host.c_str(), _tls->failure().c_str());
         reportError();

@@ -3,6 +3,7 @@
 #include "stage/foundation/Log.h"
 #include "stage/network/WebSocketConnection.h"
 #include "stage/network/WsLingeringSockets.h"
+#include "stage/network/WsThreadHelper.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -26,6 +27,7 @@ struct Registry {
     std::mutex mutex;
     std::condition_variable ended;
     std::vector<Closing> closing;  // oldest first
+    std::vector<WsThreadHelper*> open;  // sockets whose worker has started
     size_t maxClosing = WsClosingWorkers::kMaxClosing;
 };
 
@@ -61,13 +63,41 @@ Registry& registry() {
     return *instance;
 }
 
-void waitAtExit() { WsClosingWorkers::finish(WsClosingWorkers::kExitWait); }
+void waitAtExit() {
+    // The sockets still open close as the ones the program let go of, and are waited for
+    // with them.
+    std::vector<WsThreadHelper*> open;
+    {
+        Registry& r = registry();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        open.swap(r.open);
+    }
+    for (WsThreadHelper* helper : open) helper->closeAtExit();
+    WsClosingWorkers::finish(WsClosingWorkers::kExitWait);
+}
+
+void armExitWait() {
+    static std::once_flag armed;
+    std::call_once(armed, [] { std::atexit(waitAtExit); });
+}
 
 }  // namespace
 
+void WsClosingWorkers::started(WsThreadHelper* helper) {
+    armExitWait();
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.open.push_back(helper);
+}
+
+void WsClosingWorkers::forget(WsThreadHelper* helper) {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.open.erase(std::remove(r.open.begin(), r.open.end(), helper), r.open.end());
+}
+
 void WsClosingWorkers::adopt(std::thread worker, std::shared_ptr<WebSocketConnection> connection) {
-    static std::once_flag armed;
-    std::call_once(armed, [] { std::atexit(waitAtExit); });
+    armExitWait();
     Registry& r = registry();
     std::vector<Closing> done;
     {

@@ -8,6 +8,7 @@
 namespace stage::network {
 
 class WebSocketConnection;
+class WsThreadHelper;
 
 // The workers of connections the program has closed (or whose socket is gone) while they
 // still close: the queue, the close frame, the peer's answer. Each ends on its own once
@@ -18,8 +19,9 @@ class WebSocketConnection;
 // answers does not pile up threads. Until then it reads and drops what the peer sends;
 // then its worker ends and its socket lingers (WsLingeringSockets), still read, until the
 // peer has taken everything and ends the connection, or its close timer is over. At the
-// program's exit the ones still at it, lingering sockets included, are waited for at most
-// kExitWait, then dropped.
+// program's exit the sockets still open close (the program exited without closing them or
+// letting them go), and the workers still at it, lingering sockets included, are waited
+// for at most kExitWait, then dropped.
 class WsClosingWorkers {
 public:
     // Enough for a game that closes a few dozen sockets in one frame to have each wait for
@@ -43,10 +45,16 @@ public:
     // The limit on count(), for tests (kMaxClosing until set).
     static void setMaxClosing(size_t limit);
 
+    // Main thread: a socket's worker has started, and the socket is open until forgotten
+    // (its helper goes). At the program's exit a socket still open hands its worker over
+    // closing (WsThreadHelper::closeAtExit).
+    static void started(WsThreadHelper* helper);
+    static void forget(WsThreadHelper* helper);
+
     // Worker: its last act, so that a wait at exit sees it.
     static void workerEnded();
-    // Worker: the TLS library has been started. It cleans up at the program's exit, and
-    // exit handlers run the last armed first: the wait for the workers is armed (again)
+    // Main thread: the TLS library has been started. It cleans up at the program's exit,
+    // and exit handlers run the last armed first: the wait for the workers is armed (again)
     // after it, so the connections still closing end before TLS goes.
     static void tlsStarted();
 };

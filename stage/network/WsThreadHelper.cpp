@@ -17,6 +17,12 @@ WsThreadHelper::WsThreadHelper(std::shared_ptr<WebSocketConnection> connection)
 
 WsThreadHelper::~WsThreadHelper() {
     Director::getInstance()->getScheduler()->unscheduleAllForTarget(this);
+    WsClosingWorkers::forget(this);
+    handOverWorker();
+}
+
+void WsThreadHelper::closeAtExit() {
+    _connection->requestClose();  // one ending already goes on as it was
     handOverWorker();
 }
 
@@ -33,6 +39,7 @@ bool WsThreadHelper::createThread(const WebSocket& ws) {
     _ws = const_cast<WebSocket*>(&ws);
     // The worker holds the connection too: it may outlive the socket while it closes.
     _subThreadInstance = std::thread([connection = _connection] { connection->run(); });
+    WsClosingWorkers::started(this);
     return true;
 }
 

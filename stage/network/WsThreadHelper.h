@@ -26,6 +26,9 @@ public:
     // closing it goes on without the socket (WsClosingWorkers), one that has ended is
     // joined. The helper keeps no thread afterwards.
     void handOverWorker();
+    // The program exits with the socket still here: its connection closes as a socket's
+    // that goes, and the worker is handed over.
+    void closeAtExit();
 
     void update(float dt);
 

@@ -17,6 +17,9 @@ struct State {
     GLenum activeTexture = kNone;
     GLuint boundTextures[MAX_TEXTURE_UNITS];
     uint32_t attributeFlags = 0;
+    // False when GL may hold other arrays enabled than attributeFlags says: the next
+    // enableVertexAttribs then sets every array.
+    bool attributesKnown = true;
     GLuint vao = 0;
 
     State() {
@@ -33,10 +36,15 @@ void invalidateStateCache() {
     const GLenum active = s_state.activeTexture;  // stays known here
     forgetStateCache();
     s_state.activeTexture = active;
+    // Raw GL calls may have left arrays enabled (pointing into buffers since deleted) or a
+    // vertex array bound: both reach GL again on the next request.
+    s_state.attributesKnown = false;
+    s_state.vao = kNone;
 }
 
 void forgetStateCache() {
     s_state.attributeFlags = 0;
+    s_state.attributesKnown = true;
     s_state.vao = 0;
     s_state.currentProgram = kNone;
     s_state.blendSource = kNone;
@@ -64,6 +72,7 @@ void restoreStateCache(const StateSnapshot& snapshot) {
     s_state.activeTexture = snapshot.activeTexture;
     for (int i = 0; i < MAX_TEXTURE_UNITS; ++i) s_state.boundTextures[i] = snapshot.boundTextures[i];
     s_state.attributeFlags = snapshot.attributeFlags;
+    s_state.attributesKnown = true;
     s_state.vao = snapshot.vao;
 }
 
@@ -120,13 +129,14 @@ void enableVertexAttribs(uint32_t flags) {
         const uint32_t bit = 1u << i;
         const bool wanted = (flags & bit) != 0;
         const bool enabled = (s_state.attributeFlags & bit) != 0;
-        if (wanted == enabled) continue;
+        if (wanted == enabled && s_state.attributesKnown) continue;
         if (wanted)
             glEnableVertexAttribArray(static_cast<GLuint>(i));
         else
             glDisableVertexAttribArray(static_cast<GLuint>(i));
     }
     s_state.attributeFlags = flags;
+    s_state.attributesKnown = true;
 }
 
 void bindVAO(GLuint vaoId) {

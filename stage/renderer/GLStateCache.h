@@ -19,7 +19,8 @@ enum {
 // The GL state cache. All engine drawing changes the current program, blend function,
 // bound textures, enabled attribute arrays and bound vertex array through these, and each
 // skips the GL call when the state already holds the value. Code that changes the same
-// state with raw GL calls must call invalidateStateCache afterwards. Main thread only,
+// state with raw GL calls must call invalidateStateCache afterwards (the attribute arrays
+// and vertex array binding are then unknown too). Main thread only,
 // with the GL context current. Texture units 0 to 15.
 namespace GL {
 

@@ -100,7 +100,11 @@ void MeshCommand::preBatchDraw() {
         GL::bindVAO(_vao);
     } else {
         glBindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
-        if (_glProgramState != nullptr) _glProgramState->applyAttributes(true);
+        // Exactly the mesh's arrays, also when it gives its program none: an array the
+        // previous draw left enabled would be read through its old pointer, into a buffer
+        // that may be gone.
+        GL::enableVertexAttribs(_glProgramState != nullptr ? _glProgramState->getVertexAttribsFlags() : 0);
+        if (_glProgramState != nullptr) _glProgramState->applyAttributes(false);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer);
     }
 }

@@ -25,7 +25,8 @@ namespace stage {
 // The console's own thread accepts clients and parses commands; everything that touches
 // or reads the engine (the scene graph, the renderer, the caches, the director's and the
 // view's state, so the fps, projection and resolution reports too) is posted to the main
-// thread. The director creates the one console and owns it.
+// thread. The director creates the one console and owns it; when the director ends, the
+// console stops before anything else goes, and no log line reaches it once it is freed.
 //
 // Every command's reply ends with exactly one prompt, after its answer; a command answered
 // on the main thread gets its prompt once its posted work has run there (with no answer,

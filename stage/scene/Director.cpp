@@ -17,6 +17,7 @@
 #include "stage/platform/Image.h"
 #include "stage/platform/PlatformDirectorLink.h"
 #include "stage/platform/UserDefault.h"
+#include "stage/platform/linux/TransferWorkers.h"
 #include "stage/renderer/DirectorLink.h"
 #include "stage/renderer/DrawPrimitives.h"
 #include "stage/renderer/GLDriverQuery.h"
@@ -130,7 +131,9 @@ void applyTextureSettings(const Configuration& conf) {
 
 bool isTransition(Scene* scene) { return dynamic_cast<TransitionScene*>(scene) != nullptr; }
 
-// The console that log lines go to; any thread may log.
+// The console that log lines go to; any thread may log. It is read only inside a console
+// call of stage::log, which the director's end waits for (setLogConsole) before the
+// console goes.
 std::atomic<Console*> g_logConsole{nullptr};
 
 void logToConsole(const char* line) {
@@ -241,6 +244,9 @@ bool Director::init() {
 }
 
 Director::~Director() {
+    // The console's thread hands work to the scheduler and the director: it ends before
+    // they go (a director released without being purged).
+    if (_console) _console->stop();
     // What the renderer holds for commands that never rendered goes while the services
     // its destructors use are all still here.
     if (_renderer) _renderer->clean();
@@ -259,9 +265,13 @@ Director::~Director() {
     _renderer = nullptr;
     destroyTextureCache();
     if (_console) {
-        Console* expected = _console;
-        g_logConsole.compare_exchange_strong(expected, nullptr);
-        _console->release();  // stops its thread first
+        // Lines logged from here on do not reach it, and those on their way to it have
+        // arrived once setLogConsole returns: no thread still holds it.
+        if (g_logConsole.load() == _console) {
+            setLogConsole(nullptr);
+            g_logConsole.store(nullptr);
+        }
+        _console->release();
         _console = nullptr;
     }
 
@@ -469,6 +479,10 @@ void Director::drawScene() {
 }
 
 void Director::purgeDirector() {
+    // First the console's thread, which hands what its clients send to the scheduler and
+    // the director: none of it may run while the services go. Its clients get what is
+    // already due to them (the answer of a director end among it).
+    if (_console) _console->stop();
     if (_scheduler) _scheduler->unscheduleAll();
     if (_eventDispatcher) _eventDispatcher->setEnabled(false);
 
@@ -484,6 +498,9 @@ void Director::purgeDirector() {
     // Drawing queued for a frame that will not come: what it held goes now, while the
     // caches and the GL context its destructors use are still here.
     if (_renderer) _renderer->clean();
+    // The network workers end with the game, after the scenes' exits (a request sent there
+    // ends too): what they posted later would find the scheduler gone.
+    TransferWorkers::end(TransferWorkers::kEndWait);
 
     stopAnimation();
 

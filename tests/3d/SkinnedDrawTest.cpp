@@ -8,8 +8,13 @@
 #include "stage/renderer/GLProgramCache.h"
 #include "stage/renderer/GLProgramState.h"
 #include "ModelDrawing.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
 
 namespace stage::test {
 namespace {
@@ -128,6 +133,61 @@ TEST_F(SkinnedDrawTest, ASkinTooLargeForTheProgramDrawsUnskinned) {
     sprite->setPosition(Vec2(1, 6));
     drawOn(sprite);
     EXPECT_EQ(leftEdge(7), 1);
+}
+
+// A skin of three bones: a vertex the program would bind to a bone outside 0 to 2 refuses
+// the model, in either encoding, with a line naming it; indices the program does not read
+// (of a weight not above 0) may hold anything.
+TEST_F(SkinnedDrawTest, ABlendIndexOutsideTheSkinsBonesRefusesTheModel) {
+    constexpr size_t kStride = 13;       // position, texture coordinate, weights, indices
+    constexpr size_t kWeights = 5, kIndices = 9;
+    struct Case {
+        const char* what;
+        float weights[4];
+        float indices[4];
+        const char* bone;  // the bone the line names; null: the model loads
+    };
+    const Case cases[] = {
+        {"index 1000", {1, 0, 0, 0}, {1000, 0, 0, 0}, "1000"},
+        {"index -3", {1, 0, 0, 0}, {-3, 0, 0, 0}, "-3"},
+        {"index 3, one past the last", {1, 0, 0, 0}, {3, 0, 0, 0}, "3"},
+        {"a second index read for its weight", {0.5f, 0.5f, 0, 0}, {0, 7, 0, 0}, "7"},
+        {"the last bone", {1, 0, 0, 0}, {2, 0, 0, 0}, nullptr},
+        {"fractions dropped: 2.5 and -0.5", {0.5f, 0.5f, 0, 0}, {2.5f, -0.5f, 0, 0}, nullptr},
+        {"indices of weights not above 0", {1, 0, -1, 0}, {0, -1, 1000, 99}, nullptr},
+    };
+    for (const Case& c : cases) {
+        for (const char* extension : {".c3t", ".c3b"}) {
+            SCOPED_TRACE(std::string(c.what) + " in " + extension);
+            ModelSpec spec = squareModel(kArmSize, true, true);
+            addArmSkeleton(spec, 2, {moveKey(0, 2, 0, 0)}, 1);
+            spec.skinBones.push_back({"spare", Mat4::IDENTITY});
+            spec.skinBones.push_back({"other", Mat4::IDENTITY});
+            spec.texture = "red.png";
+            // The vertex at the square's upper right corner.
+            for (int k = 0; k < 4; ++k) {
+                spec.vertices[2 * kStride + kWeights + k] = c.weights[k];
+                spec.vertices[2 * kStride + kIndices + k] = c.indices[k];
+            }
+            const std::string name = std::string("bones") + std::to_string(&c - cases) + extension;
+            const std::string file = write(name, extension[3] == 't' ? jsonBundle(spec) : packedBundle(spec));
+            LogCapture log;
+            Sprite3D* sprite = Sprite3D::create(file);
+            if (c.bone != nullptr) {
+                EXPECT_EQ(sprite, nullptr);
+                EXPECT_EQ(log.lines(), std::vector<std::string>{"Sprite3D: \"" + file + "\": vertex 2 is bound to bone " +
+                                                                c.bone + "; the skin has bones 0 to 2\n"});
+                // Refused every time, not taken from a cache the first load filled.
+                EXPECT_EQ(Sprite3D::create(file), nullptr);
+                continue;
+            }
+            ASSERT_NE(sprite, nullptr);
+            EXPECT_TRUE(log.lines().empty()) << log.all();
+            sprite->setPosition(Vec2(1, 6));
+            drawOn(sprite);
+            EXPECT_EQ(countNear(kModelRed), kArmSize * kArmSize);
+        }
+    }
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // 3D sprites drawn through the renderer and read back: OBJ and bundle models appear at
 // their nodes with their textures and opacity, sprites of different vertex layouts draw
 // side by side, and later sprites of a model share its mesh and texture.
+#include "stage/3d/Bundle3D.h"
 #include "stage/3d/Mesh.h"
 #include "stage/3d/MeshCache.h"
 #include "stage/3d/MeshSkin.h"
 #include "stage/3d/Sprite3D.h"
 #include "stage/3d/Sprite3DMaterialCache.h"
+#include "stage/foundation/Configuration.h"
 #include "stage/renderer/GLProgram.h"
 #include "stage/renderer/GLProgramCache.h"
 #include "stage/renderer/GLProgramState.h"
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace stage::test {
@@ -35,6 +38,16 @@ protected:
         ModelSpec spec = squareModel(static_cast<float>(size), true, false);
         spec.texture = texture;
         return write(name, name.back() == 't' ? jsonBundle(spec) : packedBundle(spec));
+    }
+    // An untextured square whose vertices carry a colour (which the plain program does
+    // not read) before the position: the position sits 16 bytes into each vertex.
+    static ModelSpec colourFirstSquare(float size) {
+        ModelSpec spec = squareModel(size, false, false);
+        spec.attributes = {{1, 4}, {0, 3}};
+        spec.vertices.clear();
+        for (auto [x, y] : {std::pair{0.f, 0.f}, {size, 0.f}, {size, size}, {0.f, size}})
+            spec.vertices.insert(spec.vertices.end(), {1, 1, 1, 1, x, y, 0});
+        return spec;
     }
     static GLProgram* programOf(Sprite3D* s) { return s->getGLProgramState()->getGLProgram(); }
     static GLProgram* program(const char* name) { return GLProgramCache::getInstance()->getGLProgram(name); }
@@ -210,6 +223,96 @@ TEST_F(Sprite3DTest, ASpriteWhoseTextureIsTakenAwayStillDrawsItsShape) {
     EXPECT_TRUE(PixelNear(upperPixel(2, 2, 6), Pixel{0, 0, 0, 255}));
     EXPECT_TRUE(PixelNear(lowerPixel(2, 2, 6), Pixel{0, 0, 0, 255}));
     EXPECT_TRUE(PixelNear(readPixel(12, 12), kModelClear));
+}
+
+// A sprite loaded again from another model draws the new one: nothing of the first
+// model's buffers or vertex layout stays bound for it.
+TEST_F(Sprite3DTest, ASpriteLoadedAgainDrawsItsNewModel) {
+    const std::string large = write("large.c3b", packedBundle(squareModel(6, false, false)));
+    const std::string other = write("small.c3b", packedBundle(colourFirstSquare(3)));
+    Sprite3D* sprite = Sprite3D::create(large);
+    ASSERT_NE(sprite, nullptr);
+    sprite->setPosition(Vec2(1, 1));
+    sprite->setColor(Color3B(0, 0, 255));
+    drawOn(sprite);
+    ASSERT_EQ(countNear(kModelBlue), 36);
+    ASSERT_TRUE(sprite->initWithFile(other));
+    drawOn(sprite);
+    EXPECT_EQ(countNear(kModelBlue), 9);
+    EXPECT_TRUE(PixelNear(readPixel(2, 2), kModelBlue));
+    EXPECT_TRUE(PixelNear(readPixel(5, 5), kModelClear));
+}
+
+// A bundle whose picture cannot be loaded (no such file, or no picture): one line naming
+// the bundle and the picture, and the model drawn in its shape, opaque black (the
+// program's texture reads black), nothing around it.
+TEST_F(Sprite3DTest, ABundleWhosePictureCannotBeLoadedIsDrawnBlackWithALine) {
+    write("text.png", "not a picture");
+    for (const char* picture : {"absent.png", "text.png"}) {
+        for (const char* extension : {".c3t", ".c3b"}) {
+            SCOPED_TRACE(std::string(picture) + " in " + extension);
+            const std::string file = bundleSquare(std::string("unseen-") + picture + extension, 6, picture);
+            MaterialData material;
+            ASSERT_TRUE(Bundle3D::getInstance()->load(file) && Bundle3D::getInstance()->loadMaterialData("", &material));
+            LogCapture log;
+            Sprite3D* sprite = Sprite3D::create(file);
+            ASSERT_NE(sprite, nullptr);
+            EXPECT_EQ(sprite->getTexture(), nullptr);
+            EXPECT_EQ(log.lines(), std::vector<std::string>{"Sprite3D: \"" + file + "\": its texture \"" +
+                                                            material.textureFile + "\" cannot be loaded\n"});
+            sprite->setPosition(Vec2(2, 2));
+            drawOn(sprite);
+            EXPECT_TRUE(PixelNear(upperPixel(2, 2, 6), Pixel{0, 0, 0, 255}));
+            EXPECT_TRUE(PixelNear(lowerPixel(2, 2, 6), Pixel{0, 0, 0, 255}));
+            EXPECT_EQ(countNear(Pixel{0, 0, 0, 255}, 0), 36);
+            EXPECT_EQ(countNear(kModelClear, 0), 16 * 16 - 36);
+        }
+    }
+}
+
+// A sprite whose mesh gives its program no array (here only normals, which the plain
+// program does not read) after one whose position sits 16 bytes into each vertex: the
+// second draws nothing, neither the first's square through the arrays that draw left
+// enabled nor, once the first model and its buffer are gone, through a pointer into
+// freed memory. Drawn with vertex array objects and without, as drivers lacking them do.
+TEST_F(Sprite3DTest, AMeshGivingItsProgramNoArrayDrawsNothingAfterAnother) {
+    ModelSpec normals = squareModel(6, false, false);
+    normals.attributes = {{3, 3}};
+    const std::string first = write("offset.c3b", packedBundle(colourFirstSquare(6)));
+    const std::string second = write("normals.c3b", packedBundle(normals));
+
+    for (bool vertexArrays : {true, false}) {
+        for (bool firstGone : {false, true}) {
+            SCOPED_TRACE(std::string(vertexArrays ? "with" : "without") + " vertex arrays, the first model " +
+                         (firstGone ? "gone" : "kept"));
+            // A configuration that has not asked the driver offers no vertex array objects.
+            if (!vertexArrays) Configuration::destroyInstance();
+            Sprite3D* a = Sprite3D::create(first);
+            ASSERT_NE(a, nullptr);
+            a->retain();
+            a->setPosition(Vec2(1, 1));
+            a->setColor(Color3B(0, 0, 255));
+            drawOn(a);
+            ASSERT_TRUE(PixelNear(upperPixel(1, 1, 6), kModelBlue));
+            ASSERT_EQ(countNear(kModelBlue), 36);
+            if (firstGone) {
+                a->release();
+                a = nullptr;
+                PoolManager::getInstance()->getCurrentPool()->clear();
+                MeshCache::getInstance()->removeAll();
+            }
+            Sprite3D* b = Sprite3D::create(second);
+            ASSERT_NE(b, nullptr);
+            EXPECT_EQ(programOf(b), program(GLProgram::SHADER_3D_POSITION));
+            b->setPosition(Vec2(9, 9));
+            b->setColor(Color3B(255, 0, 0));
+            drawOn(b);
+            EXPECT_EQ(countNear(kModelClear, 0), 16 * 16);
+            if (a != nullptr) a->release();
+            MeshCache::getInstance()->removeAll();
+            Configuration::getInstance()->gatherGPUInfo();
+        }
+    }
 }
 
 }  // namespace

@@ -21,9 +21,12 @@
 #include "stage/scene/Director.h"
 #include "stage/scene/Sprite.h"
 #include "stage/scene/SpriteFrame.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <typeinfo>
 
 namespace stage::test {
@@ -237,6 +240,258 @@ TEST_F(SbiTimeline, ChainedSequenceStartsBeforeTheDelegateHears) {
     step(0.0f);
     step(2.0f);
     EXPECT_EQ(delegate->heard.back(), "second while none, last second");
+}
+
+// Callback keyframes are called at their time whatever follows: one at the very end of a
+// sequence that chains on to another too (the chained sequence used to stop it uncalled).
+TEST_F(SbiTimeline, CallbackKeyframesAreCalledAtTheirTimeWhateverFollows) {
+    struct Case {
+        bool script;
+        int chained;
+        std::vector<float> times;
+        std::vector<float> frames;
+    } cases[] = {
+        {false, 1, {1.0f}, {1.0f}},
+        {false, 1, {1.0f}, {0.5f, 0.5f}},
+        {false, -1, {1.0f}, {1.0f}},
+        {false, 1, {0.5f}, {1.0f}},
+        {true, 1, {1.0f}, {1.0f}},
+        {true, -1, {1.0f}, {0.25f, 0.75f}},
+        {true, 1, {0.5f}, {0.5f, 0.5f}},
+        // Delays that add up to a hair past the end, in frames of a sixtieth.
+        {true, 1, {0.1f, 0.3f, 0.7f, 1.0f}, std::vector<float>(61, 1.0f / 60)},
+        {false, 1, {0.2f, 0.2f, 1.0f}, std::vector<float>(61, 1.0f / 60)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.script ? "script" : "owner") + (c.chained == -1 ? ", alone, " : ", chained, ") +
+                     std::to_string(c.times.size()) + " callbacks, last at " + std::to_string(c.times.back()));
+        W w;
+        w.jsControlled = c.script;
+        std::vector<W::Callback> callbacks;
+        for (float time : c.times) callbacks.push_back({time, "onCue", c.script ? 1 : 2});
+        w.sequences = {{1.0f, "a", 0, c.chained, callbacks, {}}, {1.0f, "b", 1, -1, {}, {}}};
+        auto* owner = new CueOwner();
+        owner->autorelease();
+        Node* root = read(w, owner);
+        ASSERT_NE(root, nullptr);
+        SBAnimationManager* manager = managerOf(root);
+        int calls = 0;
+        manager->setCallFunc(CallFunc::create([&calls] { ++calls; }), "1:onCue");
+        start(manager, 0);
+        for (float frame : c.frames) step(frame);
+        const int called = c.script ? calls : owner->calls;
+        EXPECT_EQ(called, static_cast<int>(c.times.size()));
+        EXPECT_STREQ(manager->getRunningSequenceName(), c.chained == -1 ? nullptr : "b");
+        EXPECT_EQ(manager->getLastCompletedSequenceName(), "a");
+        step(0.5f);
+        step(1.0f);
+        EXPECT_EQ(c.script ? calls : owner->calls, static_cast<int>(c.times.size())) << "called once each";
+    }
+}
+
+// A callback at the very end that runs a sequence itself replaces the chained one; the
+// sequence it ends is completed all the same.
+TEST_F(SbiTimeline, CallbackAtTheEndThatRunsASequenceReplacesTheChainedOne) {
+    W w;
+    w.jsControlled = true;
+    w.sequences = {{1.0f, "a", 0, 1, {{1.0f, "jump", 1}}, {}}, {1.0f, "b", 1, -1, {}, {}}, {2.0f, "c", 2, -1, {}, {}}};
+    Node* root = read(w);
+    ASSERT_NE(root, nullptr);
+    SBAnimationManager* manager = managerOf(root);
+    auto* delegate = new CompletionLog(manager);
+    manager->setDelegate(delegate);
+    delegate->release();
+    manager->setCallFunc(CallFunc::create([manager] { manager->runAnimationsForSequenceNamed("c"); }), "1:jump");
+    start(manager, 0);
+    step(1.0f);
+    EXPECT_STREQ(manager->getRunningSequenceName(), "c");
+    EXPECT_EQ(delegate->heard, std::vector<std::string>{"a while c, last a"});
+}
+
+// An owner node that resolves "onCue" and notes when it goes.
+class CueNode : public Node, public builder::SBSelectorResolver {
+public:
+    explicit CueNode(bool* gone) : _gone(gone) {}
+    ~CueNode() override { *_gone = true; }
+    builder::SEL_MenuHandler resolveMenuItemHandler(Ref*, const char*) override { return nullptr; }
+    extension::Control::Handler resolveControlHandler(Ref*, const char*) override { return nullptr; }
+    builder::SEL_CallFuncN resolveCallFuncHandler(Ref*, const char* name) override {
+        return std::string(name) == "onCue" ? static_cast<builder::SEL_CallFuncN>(&CueNode::onCue) : nullptr;
+    }
+    void onCue(Node*) {}
+
+private:
+    bool* _gone;
+};
+
+// An owner that holds the document's root goes when the root's sequence is cut short: what
+// the manager keeps of a running callback channel holds nothing.
+TEST_F(SbiTimeline, AnOwnerHoldingItsDocumentGoesWhenTheSequenceIsCutShort) {
+    W w;
+    w.sequences = {{2.0f, "cue", 0, -1, {{1.0f, "onCue", 2}, {2.0f, "onCue", 2}}, {}}};
+    bool gone = false;
+    auto* owner = new CueNode(&gone);
+    {
+        Node* root = read(w, owner);
+        ASSERT_NE(root, nullptr);
+        owner->addChild(root);
+        start(managerOf(root), 0);
+        step(0.5f);
+        root->cleanup();  // as when the owner leaves the scene: the sequence stops short
+        reader = nullptr;
+        PoolManager::getInstance()->getCurrentPool()->clear();
+    }
+    owner->release();
+    EXPECT_TRUE(gone);
+}
+
+// A sequence, a name or a chained id that no sequence has: the line names what was asked
+// for and the document.
+TEST_F(SbiTimeline, MissingSequencesAreLoggedWithTheirDocument) {
+    TempDir dir;
+    W w;
+    w.sequences = {{1.0f, "broken", 0, 7, {}, {}}};
+    const std::vector<unsigned char> bytes = w.build();
+    ASSERT_TRUE(writeFile(dir.file("hud.sbi"), std::string(bytes.begin(), bytes.end())));
+    reader = new builder::SBReader(builder::NodeLoaderLibrary::getInstance());
+    reader->autorelease();
+    Node* root = live(reader->readNodeGraphFromFile(dir.file("hud").c_str()));
+    ASSERT_NE(root, nullptr);
+    SBAnimationManager* manager = managerOf(root);
+    const std::string document = dir.file("hud.sbi");
+    manager->runAnimationsForSequenceNamed("nowhere");
+    manager->runAnimationsForSequenceNamedTweenDuration("elsewhere", 1.0f);
+    manager->runAnimationsForSequenceIdTweenDuration(9, 0.0f);
+    start(manager, 0);
+    step(1.0f);
+    for (const std::string& line :
+         {"SBAnimationManager: no sequence named \"nowhere\" in " + document + "; nothing runs",
+          "SBAnimationManager: no sequence named \"elsewhere\" in " + document + "; nothing runs",
+          "SBAnimationManager: no sequence 9 in " + document + "; nothing runs",
+          "SBAnimationManager: no sequence 7 (chained from \"broken\") in " + document + "; nothing runs"})
+        EXPECT_NE(log.all().find(line), std::string::npos) << line << "\n" << log.all();
+    EXPECT_EQ(manager->getLastCompletedSequenceName(), "broken");
+
+    Node* fromMemory = read(w);
+    ASSERT_NE(fromMemory, nullptr);
+    managerOf(fromMemory)->runAnimationsForSequenceNamed("nowhere");
+    EXPECT_NE(log.all().find("no sequence named \"nowhere\" in a document read from memory"), std::string::npos)
+        << log.all();
+}
+
+// A resolver of "onCue" that notes the frame of each call.
+class FrameCues : public CueOwner {
+public:
+    builder::SEL_CallFuncN resolveCallFuncHandler(Ref*, const char* name) override {
+        return std::string(name) == "onCue" ? static_cast<builder::SEL_CallFuncN>(&FrameCues::onFrameCue) : nullptr;
+    }
+    void onFrameCue(Node*) { frames.push_back(frame); }
+    int frame = 0;
+    std::vector<int> frames;
+};
+
+// The actions of a timeline run, frame by frame, as the chain of them paired from the left
+// (as Sequence::create pairs) runs: the same values at every frame, the callbacks at the
+// same frames.
+TEST_F(SbiTimeline, TimelinesRunAsTheirChainFromTheLeft) {
+    const int kOpacityType = 12;
+    W w;
+    std::vector<W::Callback> callbacks;
+    for (float time : {0.2f, 0.2f, 1.1f, 2.5f, 2.9f}) callbacks.push_back({time, "onCue", 2});
+    w.sequences = {{3.0f, "show", 0, -1, callbacks, {}}};
+    W::Timeline timeline;
+    timeline.properties = {
+        {"position", kPositionType,
+         {{0.1f, 2, 2.0f, W::point(0, 0)}, {0.6f, 3, 3.0f, W::point(40, 10)}, {1.0f, 4, 2.5f, W::point(10, 80)},
+          {1.7f, 0, 0, W::point(90, 5)}, {2.2f, 1, 0, W::point(20, 20)}, {2.8f, 11, 0, W::point(60, 0)}}},
+        {"rotation", kDegreesType,
+         {{0.0f, 5, 0.3f, W::real(0)}, {1.2f, 6, 0.4f, W::real(120)}, {2.0f, 9, 0, W::real(-30)},
+          {2.6f, 13, 0, W::real(45)}}},
+        {"opacity", kOpacityType,
+         {{0.0f, 1, 0, W::byte(255)}, {0.5f, 1, 0, W::byte(0)}, {1.5f, 1, 0, W::byte(200)}, {2.5f, 1, 0, W::byte(20)}}},
+        {"visible", kCheckType,
+         {{0.0f, 1, 0, W::check(true)}, {0.4f, 1, 0, W::check(false)}, {0.9f, 1, 0, W::check(true)},
+          {1.3f, 1, 0, W::check(false)}, {2.1f, 1, 0, W::check(true)}}},
+        {"scale", kScaleType,
+         {{0.3f, 1, 0, W::point(1, 1)}, {0.8f, 7, 0.3f, W::point(2, 0.5f)}, {1.9f, 8, 0, W::point(0.5f, 3)},
+          {2.4f, 10, 0, W::point(1, 1)}, {2.9f, 12, 0, W::point(3, 3)}}},
+    };
+    w.root.timelines = {timeline};
+    w.root.properties = {{0, "position", 0, W::position(0, 0)}, {4, "scale", 0, W::scale(1, 1)},
+                         {5, "rotation", 0, W::real(0)}};
+
+    auto* played = new FrameCues();
+    played->autorelease();
+    Node* a = read(w, played);
+    ASSERT_NE(a, nullptr);
+    Node* b = read(w);
+    ASSERT_NE(b, nullptr);
+    SBAnimationManager* chained = managerOf(b);
+
+    // b: the same keyframe actions, each timeline paired from the left.
+    std::vector<int> expectedFrames;
+    int frame = 0;
+    for (auto& named : chained->getNodeSequences(b)->at(0)) {
+        builder::SBSequenceProperty* property = named.second;
+        chained->setFirstFrame(b, property, 0);
+        auto& keyframes = property->getKeyframes();
+        Vector<FiniteTimeAction*> list;
+        if (keyframes.at(0)->getTime() > 0) list.pushBack(DelayTime::create(keyframes.at(0)->getTime()));
+        for (ssize_t i = 0; i + 1 < keyframes.size(); ++i)
+            list.pushBack(chained->getEaseAction(chained->getAction(keyframes.at(i), keyframes.at(i + 1), named.first, b),
+                                                 keyframes.at(i)->getEasingType(), keyframes.at(i)->getEasingOpt()));
+        b->runAction(Sequence::create(list));
+    }
+    Vector<FiniteTimeAction*> calls;
+    float previous = 0;
+    for (const W::Callback& callback : callbacks) {
+        if (callback.time > previous) calls.pushBack(DelayTime::create(callback.time - previous));
+        previous = callback.time;
+        calls.pushBack(CallFunc::create([&expectedFrames, &frame] { expectedFrames.push_back(frame); }));
+    }
+    b->runAction(Sequence::create(calls));
+
+    start(managerOf(a), 0);
+    const float frames[] = {1.0f / 60, 1.0f / 30, 0.2f, 1.0f / 60, 0.05f, 0.3f};
+    for (frame = 1; frame <= 240; ++frame) {
+        played->frame = frame;
+        step(frames[frame % 6]);
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        ASSERT_NEAR(a->getPositionX(), b->getPositionX(), 1e-3f);
+        ASSERT_NEAR(a->getPositionY(), b->getPositionY(), 1e-3f);
+        ASSERT_NEAR(a->getRotation(), b->getRotation(), 1e-3f);
+        ASSERT_NEAR(a->getScaleX(), b->getScaleX(), 1e-4f);
+        ASSERT_NEAR(a->getScaleY(), b->getScaleY(), 1e-4f);
+        ASSERT_EQ(a->getOpacity(), b->getOpacity());
+        ASSERT_EQ(a->isVisible(), b->isVisible());
+    }
+    EXPECT_EQ(played->frames, expectedFrames);
+    EXPECT_EQ(played->frames.size(), callbacks.size());
+}
+
+// A timeline of a million keyframes plays (its actions paired from the left nested a
+// million deep and overflowed the stack).
+TEST_F(SbiTimeline, AMillionKeyframesPlayToTheirEnd) {
+    constexpr int kKeyframes = 1000000;
+    std::vector<W::Keyframe> keyframes;
+    keyframes.reserve(kKeyframes);
+    for (int k = 0; k < kKeyframes; ++k)
+        keyframes.push_back({static_cast<float>(k) / 1000, 1, 0, W::point(static_cast<float>(k), 0)});
+    W w = movingRoot(std::move(keyframes), kKeyframes / 1000.0f);
+    Node* root = read(w);
+    w = W();
+    ASSERT_NE(root, nullptr);
+    start(managerOf(root), 0);
+    step(250.0f);
+    EXPECT_NEAR(root->getPositionX(), 250000.0f, 1.0f);
+    step(0.0105f);
+    EXPECT_NEAR(root->getPositionX(), 250010.5f, 1.0f);
+    step(500.0f);
+    EXPECT_NEAR(root->getPositionX(), 750010.5f, 1.0f);
+    step(250.0f);
+    EXPECT_FLOAT_EQ(root->getPositionX(), 999999.0f);
+    EXPECT_EQ(managerOf(root)->getRunningSequence(), nullptr);
+    EXPECT_EQ(managerOf(root)->getLastCompletedSequenceName(), "move");
 }
 
 TEST_F(SbiTimeline, VisibilityChangesExactlyAtItsKeyframe) {

@@ -420,7 +420,24 @@ do
     for _ = 1, 40 do director:mainLoop() end
     check(pulse:getPositionX() == 70 and manager:getRunningSequenceName() == nil and
           manager:getLastCompletedSequenceName() == "pulse", "pulse.sbi: at its last keyframe, ended")
+    -- The reader is gone at the end of its frame; the manager lives with the root.
+    check(tolua.isnull(reader) and select("#", reader:getActionManager()) == 0, "the reader is gone, and says nothing")
+    check(not tolua.isnull(manager) and manager:getSequenceDuration("pulse") == 1, "the manager lives with its root")
+    -- A name or id that no sequence has: logged with the document's name, nothing runs.
+    manager:runAnimationsForSequenceNamed("pulse")
+    manager:runAnimationsForSequenceNamed("nowhere")
+    manager:runAnimationsForSequenceIdTweenDuration(5, 0)
+    check(manager:getRunningSequenceName() == "pulse", "an unknown sequence changes nothing")
     pulse:removeFromParent()
+    director:mainLoop()
+    check(tolua.isnull(manager), "the manager goes with its root")
+    local kept = st.SBProxy:create():createSBReader()
+    kept:retain()
+    check(kept:load("pulse.sbi") ~= nil, "pulse.sbi, read by a retained reader")
+    director:mainLoop()
+    check(not tolua.isnull(kept) and kept:getActionManager():getSequenceDuration("pulse") == 1,
+          "a retained reader keeps its manager")
+    kept:release()
 
     -- A member of a document that is not script-controlled reaches no list, without a line.
     quiet("the member of a plain document")
@@ -501,45 +518,46 @@ do
           "the pictures under the root path")
 end
 
+-- The page's encodings of builder documents. A whole number M >= 1: as many zero bits as M has binary digits less one, then its
+-- digits from the highest, filling each byte from its lowest bit.
+local function whole(m)
+    local digits = {}
+    while m > 0 do
+        table.insert(digits, 1, m % 2)
+        m = math.floor(m / 2)
+    end
+    local bits = {}
+    for _ = 2, #digits do bits[#bits + 1] = 0 end
+    for _, digit in ipairs(digits) do bits[#bits + 1] = digit end
+    local bytes = {}
+    for i = 1, #bits, 8 do
+        local byte = 0
+        for b = 0, 7 do byte = byte + (bits[i + b] or 0) * 2 ^ b end
+        bytes[#bytes + 1] = string.char(byte)
+    end
+    return table.concat(bytes)
+end
+local function uint(n) return whole(n + 1) end
+local function sint(s) return whole(s >= 0 and 2 * s + 1 or -2 * s) end
+check(uint(100) == "\192\20" and sint(-1) == "\2" and sint(30) == "\224\5", "the page's whole numbers")
+-- A number: its own tag for 0, 1, -1 and 0.5, tag 4 for a whole number, else tag 5
+-- and a little-endian 32-bit float (normal numbers only).
+local function number(x)
+    local tags = { [0] = "\0", [1] = "\1", [-1] = "\2", [0.5] = "\3" }
+    if tags[x] then return tags[x] end
+    if x == math.floor(x) then return "\4" .. sint(x) end
+    local mantissa, exponent = math.frexp(math.abs(x))
+    local bits = (x < 0 and 2 ^ 31 or 0) + (exponent + 126) * 2 ^ 23 + (mantissa * 2 - 1) * 2 ^ 23
+    local bytes = {}
+    for i = 1, 4 do
+        bytes[i] = string.char(bits % 256)
+        bits = math.floor(bits / 256)
+    end
+    return "\5" .. table.concat(bytes)
+end
+
 -- ---- A builder document written from the page's byte tables ----
 do
-    -- A whole number M >= 1: as many zero bits as M has binary digits less one, then its
-    -- digits from the highest, filling each byte from its lowest bit.
-    local function whole(m)
-        local digits = {}
-        while m > 0 do
-            table.insert(digits, 1, m % 2)
-            m = math.floor(m / 2)
-        end
-        local bits = {}
-        for _ = 2, #digits do bits[#bits + 1] = 0 end
-        for _, digit in ipairs(digits) do bits[#bits + 1] = digit end
-        local bytes = {}
-        for i = 1, #bits, 8 do
-            local byte = 0
-            for b = 0, 7 do byte = byte + (bits[i + b] or 0) * 2 ^ b end
-            bytes[#bytes + 1] = string.char(byte)
-        end
-        return table.concat(bytes)
-    end
-    local function uint(n) return whole(n + 1) end
-    local function sint(s) return whole(s >= 0 and 2 * s + 1 or -2 * s) end
-    check(uint(100) == "\192\20" and sint(-1) == "\2" and sint(30) == "\224\5", "the page's whole numbers")
-    -- A number: its own tag for 0, 1, -1 and 0.5, tag 4 for a whole number, else tag 5
-    -- and a little-endian 32-bit float (normal numbers only).
-    local function number(x)
-        local tags = { [0] = "\0", [1] = "\1", [-1] = "\2", [0.5] = "\3" }
-        if tags[x] then return tags[x] end
-        if x == math.floor(x) then return "\4" .. sint(x) end
-        local mantissa, exponent = math.frexp(math.abs(x))
-        local bits = (x < 0 and 2 ^ 31 or 0) + (exponent + 126) * 2 ^ 23 + (mantissa * 2 - 1) * 2 ^ 23
-        local bytes = {}
-        for i = 1, 4 do
-            bytes[i] = string.char(bits % 256)
-            bits = math.floor(bits / 256)
-        end
-        return "\5" .. table.concat(bytes)
-    end
     -- Names are numbered in the order first used; the string table is written last.
     local strings, index = {}, {}
     local function name(text)
@@ -572,10 +590,13 @@ do
         return number(time) .. uint(easing) .. (option and number(option) or "") .. value
     end
 
-    -- Two sequences: "spin" (1 s, a callback at 0.5 s for the root, then "fade") and "fade".
-    local sequences = uint(2)
-        .. number(1) .. name("spin") .. uint(0) .. sint(1) .. uint(1) .. number(0.5) .. name("onHalf") .. uint(1) .. uint(0)
+    -- Three sequences: "spin" (1 s, callbacks at 0.5 s and at its end for the root, then
+    -- "fade"), "fade", and "stray" (a quarter second, then the sequence 9, which is none).
+    local sequences = uint(3)
+        .. number(1) .. name("spin") .. uint(0) .. sint(1)
+        .. uint(2) .. number(0.5) .. name("onHalf") .. uint(1) .. number(1) .. name("onEnd") .. uint(1) .. uint(0)
         .. number(0.5) .. name("fade") .. uint(1) .. sint(-1) .. uint(0) .. uint(0)
+        .. number(0.25) .. name("stray") .. uint(2) .. sint(9) .. uint(0) .. uint(0)
     local button = node("STControlButton", {
         prop(0, "position", xy(50, 50, 0)),
         prop(24, "title|1", name("Go")), prop(24, "title|2", name("Going")), prop(24, "title|3", name("Gone")),
@@ -634,21 +655,171 @@ do
           "the members")
     check(list(reader:getOwnerCallbackNames()) == "onPress onTap" and list(reader:getOwnerCallbackControlEvents()) == "32 1",
           "the handlers")
-    check(list(manager:getKeyframeCallbacks()) == "1:onHalf", "the callback keyframe")
+    check(list(manager:getKeyframeCallbacks()) == "1:onHalf 1:onEnd", "the callback keyframes")
 
-    local halves = 0
+    local halves, ends = 0, 0
     manager:setCallFuncForLuaCallbackNamed(st.CallFunc:create(function() halves = halves + 1 end), "1:onHalf")
+    manager:setCallFuncForLuaCallbackNamed(st.CallFunc:create(function() ends = ends + 1 end), "1:onEnd")
     scene:addChild(hud)
     manager:runAnimationsForSequenceNamed("spin")
     for _ = 1, 50 do director:mainLoop() end
     check(halves == 1 and not layer:isVisible() and layer:getRotation() > 45, "spin at 0.8 s: called back, hidden, turning")
     for _ = 1, 15 do director:mainLoop() end
     check(manager:getRunningSequenceName() == "fade" and manager:getLastCompletedSequenceName() == "spin", "fade follows spin")
+    check(halves == 1 and ends == 1, "the callback at spin's very end is called, before fade starts")
     -- fade sets the rotation back to the file's, and leaves the visibility, which the file does not set.
     check(layer:getRotation() == 0 and not layer:isVisible(), "only the properties the file sets go back")
     for _ = 1, 40 do director:mainLoop() end
     check(layer:getOpacity() == 55 and manager:getLastCompletedSequenceName() == "fade", "fade, of an unknown easing, ends")
+    -- "stray" chains on to the sequence 9, which is none: logged, and nothing more runs.
+    manager:runAnimationsForSequenceNamed("stray")
+    for _ = 1, 20 do director:mainLoop() end
+    check(manager:getRunningSequenceName() == nil and manager:getLastCompletedSequenceName() == "stray", "stray ends")
+    -- A callback at spin's very end that plays a sequence replaces fade, which follows spin.
+    manager:setCallFuncForLuaCallbackNamed(st.CallFunc:create(function() manager:runAnimationsForSequenceNamed("stray") end),
+                                           "1:onEnd")
+    manager:runAnimationsForSequenceNamed("spin")
+    for _ = 1, 64 do director:mainLoop() end
+    check(manager:getRunningSequenceName() == "stray" and manager:getLastCompletedSequenceName() == "spin",
+          "the callback's sequence, not fade")
+    for _ = 1, 20 do director:mainLoop() end
     hud:removeFromParent()
+
+    -- Later documents of this block: each starts a string table of its own.
+    local function documentBytes(sequenceBytes, rootBytes)
+        local header = { "ibcc", uint(5), "\1", uint(#strings) }
+        for _, text in ipairs(strings) do header[#header + 1] = string.char(math.floor(#text / 256), #text % 256) .. text end
+        strings, index = {}, {}
+        return table.concat(header) .. sequenceBytes .. sint(-1) .. rootBytes
+    end
+    strings, index = {}, {}
+
+    -- Each class: the node scripts get, and what getNodeTypeName says of it.
+    local kinds = {
+        { "STNode", "st.Node", "No Support" }, { "STLayer", "st.Layer", "st.Layer" },
+        { "STLayerColor", "st.LayerColor", "st.LayerColor" }, { "STLayerGradient", "st.LayerGradient", "st.LayerGradient" },
+        { "STSprite", "st.Sprite", "st.Sprite" }, { "STLabelBMFont", "st.Label", "st.Label" },
+        { "STLabelTTF", "st.Label", "st.Label" }, { "STScale9Sprite", "st.Scale9Sprite", "st.Scale9Sprite" },
+        { "STScrollView", "st.ScrollView", "st.Layer" }, { "STMenu", "st.Menu", "st.Menu" },
+        { "STMenuItemImage", "st.MenuItemImage", "st.MenuItemImage" },
+        { "STControlButton", "st.ControlButton", "st.ControlButton" },
+        { "STParticleSystemQuad", "st.ParticleSystemQuad", "st.ParticleSystemQuad" },
+    }
+    local records = {}
+    for i, kind in ipairs(kinds) do records[i] = node(kind[1], { prop(6, "tag", sint(i)) }) end
+    records[#records + 1] = node("SBFile", { prop(23, "sbFile", name("card.png")), prop(6, "tag", sint(20)) })
+    records[#records + 1] = node("SBFile", { prop(23, "sbFile", name("gone.doc")), prop(6, "tag", sint(21)) })
+    local proxy = st.SBProxy:create()
+    local all = st.SBProxy:create():createSBReader():load(scratch("kinds.sbi", documentBytes(uint(0), node("STNode", {}, records))))
+    check(all ~= nil, "kinds.sbi")
+    for i, kind in ipairs(kinds) do
+        local built = all:getChildByTag(i)
+        check(tolua.type(built) == kind[2] and proxy:getNodeTypeName(built) == kind[3],
+              kind[1] .. ": " .. tolua.type(built) .. ", " .. tostring(proxy:getNodeTypeName(built)))
+    end
+    local card = all:getChildByTag(20)
+    check(tolua.type(card) == "st.Layer" and proxy:getNodeTypeName(card) == "st.Layer", "an SBFile node: the nested root's")
+    local empty = all:getChildByTag(21)
+    check(tolua.type(empty) == "st.Node" and empty:getChildrenCount() == 0 and proxy:getNodeTypeName(empty) == "No Support",
+          "the SBFile node of a document not read: an empty st.Node")
+    check(all:getChildrenCount() == #kinds + 2 and #all:getChildren() == #kinds + 1, "counted, but not in getChildren()")
+
+    -- Nested documents that are not read, found from the scratch folder.
+    local files = st.FileUtils:getInstance()
+    local searchPaths = files:getSearchPaths()
+    files:addSearchPath(folder)
+    scratch("broken.sbi", "ibcc\12")
+    local outer = st.SBProxy:create():createSBReader():load(scratch("outer.sbi", documentBytes(uint(0),
+        node("STNode", {}, { node("SBFile", { prop(23, "sbFile", name("broken.doc")) }) }))))
+    check(outer ~= nil and outer:getChildrenCount() == 1 and #outer:getChildren() == 0, "a broken nested document: its empty node")
+    scratch("self.sbi", documentBytes(uint(0), node("STNode", {}, { node("SBFile", { prop(23, "sbFile", name("self.png")) }) })))
+    local loop = st.SBProxy:create():createSBReader():load("self.sbi")
+    check(loop ~= nil and loop:getChildrenCount() == 1 and #loop:getChildren() == 0, "a document naming itself: not read again")
+
+    -- The limits: documents that hold the next under an SBFile child of their root stop at
+    -- 128 (node records nest 256 deep across documents); documents whose roots are SBFile
+    -- nodes at 256 (documents nest 256 deep), as one empty node.
+    local function chain(prefix, count, rootIsFile)
+        for i = 1, count do
+            local nextFile = prop(23, "sbFile", name(prefix .. (i + 1) .. ".doc"))
+            local root
+            if i == count then root = node("STNode", { prop(6, "tag", sint(i)) })
+            elseif rootIsFile then root = node("SBFile", { nextFile, prop(6, "tag", sint(i)) })
+            else root = node("STNode", { prop(6, "tag", sint(i)) }, { node("SBFile", { nextFile }) }) end
+            scratch(prefix .. i .. ".sbi", documentBytes(uint(0), root))
+        end
+    end
+    chain("under", 130, false)
+    local levels, last = 0, st.SBProxy:create():createSBReader():load("under1.sbi")
+    check(last ~= nil and last:getTag() == 1, "a chain of documents under SBFile children")
+    while true do
+        levels = levels + 1
+        local below = last:getChildren()[1]
+        if not below then break end
+        last = below
+    end
+    check(levels == 128 and last:getChildrenCount() == 1, "128 documents, the last with its SBFile node empty: " .. levels)
+    -- Node records 257 deep in the document loaded: nil.
+    local deep = node("STNode", {})
+    for _ = 2, 257 do deep = node("STNode", {}, { deep }) end
+    check(st.SBProxy:create():createSBReader():load(scratch("deep.sbi", documentBytes(uint(0), deep))) == nil,
+          "node records 257 deep: nil")
+    chain("file", 300, true)
+    for _, read in ipairs({
+        function() return st.SBProxy:create():createSBReader():load("file1.sbi") end,
+        function() return proxy:readSBFromFile("file1", proxy:createSBReader()) end,
+    }) do
+        local cut = read()
+        check(cut ~= nil and tolua.type(cut) == "st.Node" and cut:getChildrenCount() == 0 and cut:getTag() == 1 and
+              proxy:getNodeTypeName(cut) == "No Support", "a chain of SBFile roots, cut at 256: one empty node")
+    end
+    files:setSearchPaths(searchPaths)
+end
+
+-- ---- Builder easings: the rate is an exponent, the period a fraction of the way ----
+do
+    -- Strings: 0 "e", 1 "STNode", 2 "position", 3 "tag". One node per case, moving x from 0
+    -- to 100 between keyframes at 0 and `span` seconds with the easing and option given.
+    local cases = {
+        { 2, 2, 1, 0.5, 25 }, { 2, 3, 1, 0.5, 12.5 }, { 3, 2, 1, 0.25, 50 },
+        { 4, 3, 1, 0.25, 6.25 }, { 4, 3, 1, 0.75, 93.75 },
+        -- elastic out, 1 + 2^(-10t) sin((t - p/4) 2 pi / p): at t = 0.375, 100 for the period 0.5
+        -- and 107.4 for 0.25, over a span of 1 s or 2 s alike (the period is of the span)
+        { 6, 0.5, 1, 0.375, 100 }, { 6, 0.25, 1, 0.375, 100 * (1 + 2 ^ -3.75) }, { 6, 0.5, 2, 0.75, 100 },
+        -- elastic in and out with the period 0 takes 0.45
+        { 7, 0, 1, 0.25, 100 * -0.5 * 2 ^ -5 * math.sin((-0.5 - 0.45 / 4) * 2 * math.pi / 0.45) },
+    }
+    local children = {}
+    for i, c in ipairs(cases) do
+        local easing, option, span = c[1], c[2], c[3]
+        children[i] = uint(1) .. uint(0)                                      -- STNode, no member
+            .. uint(1) .. uint(0) .. uint(1) .. uint(2) .. uint(0) .. uint(2)   -- sequence 0: position, type 0, 2 keyframes
+            .. number(0) .. uint(easing) .. number(option) .. number(0) .. number(0)
+            .. number(span) .. uint(1) .. number(100) .. number(0)
+            .. uint(2) .. uint(0)                                             -- two regular properties
+            .. uint(0) .. uint(2) .. "\0" .. number(0) .. number(0) .. uint(0)  -- position (0, 0)
+            .. uint(6) .. uint(3) .. "\0" .. sint(i)                          -- tag i
+            .. uint(0)
+    end
+    local body = uint(1) .. number(2) .. uint(0) .. uint(0) .. sint(-1) .. uint(0) .. uint(0) .. sint(-1)
+        .. uint(1) .. uint(0) .. uint(0) .. uint(0) .. uint(0) .. uint(#cases) .. table.concat(children)
+    local strings = { "e", "STNode", "position", "tag" }
+    local head = { "ibcc", uint(5), "\0", uint(#strings) }
+    for _, text in ipairs(strings) do head[#head + 1] = string.char(0, #text) .. text end
+    local reader = st.SBProxy:create():createSBReader()
+    local eased = reader:load(scratch("eased.sbi", table.concat(head) .. body))
+    check(eased ~= nil and eased:getChildrenCount() == #cases, "eased.sbi")
+    scene:addChild(eased)
+    local actions = director:getActionManager()
+    local manager = reader:getActionManager()
+    for i, c in ipairs(cases) do
+        manager:runAnimationsForSequenceNamed("e")
+        actions:update(0)
+        actions:update(c[4])
+        local x = eased:getChildByTag(i):getPositionX()
+        check(math.abs(x - c[5]) < 0.01, ("easing %d, option %g, at %g s of %g: %g, not %g"):format(c[1], c[2], c[4], c[3], x, c[5]))
+    end
+    eased:removeFromParent()
 end
 
 -- ---- Images, sounds and 3D models ----
@@ -773,6 +944,20 @@ do
           "an index past the last vertex, a negative one, fewer indices than indexnum: nil")
     check(st.Sprite3D:create(variant("short.c3t", '"vertexsize": 52', '"vertexsize": 53')) == nil,
           "fewer vertex numbers than vertexsize: nil")
+    -- Vertex 2 bound to bone 1000 of the two skin bones: nil.
+    check(st.Sprite3D:create(variant("far.c3t", "1, 1,  1, 0, 0, 0,  1, 0, 0, 0", "1, 1,  1, 0, 0, 0,  1000, 0, 0, 0")) == nil,
+          "a vertex bound to a bone the skin does not have: nil")
+    -- A picture that cannot be loaded: the square is drawn opaque black, seen over green.
+    local unseen = st.Sprite3D:create(variant("unseen.c3t", '"filename": "arm.png"', '"filename": "unseen.png"'))
+    check(unseen ~= nil, "a bundle whose picture is missing loads")
+    local backdrop = st.LayerColor:create({ r = 0, g = 255, b = 0, a = 255 })
+    scene:addChild(backdrop, -1)
+    unseen:setPosition(250, 150)
+    scene:addChild(unseen)
+    check(pixelAfterFrame(270, 152) == "0,0,0,255" and pixelAfterFrame(260, 185) == "0,0,0,255" and
+          pixelAfterFrame(240, 152) == GREEN, "and is drawn in its shape, opaque black")
+    unseen:removeFromParent()
+    backdrop:removeFromParent()
 
     -- An OBJ model holds no animation, and an action on its sprite moves nothing.
     check(st.Animation3D:create("triangle.obj") == nil, "an OBJ model holds no animation")

@@ -3,6 +3,7 @@
 #include "stage/foundation/AutoreleasePool.h"
 #include "stage/platform/FileUtils.h"
 #include "stage/platform/UserDefault.h"
+#include "stage/scene/Director.h"
 #include "support/HttpPeer.h"
 #include "support/LogCapture.h"
 #include "support/MainThreadPump.h"
@@ -397,6 +398,24 @@ TEST_F(AssetsManagerTest, PackagesOverTheUnpackedSizeLimitWriteNothing) {
             EXPECT_EQ(std::set<std::string>({"keep.txt", kLock}), inStore);
         }
     }
+}
+
+// The game's end (the director's) aborts a download in flight: the server sees the
+// connection closed at once, and no event comes. The updater's last event would have given
+// back the reference its update holds; with the game over it never runs, so the updater is
+// kept past the test.
+TEST_F(AssetsManagerTest, TheDirectorsEndAbortsTheDownloadInFlight) {
+    static AssetsManager* keptPastTheEnd = nullptr;
+    keptPastTheEnd = makeUpdater("/trickle?pkg.zip");
+    keptPastTheEnd->update();
+    ASSERT_EQ("TRICKLE /trickle?pkg.zip started", server.readLine());
+    Director* director = Director::getInstance();
+    director->end();
+    director->mainLoop();
+    EXPECT_EQ("TRICKLE /trickle?pkg.zip hung up", server.readLine());
+    EXPECT_EQ(0, events.successes);
+    EXPECT_TRUE(events.errors.empty());
+    EXPECT_TRUE(events.progress.empty());
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "stage/network/HttpClient.h"
+#include "stage/scene/Director.h"
 #include "support/HttpPeer.h"
 #include "support/MainThreadPump.h"
 #include "support/PeakMemory.h"
@@ -282,6 +283,35 @@ TEST_F(HttpClientTest, BodiesOverTheLimitFailWithoutBeingHeld) {
     EXPECT_FALSE(streamed.succeed);
     EXPECT_EQ("", streamed.body);
     EXPECT_EQ("response body larger than 5 bytes", streamed.error);
+}
+
+// The game's end (the director's) aborts the request in flight at once and never sends
+// the one queued behind it: the server sees the connection closed long before its answer
+// is due, neither callback runs, and a request sent afterwards gets a worker of its own.
+TEST_F(HttpClientTest, TheDirectorsEndAbortsTheRequestInFlightAndDropsTheQueue) {
+    int calls = 0;
+    std::vector<HttpRequest*> dropped;
+    for (const char* path : {"/late/60?in-flight", "/late/0?queued"}) {
+        auto* request = new HttpRequest();
+        request->setRequestType(HttpRequest::Type::GET);
+        request->setUrl(peer.url(path).c_str());
+        request->setResponseCallback([&calls](HttpClient*, HttpResponse*) { calls++; });
+        HttpClient::getInstance()->send(request);
+        dropped.push_back(request);
+    }
+    ASSERT_EQ("LATE /late/60?in-flight waiting", peer.readLine());
+    Director* director = Director::getInstance();
+    director->end();
+    director->mainLoop();
+    EXPECT_EQ("LATE /late/60?in-flight hung up", peer.readLine());
+
+    HttpOutcome after = sendAndWait(HttpRequest::Type::GET, peer.url("/late/0?after"));
+    EXPECT_TRUE(after.succeed) << after.error;
+    EXPECT_EQ("late", after.body);
+    EXPECT_EQ("LATE /late/0?after waiting", peer.readLine()) << "the queued request was sent";
+    EXPECT_EQ(0, calls);
+    // The stopped worker keeps its own references on them.
+    for (HttpRequest* request : dropped) request->release();
 }
 
 }  // namespace

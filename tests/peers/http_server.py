@@ -17,7 +17,13 @@ Paths (any method):
                       then close
   /drip...            200, Content-Length 10, one byte every 2 s
   /stall              reads the request and never answers
-  /trickle            200 without Content-Length: 4 bytes a second that never end
+  /late/S             200, body "late", S seconds after the request, unless the client
+                      hangs up first; prints "LATE <path> waiting" once it has the request,
+                      then "LATE <path> hung up" or "LATE <path> answered" (the path with
+                      its query, so a test tells its requests apart)
+  /trickle            200 without Content-Length: 4 bytes a second that never end;
+                      prints "TRICKLE <path> started", and "TRICKLE <path> hung up" once
+                      the client has gone
   /flood/N            200, Content-Length N, N bytes of "f" written as fast as they go
   /flood-stream/N     the same without Content-Length, then close
   /truncated          200, Content-Length 100, 10 bytes, then close
@@ -26,6 +32,8 @@ Paths (any method):
 """
 import argparse
 import os
+import select
+import socket
 import sys
 import threading
 import time
@@ -44,6 +52,14 @@ RAW = {
     "404": b"HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\n\r\nnah",
     "201": b"HTTP/1.1 201 Created\r\nContent-Length: 4\r\n\r\nmade",
 }
+
+
+REPORT_LOCK = threading.Lock()
+
+
+def report(line):
+    with REPORT_LOCK:
+        print(line, flush=True)
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -116,10 +132,15 @@ class Handler(BaseHTTPRequestHandler):
             self.send_response(200)
             self.send_header("Connection", "close")
             self.end_headers()
-            while True:
-                self.wfile.write(b"1.2.")
-                self.wfile.flush()
-                time.sleep(1)
+            report("TRICKLE %s started" % self.path)
+            try:
+                while True:
+                    self.wfile.write(b"1.2.")
+                    self.wfile.flush()
+                    time.sleep(1)
+            except OSError:
+                report("TRICKLE %s hung up" % self.path)
+                self.close_connection = True
         elif path.startswith("/flood/") or path.startswith("/flood-stream/"):
             total = int(path.rsplit("/", 1)[1])
             self.send_response(200)
@@ -133,6 +154,8 @@ class Handler(BaseHTTPRequestHandler):
                 self.wfile.write(chunk[:min(total, len(chunk))])
                 total -= min(total, len(chunk))
             self.close_connection = True
+        elif path.startswith("/late/"):
+            self._late(float(path[len("/late/"):]))
         elif path == "/stall":
             time.sleep(60)
             self.close_connection = True
@@ -155,6 +178,21 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.write(b"ok")
         else:
             self._reply(404, b"not found")
+
+    def _late(self, seconds):
+        report("LATE %s waiting" % self.path)
+        # A client that hangs up makes the connection readable, with nothing to read.
+        readable, _, _ = select.select([self.connection], [], [], seconds)
+        try:
+            gone = bool(readable) and not self.connection.recv(1, socket.MSG_PEEK)
+        except OSError:
+            gone = True  # reset
+        if gone:
+            report("LATE %s hung up" % self.path)
+            self.close_connection = True
+            return
+        self._reply(200, b"late")
+        report("LATE %s answered" % self.path)
 
     do_GET = do_POST = do_PUT = do_DELETE = do_HEAD = _handle
 

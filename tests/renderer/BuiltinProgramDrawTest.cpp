@@ -183,6 +183,9 @@ protected:
             std::copy(w, w + 4, weights + 4 * v);
             std::copy(j, j + 4, joints + 4 * v);
         }
+        // The cache's arrays first (after a reset it sets every array), then the two it
+        // does not know of.
+        GL::enableVertexAttribs(VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
         for (GLint index : {weightIndex, jointIndex}) {
             glEnableVertexAttribArray(static_cast<GLuint>(index));
             _extraArrays.push_back(static_cast<GLuint>(index));

@@ -5,6 +5,7 @@
 #include "support/gl/GLTest.h"
 
 #include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
 
 #include <string>
 #include <vector>
@@ -94,6 +95,34 @@ TEST_F(GLStateCacheTest, EnableVertexAttribsTouchesOnlyChangedArrays) {
     GL::enableVertexAttribs(5);
     EXPECT_TRUE(recorder.calls().empty());
     GL::enableVertexAttribs(0);
+}
+
+// Arrays enabled by raw calls before a reset are not taken as disabled: the next request
+// leaves exactly its own arrays enabled, in the default vertex array too when another
+// was bound behind the cache's back.
+TEST_F(GLStateCacheTest, AfterInvalidateTheNextArraysRequestSetsEveryArray) {
+    ASSERT_TRUE(Configuration::getInstance()->supportsShareableVAO()) << "the driver offers vertex array objects";
+    auto enabled = [](GLuint index) {
+        GLint on = 0;
+        glGetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &on);
+        return on != 0;
+    };
+    GL::enableVertexAttribs(0);
+    glEnableVertexAttribArray(3);
+    glEnableVertexAttribArray(2);
+    GLuint vao = 0;
+    glExtensions().genVertexArraysOES(1, &vao);
+    glExtensions().bindVertexArrayOES(vao);
+    GL::invalidateStateCache();
+    GL::enableVertexAttribs(VERTEX_ATTRIB_FLAG_POSITION | VERTEX_ATTRIB_FLAG_TEX_COORD);
+    GLint bound = -1;
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING_OES, &bound);
+    EXPECT_EQ(bound, 0);
+    EXPECT_TRUE(enabled(0));
+    EXPECT_TRUE(enabled(2));
+    EXPECT_FALSE(enabled(3));
+    GL::enableVertexAttribs(0);
+    glExtensions().deleteVertexArraysOES(1, &vao);
 }
 
 TEST_F(GLStateCacheTest, InvalidateMakesTheNextRequestsReachGL) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -31,6 +32,7 @@
 #include "support/ConsoleClient.h"
 #include "support/DirectorHarness.h"
 #include "support/Patience.h"
+#include "support/QuietStdout.h"
 #include "support/TempDir.h"
 #include "support/TextCount.h"
 
@@ -950,6 +952,90 @@ TEST(DirectorConsoleTest, LogLinesReachTheDirectorsConsole) {
     EXPECT_EQ(client.exchange("debugmsg on\n", 3), kPrompt);
     stage::log("to the console %d", 7);
     EXPECT_EQ(client.read(17), "to the console 7\n");
+}
+
+// Waits, without ordering anything between the threads (so that the race detector still
+// sees what they did as unordered), until `reached` is true; false after kPatience.
+template <class Reached>
+bool waitUnordered(Reached reached) {
+    const auto limit = std::chrono::steady_clock::now() + test::kPatience;
+    while (!reached()) {
+        if (std::chrono::steady_clock::now() > limit)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// Other threads log at any moment, a socket's thread as it drops its connection: a line
+// logged while the director ends reaches its console or nothing, never a console that is
+// gone. Threads log throughout directors made and ended one after another, their consoles
+// idle or serving a client that asked for the log lines.
+TEST(DirectorConsoleTest, LinesLoggedByOtherThreadsAsTheDirectorEndsReachItsConsoleOrNothing) {
+    constexpr int kLoggers = 4;
+    constexpr int kRounds = 8;
+    std::atomic<bool> done{false};
+    std::atomic<long> logged{0};
+    std::vector<std::thread> loggers;
+    bool ran = true;
+    {
+        // Hundreds of thousands of lines: printed to /dev/null.
+        test::QuietStdout quiet;
+        for (int i = 0; i < kLoggers; ++i)
+            loggers.emplace_back([&done, &logged] {
+                while (!done.load(std::memory_order_relaxed)) {
+                    stage::log("dropping the connection");
+                    logged.fetch_add(1, std::memory_order_relaxed);
+                }
+            });
+        for (int round = 0; round < kRounds; ++round) {
+            std::unique_ptr<Client> client;  // connected until the director has ended
+            test::DirectorHarness harness;  // ends the director as it goes
+            Console* console = Director::getInstance()->getConsole();
+            if (round % 2 == 1) {
+                int port = 0;
+                ran = console->listenOnFileDescriptor(listenOnLoopback(&port)) && ran;
+                client = std::make_unique<Client>(port);
+                // Its first prompt and the command's; the lines may follow at once.
+                ran = client->exchange("debugmsg on\n", 6).compare(0, 6, kPrompt + kPrompt) == 0 && ran;
+            }
+            // Lines begun once this director's console was in place.
+            const long before = logged.load(std::memory_order_relaxed);
+            ran = waitUnordered([&] { return logged.load(std::memory_order_relaxed) > before + 2 * kLoggers; }) && ran;
+        }
+        done = true;
+        for (std::thread& logger : loggers)
+            logger.join();
+    }
+    EXPECT_TRUE(ran);
+}
+
+// What the console thread does with a command it read as the director ends is over before
+// the director's services go: a command answered on the main thread is handed to the
+// director's scheduler by the console thread.
+TEST(DirectorConsoleTest, CommandReadAsTheDirectorEndsIsDoneWithItsServicesFirst) {
+    test::DirectorHarness harness;
+    Console* console = Director::getInstance()->getConsole();
+    std::atomic<bool> marked{false};
+    Console::Command ping;
+    ping.name = "ping";
+    ping.onMainThread = true;
+    ping.callback = [console](int client, const std::string&) { console->send(client, "pong\n"); };
+    console->addCommand(ping);
+    Console::Command mark;
+    mark.name = "mark";  // on the console thread, after the line before it was handed over
+    mark.callback = [&marked](int, const std::string&) { marked.store(true, std::memory_order_relaxed); };
+    console->addCommand(mark);
+    int port = 0;
+    ASSERT_TRUE(console->listenOnFileDescriptor(listenOnLoopback(&port)));
+    Client client(port);
+    ASSERT_EQ(client.read(3), kPrompt);
+    // Nothing waits for the main thread now: the next such command goes to the scheduler.
+    ASSERT_EQ(client.exchange("ping\n", 8), "pong\n" + kPrompt);
+    client.send("ping\nmark\n");
+    ASSERT_TRUE(waitUnordered([&marked] { return marked.load(std::memory_order_relaxed); }));
+    Director::getInstance()->end();
+    Director::getInstance()->mainLoop();
 }
 
 }  // namespace

@@ -4,12 +4,15 @@
 
 #include "ScriptBindingFixture.h"
 
+#include "stage/builder/SBAnimationManager.h"
+#include "stage/builder/SBFile.h"
 #include "stage/extension/ControlButton.h"
 #include "stage/foundation/AutoreleasePool.h"
 #include "stage/platform/FileUtils.h"
 #include "stage/scene/MenuItem.h"
 #include "stage/scripting/lua-bindings/manual/SBProxy.h"
 #include "stage/scripting/lua-bindings/manual/ScriptHandlerMgr.h"
+#include "support/LogCapture.h"
 #include "support/SbiWriter.h"
 #include "support/TempDir.h"
 
@@ -89,6 +92,36 @@ TEST_F(SBProxyTest, TheProxyOwnsTheGraphUnlessToldNot) {
     EXPECT_EQ(proxy->getReferenceCount(), start);
     run("root = proxy:readSBFromFile('screen', proxy:createSBReader())");
     EXPECT_GT(proxy->getReferenceCount(), start);
+}
+
+// A document read through the proxy is named in its manager's lines, and a document that
+// names itself is not read a second time inside itself.
+TEST_F(SBProxyTest, DocumentsReadThroughTheProxyKnowTheirName) {
+    SbiWriter w;
+    w.sequences = {{1.0f, "intro", 0, -1, {}, {}}};
+    SbiWriter::Node self;
+    self.className = "SBFile";
+    self.properties = {{23, "sbFile", 0, SbiWriter::text("looped.png")}};
+    w.root.children = {self};
+    const std::vector<unsigned char> bytes = w.build();
+    ASSERT_TRUE(writeFile(dir.file("looped.sbi"), std::string(bytes.begin(), bytes.end())));
+
+    LogCapture log;
+    run("looped = proxy:readSBFromFile('looped', proxy:createSBReader())");
+    auto* root = global<Node>("looped");
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->getChildrenCount(), 1);
+    EXPECT_NE(dynamic_cast<builder::SBFile*>(root->getChildren().at(0)), nullptr) << "the document inside itself";
+    EXPECT_NE(log.all().find("SBReader: nested document looped.sbi is already being read; not read again"),
+              std::string::npos)
+        << log.all();
+    auto* manager = dynamic_cast<builder::SBAnimationManager*>(root->getUserObject());
+    ASSERT_NE(manager, nullptr);
+    manager->runAnimationsForSequenceNamed("outro");
+    EXPECT_NE(log.all().find("SBAnimationManager: no sequence named \"outro\" in looped.sbi; nothing runs"),
+              std::string::npos)
+        << log.all();
+    run("looped = nil");
 }
 
 TEST_F(SBProxyTest, NamesNodeTypesByTheFirstMatchingClass) {

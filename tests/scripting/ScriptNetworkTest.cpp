@@ -123,4 +123,25 @@ TEST(ScriptWebSocket, AGameThatEndsWithASocketOpenClosesItNormally) {
     EXPECT_EQ(reporter.readLinesOf("/game ", "CLOSED"), seen) << run.output;
 }
 
+// A script that exits (os.exit) with a socket open, so that nothing lets go of it: the peer
+// has its last message, then a normal close, as when the script's end collects the socket.
+TEST(ScriptWebSocket, AScriptThatExitsWithASocketOpenClosesItNormally) {
+    stage::test::PeerProcess reporter(peer("ws_echo_server.py"), {"--report"});
+    ASSERT_TRUE(reporter.ok());
+    stage::test::TempDir dir;
+    ASSERT_TRUE(stage::test::writeFile(dir.file("exit.lua"),
+                                       "local support = require('net_support')\n"
+                                       "local ws = st.WebSocket:create(arg[1])\n"
+                                       "local opened = false\n"
+                                       "ws:registerScriptHandler(function() opened = true end, 0)\n"
+                                       "support.frameUntil(function() return opened end)\n"
+                                       "ws:sendString('last words')\n"
+                                       "os.exit(0)\n"));
+    const stage::test::LuaRun run = stage::test::runLuaScript(
+        dir.file("exit.lua"), {"ws://127.0.0.1:" + std::to_string(reporter.port()) + "/exit"}, kHeadlessView);
+    EXPECT_EQ(0, run.status) << run.output;
+    const std::vector<std::string> seen = {"OPEN", textLine("last words"), "CLOSED 1000"};
+    EXPECT_EQ(reporter.readLinesOf("/exit ", "CLOSED"), seen) << run.output;
+}
+
 }  // namespace

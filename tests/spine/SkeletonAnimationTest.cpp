@@ -150,6 +150,135 @@ TEST_F(SkeletonAnimationTest, AMixBlendsTheNewAnimationOverTheOldByTheMixFractio
     EXPECT_NEAR(bone(node, "root")->x, 0, 1e-3);
 }
 
+// What a listener finds on the track while it hears a notice: the entry the notice is
+// about, so an end names the animation that ended, not the one that took its place.
+class TrackReader : public Ref {
+public:
+    void onNotice(spine::SkeletonAnimation* node, int track, spEventType type, spEvent*, int) {
+        static const char* const names[] = {"start", "end", "complete", "event"};
+        spTrackEntry* entry = spAnimationState_getCurrent(node->getState(), track);
+        heard += std::string(heard.empty() ? "" : ",") + names[type] + " " + std::to_string(track) + " " +
+                 (entry ? entry->animation->name : "");
+        if (type == SP_ANIMATION_END && replaceOnEnd) {
+            replaceOnEnd = false;
+            node->setAnimation(track, "turn", false);
+            entry = spAnimationState_getCurrent(node->getState(), track);
+            heard += std::string(",then ") + (entry ? entry->animation->name : "");
+        }
+    }
+    std::string heard;
+    bool replaceOnEnd = false;
+};
+
+// How a mix blends, case by case: after `before` seconds of `from`, `to` is set with a mix
+// of `mix` seconds, and each step's update leaves the value read.
+TEST_F(SkeletonAnimationTest, AMixBlendsTheNewPoseInWhileTheOldAnimationPlaysOnBeneath) {
+    const auto rootX = [](spSkeleton* s) { return s->bones[0]->x; };
+    const auto armRotation = [](spSkeleton* s) { return spSkeleton_findBone(s, "arm")->rotation; };
+    struct Step {
+        float dt, expected;
+    };
+    const struct {
+        const char* what;
+        const char* from;
+        bool fromLoops;
+        const char* to;
+        bool toLoops;
+        float before, mix;
+        std::function<float(spSkeleton*)> read;
+        std::vector<Step> steps;
+    } cases[] = {
+        // The old one's time goes on: x = 10 t under the new one's 0, weighed by the time
+        // into the mix over its duration; once it is over the old one is gone.
+        {"the old animation plays on", "move", true, "left", true, 0.2f, 1, rootX,
+         {{0.25f, 4.5f * 0.75f}, {0.25f, 7 * 0.5f}, {0.25f, 9.5f * 0.25f}, {0.25f, 0}, {0.5f, 0}}},
+        // What only the old one keys follows it at full weight until the mix is over, then
+        // stays where it left it (setup rotation 10, turning back 90 degrees a second).
+        {"what only the old one keys", "turn", true, "left", true, 0.25f, 1, armRotation,
+         {{0.25f, -35}, {0.25f, -57.5f}, {0.5f, -57.5f}, {0.5f, -57.5f}}},
+        // What only the new one keys moves from where it stands by the new one's weight at
+        // each frame (the slot's red, 1 in the setup pose, toward the tint's 1 - t).
+        {"what only the new one keys", "left", true, "tint", false, 0.1f, 1,
+         [](spSkeleton* s) { return s->slots[0]->r; },
+         {{0.25f, 1 - 0.25f * 0.25f}, {0.25f, 0.9375f + (0.5f - 0.9375f) * 0.5f}}},
+        // The new one's attachment keys take effect at once, whatever its weight.
+        {"switches", "left", true, "swap", false, 0.1f, 1,
+         [](spSkeleton* s) { return std::strcmp(s->slots[0]->attachment->name, "other") == 0 ? 1.0f : 0.0f; },
+         {{0.6f, 1}}},
+        // A new animation that ends before the mix does holds its last pose (x = 10) while
+        // the mix goes on, and ends in it.
+        {"a new animation shorter than the mix", "left", true, "move", false, 0.1f, 2, rootX,
+         {{0.5f, 5 * 0.25f}, {0.5f, 10 * 0.5f}, {0.5f, 10 * 0.75f}, {0.5f, 10}, {0.5f, 10}, {0.5f, 10}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* node = animated();
+        ASSERT_NE(node, nullptr);
+        node->setMix(c.from, c.to, c.mix);
+        node->setAnimation(0, c.from, c.fromLoops);
+        node->update(c.before);
+        node->setAnimation(0, c.to, c.toLoops);
+        float time = 0;
+        for (const Step& step : c.steps) {
+            node->update(step.dt);
+            time += step.dt;
+            EXPECT_NEAR(c.read(node->getSkeleton()), step.expected, 1e-3) << time << " s into the mix";
+        }
+    }
+}
+
+// A switch while a mix is under way: the animation mixing out goes at once, and the one
+// that was mixing in plays on at full weight beneath the newest.
+TEST_F(SkeletonAnimationTest, ASwitchDuringAMixDropsTheAnimationMixingOut) {
+    auto* node = animated();
+    ASSERT_NE(node, nullptr);
+    node->setMix("left", "right", 1);
+    node->setMix("right", "move", 1);
+    node->setAnimation(0, "left", true);
+    node->update(0.1f);
+    node->setAnimation(0, "right", true);
+    node->update(0.5f);
+    EXPECT_NEAR(bone(node, "root")->x, 5, 1e-3);
+    node->setAnimation(0, "move", true);
+    node->update(0.25f);
+    EXPECT_NEAR(bone(node, "root")->x, 10 + (2.5f - 10) * 0.25f, 1e-3);
+}
+
+// While a mix is under way only the new animation sends notices: the old one has its end
+// at the switch and sends no keyed event or completion as it plays on beneath.
+TEST_F(SkeletonAnimationTest, DuringAMixOnlyTheNewAnimationSendsNotices) {
+    const struct {
+        const char* from;
+        const char* to;
+        int updates;  // of 0.6 s after the first
+        const char* heard;
+    } cases[] = {
+        // walk keys "step" at 0.5 and loops: beneath move it passes its event and its end.
+        // move ends once the mix is over (3.6 s after the switch).
+        {"walk", "move", 5, "start 0 walk,end 0 walk,start 0 move,complete 0 move,end 0 move"},
+        // Beneath walk, move passes its end (1.3 s into it).
+        {"move", "walk", 1, "start 0 move,end 0 move,start 0 walk,event 0 walk,complete 0 walk"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from);
+        auto* node = animated();
+        ASSERT_NE(node, nullptr);
+        TrackReader reader;
+        node->setAnimationListener(&reader, static_cast<spine::SEL_AnimationStateEvent>(&TrackReader::onNotice));
+        node->setMix(c.from, c.to, 3);
+        node->setAnimation(0, c.from, std::strcmp(c.from, "walk") == 0);
+        node->update(0.1f);
+        node->setAnimation(0, c.to, std::strcmp(c.to, "walk") == 0);
+        node->update(0.6f);
+        spTrackEntry* entry = spAnimationState_getCurrent(node->getState(), 0);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_NE(entry->previous, nullptr);  // mixing
+        for (int i = 0; i < c.updates; ++i) node->update(0.6f);
+        EXPECT_EQ(reader.heard, c.heard);
+        node->setAnimationListener(nullptr, nullptr);
+    }
+}
+
 TEST_F(SkeletonAnimationTest, TheListenerHearsStartEventCompleteAndEndInOrder) {
     auto* node = animated();
     ASSERT_NE(node, nullptr);
@@ -266,26 +395,6 @@ TEST_F(SkeletonAnimationTest, ClearingATrackEndsItsAnimation) {
     node->update(0.1f);
     EXPECT_EQ(recorder.notices.size(), heard);
 }
-
-// What a listener finds on the track while it hears a notice: the entry the notice is
-// about, so an end names the animation that ended, not the one that took its place.
-class TrackReader : public Ref {
-public:
-    void onNotice(spine::SkeletonAnimation* node, int track, spEventType type, spEvent*, int) {
-        static const char* const names[] = {"start", "end", "complete", "event"};
-        spTrackEntry* entry = spAnimationState_getCurrent(node->getState(), track);
-        heard += std::string(heard.empty() ? "" : ",") + names[type] + " " + std::to_string(track) + " " +
-                 (entry ? entry->animation->name : "");
-        if (type == SP_ANIMATION_END && replaceOnEnd) {
-            replaceOnEnd = false;
-            node->setAnimation(track, "turn", false);
-            entry = spAnimationState_getCurrent(node->getState(), track);
-            heard += std::string(",then ") + (entry ? entry->animation->name : "");
-        }
-    }
-    std::string heard;
-    bool replaceOnEnd = false;
-};
 
 TEST_F(SkeletonAnimationTest, ANoticeFindsTheEntryItIsAboutOnTheTrack) {
     const struct {

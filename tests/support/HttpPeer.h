@@ -20,6 +20,8 @@ public:
     std::string url(const std::string& path) const {
         return "http://127.0.0.1:" + std::to_string(port()) + path;
     }
+    // The next line the server reported (the /late/ requests'); empty when none came in time.
+    std::string readLine() { return _process.readLine(); }
 
 private:
     PeerProcess _process;

@@ -21,19 +21,23 @@ public:
     void byte(unsigned char value) { bytes.push_back(value); }
     void boolean(bool value) { byte(value ? 1 : 0); }
 
-    // Elias gamma, bits from the least significant bit of each byte, ended at a byte boundary.
+    // Elias gamma, bits from the least significant bit of each byte, ended at a byte boundary:
+    // n zero bits, a one bit, then m's n lower digits from the highest (0 is written as 1).
     void gamma(uint64_t m) {
         int n = 0;
         while ((m >> (n + 1)) != 0) ++n;
-        std::vector<bool> bits(static_cast<size_t>(n), false);
-        bits.push_back(true);
-        for (int i = n - 1; i >= 0; --i) bits.push_back(((m >> i) & 1) != 0);
-        for (size_t i = 0; i < bits.size(); i += 8) {
-            unsigned char out = 0;
-            for (size_t b = 0; b < 8 && i + b < bits.size(); ++b)
-                if (bits[i + b]) out |= static_cast<unsigned char>(1u << b);
-            byte(out);
+        unsigned char out = 0;
+        int at = n % 8;  // the zero bits fill whole bytes first
+        for (int z = 0; z < n / 8; ++z) byte(0);
+        for (int i = n; i >= 0; --i) {
+            if (i == n || ((m >> i) & 1)) out |= static_cast<unsigned char>(1u << at);
+            if (++at == 8) {
+                byte(out);
+                out = 0;
+                at = 0;
+            }
         }
+        if (at != 0) byte(out);
     }
     void uint(uint32_t value) { gamma(static_cast<uint64_t>(value) + 1); }
     void sint(int32_t value) {

@@ -213,6 +213,8 @@ void spAnimationState_update(spAnimationState* state, float delta) {
         if (current == nullptr) continue;
         const float trackDelta = delta * current->timeScale;
         current->time += trackDelta;
+        // Mixing at the last apply: the new pose had not its full weight yet.
+        const bool mixed = current->previous != nullptr;
         if (spTrackEntry* previous = current->previous) {
             previous->time += delta * previous->timeScale;
             current->mixTime += trackDelta;
@@ -226,8 +228,9 @@ void spAnimationState_update(spAnimationState* state, float delta) {
                 next->time = current->time - next->delay;  // what it overran the switch by
                 setCurrent(state, i, next);
             }
-        } else if (!current->loop && current->lastTime >= current->animation->duration) {
-            // Played through and already applied at its end.
+        } else if (!current->loop && current->lastTime >= current->animation->duration && !mixed) {
+            // Played through and already applied at its end, at full weight: one that ends
+            // before its mix is over holds its last pose until the mix is.
             spAnimationState_clearTrack(state, i);
         }
     }

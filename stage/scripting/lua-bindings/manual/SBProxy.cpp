@@ -65,7 +65,7 @@ Node* SBProxy::readSBFromFile(const char* fileName, builder::SBReader* reader, b
     // Names reach the file system only through the search paths.
     const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(name);
     std::shared_ptr<Data> bytes = FileDataCache::data(fullPath);
-    return reader->readNodeGraphFromData(bytes, setOwner ? this : nullptr, Director::getInstance()->getWinSize());
+    return reader->readNodeGraphFromData(bytes, setOwner ? this : nullptr, Director::getInstance()->getWinSize(), name);
 }
 
 namespace {

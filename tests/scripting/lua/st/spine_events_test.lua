@@ -146,6 +146,30 @@ for _, case in ipairs({
     check(table.concat(heard, ",") == case[2], "complete, " .. case[1] .. ": " .. table.concat(heard, ","))
 end
 
+-- A mix: the old animation's end comes at the switch, not once the mix is over, and while
+-- it plays on beneath the new one (walk passing its keyed event) it sends nothing more;
+-- the new one's notices come as they come without a mix.
+node:clearTracks()
+director:mainLoop()
+node:setMix("walk", "bob", 1000)  -- longer than the whole case
+heard = {}
+node:setAnimation(0, "walk", true)
+playUntil("start walk")
+heard = {}
+node:registerSpineEventHandler(function(event) heard[#heard + 1] = event.type .. " " .. event.animation end)
+node:setAnimation(0, "bob", true)
+local completes = 0
+for _ = 1, 5000 do
+    completes = 0
+    for _, seen in ipairs(heard) do
+        if seen == "complete bob" then completes = completes + 1 end
+    end
+    if completes >= 3 then break end
+    director:mainLoop()
+end
+check(table.concat(heard, ",") == "end walk,start bob,complete bob,complete bob,complete bob",
+      "a mix: " .. table.concat(heard, ","))
+
 -- Unregistered: nothing more.
 node:unregisterSpineEventHandler()
 local before = #tables
