@@ -208,17 +208,19 @@ void SBAnimationManager::runAnimationsForSequenceIdTweenDuration(int sequenceId,
     _runningSequence = sequence;
 }
 
-void SBAnimationManager::finishDueCallbacks() {
+bool SBAnimationManager::finishDueCallbacks() {
     stage::Sequence* callbacks = _runningCallbacks;
     _runningCallbacks = nullptr;
     // Only while it still runs on the root (the pointer is compared, not followed, before),
     // is not through, and holds nothing past the end.
-    if (!callbacks || !_rootNode || _rootNode->getActionByTag(kCallbackChannelTag) != callbacks) return;
-    if (callbacks->isDone() || _runningCallbacksLast > _runningEnd) return;
+    if (!callbacks || !_rootNode || _rootNode->getActionByTag(kCallbackChannelTag) != callbacks) return false;
+    if (callbacks->isDone() || _runningCallbacksLast > _runningEnd) return false;
     // A call may stop the root's actions, this one with them.
     callbacks->retain();
     callbacks->update(1.0f);
+    const bool stopped = _rootNode->getActionByTag(kCallbackChannelTag) != callbacks;
     callbacks->release();
+    return stopped;
 }
 
 void SBAnimationManager::sequenceCompleted() {
@@ -228,10 +230,13 @@ void SBAnimationManager::sequenceCompleted() {
     _runningSequence = nullptr;
     if (_lastCompletedSequenceName != name) _lastCompletedSequenceName = name;
     const unsigned runs = _runs;
-    finishDueCallbacks();
+    // A call that stopped the root's actions (running a sequence, taking the root out of
+    // the scene) ends the sequence there: a chained one would run on a root taken out of
+    // the scene, whose paused actions would hold the document for good.
+    const bool stopped = finishDueCallbacks();
     // The chained sequence starts before the delegate hears, so a delegate that starts
     // a sequence itself replaces it; so does a callback that did.
-    if (chainedId != -1 && runs == _runs) {
+    if (chainedId != -1 && runs == _runs && !stopped) {
         if (getSequence(chainedId)) runAnimationsForSequenceIdTweenDuration(chainedId, 0.0f);
         else logNoSequence(std::to_string(chainedId) + " (chained from \"" + name + "\")");
     }

@@ -81,7 +81,7 @@ public:
     void runAction(stage::Node* node, SBSequenceProperty* property, float tweenDuration);
     // The end of a running sequence: calls the callback keyframes due by then that have not
     // been called yet (one at the very end), chains the next sequence unless one of them
-    // ran a sequence itself, then tells the delegate.
+    // ran a sequence itself or stopped the root's actions, then tells the delegate.
     void sequenceCompleted();
     void debug() {}
 
@@ -150,8 +150,8 @@ private:
     void logNoSequence(const std::string& asked) const;
     // Calls the callback keyframes of the running sequence that are due by its end and were
     // not called yet: at the end the completion call comes first in the frame, and a chained
-    // sequence would stop them uncalled.
-    void finishDueCallbacks();
+    // sequence would stop them uncalled. True when a call stopped the root's actions.
+    bool finishDueCallbacks();
 
     stage::Vector<SBSequence*> _sequences;
     std::unordered_map<stage::Node*, NodeAnimations> _nodes;
