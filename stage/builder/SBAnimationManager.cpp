@@ -225,11 +225,12 @@ void SBAnimationManager::runDue(stage::Node* node, stage::Sequence* action, int 
     _dueActions.push_back({actions, node, tag, action, last});
 }
 
-void SBAnimationManager::finishDueActions() {
+bool SBAnimationManager::finishDueActions() {
     // Callbacks come last: one may stop the document's actions or run another sequence.
     std::vector<DueAction> due;
     due.swap(_dueActions);
     const float end = _runningEnd;
+    bool stopped = false;
     for (const DueAction& entry : due) {
         // Only while it still runs on its node (the pointers are compared, not followed,
         // before), is not through, and holds nothing past the end.
@@ -238,9 +239,12 @@ void SBAnimationManager::finishDueActions() {
         // A call may stop the root's actions, this one with them.
         entry.action->retain();
         entry.action->update(1.0f);
+        if (entry.tag == kCallbackChannelTag && entry.node == _rootNode)
+            stopped = entry.actions->getActionByTag(entry.tag, entry.node) != entry.action;
         entry.action->release();
     }
     for (const DueAction& entry : due) entry.actions->release();
+    return stopped;
 }
 
 void SBAnimationManager::forgetDueActions() {
@@ -256,10 +260,13 @@ void SBAnimationManager::sequenceCompleted() {
     _runningSequence = nullptr;
     if (_lastCompletedSequenceName != name) _lastCompletedSequenceName = name;
     const unsigned runs = _runs;
-    finishDueActions();
+    // A call that stopped the root's actions (running a sequence, taking the root out of
+    // the scene) ends the sequence there: a chained one would run on a root taken out of
+    // the scene, whose paused actions would hold the document for good.
+    const bool stopped = finishDueActions();
     // The chained sequence starts before the delegate hears, so a delegate that starts
     // a sequence itself replaces it; so does a callback that did.
-    if (chainedId != -1 && runs == _runs) {
+    if (chainedId != -1 && runs == _runs && !stopped) {
         if (getSequence(chainedId)) runAnimationsForSequenceIdTweenDuration(chainedId, 0.0f);
         else logNoSequence(std::to_string(chainedId) + " (chained from \"" + name + "\")");
     }

@@ -84,7 +84,8 @@ public:
     void runAction(stage::Node* node, SBSequenceProperty* property, float tweenDuration);
     // The end of a running sequence: plays out its keyframes due by then that have not acted
     // yet (one at the very end): property values, sounds, then callbacks; chains the next
-    // sequence unless a callback ran a sequence itself, then tells the delegate.
+    // sequence unless a callback ran a sequence itself or stopped the root's actions, then
+    // tells the delegate.
     void sequenceCompleted();
     void debug() {}
 
@@ -157,8 +158,9 @@ private:
     void runDue(stage::Node* node, stage::Sequence* action, int tag, float last);
     // Plays out the keyframe actions of the running sequence that are due by its end and
     // still run, in the order they were run: the completion call may come first in the
-    // frame, and a chained sequence would stop them short.
-    void finishDueActions();
+    // frame, and a chained sequence would stop them short. True when a callback stopped the
+    // root's actions.
+    bool finishDueActions();
     void forgetDueActions();
 
     stage::Vector<SBSequence*> _sequences;

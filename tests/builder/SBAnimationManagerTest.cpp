@@ -493,6 +493,70 @@ TEST_F(SbiTimeline, AnOwnerHoldingItsDocumentGoesWhenTheSequenceIsCutShort) {
     EXPECT_TRUE(gone);
 }
 
+// An owner node holding the document's root, whose "onCue" takes the root out of the scene,
+// takes itself out of the scene, or stops the root's actions.
+class EndingCue : public Node, public builder::SBSelectorResolver {
+public:
+    enum Ending { kRemoveRoot, kRemoveOwner, kStopRoot };
+    explicit EndingCue(Ending ending) : _ending(ending) {}
+    builder::SEL_MenuHandler resolveMenuItemHandler(Ref*, const char*) override { return nullptr; }
+    extension::Control::Handler resolveControlHandler(Ref*, const char*) override { return nullptr; }
+    builder::SEL_CallFuncN resolveCallFuncHandler(Ref*, const char* name) override {
+        return std::string(name) == "onCue" ? static_cast<builder::SEL_CallFuncN>(&EndingCue::onCue) : nullptr;
+    }
+    void onCue(Node* root) {
+        ++calls;
+        if (_ending == kRemoveRoot) root->removeFromParent();
+        else if (_ending == kRemoveOwner) removeFromParent();
+        else root->stopAllActions();
+    }
+    int calls = 0;
+
+private:
+    Ending _ending;
+};
+
+// A callback at the very end that takes the document out of the scene or stops its root's
+// actions ends the sequence there, as one before the end does: the chained sequence does
+// not start on the root taken out (its paused actions held the document for good), and
+// the delegate hears of the sequence that ended.
+TEST_F(SbiTimeline, ACallbackAtTheEndThatStopsTheDocumentChainsNothing) {
+    for (EndingCue::Ending ending : {EndingCue::kRemoveRoot, EndingCue::kRemoveOwner, EndingCue::kStopRoot}) {
+        SCOPED_TRACE("ending " + std::to_string(ending));
+        W w;
+        w.sequences = {{1.0f, "a", 0, 1, {{1.0f, "onCue", 2}}, {}}, {2.0f, "b", 1, -1, {}, {}}};
+        W::Timeline timeline;
+        timeline.sequenceId = 1;
+        timeline.properties = {{"position", kPositionType, {{0.0f, 1, 0, W::point(0, 0)}, {2.0f, 1, 0, W::point(10, 0)}}}};
+        w.root.timelines = {timeline};
+        w.root.properties = {{0, "position", 0, W::position(0, 0)}};
+        Node* scene = live(Node::create());
+        auto* owner = new EndingCue(ending);
+        scene->addChild(owner);
+        owner->release();
+        Node* root = SbiTest::read(w, owner);
+        ASSERT_NE(root, nullptr);
+        owner->addChild(root);
+        root->retain();
+        SBAnimationManager* manager = managerOf(root);
+        auto* delegate = new CompletionNames();
+        manager->setDelegate(delegate);
+        delegate->release();
+        start(manager, 0);
+        step(0.5f);
+        step(0.5f);
+        EXPECT_EQ(owner->calls, 1);
+        EXPECT_EQ(manager->getRunningSequence(), nullptr);
+        EXPECT_EQ(delegate->heard, std::vector<std::string>{"a"});
+        EXPECT_EQ(actions()->getNumberOfRunningActionsInTarget(root), 0);
+        step(0.5f);
+        reader = nullptr;
+        PoolManager::getInstance()->getCurrentPool()->clear();
+        EXPECT_EQ(root->getReferenceCount(), ending == EndingCue::kStopRoot ? 2u : 1u) << "only the test holds it";
+        root->release();
+    }
+}
+
 // A sequence, a name or a chained id that no sequence has: the line names what was asked
 // for and the document.
 TEST_F(SbiTimeline, MissingSequencesAreLoggedWithTheirDocument) {
