@@ -9,6 +9,7 @@
 #include "stage/actions/EaseRate.h"
 #include "stage/actions/Fade.h"
 #include "stage/actions/Move.h"
+#include "stage/actions/PairFromLeft.h"
 #include "stage/actions/Scale.h"
 #include "stage/actions/Sequence.h"
 #include "stage/actions/Skew.h"
@@ -57,21 +58,35 @@ constexpr int kPropertyTag = kSoundChannelTag + 2;
 // Times come from the file: a negative or not-a-number span runs as no time at all.
 float sbSpan(float seconds) { return seconds > 0 ? seconds : 0.0f; }
 
-// The actions of a timeline one after the other, paired in halves (the left one the
-// larger): two or three actions pair as Sequence::create pairs them, and a timeline of n
-// keyframes nests about log2(n) deep instead of n (a chain paired from the left recursed
-// once per keyframe in each update and release, and overflowed the stack). Timelines only
-// run forwards, where the two pairings start, update and stop the actions alike.
-stage::Sequence* sbChainOf(const stage::Vector<stage::FiniteTimeAction*>& actions, ssize_t lo, ssize_t hi) {
+// Timelines of up to this many actions are paired from the left, as Sequence::create pairs
+// them: only that pairing plays a timeline alike when time runs backwards (a step back
+// restarts a member, and a tween restarted starts from what the members before it leave).
+// Longer ones are blocks of this many so paired, joined in halves: they nest at most
+// kChainBlock + log2(n / kChainBlock) deep instead of n (each level costs about 1.2 KB of
+// stack in an update under the address checker; a million keyframes paired from the left
+// overflowed the stack). Forwards they play alike; backwards they differ only while a
+// block restarted by a step back plays its first member, which starts from the value at hand.
+constexpr ssize_t kChainBlock = 256;
+
+stage::FiniteTimeAction* sbChainFromLeft(const stage::Vector<stage::FiniteTimeAction*>& actions, ssize_t lo,
+                                         ssize_t hi) {
+    if (hi - lo == 1) return actions.at(lo);
+    return stage::pairFromLeft<stage::Sequence>(actions.at(lo), [&] { return ++lo < hi ? actions.at(lo) : nullptr; });
+}
+
+stage::FiniteTimeAction* sbChainInHalves(const stage::Vector<stage::FiniteTimeAction*>& blocks, ssize_t lo,
+                                         ssize_t hi) {
+    if (hi - lo == 1) return blocks.at(lo);
     const ssize_t mid = lo + (hi - lo + 1) / 2;
-    stage::FiniteTimeAction* left = mid - lo == 1 ? actions.at(lo) : sbChainOf(actions, lo, mid);
-    stage::FiniteTimeAction* right = hi - mid == 1 ? actions.at(mid) : sbChainOf(actions, mid, hi);
-    return stage::Sequence::createWithTwoActions(left, right);
+    return stage::Sequence::createWithTwoActions(sbChainInHalves(blocks, lo, mid), sbChainInHalves(blocks, mid, hi));
 }
 
 stage::Sequence* sbChain(const stage::Vector<stage::FiniteTimeAction*>& actions) {
-    if (actions.size() < 2) return stage::Sequence::create(actions);
-    return sbChainOf(actions, 0, actions.size());
+    if (actions.size() <= kChainBlock) return stage::Sequence::create(actions);
+    stage::Vector<stage::FiniteTimeAction*> blocks;
+    for (ssize_t lo = 0; lo < actions.size(); lo += kChainBlock)
+        blocks.pushBack(sbChainFromLeft(actions, lo, std::min(lo + kChainBlock, actions.size())));
+    return static_cast<stage::Sequence*>(sbChainInHalves(blocks, 0, blocks.size()));
 }
 
 // The time of a timeline's last keyframe (0 for none).

@@ -31,6 +31,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <string>
 #include <typeinfo>
 
 namespace stage::test {
@@ -602,6 +604,22 @@ public:
     std::vector<int> frames;
 };
 
+// Puts every timeline of sequence 0 of a document's root on its first keyframe and runs its
+// keyframe actions as one chain paired from the left (as Sequence::create pairs them).
+void runChainsFromTheLeft(SBAnimationManager* manager, Node* root) {
+    for (auto& named : manager->getNodeSequences(root)->at(0)) {
+        builder::SBSequenceProperty* property = named.second;
+        manager->setFirstFrame(root, property, 0);
+        auto& keyframes = property->getKeyframes();
+        Vector<FiniteTimeAction*> list;
+        if (keyframes.at(0)->getTime() > 0) list.pushBack(DelayTime::create(keyframes.at(0)->getTime()));
+        for (ssize_t i = 0; i + 1 < keyframes.size(); ++i)
+            list.pushBack(manager->getEaseAction(manager->getAction(keyframes.at(i), keyframes.at(i + 1), named.first, root),
+                                                 keyframes.at(i)->getEasingType(), keyframes.at(i)->getEasingOpt()));
+        root->runAction(Sequence::create(list));
+    }
+}
+
 // The actions of a timeline run, frame by frame, as the chain of them paired from the left
 // (as Sequence::create pairs) runs: the same values at every frame, the callbacks at the
 // same frames.
@@ -643,17 +661,7 @@ TEST_F(SbiTimeline, TimelinesRunAsTheirChainFromTheLeft) {
     // b: the same keyframe actions, each timeline paired from the left.
     std::vector<int> expectedFrames;
     int frame = 0;
-    for (auto& named : chained->getNodeSequences(b)->at(0)) {
-        builder::SBSequenceProperty* property = named.second;
-        chained->setFirstFrame(b, property, 0);
-        auto& keyframes = property->getKeyframes();
-        Vector<FiniteTimeAction*> list;
-        if (keyframes.at(0)->getTime() > 0) list.pushBack(DelayTime::create(keyframes.at(0)->getTime()));
-        for (ssize_t i = 0; i + 1 < keyframes.size(); ++i)
-            list.pushBack(chained->getEaseAction(chained->getAction(keyframes.at(i), keyframes.at(i + 1), named.first, b),
-                                                 keyframes.at(i)->getEasingType(), keyframes.at(i)->getEasingOpt()));
-        b->runAction(Sequence::create(list));
-    }
+    runChainsFromTheLeft(chained, b);
     Vector<FiniteTimeAction*> calls;
     float previous = 0;
     for (const W::Callback& callback : callbacks) {
@@ -679,6 +687,79 @@ TEST_F(SbiTimeline, TimelinesRunAsTheirChainFromTheLeft) {
     }
     EXPECT_EQ(played->frames, expectedFrames);
     EXPECT_EQ(played->frames.size(), callbacks.size());
+}
+
+// Frame lengths of a fixed walk, each in [low, high): negative ones run time backwards, as a
+// negative time scale does.
+std::vector<float> walk(int frames, float low, float high) {
+    std::vector<float> lengths;
+    uint32_t state = 12345;
+    for (int f = 0; f < frames; ++f) {
+        state = state * 1664525u + 1013904223u;
+        lengths.push_back(low + (high - low) * static_cast<float>(state >> 8) / static_cast<float>(1u << 24));
+    }
+    return lengths;
+}
+
+// Timelines run frame by frame as their chain paired from the left, eased every way, also
+// when time runs backwards (a tween restarted there starts from what the members before it
+// leave). Long timelines, built of blocks so paired, run forwards alike across the blocks,
+// up to rounding: the members' times are divided differently, and the long chain from the
+// left strays furthest (here about 0.1 degrees).
+TEST_F(SbiTimeline, TimelinesRunAsTheirChainFromTheLeftInEitherDirection) {
+    const int kOpacityType = 12;
+    struct Case {
+        int keyframes;
+        std::vector<float> frames;
+        bool everyEase;
+        float within;
+        int opacityWithin;
+    } cases[] = {
+        {40, walk(700, -0.05f, 0.065f), true, 1e-3f, 0},
+        {40, walk(300, -0.3f, 0.32f), true, 1e-3f, 0},
+        {256, walk(500, -0.03f, 0.04f), true, 1e-3f, 0},
+        {258, walk(300, 0.0f, 0.03f), false, 0.5f, 1},
+        {600, walk(300, 0.0f, 0.03f), false, 0.5f, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.keyframes) + " keyframes, " + std::to_string(c.frames.size()) + " frames");
+        const float spacing = 4.0f / c.keyframes;
+        W w;
+        w.sequences = {{4.0f, "walk", 0, -1, {}, {}}};
+        W::Animated position{"position", kPositionType, {}};
+        W::Animated rotation{"rotation", kDegreesType, {}};
+        W::Animated opacity{"opacity", kOpacityType, {}};
+        for (int k = 0; k < c.keyframes; ++k) {
+            const float t = k * spacing;
+            // Without every ease: linear, and cubic in at rate 2.
+            const int easing = c.everyEase ? k % 14 : 1 + k % 2;
+            const float option = easing >= 2 && easing <= 4 ? 2.0f : 0.3f;
+            position.keyframes.push_back({t, easing, option, W::point(static_cast<float>((k * 37) % 100), k % 2 * 50.0f)});
+            rotation.keyframes.push_back({t, c.everyEase ? (k + 5) % 14 : 2 - k % 2, 0.4f,
+                                          W::real(static_cast<float>((k * 53) % 360))});
+            opacity.keyframes.push_back({t, 1, 0, W::byte(static_cast<unsigned char>((k * 71) % 256))});
+        }
+        W::Timeline timeline;
+        timeline.properties = {position, rotation, opacity};
+        w.root.timelines = {timeline};
+        w.root.properties = {{0, "position", 0, W::position(0, 0)}, {5, "rotation", 0, W::real(0)}};
+        Node* a = read(w);
+        ASSERT_NE(a, nullptr);
+        Node* b = read(w);
+        ASSERT_NE(b, nullptr);
+        runChainsFromTheLeft(managerOf(b), b);
+        start(managerOf(a), 0);
+        int frame = 0;
+        for (float length : c.frames) {
+            step(length);
+            SCOPED_TRACE("frame " + std::to_string(++frame));
+            ASSERT_NEAR(a->getPositionX(), b->getPositionX(), c.within);
+            ASSERT_NEAR(a->getPositionY(), b->getPositionY(), c.within);
+            ASSERT_NEAR(a->getRotation(), b->getRotation(), c.within);
+            ASSERT_LE(std::abs(a->getOpacity() - b->getOpacity()), c.opacityWithin);
+        }
+        actions()->removeAllActions();
+    }
 }
 
 // A timeline of a million keyframes plays (its actions paired from the left nested a
