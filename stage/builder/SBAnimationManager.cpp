@@ -30,6 +30,8 @@
 #include <cstring>
 #include <memory>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace builder {
 
@@ -117,19 +119,58 @@ stage::Sequence* sbChannelSequence(SBSequenceProperty* channel, AddFn add) {
 SBAnimationManager::SBAnimationManager() { init(); }
 
 SBAnimationManager::~SBAnimationManager() {
-    // No action points back at this manager any more (the completion call holds it), and
-    // the root may be gone already: a reader can outlive the document it read.
+    // No action points back at this manager any more (the completion call holds it). The
+    // nodes still watched are alive (a root already destroyed was forgotten): they stop
+    // telling this manager before it goes, the held root too.
+    for (auto& entry : _nodes) entry.first->removeWatcher(this);
+    if (_rootNode) _rootNode->removeWatcher(this);
     setDelegate(nullptr);
     forgetDueActions();
     for (auto& entry : _nodes) releaseAll(entry.second);
     STAGE_SAFE_RELEASE(_heldRoot);
 }
 
+void SBAnimationManager::setRootNode(stage::Node* node) {
+    if (node == _rootNode) return;
+    stage::Node* previous = _rootNode;
+    _rootNode = node;
+    if (node) node->addWatcher(this);
+    unwatch(previous);
+}
+
 void SBAnimationManager::holdRootNode(stage::Node* node) {
     STAGE_SAFE_RETAIN(node);
     STAGE_SAFE_RELEASE(_heldRoot);
     _heldRoot = node;
-    _rootNode = node;
+    setRootNode(node);
+}
+
+SBAnimationManager::NodeAnimations& SBAnimationManager::animationsOf(stage::Node* node) {
+    auto entry = _nodes.try_emplace(node);
+    if (entry.second) node->addWatcher(this);
+    return entry.first->second;
+}
+
+void SBAnimationManager::unwatch(stage::Node* node) {
+    if (node && node != _rootNode && !_nodes.count(node)) node->removeWatcher(this);
+}
+
+void SBAnimationManager::nodeDestroyed(stage::Node* node) {
+    if (node == _rootNode) _rootNode = nullptr;
+    // A keyframe action of its own is gone with it.
+    for (auto it = _dueActions.begin(); it != _dueActions.end();) {
+        if (it->node != node) {
+            ++it;
+            continue;
+        }
+        it->actions->release();
+        it = _dueActions.erase(it);
+    }
+    auto it = _nodes.find(node);
+    if (it == _nodes.end()) return;
+    NodeAnimations gone = std::move(it->second);
+    _nodes.erase(it);
+    releaseAll(gone);
 }
 
 void SBAnimationManager::releaseAll(NodeAnimations& animations) {
@@ -187,12 +228,22 @@ void SBAnimationManager::runAnimationsForSequenceIdTweenDuration(int sequenceId,
         return;
     }
     ++_runs;
+    // Stopping the root's actions lets go of the completion call that may hold the last
+    // reference to this manager; stopping a node's may let go of the node.
+    retain();
     forgetDueActions();
     if (_rootNode) _rootNode->stopAllActions();
 
-    for (auto& entry : _nodes) {
-        stage::Node* node = entry.first;
-        NodeAnimations& animations = entry.second;
+    // A node freed meanwhile (actions that held the last reference to it stopped) has left
+    // the table by then.
+    std::vector<stage::Node*> nodes;
+    nodes.reserve(_nodes.size());
+    for (auto& entry : _nodes) nodes.push_back(entry.first);
+    for (stage::Node* node : nodes) {
+        auto entry = _nodes.find(node);
+        if (entry == _nodes.end()) continue;
+        NodeAnimations& animations = entry->second;
+        node->retain();
         node->stopAllActions();
         std::set<std::string> animated;
         auto properties = animations.sequences.find(sequenceId);
@@ -211,6 +262,7 @@ void SBAnimationManager::runAnimationsForSequenceIdTweenDuration(int sequenceId,
         for (auto& base : animations.objects)
             if (!animated.count(base.first))
                 setAnimatedProperty(base.first, node, stage::Value(), base.second, tweenDuration);
+        node->release();
     }
 
     _runningEnd = sbSpan(sequence->getDuration() + tweenDuration);
@@ -228,6 +280,7 @@ void SBAnimationManager::runAnimationsForSequenceIdTweenDuration(int sequenceId,
         runDue(_rootNode, actionForCallbackChannel(callbacks), kCallbackChannelTag, sbLastTime(callbacks));
     }
     _runningSequence = sequence;
+    release();
 }
 
 void SBAnimationManager::runDue(stage::Node* node, stage::Sequence* action, int tag, float last) {
@@ -485,7 +538,8 @@ stage::Size SBAnimationManager::getContainerSize(stage::Node* node) const {
 }
 
 void SBAnimationManager::addNode(stage::Node* node, const NodeSequences& sequences) {
-    NodeAnimations& animations = _nodes[node];
+    if (!node) return;
+    NodeAnimations& animations = animationsOf(node);
     for (const auto& sequence : sequences) {
         auto& properties = animations.sequences[sequence.first];
         for (const auto& property : sequence.second) {
@@ -507,7 +561,7 @@ void SBAnimationManager::setBaseValue(const stage::Value& value, stage::Node* no
                                       const std::string& propName) {
     // Running a sequence visits every node that has base values.
     if (!node) return;
-    _nodes[node].baseValues[propName] = value;
+    animationsOf(node).baseValues[propName] = value;
 }
 
 const stage::Value& SBAnimationManager::getBaseValue(stage::Node* node, const std::string& propName) const {
@@ -521,7 +575,7 @@ const stage::Value& SBAnimationManager::getBaseValue(stage::Node* node, const st
 void SBAnimationManager::setObject(stage::Ref* object, stage::Node* node, const std::string& propName) {
     if (!object || !node) return;
     object->retain();
-    stage::Ref*& slot = _nodes[node].objects[propName];
+    stage::Ref*& slot = animationsOf(node).objects[propName];
     if (slot) slot->release();
     slot = object;
 }
@@ -534,12 +588,13 @@ stage::Ref* SBAnimationManager::getObject(stage::Node* node, const std::string& 
 }
 
 void SBAnimationManager::moveAnimationsFromNode(stage::Node* fromNode, stage::Node* toNode) {
-    if (fromNode == toNode) return;
+    if (fromNode == toNode || !toNode) return;
     auto it = _nodes.find(fromNode);
     if (it == _nodes.end()) return;
     NodeAnimations moved = std::move(it->second);
     _nodes.erase(it);
-    NodeAnimations& target = _nodes[toNode];
+    unwatch(fromNode);
+    NodeAnimations& target = animationsOf(toNode);
     releaseAll(target);
     target = std::move(moved);
 }

@@ -189,7 +189,7 @@ public:
 
 // A reader may outlive the document it read, and a script may take the manager from its
 // root while a sequence runs: neither leaves anything pointing at freed memory (the
-// sanitizer build reports it).
+// sanitizer build reports it), also when a sequence is run after that.
 TEST_F(SbiTimeline, ManagersOutliveNeitherTheirRootNorTheirCompletionCall) {
     W w = movingRoot({{0.0f, 1, 0, W::point(0, 0)}, {1.0f, 1, 0, W::point(10, 0)}}, 1.0f);
     auto* kept = new builder::SBReader(builder::NodeLoaderLibrary::getInstance());
@@ -198,22 +198,36 @@ TEST_F(SbiTimeline, ManagersOutliveNeitherTheirRootNorTheirCompletionCall) {
     gone->retain();
     PoolManager::getInstance()->getCurrentPool()->clear();
     gone->release();  // the root goes first
+    // Its manager forgets it: a run finds no root and no node to animate.
+    kept->getAnimationManager()->runAnimationsForSequenceNamed("move");
+    EXPECT_EQ(kept->getAnimationManager()->getRootNode(), nullptr);
+    EXPECT_EQ(kept->getAnimationManager()->getNodeSequences(gone), nullptr);
     kept->release();  // then the reader, whose manager animated that root
 
-    // The manager leaves the root while its sequence runs: the completion still finds it.
-    Node* root = read(w);
-    ASSERT_NE(root, nullptr);
-    SBAnimationManager* manager = managerOf(root);
-    auto* log = new CompletionNames();  // ours: the manager goes after its completion call
-    manager->setDelegate(log);
-    start(manager, 0);
-    root->setUserObject(nullptr);
-    PoolManager::getInstance()->getCurrentPool()->clear();  // and the reader goes
-    reader = nullptr;
-    step(1.0f);
-    step(0.0f);
-    EXPECT_EQ(log->heard, std::vector<std::string>{"move"});
-    log->release();
+    // The manager leaves the root while its sequence runs: the completion still finds it,
+    // and so does the run a script asks of it then (stopping the root's actions let go of
+    // the last hold on the manager).
+    for (bool runAgain : {false, true}) {
+        SCOPED_TRACE(runAgain ? "run again" : "run once");
+        Node* root = read(w);
+        ASSERT_NE(root, nullptr);
+        SBAnimationManager* manager = managerOf(root);
+        auto* log = new CompletionNames();  // ours: the manager goes after its completion call
+        manager->setDelegate(log);
+        start(manager, 0);
+        root->setUserObject(nullptr);
+        PoolManager::getInstance()->getCurrentPool()->clear();  // and the reader goes
+        reader = nullptr;
+        if (runAgain) {
+            step(0.5f);
+            start(manager, 0);
+        }
+        step(1.0f);
+        step(0.0f);
+        EXPECT_EQ(log->heard, std::vector<std::string>{"move"});
+        EXPECT_FLOAT_EQ(root->getPositionX(), 10.0f);
+        log->release();
+    }
 }
 
 // A delegate that notes each completion with the sequence running at that moment.
@@ -556,6 +570,92 @@ TEST_F(SbiTimeline, ACallbackAtTheEndThatStopsTheDocumentChainsNothing) {
         PoolManager::getInstance()->getCurrentPool()->clear();
         EXPECT_EQ(root->getReferenceCount(), ending == EndingCue::kStopRoot ? 2u : 1u) << "only the test holds it";
         root->release();
+    }
+}
+
+// An owner whose "onCue" takes the first child of the document's root out of the tree.
+class ChildRemover : public CueOwner {
+public:
+    builder::SEL_CallFuncN resolveCallFuncHandler(Ref*, const char* name) override {
+        return std::string(name) == "onCue" ? static_cast<builder::SEL_CallFuncN>(&ChildRemover::removeFirst)
+                                            : nullptr;
+    }
+    void removeFirst(Node* root) { root->getChildren().at(0)->removeFromParent(); }
+};
+
+// Notes when the node that holds it as user object goes.
+class GoneFlag : public Ref {
+public:
+    explicit GoneFlag(bool* gone) : _gone(gone) {}
+    ~GoneFlag() override { *_gone = true; }
+
+private:
+    bool* _gone;
+};
+
+// An animated node taken out of its document and freed, by a callback or by the game, is
+// forgotten by the document's manager: a sequence run later, chained or asked for, leaves
+// it alone (the sanitizer build reported the freed node touched) and animates the others.
+// The node goes when it is taken out, as before: the manager does not hold it. One taken
+// out without a cleanup lives on while its (paused) actions hold it, as before, through the
+// next run too, which puts it on its first keyframe (stopping its actions freed it under
+// the run's hands).
+TEST_F(SbiTimeline, AnimatedNodesFreedAreForgottenByTheirManager) {
+    struct Case {
+        bool byCallback;
+        bool chained;
+        bool cleanup = true;
+    } cases[] = {{true, true}, {true, false}, {false, true}, {false, false}, {false, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.byCallback ? "a callback" : "the game") + " takes it out" +
+                     (c.cleanup ? "" : " without a cleanup") + ", then " +
+                     (c.chained ? "the chained sequence" : "a sequence asked for") + " runs");
+        W w;
+        std::vector<W::Callback> callbacks;
+        if (c.byCallback) callbacks.push_back({0.5f, "onCue", 2});
+        w.sequences = {{1.0f, "a", 0, c.chained ? 1 : -1, callbacks, {}}, {1.0f, "b", 1, -1, {}, {}}};
+        W::Timeline inA;
+        inA.sequenceId = 0;
+        inA.properties = {{"rotation", kDegreesType, {{0.0f, 1, 0, W::real(0)}, {1.0f, 1, 0, W::real(90)}}}};
+        W::Timeline inB;
+        inB.sequenceId = 1;
+        inB.properties = {{"rotation", kDegreesType, {{0.0f, 1, 0, W::real(90)}, {1.0f, 1, 0, W::real(0)}}}};
+        W::Node child;
+        child.timelines = {inA, inB};
+        child.properties = {{5, "rotation", 0, W::real(0)}};
+        w.root.children = {child, child};
+        auto* owner = new ChildRemover();
+        Node* root = read(w, owner);
+        ASSERT_NE(root, nullptr);
+        PoolManager::getInstance()->getCurrentPool()->clear();  // as at the end of a frame
+        reader = nullptr;
+        SBAnimationManager* manager = managerOf(root);
+        Node* taken = root->getChildren().at(0);
+        Node* left = root->getChildren().at(1);
+        bool gone = false;
+        auto* flag = new GoneFlag(&gone);
+        taken->setUserObject(flag);
+        flag->release();
+
+        start(manager, 0);
+        step(0.5f);
+        if (!c.byCallback) taken->removeFromParentAndCleanup(c.cleanup);
+        EXPECT_EQ(gone, c.cleanup) << "freed when taken out, unless its actions run";
+        if (c.cleanup) EXPECT_EQ(manager->getNodeSequences(taken), nullptr);
+        step(0.5f);
+        if (!c.chained) manager->runAnimationsForSequenceNamed("b");
+        step(0.0f);
+        EXPECT_STREQ(manager->getRunningSequenceName(), "b");
+        step(0.5f);
+        EXPECT_FLOAT_EQ(left->getRotation(), 45.0f);
+        EXPECT_EQ(root->getChildrenCount(), 1);
+        if (!c.cleanup) {
+            EXPECT_FALSE(gone);
+            EXPECT_FLOAT_EQ(taken->getRotation(), 90.0f);
+            actions()->removeAllActionsFromTarget(taken);
+            EXPECT_TRUE(gone) << "freed when its actions go";
+        }
+        owner->release();
     }
 }
 
