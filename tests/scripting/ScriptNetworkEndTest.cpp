@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace stage::test {
@@ -83,6 +84,58 @@ startTransfers(os.getenv("STAGE_TEST_REQUEST_URL"), os.getenv("STAGE_TEST_VERSIO
                os.getenv("STAGE_TEST_PACKAGE_URL"), os.getenv("STAGE_TEST_STORAGE"))
 )";
 
+// stagelua SCRIPT URL ASKED [exit]: a request whose host's name is being looked up when the
+// script ends, once the file ASKED says that the name server has the query.
+const char* kLookupScript = R"(
+local request = st.XMLHttpRequest:new()
+request:open("GET", arg[1])
+request:registerScriptHandler(function(text) io.write("the reply came: ", text, "\n") end)
+request:send()
+local socket = require("socket")
+local limit = socket.gettime() + 120
+while true do
+    local asked = io.open(arg[2])
+    if asked then asked:close() break end
+    assert(socket.gettime() < limit, "the name server was never asked")
+    socket.sleep(0.01)
+end
+io.write("started\n")
+if arg[3] == "exit" then os.exit(0) end
+)";
+
+// The game: the account platform's automatic login with the saved account (a passport
+// request), then, once the name server has the lookup of the passport's host (the file
+// STAGE_TEST_ASKED), the director's end, or os.exit when STAGE_TEST_END is "exit".
+const char* kPassportGame = R"(
+local director = st.Director:getInstance()
+director:runWithScene(st.Scene:create())
+c_bridge.call("User", "init", {appid = "1001", appkey = "Key9"})
+c_bridge.call("User", "login")
+local done = false
+director:getScheduler():scheduleScriptFunc(function()
+    local asked = not done and io.open(os.getenv("STAGE_TEST_ASKED"))
+    if not asked then return end
+    asked:close()
+    done = true
+    io.write("started\n")
+    if os.getenv("STAGE_TEST_END") == "exit" then os.exit(0) end
+    director:endToLua()
+end, 0, false)
+)";
+
+// A player who logged in on this device before: one saved account in the user defaults'
+// store, the digest of its password in the keyring.
+bool writeSavedAccount(const std::string& writable) {
+    return writeFile(writable + "/UserDefault.store",
+                     "stage-user-defaults 1\n"
+                     "b\tupdatedata_1.0.0\t1\n"
+                     "s\tuserarray\t[{\"yjtype\":2,\"yjacc\":\"13800000000\",\"yjname\":\"player\"}]\n"
+                     "b\tuserislogout\t0\n"
+                     "s\tuserimgpath\t\n") &&
+           writeFile(writable + "/keyring/passport", "{\"13800000000\":\"E10ADC3949BA59ABBE56E057F20F883E\"}") &&
+           ::chmod((writable + "/keyring").c_str(), 0700) == 0 && ::chmod((writable + "/keyring/passport").c_str(), 0600) == 0;
+}
+
 // No run may hear of a reply, a failure or a success: the end comes first.
 void expectACleanEnd(const LuaRun& run, const std::string& what) {
     EXPECT_EQ(0, run.status) << what << "\n" << run.output;
@@ -140,6 +193,60 @@ TEST_F(ScriptNetworkEnd, AScriptThatEndsWithItsFirstRequestOutExitsCleanly) {
         {"silent-view", silent.url("/silent-view"), kView, false},
     };
     for (const Case& c : cases) expectACleanEnd(runScript(c.name, c.url, false, c.options, c.exit), c.name);
+}
+
+// The script runs in a network of its own, whose name server takes the lookup of the
+// request's host and never answers. The end gives the lookup up (its own thread ends when
+// it does): the worker returns at once, and none is left in the transfer library, waiting
+// for the lookup, as the program exits.
+TEST_F(ScriptNetworkEnd, AScriptThatEndsWhileItsRequestsHostIsLookedUpExitsCleanly) {
+    ASSERT_TRUE(writeFile(dir.file("lookup.lua"), kLookupScript));
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        bool exit;
+    };
+    const std::vector<Case> cases = {
+        {"lookup", kNoView, false},
+        {"lookup-view", kView, false},
+        {"lookup-os-exit", kNoView, true},
+    };
+    for (const Case& c : cases) {
+        const std::string asked = dir.file(std::string(c.name) + ".asked");
+        const LuaRun run = runLuaScriptWithSilentNames(
+            dir.file("lookup.lua"), {std::string("http://slow-lookup.test/") + c.name, asked, c.exit ? "exit" : ""},
+            c.options, asked);
+        if (run.status == kNoPrivateNetwork) GTEST_SKIP() << "no network namespace of its own here";
+        expectACleanEnd(run, c.name);
+        EXPECT_NE(std::string::npos, run.output.find("started")) << c.name << "\n" << run.output;
+        EXPECT_EQ(std::string::npos, run.output.find("still busy at the end")) << c.name << "\n" << run.output;
+    }
+}
+
+// The same for the account platform's passport request in a game: the end (the director's,
+// or os.exit) gives its lookup up, and the platform's request, let go of as the login
+// screen goes, waits for no lookup either.
+TEST_F(ScriptNetworkEnd, AGameThatEndsWhileItsPassportsHostIsLookedUpExitsCleanly) {
+    ASSERT_TRUE(writeFile(dir.file("passport/src/main.lua"), encipherScript(kPassportGame, STAGE_SCRIPT_KEY)));
+    ASSERT_TRUE(writeFile(dir.file("passport/Info.plist"),
+                          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                          "  <key>PassportBaseURL</key>\n  <string>https://slow-lookup.test/api/</string>\n"
+                          "</dict>\n</plist>\n"));
+    for (const char* end : {"director", "exit"}) {
+        const std::string run = std::string("passport-") + end;
+        ASSERT_TRUE(writeSavedAccount(dir.file(run + "/writable")));
+        const std::string asked = dir.file(run + ".asked");
+        const ScopedEnv askedFile("STAGE_TEST_ASKED", asked.c_str());
+        const ScopedEnv how("STAGE_TEST_END", end);
+        const LuaRun game = runGameHostWithSilentNames(
+            {"--headless", "--frames", "100000", "--game", dir.file("passport"), "--writable", dir.file(run + "/writable")},
+            asked);
+        if (game.status == kNoPrivateNetwork) GTEST_SKIP() << "no network namespace of its own here";
+        EXPECT_EQ(0, game.status) << run << "\n" << game.output;
+        EXPECT_EQ(std::string::npos, game.output.find("ThreadSanitizer")) << run << "\n" << game.output;
+        EXPECT_NE(std::string::npos, game.output.find("started")) << run << "\n" << game.output;
+        EXPECT_EQ(std::string::npos, game.output.find("still busy at the end")) << run << "\n" << game.output;
+    }
 }
 
 TEST_F(ScriptNetworkEnd, AScriptThatEndsWithAnUpdateDownloadOutExitsCleanly) {
