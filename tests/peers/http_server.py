@@ -24,6 +24,9 @@ Paths (any method):
   /trickle            200 without Content-Length: 4 bytes a second that never end;
                       prints "TRICKLE <path> started", and "TRICKLE <path> hung up" once
                       the client has gone
+  /stream...          200 without Content-Length: a byte every 2 ms that never ends (any
+                      path below it too); prints "STREAM <path> started", and "STREAM
+                      <path> hung up" once the client has gone (the path without its query)
   /flood/N            200, Content-Length N, N bytes of "f" written as fast as they go
   /flood-stream/N     the same without Content-Length, then close
   /truncated          200, Content-Length 100, 10 bytes, then close
@@ -140,6 +143,19 @@ class Handler(BaseHTTPRequestHandler):
                     time.sleep(1)
             except OSError:
                 report("TRICKLE %s hung up" % self.path)
+                self.close_connection = True
+        elif path.startswith("/stream"):
+            self.send_response(200)
+            self.send_header("Connection", "close")
+            self.end_headers()
+            report("STREAM %s started" % path)
+            try:
+                while True:
+                    self.wfile.write(b"s")
+                    self.wfile.flush()
+                    time.sleep(0.002)
+            except OSError:
+                report("STREAM %s hung up" % path)
                 self.close_connection = True
         elif path.startswith("/flood/") or path.startswith("/flood-stream/"):
             total = int(path.rsplit("/", 1)[1])

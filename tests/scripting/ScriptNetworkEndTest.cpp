@@ -19,6 +19,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -103,20 +104,35 @@ io.write("started\n")
 if arg[3] == "exit" then os.exit(0) end
 )";
 
-// The game: the account platform's automatic login with the saved account (a passport
-// request), then, once the name server has the lookup of the passport's host (the file
-// STAGE_TEST_ASKED), the director's end, or os.exit when STAGE_TEST_END is "exit".
+// The game: a request of the script request object first when STAGE_TEST_REQUEST_URL names
+// one (the transfer library then starts before the account platform's objects are made),
+// then the platform's automatic login with the saved account (a passport request); once the
+// file STAGE_TEST_UNDER_WAY says that the passport request is under way, 30 frames more, a
+// few milliseconds apart (what the passport sends meanwhile comes in), then the director's
+// end, or os.exit when STAGE_TEST_END is "exit".
 const char* kPassportGame = R"(
 local director = st.Director:getInstance()
 director:runWithScene(st.Scene:create())
+local first = os.getenv("STAGE_TEST_REQUEST_URL") or ""
+if first ~= "" then
+    local request = st.XMLHttpRequest:new()
+    request:open("GET", first)
+    request:send()
+end
 c_bridge.call("User", "init", {appid = "1001", appkey = "Key9"})
 c_bridge.call("User", "login")
-local done = false
+local socket = require("socket")
+local left = nil  -- frames to the end, once the request is under way
 director:getScheduler():scheduleScriptFunc(function()
-    local asked = not done and io.open(os.getenv("STAGE_TEST_ASKED"))
-    if not asked then return end
-    asked:close()
-    done = true
+    if not left then
+        local underWay = io.open(os.getenv("STAGE_TEST_UNDER_WAY"))
+        if not underWay then return end
+        underWay:close()
+        left = 30
+    end
+    socket.sleep(0.005)
+    left = left - 1
+    if left ~= 0 then return end
     io.write("started\n")
     if os.getenv("STAGE_TEST_END") == "exit" then os.exit(0) end
     director:endToLua()
@@ -164,6 +180,19 @@ protected:
                              update ? server.url("/late/30?" + name + ".zip") : "", dir.file(name + "/storage"),
                              exit ? "exit" : ""},
                             options);
+    }
+
+    // The game of kPassportGame in dir/passport, its passport at `base`.
+    void writePassportGame(const std::string& base) {
+        ASSERT_TRUE(writeFile(dir.file("passport/src/main.lua"), encipherScript(kPassportGame, STAGE_SCRIPT_KEY)));
+        ASSERT_TRUE(writeFile(dir.file("passport/Info.plist"),
+                              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                              "  <key>PassportBaseURL</key>\n  <string>" + base + "</string>\n</dict>\n</plist>\n"));
+    }
+    // Its host's arguments for one run, with the run's own writable folder.
+    std::vector<std::string> passportGameArgs(const std::string& run) {
+        return {"--headless", "--frames", "100000", "--game", dir.file("passport"), "--writable",
+                dir.file(run + "/writable")};
     }
 
     TempDir dir;
@@ -227,26 +256,45 @@ TEST_F(ScriptNetworkEnd, AScriptThatEndsWhileItsRequestsHostIsLookedUpExitsClean
 // or os.exit) gives its lookup up, and the platform's request, let go of as the login
 // screen goes, waits for no lookup either.
 TEST_F(ScriptNetworkEnd, AGameThatEndsWhileItsPassportsHostIsLookedUpExitsCleanly) {
-    ASSERT_TRUE(writeFile(dir.file("passport/src/main.lua"), encipherScript(kPassportGame, STAGE_SCRIPT_KEY)));
-    ASSERT_TRUE(writeFile(dir.file("passport/Info.plist"),
-                          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
-                          "  <key>PassportBaseURL</key>\n  <string>https://slow-lookup.test/api/</string>\n"
-                          "</dict>\n</plist>\n"));
+    writePassportGame("https://slow-lookup.test/api/");
     for (const char* end : {"director", "exit"}) {
-        const std::string run = std::string("passport-") + end;
+        const std::string run = std::string("lookup-") + end;
         ASSERT_TRUE(writeSavedAccount(dir.file(run + "/writable")));
         const std::string asked = dir.file(run + ".asked");
-        const ScopedEnv askedFile("STAGE_TEST_ASKED", asked.c_str());
+        const ScopedEnv underWay("STAGE_TEST_UNDER_WAY", asked.c_str());
         const ScopedEnv how("STAGE_TEST_END", end);
-        const LuaRun game = runGameHostWithSilentNames(
-            {"--headless", "--frames", "100000", "--game", dir.file("passport"), "--writable", dir.file(run + "/writable")},
-            asked);
+        const LuaRun game = runGameHostWithSilentNames(passportGameArgs(run), asked);
         if (game.status == kNoPrivateNetwork) GTEST_SKIP() << "no network namespace of its own here";
-        EXPECT_EQ(0, game.status) << run << "\n" << game.output;
-        EXPECT_EQ(std::string::npos, game.output.find("ThreadSanitizer")) << run << "\n" << game.output;
+        expectACleanEnd(game, run);
         EXPECT_NE(std::string::npos, game.output.find("started")) << run << "\n" << game.output;
         EXPECT_EQ(std::string::npos, game.output.find("still busy at the end")) << run << "\n" << game.output;
     }
+}
+
+// A game that sent a request of its own before it opened the account platform exits while
+// the passport streams its reply: the platform's main loop, made after the transfer library
+// started, is still there for the passport request's worker, which posts each piece of the
+// reply to it until the end of the workers.
+TEST_F(ScriptNetworkEnd, AGameThatExitsWhileItsPassportsReplyStreamsExitsCleanly) {
+    writePassportGame(server.url("/stream/"));
+    ASSERT_TRUE(writeSavedAccount(dir.file("streamed/writable")));
+    const std::string streaming = dir.file("streamed.under-way");
+    const std::string first = server.url("/late/30?first");
+    const ScopedEnv request("STAGE_TEST_REQUEST_URL", first.c_str());
+    const ScopedEnv underWay("STAGE_TEST_UNDER_WAY", streaming.c_str());
+    const ScopedEnv how("STAGE_TEST_END", "exit");
+    std::thread watcher([&] {
+        for (std::string line = server.readLine(); !line.empty(); line = server.readLine()) {
+            if (line == "STREAM /stream/login/ started") {
+                writeFile(streaming, "");
+                return;
+            }
+        }
+    });
+    const LuaRun game = runGameHost(passportGameArgs("streamed"));
+    watcher.join();
+    expectACleanEnd(game, "streamed");
+    EXPECT_NE(std::string::npos, game.output.find("started")) << game.output;
 }
 
 TEST_F(ScriptNetworkEnd, AScriptThatEndsWithAnUpdateDownloadOutExitsCleanly) {
