@@ -1,11 +1,12 @@
 // Scripts (stagelua) and games (stage-game) that end with transfers in flight: a request
-// of the script request object, an update's download, or both. The end aborts them, runs
-// none of their functions and waits for no reply, so every run exits with status 0; under
-// the race detector no thread of the engine may still be inside the transfer or TLS
-// library as the program exits and those libraries tear down (a report gives 66). The
-// peers are on 127.0.0.1: the HTTP server's slow answer (/late/30: 30 s after the request)
-// and its endless trickle (/trickle), and a silent peer that takes connections and never
-// answers.
+// of the script request object, an update's download, both, or the account platform's
+// passport request. The end aborts them, runs none of their functions and waits for no
+// reply, so every run exits with status 0; under the race detector no thread of the engine
+// may still be inside the transfer or TLS library as the program exits and those libraries
+// tear down (a report gives 66). The peers are on 127.0.0.1: the HTTP server's slow answer
+// (/late/30: 30 s after the request), its endless trickle (/trickle) and stream (/stream/,
+// the passport's), a silent peer that takes connections and never answers, and a name
+// server that takes lookups and never answers (in a network of the run's own).
 #include "support/EncipherScript.h"
 #include "support/HttpPeer.h"
 #include "support/LoopbackListener.h"
@@ -285,7 +286,7 @@ TEST_F(ScriptNetworkEnd, AGameThatExitsWhileItsPassportsReplyStreamsExitsCleanly
     const ScopedEnv how("STAGE_TEST_END", "exit");
     std::thread watcher([&] {
         for (std::string line = server.readLine(); !line.empty(); line = server.readLine()) {
-            if (line == "STREAM /stream/login/ started") {
+            if (line.rfind("STREAM /stream/login/?", 0) == 0 && line.find(" started") != std::string::npos) {
                 writeFile(streaming, "");
                 return;
             }
