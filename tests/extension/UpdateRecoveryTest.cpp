@@ -7,12 +7,14 @@
 #include "stage/extension/PackageInstall.h"
 #include "stage/extension/UpdateJournal.h"
 #include "stage/extension/UpdateLock.h"
+#include "support/ChildProcess.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -264,6 +266,112 @@ TEST_F(UpdateRecoveryTest, AJournalNamingAPathOutsideTheFolderTouchesNothingTher
         EXPECT_EQ(std::set<std::string>({"store", "victim.txt", "vdir"}), namesIn(outside));
         EXPECT_FALSE(journalExists());
         if (c.backup) EXPECT_EQ("backup", readFile(storage + ".stage-update-kept/0.old"));
+    }
+}
+
+// Settling killed before each of its steps in turn (in a child process), then done again
+// by the next start: a journal of moves under way ends wholly rolled back, a done one
+// wholly new with its version stored, and nothing of the updater's is left but its lock:
+// a replaced file that a whole journal accounts for is never kept aside. The replaced file
+// of a journal cut short before its moves is kept in one folder aside, however often its
+// settling is killed.
+TEST_F(UpdateRecoveryTest, ASettlingKilledAtAnyStepEndsAsOneWholeSettling) {
+    enum class Kind { MOVING, DONE, CUT };
+    for (const Kind kind : {Kind::MOVING, Kind::DONE, Kind::CUT}) {
+        const std::string name = kind == Kind::MOVING ? "moving" : kind == Kind::DONE ? "done" : "cut";
+        bool completed = false;
+        for (int killAt = 1; !completed; ++killAt) {
+            SCOPED_TRACE(name + " journal, killed before step " + std::to_string(killAt));
+            ASSERT_LT(killAt, 30) << "the settling never ended";
+            storage = dir.file(name + "-" + std::to_string(killAt) + "/");
+            makeInstallCutShort();
+            // A staged entry not yet moved, as an install leaves it.
+            ASSERT_TRUE(writeFile(storage + PackageInstall::stagingFolderName() + "/2", "staged"));
+            const std::string text = journalText();
+            if (kind == Kind::DONE) {
+                UpdateJournal done;
+                ASSERT_TRUE(UpdateJournal::parse(text, done));
+                done.done = true;
+                done.versionKey = "version key";
+                replaceJournal(done.text());
+            } else if (kind == Kind::CUT) {
+                replaceJournal(text.substr(0, text.find("move ")));
+            }
+            const std::string versionFile = storage.substr(0, storage.size() - 1) + ".version";
+            const auto storeInFile = [&](const std::string&, const std::string&, const std::string& version) {
+                return writeFile(versionFile, version);
+            };
+            const int status = stage::test::runInChild([&] {
+                int steps = 0;
+                PackageInstall::setStepHook([&](const std::string&) {
+                    if (++steps == killAt) ::raise(SIGKILL);
+                });
+                return PackageInstall::recover(storage, storeInFile) ? 0 : 1;
+            });
+            completed = stage::test::exitCodeOf(status) == 0;
+            if (!completed) ASSERT_EQ(SIGKILL, stage::test::signalOf(status)) << status;
+            ASSERT_TRUE(PackageInstall::recover(storage, storeInFile));
+            std::set<std::string> left = {UpdateLock::fileName(), "a.txt"};
+            if (kind == Kind::MOVING) {
+                expectRolledBack();
+            } else {
+                EXPECT_EQ("new a", readFile(storage + "a.txt"));
+                EXPECT_EQ("new c", readFile(storage + "new/c.txt"));
+                left.insert("new");
+            }
+            EXPECT_EQ(kind == Kind::DONE ? "2" : "", readFile(versionFile));
+            if (kind == Kind::CUT) {
+                left.insert(".stage-update-kept");
+                EXPECT_EQ("old a", readFile(storage + ".stage-update-kept/0.old"));
+            }
+            EXPECT_EQ(left, namesIn(storage));
+        }
+    }
+}
+
+// A journal naming a file or folder whose name is too long for the file system (no install
+// writes one: its plan looks at every name first) is settled all the same, rather than
+// failing every update for good: there is nothing of that name to remove, and a copy that
+// cannot be put back under it is kept aside.
+TEST_F(UpdateRecoveryTest, ANameTooLongForTheFileSystemIsSettledAllTheSame) {
+    const std::string tooLong(300, 'x');
+    const struct {
+        std::string line;  // added to the journal's entries
+        bool copy;         // the staging folder holds 5.old, the copy of the file it replaced
+    } cases[] = {
+        {"folder " + tooLong, false},
+        {"folder " + tooLong + "/sub", false},
+        {"move 5 0 " + tooLong, false},
+        {"move 5 0 " + tooLong + "/f.txt", false},
+        {"move 5 1 " + tooLong, true},
+        {"move 5 1 " + tooLong + "/f.txt", true},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line.substr(0, 12) + "... (" + std::to_string(c.line.size()) + " bytes)");
+        storage = dir.file("long-" + std::to_string(++round) + "/");
+        makeInstallCutShort();
+        const std::string kept = storage + ".stage-update-kept/5.old";
+        if (c.copy) ASSERT_TRUE(writeFile(storage + PackageInstall::stagingFolderName() + "/5.old", "old long"));
+        std::string text = journalText();
+        const size_t at = c.line.rfind("folder ", 0) == 0 ? text.find("move ") : text.rfind("end\n");
+        text.insert(at, c.line + "\n");
+        replaceJournal(text);
+        UpdateJournal parsed;
+        ASSERT_TRUE(UpdateJournal::parse(text, parsed));
+        LogCapture log;
+        EXPECT_TRUE(PackageInstall::recover(storage, storeNothing)) << LogCapture::all();
+        expectRolledBack();
+        if (c.copy) {
+            EXPECT_EQ("old long", readFile(kept));
+            // Under a folder that cannot be there it has nowhere to go back to.
+            if (parsed.moves.back().target == tooLong)
+                EXPECT_NE(std::string::npos, LogCapture::all().find("AssetsManager: cannot put back " + parsed.moves.back().target +
+                                                                ": " + std::strerror(ENAMETOOLONG)))
+                << LogCapture::all();
+        } else {
+            EXPECT_NE(0, ::access(kept.c_str(), F_OK));
+        }
     }
 }
 
