@@ -114,6 +114,9 @@ protected:
 
     TempDir dir;
     std::string storage = dir.file("store/");
+    // The keys of the package's version codes a done journal records.
+    const std::string versionKey = AssetsManager::versionCodeKey("http://127.0.0.1/pkg.zip");
+    const std::string downloadedKey = AssetsManager::downloadedVersionCodeKey("http://127.0.0.1/pkg.zip");
 };
 
 // A recovery that runs out of file descriptors (with room for 1, 2, ... more) keeps the
@@ -161,7 +164,8 @@ TEST_F(UpdateRecoveryTest, AJournalCutShortRemovesNoFileItCannotPutBack) {
     for (const bool done : {false, true}) {
         UpdateJournal whole;
         whole.done = done;
-        whole.versionKey = "version key";
+        whole.versionKey = versionKey;
+        whole.downloadedKey = downloadedKey;
         whole.version = "2";
         whole.folders.push_back("new");
         whole.moves.push_back({0, true, "a.txt"});
@@ -190,7 +194,7 @@ TEST_F(UpdateRecoveryTest, AJournalCutShortRemovesNoFileItCannotPutBack) {
             if (done) {
                 // Every move was made: the files are new, and the version is stored when it reads.
                 EXPECT_EQ("new a", readFile(storage + "a.txt"));
-                EXPECT_EQ(cut >= versionEnd ? std::vector<std::string>{"version key=2"} : std::vector<std::string>{},
+                EXPECT_EQ(cut >= versionEnd ? std::vector<std::string>{versionKey + "=2"} : std::vector<std::string>{},
                           stored);
             } else if (cut >= movesEnd) {
                 expectRolledBack();  // every move reads: all of it is undone
@@ -292,7 +296,8 @@ TEST_F(UpdateRecoveryTest, ASettlingKilledAtAnyStepEndsAsOneWholeSettling) {
                 UpdateJournal done;
                 ASSERT_TRUE(UpdateJournal::parse(text, done));
                 done.done = true;
-                done.versionKey = "version key";
+                done.versionKey = versionKey;
+                done.downloadedKey = downloadedKey;
                 replaceJournal(done.text());
             } else if (kind == Kind::CUT) {
                 replaceJournal(text.substr(0, text.find("move ")));
@@ -373,6 +378,30 @@ TEST_F(UpdateRecoveryTest, ANameTooLongForTheFileSystemIsSettledAllTheSame) {
             EXPECT_NE(0, ::access(kept.c_str(), F_OK));
         }
     }
+}
+
+// A done journal naming other user-default keys than a package's version codes (another
+// program's, or a damaged one) stores nothing under them: settling would overwrite the
+// player's own settings with the version and the empty text. It reads as one whose version
+// is not known; the file it replaced is kept aside.
+TEST_F(UpdateRecoveryTest, ADoneJournalNamingOtherSettingsStoresNothing) {
+    UpdateJournal done;
+    ASSERT_TRUE(UpdateJournal::parse(journalText(), done));
+    done.done = true;
+    done.versionKey = "savegame";
+    done.downloadedKey = "coins";
+    replaceJournal(done.text());
+    std::vector<std::string> stored;
+    LogCapture log;
+    EXPECT_TRUE(PackageInstall::recover(storage, [&](const std::string& key, const std::string& downloaded,
+                                                     const std::string&) {
+        stored.push_back(key + " " + downloaded);
+        return true;
+    }));
+    EXPECT_EQ(std::vector<std::string>{}, stored);
+    EXPECT_NE(std::string::npos, LogCapture::all().find("AssetsManager: line 3 of the update journal in " + storage))
+        << LogCapture::all();
+    EXPECT_EQ("old a", readFile(storage + ".stage-update-kept/0.old"));
 }
 
 // A journal that cannot be opened now is named with its folder.
