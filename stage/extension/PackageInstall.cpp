@@ -133,16 +133,41 @@ bool keepBackups(int storageFd, const std::string& storagePath) {
 }
 
 // A folder that cannot be opened for want of a descriptor or memory, not for being gone or
-// in the way: a later try may do what this one could not. A name too long for the file
-// system is none an install made (its plan looks at every name first) and never will be.
-bool failedForNow() { return errno != ENOENT && errno != ENOTDIR && errno != ELOOP && errno != ENAMETOOLONG; }
+// in the way: a later try may do what this one could not.
+bool failedForNow() { return errno != ENOENT && errno != ENOTDIR && errno != ELOOP; }
+
+bool isFolder(int folderFd, const std::string& name) {
+    struct stat info;
+    return fstatat(folderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The first of the journal's moves whose undoing would remove a folder, or move a file
+// over one or a folder over a file, which can never be done; the moves' count when there
+// is none. No install leaves that (it moves files only, and never where a folder is).
+size_t firstMoveNotUndone(int storageFd, int stagingFd, const UpdateJournal& journal) {
+    for (size_t i = 0; stagingFd >= 0 && i < journal.moves.size(); ++i) {
+        const UpdateJournal::Move& move = journal.moves[i];
+        const int parent = openFolderAt(storageFd, parentOf(move.target));
+        if (parent < 0) continue;  // the rollback passes it by
+        const std::string leaf = leafOf(move.target);
+        bool folder;
+        if (move.replaces) {
+            const std::string backup = backupName(move.index);
+            folder = exists(stagingFd, backup) && (isFolder(parent, leaf) || isFolder(stagingFd, backup));
+        } else {
+            folder = !exists(stagingFd, stagedName(move.index)) && errno == ENOENT && isFolder(parent, leaf);
+        }
+        close(parent);
+        if (folder) return i;
+    }
+    return journal.moves.size();
+}
 
 // Puts back, last first, what the journal's moves replaced and removes what they made.
 // A replaced file whose copy is still in the staging folder was linked or moved there:
 // it goes back. A new file whose staged file is gone was moved into place: it goes.
 // Undoing twice is undoing once, so a journal whose rollback was cut short or could not
-// be done whole (false) is rolled back again later. A copy that can never be put back (its
-// name too long to be made) stays in the staging folder, to be kept aside.
+// be done whole (false) is rolled back again later.
 bool rollBack(int storageFd, int stagingFd, const UpdateJournal& journal) {
     bool whole = true;
     for (auto it = journal.moves.rbegin(); stagingFd >= 0 && it != journal.moves.rend(); ++it) {
@@ -162,14 +187,13 @@ bool rollBack(int storageFd, int stagingFd, const UpdateJournal& journal) {
             } else if (exists(stagingFd, backup)) {
                 PackageInstall::step("put back " + it->target);
                 if (renameat(stagingFd, backup.c_str(), parent, leaf.c_str()) != 0) {
-                    const int error = errno;
-                    log("AssetsManager: cannot put back %s: %s", it->target.c_str(), std::strerror(error));
-                    if (error != ENAMETOOLONG) whole = false;
+                    log("AssetsManager: cannot put back %s: %s", it->target.c_str(), std::strerror(errno));
+                    whole = false;
                 }
             }
         } else if (!exists(stagingFd, stagedName(it->index)) && errno == ENOENT) {
             PackageInstall::step("remove " + it->target);
-            if (unlinkat(parent, leaf.c_str(), 0) != 0 && errno != ENOENT && errno != ENAMETOOLONG) whole = false;
+            if (unlinkat(parent, leaf.c_str(), 0) != 0 && errno != ENOENT) whole = false;
         }
         fsync(parent);
         close(parent);
@@ -242,8 +266,8 @@ bool PackageInstall::open() {
 
 FILE* PackageInstall::createStaged(size_t index) {
     step("unpack entry " + std::to_string(index));
-    const int fd = openat(_stagingFd, stagedName(index).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
-                          0644);
+    // Another program may have put anything there since the folder was made.
+    const int fd = FolderEntry::openFile(_stagingFd, stagedName(index).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) return nullptr;
     FILE* file = fdopen(fd, "wb");
     if (!file) {
@@ -416,7 +440,17 @@ bool PackageInstall::recover(const std::string& storagePath, const VersionStore&
         } else {
             log("AssetsManager: an install was cut short; the files it replaced are put back");
             const int stagingFd = openat(storageFd, stagingFolderName(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            settled = (stagingFd >= 0 || !failedForNow()) && rollBack(storageFd, stagingFd, journal);
+            settled = stagingFd >= 0 || !failedForNow();
+            // A move that can never be undone ends the journal as a line that does not
+            // read does: the moves before it are settled, and the files the later ones
+            // replaced are kept aside below.
+            const size_t undone = firstMoveNotUndone(storageFd, stagingFd, journal);
+            if (settled && undone < journal.moves.size()) {
+                log("AssetsManager: a folder is in the way of the move of \"%s\" in the update journal in %s; the moves before it are settled",
+                    journal.moves[undone].target.c_str(), storagePath.c_str());
+                journal.moves.resize(undone);
+            }
+            settled = settled && rollBack(storageFd, stagingFd, journal);
             if (stagingFd >= 0) close(stagingFd);
         }
     }

@@ -5,13 +5,13 @@
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <set>
 #include <sstream>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace stage::extension {
@@ -65,7 +65,8 @@ bool decode(const std::string& word, std::string& text) {
 
 // A name under the storage folder as an install records it: relative, with no empty, "."
 // or ".." segment, so that nothing a journal names is outside the folder, and none of the
-// updater's own files, whose copies of replaced files it must not undo.
+// updater's own files, whose copies of replaced files it must not undo. No segment is
+// longer than a file name may be: no install makes one, and settling could never undo it.
 bool isRelativeName(const std::string& name) {
     if (name.empty() || UpdateJournal::namesUpdaterFile(name)) return false;
     size_t start = 0;
@@ -73,7 +74,7 @@ bool isRelativeName(const std::string& name) {
         size_t slash = name.find('/', start);
         if (slash == std::string::npos) slash = name.size();
         const std::string segment = name.substr(start, slash - start);
-        if (segment.empty() || segment == "." || segment == "..") return false;
+        if (segment.empty() || segment == "." || segment == ".." || segment.size() > NAME_MAX) return false;
         if (slash == name.size()) return true;
         start = slash + 1;
     }
@@ -239,35 +240,13 @@ bool UpdateJournal::write(int folderFd) const {
 
 UpdateJournal::Found UpdateJournal::read(int folderFd, const std::string& folderPath, UpdateJournal& journal) {
     journal = UpdateJournal();
-    // Looked at before it is opened: opening a FIFO for reading waits for a writer, and a
-    // device may do anything when opened.
-    struct stat info;
-    if (fstatat(folderFd, fileName(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno == ENOENT) return Found::NONE;
-        log("AssetsManager: cannot read the update journal in %s: %s", folderPath.c_str(), std::strerror(errno));
-        return Found::UNREADABLE;
-    }
-    // Anything but a regular file of that name is no journal of ours.
-    if (!S_ISREG(info.st_mode)) {
-        FolderEntry::remove(folderFd, fileName());
-        return Found::NONE;
-    }
-    const int fd = openat(folderFd, fileName(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    // Anything but a regular file of that name is no journal of ours: it is removed unopened.
+    const int fd = FolderEntry::openFile(folderFd, fileName(), O_RDONLY);
     if (fd < 0) {
         const int error = errno;
         if (error == ENOENT) return Found::NONE;
-        if (error == ELOOP) {  // a link since it was looked at
-            FolderEntry::remove(folderFd, fileName());
-            return Found::NONE;
-        }
         log("AssetsManager: cannot read the update journal in %s: %s", folderPath.c_str(), std::strerror(error));
         return Found::UNREADABLE;
-    }
-    // Replaced since it was looked at: what was opened is checked again.
-    if (fstat(fd, &info) == 0 && !S_ISREG(info.st_mode)) {
-        close(fd);
-        FolderEntry::remove(folderFd, fileName());
-        return Found::NONE;
     }
     std::string text;
     char buffer[8192];

@@ -59,9 +59,9 @@ struct UpdateJournal {
     // the first that does not read record (a line reads only with its line end), and
     // `badLine` (from 1) says which that is; a "done" journal whose version is not among
     // them is taken for one of moves under way. Names are relative to the storage folder:
-    // one that is absolute, has an empty, "." or ".." segment or names an updater's file
-    // does not read, and neither does a second move of one name or one index, nor a key but
-    // a package's version codes.
+    // one that is absolute, has an empty, "." or ".." segment or one longer than a file
+    // name may be, or names an updater's file does not read, and neither does a second
+    // move of one name or one index, nor a key but a package's version codes.
     static bool parse(const std::string& text, UpdateJournal& journal, size_t* badLine = nullptr);
 };
 

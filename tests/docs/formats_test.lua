@@ -591,11 +591,12 @@ do
     end
 
     -- Three sequences: "spin" (1 s, callbacks at 0.5 s and at its end for the root, then
-    -- "fade"), "fade", and "stray" (a quarter second, then the sequence 9, which is none).
+    -- "fade"), "fade" (half a second, then "stray"), and "stray" (a quarter second, then the
+    -- sequence 9, which is none).
     local sequences = uint(3)
         .. number(1) .. name("spin") .. uint(0) .. sint(1)
         .. uint(2) .. number(0.5) .. name("onHalf") .. uint(1) .. number(1) .. name("onEnd") .. uint(1) .. uint(0)
-        .. number(0.5) .. name("fade") .. uint(1) .. sint(-1) .. uint(0) .. uint(0)
+        .. number(0.5) .. name("fade") .. uint(1) .. sint(2) .. uint(0) .. uint(0)
         .. number(0.25) .. name("stray") .. uint(2) .. sint(9) .. uint(0) .. uint(0)
     local button = node("STControlButton", {
         prop(0, "position", xy(50, 50, 0)),
@@ -670,7 +671,9 @@ do
     -- fade sets the rotation back to the file's, and leaves the visibility, which the file does not set.
     check(layer:getRotation() == 0 and not layer:isVisible(), "only the properties the file sets go back")
     for _ = 1, 40 do director:mainLoop() end
-    check(layer:getOpacity() == 55 and manager:getLastCompletedSequenceName() == "fade", "fade, of an unknown easing, ends")
+    -- The file does not set the opacity: fade's value at its very end stays as stray plays.
+    check(layer:getOpacity() == 55 and manager:getLastCompletedSequenceName() == "fade" and
+          manager:getRunningSequenceName() == "stray", "fade, of an unknown easing, ends at its last keyframe's value")
     -- "stray" chains on to the sequence 9, which is none: logged, and nothing more runs.
     manager:runAnimationsForSequenceNamed("stray")
     for _ = 1, 20 do director:mainLoop() end

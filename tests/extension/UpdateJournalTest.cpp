@@ -35,7 +35,7 @@ TEST(UpdateJournalTest, AWholeJournalReadsBackAsItWasWritten) {
     journal.versionKey = "current-version-code-42";
     journal.downloadedKey = "downloaded-version-code-42";
     journal.version = "1.2 beta\n%20\xff";
-    journal.folders = {"sub", "sub/dir with space", "\xc3\xa9t\xc3\xa9"};
+    journal.folders = {"sub", "sub/dir with space", "\xc3\xa9t\xc3\xa9", "sub/" + std::string(255, 'l')};
     journal.moves = {{0, true, "a.txt"}, {7, false, "sub/dir with space/100%.txt"}, {18446744073709551615u, true, "x"}};
     UpdateJournal back;
     ASSERT_TRUE(UpdateJournal::parse(journal.text(), back)) << journal.text();
@@ -69,6 +69,11 @@ TEST(UpdateJournalTest, OnlyTheLinesAnInstallWritesRead) {
         {"a dot segment", kHead + good + "move 1 0 ./b\nend\n", 1},
         {"an empty name", kHead + good + "move 1 0 %\nend\n", 1},
         {"a NUL byte", kHead + good + "move 1 0 b%00/../../x\nend\n", 1},
+        {"a folder's name longer than a file name may be", kHead + good + "move 1 0 " + std::string(256, 'n') + "/b\nend\n",
+         1},
+        {"a file name longer than one may be", kHead + good + "move 1 0 sub/" + std::string(256, 'n') + "\nend\n", 1},
+        {"a folder to make longer than a file name may be", kHead + "folder " + std::string(256, 'n') + "\n" + good + "end\n",
+         0},
         {"a folder outside", kHead + "folder ../vdir\n" + good + "end\n", 0},
         {"a file the install kept aside", kHead + good + "move 1 0 .stage-update-staging/0.old\nend\n", 1},
         {"the folder of kept files", kHead + "folder .stage-update-kept\n" + good + "end\n", 0},

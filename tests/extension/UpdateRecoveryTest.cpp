@@ -334,52 +334,6 @@ TEST_F(UpdateRecoveryTest, ASettlingKilledAtAnyStepEndsAsOneWholeSettling) {
     }
 }
 
-// A journal naming a file or folder whose name is too long for the file system (no install
-// writes one: its plan looks at every name first) is settled all the same, rather than
-// failing every update for good: there is nothing of that name to remove, and a copy that
-// cannot be put back under it is kept aside.
-TEST_F(UpdateRecoveryTest, ANameTooLongForTheFileSystemIsSettledAllTheSame) {
-    const std::string tooLong(300, 'x');
-    const struct {
-        std::string line;  // added to the journal's entries
-        bool copy;         // the staging folder holds 5.old, the copy of the file it replaced
-    } cases[] = {
-        {"folder " + tooLong, false},
-        {"folder " + tooLong + "/sub", false},
-        {"move 5 0 " + tooLong, false},
-        {"move 5 0 " + tooLong + "/f.txt", false},
-        {"move 5 1 " + tooLong, true},
-        {"move 5 1 " + tooLong + "/f.txt", true},
-    };
-    int round = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.line.substr(0, 12) + "... (" + std::to_string(c.line.size()) + " bytes)");
-        storage = dir.file("long-" + std::to_string(++round) + "/");
-        makeInstallCutShort();
-        const std::string kept = storage + ".stage-update-kept/5.old";
-        if (c.copy) ASSERT_TRUE(writeFile(storage + PackageInstall::stagingFolderName() + "/5.old", "old long"));
-        std::string text = journalText();
-        const size_t at = c.line.rfind("folder ", 0) == 0 ? text.find("move ") : text.rfind("end\n");
-        text.insert(at, c.line + "\n");
-        replaceJournal(text);
-        UpdateJournal parsed;
-        ASSERT_TRUE(UpdateJournal::parse(text, parsed));
-        LogCapture log;
-        EXPECT_TRUE(PackageInstall::recover(storage, storeNothing)) << LogCapture::all();
-        expectRolledBack();
-        if (c.copy) {
-            EXPECT_EQ("old long", readFile(kept));
-            // Under a folder that cannot be there it has nowhere to go back to.
-            if (parsed.moves.back().target == tooLong)
-                EXPECT_NE(std::string::npos, LogCapture::all().find("AssetsManager: cannot put back " + parsed.moves.back().target +
-                                                                ": " + std::strerror(ENAMETOOLONG)))
-                << LogCapture::all();
-        } else {
-            EXPECT_NE(0, ::access(kept.c_str(), F_OK));
-        }
-    }
-}
-
 // A done journal naming other user-default keys than a package's version codes (another
 // program's, or a damaged one) stores nothing under them: settling would overwrite the
 // player's own settings with the version and the empty text. It reads as one whose version
@@ -402,6 +356,75 @@ TEST_F(UpdateRecoveryTest, ADoneJournalNamingOtherSettingsStoresNothing) {
     EXPECT_NE(std::string::npos, LogCapture::all().find("AssetsManager: line 3 of the update journal in " + storage))
         << LogCapture::all();
     EXPECT_EQ("old a", readFile(storage + ".stage-update-kept/0.old"));
+}
+
+// A journal of moves under way whose second move can never be undone (the game's folder
+// where a file was moved, a folder where a replaced file was kept, a name too long to be
+// a file's): that move ends the journal as a line that does not read does. The first move
+// is undone, the folder and what it holds stay, the file the third replaced is kept aside
+// rather than put back, and the folder settles, so that the next install goes on instead
+// of every update failing for ever.
+TEST_F(UpdateRecoveryTest, AMoveThatCanNeverBeUndoneEndsTheJournal) {
+    struct Case {
+        std::string what;
+        UpdateJournal::Move move;
+        std::function<void(const std::string& storage, const std::string& staging)> place;
+        std::string logged;
+    };
+    const auto gameFolder = [](const std::string& storage, const std::string&) {
+        ASSERT_TRUE(writeFile(storage + "sub/game.txt", "the game's"));
+    };
+    const std::vector<Case> cases = {
+        {"a new file where a folder is", {1, false, "sub"}, gameFolder,
+         "AssetsManager: a folder is in the way of the move of \"sub\" in the update journal in "},
+        {"a replaced file where a folder is", {1, true, "sub"},
+         [&](const std::string& storage, const std::string& staging) {
+             gameFolder(storage, staging);
+             ASSERT_TRUE(writeFile(staging + "1.old", "old sub"));
+         },
+         "AssetsManager: a folder is in the way of the move of \"sub\" in the update journal in "},
+        {"a folder where a replaced file was kept", {1, true, "c.txt"},
+         [](const std::string& storage, const std::string& staging) {
+             ASSERT_TRUE(writeFile(storage + "c.txt", "new c"));
+             ASSERT_TRUE(writeFile(staging + "1.old/inner.txt", "inner"));
+         },
+         "AssetsManager: a folder is in the way of the move of \"c.txt\" in the update journal in "},
+        {"a name too long for a file", {1, false, std::string(256, 'n')}, nullptr, "AssetsManager: line 7 of the update journal in "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        storage = dir.file(std::to_string(&c - cases.data()) + "/");
+        const std::string staging = storage + PackageInstall::stagingFolderName() + "/";
+        ASSERT_TRUE(writeFile(storage + "a.txt", "new a"));
+        ASSERT_TRUE(writeFile(staging + "0.old", "old a"));
+        ASSERT_TRUE(writeFile(storage + "b.txt", "new b"));
+        ASSERT_TRUE(writeFile(staging + "2.old", "old b"));
+        if (c.place) c.place(storage, staging);
+        UpdateJournal journal;
+        journal.version = "2";
+        journal.moves = {{0, true, "a.txt"}, c.move, {2, true, "b.txt"}};
+        const int folder = ::open(storage.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(folder, 0);
+        ASSERT_TRUE(journal.write(folder));
+        ::close(folder);
+        LogCapture log;
+        ASSERT_TRUE(PackageInstall::recover(storage, storeNothing));
+        EXPECT_NE(std::string::npos, LogCapture::all().find(c.logged + storage)) << LogCapture::all();
+        EXPECT_EQ("old a", readFile(storage + "a.txt"));
+        EXPECT_EQ("new b", readFile(storage + "b.txt"));
+        const std::string kept = storage + ".stage-update-kept/";
+        EXPECT_EQ("old b", readFile(kept + "2.old"));
+        if (c.move.target == "sub") EXPECT_EQ("the game's", readFile(storage + "sub/game.txt"));
+        if (c.move.replaces && c.move.target == "sub") EXPECT_EQ("old sub", readFile(kept + "1.old"));
+        if (c.move.target == "c.txt") {
+            EXPECT_EQ("new c", readFile(storage + "c.txt"));
+            EXPECT_EQ("inner", readFile(kept + "1.old/inner.txt"));
+        }
+        EXPECT_FALSE(journalExists());
+        EXPECT_NE(0, ::access(staging.c_str(), F_OK));
+        installAnother();
+        EXPECT_EQ("z", readFile(storage + "z.txt"));
+    }
 }
 
 // A journal that cannot be opened now is named with its folder.
