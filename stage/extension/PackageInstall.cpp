@@ -467,7 +467,7 @@ bool PackageInstall::recover(const std::string& storagePath, const VersionStore&
     };
     if (settled && accounted) removeStaging();
     if (settled && any) {
-        step("remove the journal");
+        step("remove the settled journal");
         UpdateJournal::remove(storageFd);
     }
     if (settled) removeStaging();
