@@ -230,7 +230,8 @@ bool UpdateJournal::write(int folderFd) const {
     bool ok = writeAll(fd, bytes) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     ok = ok && renameat(folderFd, kPartFileName, folderFd, fileName()) == 0;
-    ok = ok && fsync(folderFd) == 0;
+    // Some file systems cannot sync a folder (EINVAL); they have nothing to flush.
+    ok = ok && (fsync(folderFd) == 0 || errno == EINVAL);
     if (!ok) {
         log("AssetsManager: cannot write the update journal: %s", std::strerror(errno));
         unlinkat(folderFd, kPartFileName, 0);
