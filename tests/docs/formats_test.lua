@@ -917,7 +917,8 @@ do
         last = below
     end
     check(levels == 128 and last:getChildrenCount() == 1, "128 documents, the last with its SBFile node empty: " .. levels)
-    -- Node records 257 deep in the document loaded: nil.
+    -- Node records 257 deep in the document loaded: nil. The line names where the 257th
+    -- starts: after 19 bytes of header, strings and sequences, 256 records of 7 bytes.
     local deep = node("STNode", {})
     for _ = 2, 257 do deep = node("STNode", {}, { deep }) end
     check(st.SBProxy:create():createSBReader():load(scratch("deep.sbi", documentBytes(uint(0), deep))) == nil,
