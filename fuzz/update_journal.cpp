@@ -1,8 +1,9 @@
 // Feeds the input as the update journal a crash, a full disk or another program left in a
 // storage folder, and settles that folder as the next updater does. Fails when a journal
 // that reads whole does not read back the same after being written again, when settling
-// touches anything beside the storage folder, or when a file the install replaced (kept in
-// the staging folder) is gone while no whole journal of a done install accounted for it.
+// touches anything beside the storage folder, when a file the install replaced (kept in
+// the staging folder) is gone while no whole journal of a done install accounted for it,
+// or when the folder could not be settled.
 #include "ScratchFolder.h"
 #include "stage/extension/PackageInstall.h"
 #include "stage/extension/UpdateJournal.h"
@@ -72,8 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     put(staging / "1.old", "backup of b");
     put(storage / UpdateJournal::fileName(), text);
 
-    PackageInstall::recover(storage.string() + "/",
-                            [](const std::string&, const std::string&, const std::string&) { return true; });
+    // With descriptors to spare and a version that stores, every journal settles: one that
+    // did not would hold every later update of the folder for ever.
+    if (!PackageInstall::recover(storage.string() + "/",
+                                 [](const std::string&, const std::string&, const std::string&) { return true; }))
+        std::abort();
 
     std::set<fs::path> beside;
     for (const fs::directory_entry& entry : fs::directory_iterator(parent)) beside.insert(entry.path().filename());

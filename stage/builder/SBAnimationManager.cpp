@@ -1,5 +1,6 @@
 #include "stage/builder/SBAnimationManager.h"
 
+#include "stage/actions/ActionManager.h"
 #include "stage/actions/CallFunc.h"
 #include "stage/actions/DelayTime.h"
 #include "stage/actions/EaseBack.h"
@@ -46,10 +47,12 @@ unsigned char sbChannel(const stage::Value& colour, const char* name) {
     return it == map.end() ? 0 : it->second.asByte();
 }
 
-// The tag of a running sequence's callback channel on the root, by which its completion
-// finds it still running. The manager holds no reference to it: the channel's calls hold
-// their targets, and an owner that holds the root would never be let go.
-constexpr int kCallbackChannelTag = 0x53426362;
+// The tags of a running sequence's keyframe actions, by which its completion finds them
+// still running: the sound and callback channels on the root, and each animated property of
+// a node by its place in the node's table.
+constexpr int kSoundChannelTag = 0x53420000;
+constexpr int kCallbackChannelTag = kSoundChannelTag + 1;
+constexpr int kPropertyTag = kSoundChannelTag + 2;
 
 // Times come from the file: a negative or not-a-number span runs as no time at all.
 float sbSpan(float seconds) { return seconds > 0 ? seconds : 0.0f; }
@@ -69,6 +72,14 @@ stage::Sequence* sbChainOf(const stage::Vector<stage::FiniteTimeAction*>& action
 stage::Sequence* sbChain(const stage::Vector<stage::FiniteTimeAction*>& actions) {
     if (actions.size() < 2) return stage::Sequence::create(actions);
     return sbChainOf(actions, 0, actions.size());
+}
+
+// The time of a timeline's last keyframe (0 for none).
+float sbLastTime(SBSequenceProperty* property) {
+    float last = 0.0f;
+    if (property)
+        for (SBKeyframe* keyframe : property->getKeyframes()) last = std::max(last, keyframe->getTime());
+    return last;
 }
 
 // Delays between the keyframes of a channel, each followed by what the keyframe adds.
@@ -94,6 +105,7 @@ SBAnimationManager::~SBAnimationManager() {
     // No action points back at this manager any more (the completion call holds it), and
     // the root may be gone already: a reader can outlive the document it read.
     setDelegate(nullptr);
+    forgetDueActions();
     for (auto& entry : _nodes) releaseAll(entry.second);
     STAGE_SAFE_RELEASE(_heldRoot);
 }
@@ -160,6 +172,7 @@ void SBAnimationManager::runAnimationsForSequenceIdTweenDuration(int sequenceId,
         return;
     }
     ++_runs;
+    forgetDueActions();
     if (_rootNode) _rootNode->stopAllActions();
 
     for (auto& entry : _nodes) {
@@ -169,10 +182,12 @@ void SBAnimationManager::runAnimationsForSequenceIdTweenDuration(int sequenceId,
         std::set<std::string> animated;
         auto properties = animations.sequences.find(sequenceId);
         if (properties != animations.sequences.end()) {
+            int tag = kPropertyTag;
             for (auto& named : properties->second) {
                 animated.insert(named.first);
                 setFirstFrame(node, named.second, tweenDuration);
-                runAction(node, named.second, tweenDuration);
+                runDue(node, keyframeActions(node, named.second, tweenDuration), tag++,
+                       sbLastTime(named.second) + tweenDuration);
             }
         }
         // Properties that only other sequences animate go back to their base values.
@@ -183,42 +198,59 @@ void SBAnimationManager::runAnimationsForSequenceIdTweenDuration(int sequenceId,
                 setAnimatedProperty(base.first, node, stage::Value(), base.second, tweenDuration);
     }
 
-    _runningCallbacks = nullptr;
+    _runningEnd = sbSpan(sequence->getDuration() + tweenDuration);
     if (_rootNode) {
-        float end = sbSpan(sequence->getDuration() + tweenDuration);
-        _runningEnd = end;
         // The completion call keeps this manager alive for as long as it may run.
         retain();
         std::shared_ptr<SBAnimationManager> self(this, [](SBAnimationManager* manager) { manager->release(); });
         _rootNode->runAction(stage::Sequence::createWithTwoActions(
-            stage::DelayTime::create(end), stage::CallFunc::create([self] { self->sequenceCompleted(); })));
-        // The channels start at once: the tween does not shift them.
-        SBSequenceProperty* channel = sequence->getCallbackChannel();
-        if (stage::Sequence* callbacks = actionForCallbackChannel(channel)) {
-            callbacks->setTag(kCallbackChannelTag);
-            _rootNode->runAction(callbacks);
-            _runningCallbacks = callbacks;
-            _runningCallbacksLast = 0;
-            for (SBKeyframe* keyframe : channel->getKeyframes())
-                _runningCallbacksLast = std::max(_runningCallbacksLast, keyframe->getTime());
-        }
-        if (stage::Sequence* sounds = actionForSoundChannel(sequence->getSoundChannel()))
-            _rootNode->runAction(sounds);
+            stage::DelayTime::create(_runningEnd), stage::CallFunc::create([self] { self->sequenceCompleted(); })));
+        // The channels start at once: the tween does not shift them. Sounds go first, in
+        // any frame as at the end: a callback at the same time may stop them.
+        SBSequenceProperty* sounds = sequence->getSoundChannel();
+        runDue(_rootNode, actionForSoundChannel(sounds), kSoundChannelTag, sbLastTime(sounds));
+        SBSequenceProperty* callbacks = sequence->getCallbackChannel();
+        runDue(_rootNode, actionForCallbackChannel(callbacks), kCallbackChannelTag, sbLastTime(callbacks));
     }
     _runningSequence = sequence;
 }
 
-void SBAnimationManager::finishDueCallbacks() {
-    stage::Sequence* callbacks = _runningCallbacks;
-    _runningCallbacks = nullptr;
-    // Only while it still runs on the root (the pointer is compared, not followed, before),
-    // is not through, and holds nothing past the end.
-    if (!callbacks || !_rootNode || _rootNode->getActionByTag(kCallbackChannelTag) != callbacks) return;
-    if (callbacks->isDone() || _runningCallbacksLast > _runningEnd) return;
-    // A call may stop the root's actions, this one with them.
-    callbacks->retain();
-    callbacks->update(1.0f);
-    callbacks->release();
+void SBAnimationManager::runDue(stage::Node* node, stage::Sequence* action, int tag, float last) {
+    if (!action) return;
+    action->setTag(tag);
+    node->runAction(action);
+    stage::ActionManager* actions = node->getActionManager();
+    if (!actions) return;
+    actions->retain();
+    _dueActions.push_back({actions, node, tag, action, last});
+}
+
+bool SBAnimationManager::finishDueActions() {
+    // Callbacks come last: one may stop the document's actions or run another sequence.
+    std::vector<DueAction> due;
+    due.swap(_dueActions);
+    const float end = _runningEnd;
+    bool stopped = false;
+    for (const DueAction& entry : due) {
+        // Only while it still runs on its node (the pointers are compared, not followed,
+        // before), is not through, and holds nothing past the end.
+        if (entry.actions->getActionByTag(entry.tag, entry.node) != entry.action) continue;
+        if (entry.action->isDone() || entry.last > end) continue;
+        // A call may stop the root's actions, this one with them.
+        entry.action->retain();
+        entry.action->update(1.0f);
+        if (entry.tag == kCallbackChannelTag && entry.node == _rootNode)
+            stopped = entry.actions->getActionByTag(entry.tag, entry.node) != entry.action;
+        entry.action->release();
+    }
+    for (const DueAction& entry : due) entry.actions->release();
+    return stopped;
+}
+
+void SBAnimationManager::forgetDueActions() {
+    std::vector<DueAction> due;
+    due.swap(_dueActions);
+    for (const DueAction& entry : due) entry.actions->release();
 }
 
 void SBAnimationManager::sequenceCompleted() {
@@ -228,10 +260,13 @@ void SBAnimationManager::sequenceCompleted() {
     _runningSequence = nullptr;
     if (_lastCompletedSequenceName != name) _lastCompletedSequenceName = name;
     const unsigned runs = _runs;
-    finishDueCallbacks();
+    // A call that stopped the root's actions (running a sequence, taking the root out of
+    // the scene) ends the sequence there: a chained one would run on a root taken out of
+    // the scene, whose paused actions would hold the document for good.
+    const bool stopped = finishDueActions();
     // The chained sequence starts before the delegate hears, so a delegate that starts
     // a sequence itself replaces it; so does a callback that did.
-    if (chainedId != -1 && runs == _runs) {
+    if (chainedId != -1 && runs == _runs && !stopped) {
         if (getSequence(chainedId)) runAnimationsForSequenceIdTweenDuration(chainedId, 0.0f);
         else logNoSequence(std::to_string(chainedId) + " (chained from \"" + name + "\")");
     }
@@ -409,8 +444,13 @@ stage::ActionInterval* SBAnimationManager::getEaseAction(stage::ActionInterval* 
 }
 
 void SBAnimationManager::runAction(stage::Node* node, SBSequenceProperty* property, float tweenDuration) {
+    if (stage::Sequence* action = keyframeActions(node, property, tweenDuration)) node->runAction(action);
+}
+
+stage::Sequence* SBAnimationManager::keyframeActions(stage::Node* node, SBSequenceProperty* property,
+                                                     float tweenDuration) {
     auto& keyframes = property->getKeyframes();
-    if (keyframes.size() < 2) return;
+    if (keyframes.size() < 2) return nullptr;
     stage::Vector<stage::FiniteTimeAction*> actions;
     float delay = keyframes.at(0)->getTime() + tweenDuration;
     if (delay > 0) actions.pushBack(stage::DelayTime::create(delay));
@@ -421,7 +461,7 @@ void SBAnimationManager::runAction(stage::Node* node, SBSequenceProperty* proper
         if (stage::ActionInterval* eased = getEaseAction(action, from->getEasingType(), from->getEasingOpt()))
             actions.pushBack(eased);
     }
-    if (!actions.empty()) node->runAction(sbChain(actions));
+    return actions.empty() ? nullptr : sbChain(actions);
 }
 
 stage::Size SBAnimationManager::getContainerSize(stage::Node* node) const {

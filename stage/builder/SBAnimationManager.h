@@ -12,9 +12,12 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace stage {
+class Action;
 class ActionInterval;
+class ActionManager;
 class CallFunc;
 class Node;
 class Sequence;
@@ -79,9 +82,10 @@ public:
     stage::ActionInterval* getEaseAction(stage::ActionInterval* action, SBKeyframe::EasingType easingType,
                                          float easingOpt);
     void runAction(stage::Node* node, SBSequenceProperty* property, float tweenDuration);
-    // The end of a running sequence: calls the callback keyframes due by then that have not
-    // been called yet (one at the very end), chains the next sequence unless one of them
-    // ran a sequence itself, then tells the delegate.
+    // The end of a running sequence: plays out its keyframes due by then that have not acted
+    // yet (one at the very end): property values, sounds, then callbacks; chains the next
+    // sequence unless a callback ran a sequence itself or stopped the root's actions, then
+    // tells the delegate.
     void sequenceCompleted();
     void debug() {}
 
@@ -148,10 +152,16 @@ private:
     int baseValueType(stage::Node* node, const std::string& propName) const;
     stage::Vec2 absolutePosition(stage::Node* node, const stage::Value& value) const;
     void logNoSequence(const std::string& asked) const;
-    // Calls the callback keyframes of the running sequence that are due by its end and were
-    // not called yet: at the end the completion call comes first in the frame, and a chained
-    // sequence would stop them uncalled.
-    void finishDueCallbacks();
+    // The actions of a property's keyframes after the tween; null when nothing is to run.
+    stage::Sequence* keyframeActions(stage::Node* node, SBSequenceProperty* property, float tweenDuration);
+    // Runs a keyframe action of the running sequence on its node, to be played out at the end.
+    void runDue(stage::Node* node, stage::Sequence* action, int tag, float last);
+    // Plays out the keyframe actions of the running sequence that are due by its end and
+    // still run, in the order they were run: the completion call may come first in the
+    // frame, and a chained sequence would stop them short. True when a callback stopped the
+    // root's actions.
+    bool finishDueActions();
+    void forgetDueActions();
 
     stage::Vector<SBSequence*> _sequences;
     std::unordered_map<stage::Node*, NodeAnimations> _nodes;
@@ -159,11 +169,20 @@ private:
     SBSequence* _runningSequence = nullptr;
     // Sequences started so far: tells a completion whether a callback started another.
     unsigned _runs = 0;
-    // The running sequence's callback channel action (not retained: only compared with the
-    // root's running action of its tag), the time of its last keyframe, and the sequence's
-    // end (its duration and tween).
-    stage::Sequence* _runningCallbacks = nullptr;
-    float _runningCallbacksLast = 0;
+    // A keyframe action of the running sequence, found again at the end by its tag on its
+    // node. Neither the node nor the action is held (the calls of a callback channel hold
+    // their targets, and an owner that holds the root would never be let go): they are only
+    // compared with what the node's action manager runs under the tag.
+    struct DueAction {
+        stage::ActionManager* actions;  // retained
+        stage::Node* node;
+        int tag;
+        stage::Action* action;
+        // Its last keyframe's time.
+        float last;
+    };
+    std::vector<DueAction> _dueActions;
+    // The running sequence's end: its duration and tween.
     float _runningEnd = 0;
     std::string _documentName;
     SBAnimationManagerDelegate* _delegate = nullptr;

@@ -1,4 +1,5 @@
 #include "stage/extension/AssetsManager.h"
+#include "stage/extension/FolderEntry.h"
 #include "stage/extension/PackageInstall.h"
 #include "stage/extension/UpdateJournal.h"
 #include "stage/extension/UpdateLock.h"
@@ -12,6 +13,7 @@
 #include "stage/platform/linux/UserDefaultStore.h"
 #include "stage/scene/Director.h"
 
+#include <ioapi.h>
 #include <unzip.h>
 
 #include <algorithm>
@@ -31,8 +33,6 @@ namespace stage::extension {
 
 namespace {
 
-constexpr const char* kKeyOfVersion = "current-version-code";
-constexpr const char* kKeyOfDownloadedVersion = "downloaded-version-code";
 constexpr size_t kUpdateBufferSize = 8192;
 constexpr size_t kMaxEntryNameLength = 512;
 constexpr long kLowSpeedLimit = 1L;
@@ -234,8 +234,41 @@ bool extractEntry(unzFile zip, FILE* out, const char* name, const unz_file_info&
     return ok;
 }
 
-bool archiveOpens(const std::string& path) {
-    unzFile zip = unzOpen(path.c_str());
+// The package file's descriptor, for minizip to read it through: the archive owns it once
+// opened. Only the open function reads the stream the archive is handed (the others are
+// the stdio ones), so it need not outlive openPackage().
+struct PackageStream {
+    int fd;
+};
+
+voidpf openPackageStream(voidpf opaque, const void*, int) {
+    auto* stream = static_cast<PackageStream*>(opaque);
+    FILE* file = stream->fd >= 0 ? fdopen(stream->fd, "rb") : nullptr;
+    if (file) stream->fd = -1;
+    return file;
+}
+
+// The package file `name` of the storage folder as an archive, opened only when it is a
+// regular file: anything else there (a FIFO, whose open would hold the worker and with it
+// the folder's lock for ever) is removed unopened. Null when there is none or it is no
+// archive.
+unzFile openPackage(const std::string& storagePath, const std::string& name) {
+    const int folderFd = open(storagePath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    PackageStream stream{folderFd < 0 ? -1 : FolderEntry::openFile(folderFd, name.c_str(), O_RDONLY)};
+    if (folderFd >= 0) close(folderFd);
+    if (stream.fd < 0) return nullptr;
+    zlib_filefunc64_def functions;
+    fill_fopen64_filefunc(&functions);
+    functions.zopen64_file = openPackageStream;
+    functions.opaque = &stream;
+    const std::string path = storagePath + name;
+    unzFile zip = unzOpen2_64(path.c_str(), &functions);
+    if (stream.fd >= 0) close(stream.fd);
+    return zip;
+}
+
+bool archiveOpens(const std::string& storagePath, const std::string& name) {
+    unzFile zip = openPackage(storagePath, name);
     if (!zip) return false;
     unz_global_info global;
     const bool ok = unzGetGlobalInfo(zip, &global) == UNZ_OK;
@@ -317,11 +350,11 @@ std::string AssetsManager::packageFileName(const std::string& packageUrl) {
 }
 
 std::string AssetsManager::versionCodeKey(const std::string& packageUrl) {
-    return keyWithUrlHash(kKeyOfVersion, packageUrl);
+    return keyWithUrlHash(UpdateJournal::versionKeyPrefix(), packageUrl);
 }
 
 std::string AssetsManager::downloadedVersionCodeKey(const std::string& packageUrl) {
-    return keyWithUrlHash(kKeyOfDownloadedVersion, packageUrl);
+    return keyWithUrlHash(UpdateJournal::downloadedKeyPrefix(), packageUrl);
 }
 
 std::string AssetsManager::getVersion() {
@@ -495,12 +528,13 @@ void AssetsManager::downloadAndUncompress() {
     }
     std::remove((_storagePath + kFormerPackageFileName).c_str());
     const std::string packagePath = getPackagePath();
+    const std::string packageName = packageFileName(_packageUrl);
     // A package recorded as downloaded that is gone or damaged since is downloaded again.
-    if (_downloadedVersion != _version || !archiveOpens(packagePath)) {
+    if (_downloadedVersion != _version || !archiveOpens(_storagePath, packageName)) {
         if (!downloadPackage()) return;
         // Only an archive that opens counts as downloaded: an unzip failure of a damaged
         // transfer must download again next time, and the file is removed.
-        if (!archiveOpens(packagePath)) {
+        if (!archiveOpens(_storagePath, packageName)) {
             log("AssetsManager: the downloaded package is no zip archive");
             std::remove(packagePath.c_str());
             postError(ErrorCode::UNCOMPRESS, true);
@@ -534,13 +568,20 @@ void AssetsManager::downloadAndUncompress() {
 
 namespace {
 
-// The package file, never opened through a link: one in its place is removed.
-FILE* createPackageFile(const std::string& path) {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0 && errno == ELOOP && unlink(path.c_str()) == 0)
-        fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+// The package file, never opened through a link nor when it is anything but a regular
+// file: a link, a FIFO or a folder in its place is removed. Null with errno set when it
+// cannot be made.
+FILE* createPackageFile(const std::string& storagePath, const std::string& name) {
+    const int folderFd = open(storagePath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = folderFd < 0 ? -1 : FolderEntry::openFile(folderFd, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int error = errno;
+    if (folderFd >= 0) close(folderFd);
     FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-    if (fd >= 0 && !file) close(fd);
+    if (fd >= 0 && !file) {
+        error = errno;
+        close(fd);
+    }
+    errno = error;
     return file;
 }
 
@@ -548,7 +589,7 @@ FILE* createPackageFile(const std::string& path) {
 
 bool AssetsManager::downloadPackage() {
     const std::string packagePath = getPackagePath();
-    FILE* file = createPackageFile(packagePath);
+    FILE* file = createPackageFile(_storagePath, packageFileName(_packageUrl));
     if (!file) {
         log("AssetsManager: cannot create the package file %s: %s", packagePath.c_str(), std::strerror(errno));
         postError(ErrorCode::CREATE_FILE, true);
@@ -595,10 +636,9 @@ bool AssetsManager::uncompress() {
 }
 
 bool AssetsManager::unpack() {
-    const std::string packagePath = getPackagePath();
-    unzFile zip = unzOpen(packagePath.c_str());
+    unzFile zip = openPackage(_storagePath, packageFileName(_packageUrl));
     if (!zip) {
-        log("AssetsManager: cannot open the package %s", packagePath.c_str());
+        log("AssetsManager: cannot open the package %s", getPackagePath().c_str());
         return false;
     }
     unz_global_info global;

@@ -107,7 +107,8 @@ public:
     // Stores no version: the journal goes at its end. The caller holds the folder's lock.
     bool uncompress();
     // The package file's name in the storage folder, one per package URL, so that updaters
-    // of several packages can share a storage folder.
+    // of several packages can share a storage folder. Anything but a regular file of that
+    // name (a link, a FIFO, a folder) is removed, never opened, and the update goes on.
     static std::string packageFileName(const std::string& packageUrl);
     std::string getPackagePath() const { return _storagePath + packageFileName(_packageUrl); }
 

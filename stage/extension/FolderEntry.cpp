@@ -38,4 +38,38 @@ bool removeAt(int folderFd, const char* name, int depth) {
 
 bool FolderEntry::remove(int folderFd, const char* name) { return removeAt(folderFd, name, 0); }
 
+int FolderEntry::openFile(int folderFd, const char* name, int flags, mode_t mode) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        // Looked at before it is opened, and what was opened looked at again: the open
+        // itself never waits and never follows a link.
+        struct stat info;
+        if (fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT) return -1;
+        } else if (!S_ISREG(info.st_mode)) {
+            if (!remove(folderFd, name)) {
+                errno = S_ISDIR(info.st_mode) ? EISDIR : EEXIST;
+                return -1;
+            }
+            continue;
+        }
+        const int fd = openat(folderFd, name, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+        if (fd < 0) {
+            // A link, FIFO, socket or device made since the look, or a folder (EISDIR when
+            // opened for writing): removed, and looked at once more.
+            if (errno != ELOOP && errno != ENXIO && errno != EISDIR && errno != ENODEV) return -1;
+            const int error = errno;
+            if (!remove(folderFd, name)) {
+                errno = error;
+                return -1;
+            }
+            continue;
+        }
+        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) return fd;
+        close(fd);
+        remove(folderFd, name);
+    }
+    errno = EEXIST;  // replaced again while it was opened
+    return -1;
+}
+
 }  // namespace stage::extension

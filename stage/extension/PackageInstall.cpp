@@ -102,11 +102,17 @@ bool keepBackups(int storageFd, const std::string& storagePath) {
         const std::string kept = n == 1 ? std::string(kKeptFolderName) : kKeptFolderName + ("-" + std::to_string(n));
         struct stat info;
         if (fstatat(storageFd, kept.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) continue;
-        if (errno != ENOENT || renameat(storageFd, staging, storageFd, kept.c_str()) != 0) {
+        if (errno != ENOENT) {
+            error = errno;
+            break;
+        }
+        PackageInstall::step("move the staging folder aside");
+        if (renameat(storageFd, staging, storageFd, kept.c_str()) != 0) {
             error = errno;
             break;
         }
         fsync(storageFd);
+        PackageInstall::step("remove the staged entries kept aside");
         const int fd = openat(storageFd, kept.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (DIR* dir = fd < 0 ? nullptr : fdopendir(fd)) {
             while (dirent* entry = readdir(dir))
@@ -130,6 +136,33 @@ bool keepBackups(int storageFd, const std::string& storagePath) {
 // in the way: a later try may do what this one could not.
 bool failedForNow() { return errno != ENOENT && errno != ENOTDIR && errno != ELOOP; }
 
+bool isFolder(int folderFd, const std::string& name) {
+    struct stat info;
+    return fstatat(folderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The first of the journal's moves whose undoing would remove a folder, or move a file
+// over one or a folder over a file, which can never be done; the moves' count when there
+// is none. No install leaves that (it moves files only, and never where a folder is).
+size_t firstMoveNotUndone(int storageFd, int stagingFd, const UpdateJournal& journal) {
+    for (size_t i = 0; stagingFd >= 0 && i < journal.moves.size(); ++i) {
+        const UpdateJournal::Move& move = journal.moves[i];
+        const int parent = openFolderAt(storageFd, parentOf(move.target));
+        if (parent < 0) continue;  // the rollback passes it by
+        const std::string leaf = leafOf(move.target);
+        bool folder;
+        if (move.replaces) {
+            const std::string backup = backupName(move.index);
+            folder = exists(stagingFd, backup) && (isFolder(parent, leaf) || isFolder(stagingFd, backup));
+        } else {
+            folder = !exists(stagingFd, stagedName(move.index)) && errno == ENOENT && isFolder(parent, leaf);
+        }
+        close(parent);
+        if (folder) return i;
+    }
+    return journal.moves.size();
+}
+
 // Puts back, last first, what the journal's moves replaced and removes what they made.
 // A replaced file whose copy is still in the staging folder was linked or moved there:
 // it goes back. A new file whose staged file is gone was moved into place: it goes.
@@ -149,12 +182,17 @@ bool rollBack(int storageFd, int stagingFd, const UpdateJournal& journal) {
             if (isLinkOf(stagingFd, backup, parent, leaf)) {
                 // Linked aside, not yet replaced: the old file is in place (and a rename of
                 // one link over the other would leave both).
+                PackageInstall::step("drop the copy of " + it->target);
                 if (unlinkat(stagingFd, backup.c_str(), 0) != 0 && errno != ENOENT) whole = false;
-            } else if (exists(stagingFd, backup) && renameat(stagingFd, backup.c_str(), parent, leaf.c_str()) != 0) {
-                log("AssetsManager: cannot put back %s: %s", it->target.c_str(), std::strerror(errno));
-                whole = false;
+            } else if (exists(stagingFd, backup)) {
+                PackageInstall::step("put back " + it->target);
+                if (renameat(stagingFd, backup.c_str(), parent, leaf.c_str()) != 0) {
+                    log("AssetsManager: cannot put back %s: %s", it->target.c_str(), std::strerror(errno));
+                    whole = false;
+                }
             }
         } else if (!exists(stagingFd, stagedName(it->index)) && errno == ENOENT) {
+            PackageInstall::step("remove " + it->target);
             if (unlinkat(parent, leaf.c_str(), 0) != 0 && errno != ENOENT) whole = false;
         }
         fsync(parent);
@@ -166,6 +204,7 @@ bool rollBack(int storageFd, int stagingFd, const UpdateJournal& journal) {
             if (failedForNow()) whole = false;
             continue;
         }
+        PackageInstall::step("remove the folder " + *it);
         unlinkat(parent, leafOf(*it).c_str(), AT_REMOVEDIR);
         fsync(parent);
         close(parent);
@@ -227,8 +266,8 @@ bool PackageInstall::open() {
 
 FILE* PackageInstall::createStaged(size_t index) {
     step("unpack entry " + std::to_string(index));
-    const int fd = openat(_stagingFd, stagedName(index).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
-                          0644);
+    // Another program may have put anything there since the folder was made.
+    const int fd = FolderEntry::openFile(_stagingFd, stagedName(index).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) return nullptr;
     FILE* file = fdopen(fd, "wb");
     if (!file) {
@@ -396,20 +435,42 @@ bool PackageInstall::recover(const std::string& storagePath, const VersionStore&
         if (journal.done) {
             log("AssetsManager: an install was cut short after its last move; its version \"%s\" is stored",
                 journal.version.c_str());
+            if (!journal.versionKey.empty()) step("store the journal's version");
             settled = journal.versionKey.empty() || storeVersion(journal.versionKey, journal.downloadedKey, journal.version);
         } else {
             log("AssetsManager: an install was cut short; the files it replaced are put back");
             const int stagingFd = openat(storageFd, stagingFolderName(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            settled = (stagingFd >= 0 || !failedForNow()) && rollBack(storageFd, stagingFd, journal);
+            settled = stagingFd >= 0 || !failedForNow();
+            // A move that can never be undone ends the journal as a line that does not
+            // read does: the moves before it are settled, and the files the later ones
+            // replaced are kept aside below.
+            const size_t undone = firstMoveNotUndone(storageFd, stagingFd, journal);
+            if (settled && undone < journal.moves.size()) {
+                log("AssetsManager: a folder is in the way of the move of \"%s\" in the update journal in %s; the moves before it are settled",
+                    journal.moves[undone].target.c_str(), storagePath.c_str());
+                journal.moves.resize(undone);
+            }
+            settled = settled && rollBack(storageFd, stagingFd, journal);
             if (stagingFd >= 0) close(stagingFd);
         }
     }
     // Only a whole journal of a done install accounts for the files it replaced: after any
     // other settling, a replaced file still in the staging folder has no other copy.
-    if (settled && !(found == UpdateJournal::Found::JOURNAL && journal.done))
-        settled = keepBackups(storageFd, storagePath);
-    if (settled && any) UpdateJournal::remove(storageFd);
-    if (settled) clearStaging(storageFd);
+    const bool accounted = found == UpdateJournal::Found::JOURNAL && journal.done;
+    if (settled && !accounted) settled = keepBackups(storageFd, storagePath);
+    // Those a done journal accounts for go before it: found without it, they would be kept
+    // aside for good by the next start (and by every start killed here, a folder each).
+    const auto removeStaging = [&] {
+        if (!exists(storageFd, stagingFolderName())) return;
+        step("remove the staging folder");
+        clearStaging(storageFd);
+    };
+    if (settled && accounted) removeStaging();
+    if (settled && any) {
+        step("remove the settled journal");
+        UpdateJournal::remove(storageFd);
+    }
+    if (settled) removeStaging();
     close(storageFd);
     return settled;
 }

@@ -57,7 +57,9 @@ public:
         std::function<bool(const std::string& versionKey, const std::string& downloadedKey, const std::string& version)>;
     // Finishes what an install cut short left, the folder's lock held: a journal of moves
     // under way is rolled back, a done journal's version stored; then the staging folder
-    // goes. A journal that reads only in part is settled as far as it reads. The files an
+    // goes. A journal that reads only in part is settled as far as it reads, and one with a
+    // move that can never be undone (a folder where it put or kept a file) as far as the
+    // moves before that one. The files an
     // install replaced that no whole done journal accounts for are never removed: a
     // staging folder still holding one is moved aside (".stage-update-kept", logged). False
     // when the folder or its journal cannot be opened or read now, or the version could not

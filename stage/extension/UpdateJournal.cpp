@@ -5,13 +5,13 @@
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <set>
 #include <sstream>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace stage::extension {
@@ -65,7 +65,8 @@ bool decode(const std::string& word, std::string& text) {
 
 // A name under the storage folder as an install records it: relative, with no empty, "."
 // or ".." segment, so that nothing a journal names is outside the folder, and none of the
-// updater's own files, whose copies of replaced files it must not undo.
+// updater's own files, whose copies of replaced files it must not undo. No segment is
+// longer than a file name may be: no install makes one, and settling could never undo it.
 bool isRelativeName(const std::string& name) {
     if (name.empty() || UpdateJournal::namesUpdaterFile(name)) return false;
     size_t start = 0;
@@ -73,10 +74,25 @@ bool isRelativeName(const std::string& name) {
         size_t slash = name.find('/', start);
         if (slash == std::string::npos) slash = name.size();
         const std::string segment = name.substr(start, slash - start);
-        if (segment.empty() || segment == "." || segment == "..") return false;
+        if (segment.empty() || segment == "." || segment == ".." || segment.size() > NAME_MAX) return false;
         if (slash == name.size()) return true;
         start = slash + 1;
     }
+}
+
+// The URL's number that a package's version-code key ends with, as the updater writes it
+// (digits, a "-" before them when negative); "" for no key. False for any other key.
+bool readKeyNumber(const std::string& key, const char* prefix, std::string& number) {
+    number.clear();
+    if (key.empty()) return true;
+    const size_t length = std::strlen(prefix);
+    if (key.compare(0, length, prefix) != 0) return false;
+    number = key.substr(length);
+    const size_t digits = number.compare(0, 1, "-") == 0 ? 1 : 0;
+    if (number.size() <= digits || number.size() > digits + 20) return false;
+    for (size_t i = digits; i < number.size(); ++i)
+        if (number[i] < '0' || number[i] > '9') return false;
+    return true;
 }
 
 // A staged entry's index: decimal digits only, within size_t.
@@ -130,6 +146,7 @@ bool UpdateJournal::parse(const std::string& text, UpdateJournal& journal, size_
     Expect expect = HEADER;
     std::set<std::string> targets;
     std::set<size_t> indexes;
+    std::string keyNumber;  // that of the version key, which the downloaded key's must match
     size_t number = 0;
     const auto stop = [&] {
         if (badLine) *badLine = number;
@@ -161,8 +178,17 @@ bool UpdateJournal::parse(const std::string& text, UpdateJournal& journal, size_
                                (kind == "version" && expect == VERSION) || (kind == "folder" && expect == ENTRIES);
         if (valueLine) {
             if (!(words >> word) || !decode(word, value) || (words >> extra)) return stop();
-            if (kind == "version-key") journal.versionKey = value;
-            if (kind == "downloaded-key") journal.downloadedKey = value;
+            if (kind == "version-key") {
+                if (!readKeyNumber(value, UpdateJournal::versionKeyPrefix(), keyNumber)) return stop();
+                journal.versionKey = value;
+            }
+            if (kind == "downloaded-key") {
+                std::string number;
+                if (!readKeyNumber(value, UpdateJournal::downloadedKeyPrefix(), number) ||
+                    value.empty() != journal.versionKey.empty() || number != keyNumber)
+                    return stop();
+                journal.downloadedKey = value;
+            }
             if (kind == "version") journal.version = value;
             if (kind == "folder") {
                 if (!isRelativeName(value)) return stop();
@@ -204,7 +230,8 @@ bool UpdateJournal::write(int folderFd) const {
     bool ok = writeAll(fd, bytes) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     ok = ok && renameat(folderFd, kPartFileName, folderFd, fileName()) == 0;
-    ok = ok && fsync(folderFd) == 0;
+    // Some file systems cannot sync a folder (EINVAL); they have nothing to flush.
+    ok = ok && (fsync(folderFd) == 0 || errno == EINVAL);
     if (!ok) {
         log("AssetsManager: cannot write the update journal: %s", std::strerror(errno));
         unlinkat(folderFd, kPartFileName, 0);
@@ -214,35 +241,13 @@ bool UpdateJournal::write(int folderFd) const {
 
 UpdateJournal::Found UpdateJournal::read(int folderFd, const std::string& folderPath, UpdateJournal& journal) {
     journal = UpdateJournal();
-    // Looked at before it is opened: opening a FIFO for reading waits for a writer, and a
-    // device may do anything when opened.
-    struct stat info;
-    if (fstatat(folderFd, fileName(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno == ENOENT) return Found::NONE;
-        log("AssetsManager: cannot read the update journal in %s: %s", folderPath.c_str(), std::strerror(errno));
-        return Found::UNREADABLE;
-    }
-    // Anything but a regular file of that name is no journal of ours.
-    if (!S_ISREG(info.st_mode)) {
-        FolderEntry::remove(folderFd, fileName());
-        return Found::NONE;
-    }
-    const int fd = openat(folderFd, fileName(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    // Anything but a regular file of that name is no journal of ours: it is removed unopened.
+    const int fd = FolderEntry::openFile(folderFd, fileName(), O_RDONLY);
     if (fd < 0) {
         const int error = errno;
         if (error == ENOENT) return Found::NONE;
-        if (error == ELOOP) {  // a link since it was looked at
-            FolderEntry::remove(folderFd, fileName());
-            return Found::NONE;
-        }
         log("AssetsManager: cannot read the update journal in %s: %s", folderPath.c_str(), std::strerror(error));
         return Found::UNREADABLE;
-    }
-    // Replaced since it was looked at: what was opened is checked again.
-    if (fstat(fd, &info) == 0 && !S_ISREG(info.st_mode)) {
-        close(fd);
-        FolderEntry::remove(folderFd, fileName());
-        return Found::NONE;
     }
     std::string text;
     char buffer[8192];

@@ -1,4 +1,5 @@
 #include "stage/extension/UpdateLock.h"
+#include "stage/extension/FolderEntry.h"
 
 #include "stage/foundation/Log.h"
 
@@ -13,30 +14,16 @@ namespace stage::extension {
 
 namespace {
 
-// The lock file, opened without following a link; a link or a plain folder in its place is
-// removed once and the open tried again. A lock file that does not open (no descriptor
+// The lock file, never opened through a link nor when it is anything but a regular file:
+// a link, a FIFO, a folder and all in it, in its place is removed and a file made there.
+// Without `create` the file is made only in place of such a thing (a folder holding
+// anything of that name was updated before). A lock file that does not open (no descriptor
 // left) stays: another updater may hold it, and the next would lock a new one beside it.
-// On failure errno is the open's own (a read-only file system, no descriptor left), not
-// that of the look that follows it.
+// On failure errno is the open's own (a read-only file system, no descriptor left).
 int openLockFile(int folderFd, bool create) {
-    const int flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | (create ? O_CREAT : 0);
-    int error = 0;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const int fd = openat(folderFd, UpdateLock::fileName(), flags, 0600);
-        if (fd >= 0) return fd;
-        error = errno;
-        if (error == ENOENT || !create) break;
-        struct stat info;
-        if (fstatat(folderFd, UpdateLock::fileName(), &info, AT_SYMLINK_NOFOLLOW) != 0 || S_ISREG(info.st_mode))
-            break;
-        if (!S_ISDIR(info.st_mode)) {
-            unlinkat(folderFd, UpdateLock::fileName(), 0);
-        } else {
-            unlinkat(folderFd, UpdateLock::fileName(), AT_REMOVEDIR);
-        }
-    }
-    errno = error;
-    return -1;
+    struct stat info;
+    if (!create && fstatat(folderFd, UpdateLock::fileName(), &info, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+    return FolderEntry::openFile(folderFd, UpdateLock::fileName(), O_RDWR | O_CREAT, 0600);
 }
 
 }  // namespace

@@ -18,8 +18,9 @@ public:
 
     enum class Result { LOCKED, BUSY, FAILED };
     // `create`: makes the lock file when the folder has none (a folder without one has
-    // never been updated). `wait`: waits while another holds it. A link or other file in
-    // the lock file's place is removed, never followed.
+    // never been updated). `wait`: waits while another holds it. Anything but a regular
+    // file in the lock file's place (a link, a FIFO, a folder and all in it) is removed,
+    // never followed nor opened, and a lock file made there.
     Result lock(const std::string& storagePath, bool create, bool wait);
     void unlock();
     bool locked() const { return _fd >= 0; }

@@ -1,4 +1,5 @@
 #include "SbiTestSupport.h"
+#include "audio/AudioFixtures.h"
 #include "stage/actions/ActionManager.h"
 #include "stage/actions/CallFunc.h"
 #include "stage/actions/DelayTime.h"
@@ -9,6 +10,9 @@
 #include "stage/actions/Move.h"
 #include "stage/actions/Rotate.h"
 #include "stage/actions/Sequence.h"
+#include "stage/audio/SimpleAudioEngine.h"
+#include "stage/audio/linux/CDSoundEngine.h"
+#include "stage/audio/linux/SimpleAudioEnginePlatform.h"
 #include "stage/foundation/AutoreleasePool.h"
 #include "stage/builder/SBAnimationManager.h"
 #include "stage/builder/SBAnimationManagerDelegate.h"
@@ -242,29 +246,42 @@ TEST_F(SbiTimeline, ChainedSequenceStartsBeforeTheDelegateHears) {
     EXPECT_EQ(delegate->heard.back(), "second while none, last second");
 }
 
+// A sequence "a" of a second with keyframes of one kind at the given times, chained on to
+// "b" (1) or alone (-1), played in the given frames; its callbacks a script's or the
+// owner's, and with jump a callback at its end that runs "c".
+struct EndCase {
+    int chained;
+    std::vector<float> times;
+    std::vector<float> frames;
+    bool script = false;
+    bool jump = false;
+
+    std::string describe(const char* kind) const {
+        return std::string(chained == -1 ? "alone, " : "chained, ") + (script ? "a script's, " : "") +
+               (jump ? "a callback at the end runs c, " : "") + std::to_string(times.size()) + " " + kind +
+               ", last at " + std::to_string(times.back());
+    }
+};
+
+// Delays that add up to a hair past the end, in frames of a sixtieth.
+const std::vector<float> kSixtieths(61, 1.0f / 60);
+
 // Callback keyframes are called at their time whatever follows: one at the very end of a
 // sequence that chains on to another too (the chained sequence used to stop it uncalled).
 TEST_F(SbiTimeline, CallbackKeyframesAreCalledAtTheirTimeWhateverFollows) {
-    struct Case {
-        bool script;
-        int chained;
-        std::vector<float> times;
-        std::vector<float> frames;
-    } cases[] = {
-        {false, 1, {1.0f}, {1.0f}},
-        {false, 1, {1.0f}, {0.5f, 0.5f}},
-        {false, -1, {1.0f}, {1.0f}},
-        {false, 1, {0.5f}, {1.0f}},
-        {true, 1, {1.0f}, {1.0f}},
-        {true, -1, {1.0f}, {0.25f, 0.75f}},
-        {true, 1, {0.5f}, {0.5f, 0.5f}},
-        // Delays that add up to a hair past the end, in frames of a sixtieth.
-        {true, 1, {0.1f, 0.3f, 0.7f, 1.0f}, std::vector<float>(61, 1.0f / 60)},
-        {false, 1, {0.2f, 0.2f, 1.0f}, std::vector<float>(61, 1.0f / 60)},
+    const EndCase cases[] = {
+        {1, {1.0f}, {1.0f}},
+        {1, {1.0f}, {0.5f, 0.5f}},
+        {-1, {1.0f}, {1.0f}},
+        {1, {0.5f}, {1.0f}},
+        {1, {1.0f}, {1.0f}, true},
+        {-1, {1.0f}, {0.25f, 0.75f}, true},
+        {1, {0.5f}, {0.5f, 0.5f}, true},
+        {1, {0.1f, 0.3f, 0.7f, 1.0f}, kSixtieths, true},
+        {1, {0.2f, 0.2f, 1.0f}, kSixtieths},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.script ? "script" : "owner") + (c.chained == -1 ? ", alone, " : ", chained, ") +
-                     std::to_string(c.times.size()) + " callbacks, last at " + std::to_string(c.times.back()));
+    for (const EndCase& c : cases) {
+        SCOPED_TRACE(c.describe("callbacks"));
         W w;
         w.jsControlled = c.script;
         std::vector<W::Callback> callbacks;
@@ -286,6 +303,137 @@ TEST_F(SbiTimeline, CallbackKeyframesAreCalledAtTheirTimeWhateverFollows) {
         step(0.5f);
         step(1.0f);
         EXPECT_EQ(c.script ? calls : owner->calls, static_cast<int>(c.times.size())) << "called once each";
+    }
+}
+
+// A timeline's sound keyframes heard through a loopback mix: every effect played since the
+// last hearing starts at the same sample of the next render, so the loudness of the mix
+// counts them.
+class SbiTimelineHeard : public SbiTimeline {
+protected:
+    static constexpr int kMixRate = 44100;
+
+    void SetUp() override {
+        SbiTimeline::SetUp();
+        sound::CDSoundEngine::useLoopbackDevice(kMixRate);
+        sound::SimpleAudioEngine* audio = sound::SimpleAudioEngine::getInstance();
+        _engine = sound::SimpleAudioEnginePlatform::sharedEngine()->soundEngine();
+        ASSERT_TRUE(_engine->functioning());
+        // A quiet square wave, a second long: four at once stay well clear of clipping.
+        audio::WaveSpec spec;
+        tone = _dir.file("tone.wav");
+        writeFile(tone, audio::waveBytes(spec, audio::int16Bytes(audio::squareWave(22050, 50, 2000))));
+        ASSERT_LT(audio->playEffect(tone.c_str()), sound::kCDSoundNotPlayed);
+        _one = loudness();
+        ASSERT_GT(_one, 100.0);
+    }
+    void TearDown() override {
+        sound::SimpleAudioEngine::end();
+        sound::CDSoundEngine::useLoopbackDevice(0);
+        SbiTimeline::TearDown();
+    }
+
+    // The effects played since the last call, stopped once heard.
+    int heard() { return static_cast<int>(std::lround(loudness() / _one)); }
+
+    std::string tone;
+
+private:
+    double loudness() {
+        std::vector<int16_t> mix(4096 * 2);
+        EXPECT_EQ(_engine->renderLoopback(mix.data(), 4096), 4096);
+        sound::SimpleAudioEngine::getInstance()->stopAllEffects();
+        // A stop ramps down over a render or two.
+        std::vector<int16_t> rest(1024 * 2);
+        for (int i = 0; i < 3; ++i) _engine->renderLoopback(rest.data(), 1024);
+        return audio::channelRms(mix, 0, 512);
+    }
+
+    TempDir _dir;
+    sound::CDSoundEngine* _engine = nullptr;
+    double _one = 0;
+};
+
+// Sound keyframes play at their time whatever follows: one at the very end of a sequence
+// that chains on to another too, and one there when a callback at the end runs another
+// sequence (either used to stop it unplayed).
+TEST_F(SbiTimelineHeard, SoundKeyframesPlayAtTheirTimeWhateverFollows) {
+    const EndCase cases[] = {
+        {1, {1.0f}, {1.0f}},
+        {1, {1.0f}, {0.5f, 0.5f}},
+        {-1, {1.0f}, {1.0f}},
+        {1, {0.5f}, {1.0f}},
+        {1, {0.25f, 1.0f}, {0.25f, 0.75f}},
+        {1, {1.0f}, {1.0f}, true, true},
+        {-1, {0.5f, 1.0f}, {0.5f, 0.5f}, true, true},
+        {1, {0.1f, 0.3f, 0.7f, 1.0f}, kSixtieths},
+    };
+    for (const EndCase& c : cases) {
+        SCOPED_TRACE(c.describe("sounds"));
+        W w;
+        w.jsControlled = true;
+        std::vector<W::Sound> sounds;
+        for (float time : c.times) sounds.push_back({time, tone, 1, 0, 1});
+        std::vector<W::Callback> callbacks;
+        if (c.jump) callbacks.push_back({1.0f, "jump", 1});
+        w.sequences = {{1.0f, "a", 0, c.chained, callbacks, sounds}, {1.0f, "b", 1, -1, {}, {}},
+                       {2.0f, "c", 2, -1, {}, {}}};
+        Node* root = read(w);
+        ASSERT_NE(root, nullptr);
+        SBAnimationManager* manager = managerOf(root);
+        manager->setCallFunc(CallFunc::create([manager] { manager->runAnimationsForSequenceNamed("c"); }), "1:jump");
+        start(manager, 0);
+        for (float frame : c.frames) step(frame);
+        EXPECT_EQ(heard(), static_cast<int>(c.times.size()));
+        EXPECT_STREQ(manager->getRunningSequenceName(), c.jump ? "c" : c.chained == -1 ? nullptr : "b");
+        step(0.5f);
+        step(1.0f);
+        EXPECT_EQ(heard(), 0) << "played once each";
+    }
+}
+
+// Property keyframes at the very end of a sequence that chains on to another leave their
+// value, also on nodes whose actions come after the completion call in the frame (as those
+// of a chained sequence do after a frame of no time, such as the one after a pause), in
+// whichever order the nodes are visited. A value the file does not set stays as the
+// sequence left it.
+TEST_F(SbiTimeline, PropertyKeyframesAtTheEndLeaveTheirValueWhateverFollows) {
+    const int kOpacityType = 12;
+    struct Case {
+        int animated;
+        bool root;
+        std::vector<float> frames;
+    } cases[] = {
+        {0, false, {1.0f}}, {0, true, {1.0f}}, {0, true, {0.5f, 0.5f}},
+        // A chained sequence takes its first tick in the frame after it starts.
+        {1, false, {1.0f, 0.0f, 1.0f}}, {1, false, {1.0f, 0.0f, 0.5f, 0.5f}}, {1, true, {1.0f, 0.0f, 0.75f, 0.5f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("sequence " + std::to_string(c.animated) + (c.root ? ", the root too, " : ", ") +
+                     std::to_string(c.frames.size()) + " frames");
+        W w;
+        w.sequences = {{1.0f, "a", 0, 1, {}, {}}, {1.0f, "b", 1, 2, {}, {}}, {1.0f, "c", 2, -1, {}, {}}};
+        W::Timeline timeline;
+        timeline.sequenceId = c.animated;
+        timeline.properties = {
+            {"visible", kCheckType, {{0.0f, 1, 0, W::check(true)}, {1.0f, 1, 0, W::check(false)}}},
+            {"opacity", kOpacityType, {{0.0f, 1, 0, W::byte(255)}, {1.0f, 1, 0, W::byte(55)}}},
+        };
+        W::Node child;
+        child.timelines = {timeline};
+        w.root.children = std::vector<W::Node>(12, child);
+        if (c.root) w.root.timelines = {timeline};
+        Node* root = read(w);
+        ASSERT_NE(root, nullptr);
+        SBAnimationManager* manager = managerOf(root);
+        start(manager, 0);
+        for (float frame : c.frames) step(frame);
+        ASSERT_STREQ(manager->getRunningSequenceName(), c.animated == 0 ? "b" : "c");
+        Vector<Node*> nodes = root->getChildren();
+        if (c.root) nodes.pushBack(root);
+        int left = 0;
+        for (Node* node : nodes) left += !node->isVisible() && node->getOpacity() == 55;
+        EXPECT_EQ(left, nodes.size()) << "nodes left on the last keyframe's values";
     }
 }
 
@@ -343,6 +491,70 @@ TEST_F(SbiTimeline, AnOwnerHoldingItsDocumentGoesWhenTheSequenceIsCutShort) {
     }
     owner->release();
     EXPECT_TRUE(gone);
+}
+
+// An owner node holding the document's root, whose "onCue" takes the root out of the scene,
+// takes itself out of the scene, or stops the root's actions.
+class EndingCue : public Node, public builder::SBSelectorResolver {
+public:
+    enum Ending { kRemoveRoot, kRemoveOwner, kStopRoot };
+    explicit EndingCue(Ending ending) : _ending(ending) {}
+    builder::SEL_MenuHandler resolveMenuItemHandler(Ref*, const char*) override { return nullptr; }
+    extension::Control::Handler resolveControlHandler(Ref*, const char*) override { return nullptr; }
+    builder::SEL_CallFuncN resolveCallFuncHandler(Ref*, const char* name) override {
+        return std::string(name) == "onCue" ? static_cast<builder::SEL_CallFuncN>(&EndingCue::onCue) : nullptr;
+    }
+    void onCue(Node* root) {
+        ++calls;
+        if (_ending == kRemoveRoot) root->removeFromParent();
+        else if (_ending == kRemoveOwner) removeFromParent();
+        else root->stopAllActions();
+    }
+    int calls = 0;
+
+private:
+    Ending _ending;
+};
+
+// A callback at the very end that takes the document out of the scene or stops its root's
+// actions ends the sequence there, as one before the end does: the chained sequence does
+// not start on the root taken out (its paused actions held the document for good), and
+// the delegate hears of the sequence that ended.
+TEST_F(SbiTimeline, ACallbackAtTheEndThatStopsTheDocumentChainsNothing) {
+    for (EndingCue::Ending ending : {EndingCue::kRemoveRoot, EndingCue::kRemoveOwner, EndingCue::kStopRoot}) {
+        SCOPED_TRACE("ending " + std::to_string(ending));
+        W w;
+        w.sequences = {{1.0f, "a", 0, 1, {{1.0f, "onCue", 2}}, {}}, {2.0f, "b", 1, -1, {}, {}}};
+        W::Timeline timeline;
+        timeline.sequenceId = 1;
+        timeline.properties = {{"position", kPositionType, {{0.0f, 1, 0, W::point(0, 0)}, {2.0f, 1, 0, W::point(10, 0)}}}};
+        w.root.timelines = {timeline};
+        w.root.properties = {{0, "position", 0, W::position(0, 0)}};
+        Node* scene = live(Node::create());
+        auto* owner = new EndingCue(ending);
+        scene->addChild(owner);
+        owner->release();
+        Node* root = SbiTest::read(w, owner);
+        ASSERT_NE(root, nullptr);
+        owner->addChild(root);
+        root->retain();
+        SBAnimationManager* manager = managerOf(root);
+        auto* delegate = new CompletionNames();
+        manager->setDelegate(delegate);
+        delegate->release();
+        start(manager, 0);
+        step(0.5f);
+        step(0.5f);
+        EXPECT_EQ(owner->calls, 1);
+        EXPECT_EQ(manager->getRunningSequence(), nullptr);
+        EXPECT_EQ(delegate->heard, std::vector<std::string>{"a"});
+        EXPECT_EQ(actions()->getNumberOfRunningActionsInTarget(root), 0);
+        step(0.5f);
+        reader = nullptr;
+        PoolManager::getInstance()->getCurrentPool()->clear();
+        EXPECT_EQ(root->getReferenceCount(), ending == EndingCue::kStopRoot ? 2u : 1u) << "only the test holds it";
+        root->release();
+    }
 }
 
 // A sequence, a name or a chained id that no sequence has: the line names what was asked

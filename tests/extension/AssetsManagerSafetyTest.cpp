@@ -15,6 +15,7 @@
 #include "support/MainThreadPump.h"
 #include "support/Patience.h"
 #include "support/TempDir.h"
+#include "support/WatchedFifo.h"
 #include "support/ZipPackage.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -54,6 +56,7 @@ using stage::test::readFile;
 using stage::test::snapshot;
 using stage::test::TempDir;
 using stage::test::UpdateEvents;
+using stage::test::WatchedFifo;
 using stage::test::writeFile;
 using stage::test::writePackage;
 
@@ -525,6 +528,93 @@ TEST_F(AssetsManagerSafetyTest, LinksAndStrayFilesAreRemovedNotFollowed) {
     }
 }
 
+// The file's bytes when `path` is a regular file (reading a FIFO would wait), else "".
+std::string fileAt(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? readFile(path) : std::string();
+}
+
+// A FIFO, a socket or a folder (a file and a link in it) where the updater keeps its own
+// files (the package file, also one recorded as downloaded, the lock, an entry of the
+// staging folder, put there while the package unpacks) is removed, or replaced by a file
+// of the updater's, and never opened: opening a FIFO waits for its other end, and with
+// the worker the folder's lock, so every later update of the folder would wait too. The
+// update goes on and installs. A FIFO where files kept aside go is passed by, unopened.
+TEST_F(AssetsManagerSafetyTest, AnythingButAFileWhereTheUpdaterKeepsItsFilesIsRemovedUnopened) {
+    TempDir elsewhere;
+    ASSERT_TRUE(writeFile(elsewhere.file("folder/precious.txt"), "precious"));
+    const std::string package = packageName();
+    const std::string staged = PackageInstall::stagingFolderName() + std::string("/0");
+    const std::string kept = ".stage-update-kept";
+    struct Case {
+        std::string name;  // in the storage folder
+        std::string kind;  // "FIFO", "socket" or "folder"
+        bool downloaded;   // the package is recorded as downloaded
+    };
+    const std::vector<Case> cases = {
+        {package, "FIFO", false}, {package, "FIFO", true}, {package, "socket", false}, {package, "folder", false},
+        {kLock, "FIFO", false},   {kLock, "folder", false}, {staged, "FIFO", false},  {staged, "socket", false},
+        {kept, "FIFO", false},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.downloaded ? "recorded as downloaded, " : "") + "a " + c.kind + " as " + c.name;
+        SCOPED_TRACE(what);
+        const std::string placed = storage + "/" + c.name;
+        std::unique_ptr<WatchedFifo> fifo;
+        const auto place = [&] {
+            if (c.kind == "FIFO") {
+                fifo = std::make_unique<WatchedFifo>(placed);
+                EXPECT_TRUE(fifo->made());
+            } else if (c.kind == "socket") {
+                EXPECT_EQ(0, mknod(placed.c_str(), S_IFSOCK | 0600, 0));
+            } else {
+                EXPECT_TRUE(writeFile(placed + "/stray.txt", "stray"));
+                EXPECT_EQ(0, symlink(elsewhere.file("folder").c_str(), (placed + "/link").c_str()));
+            }
+        };
+        // An entry of the staging folder is put there once the install has made the folder.
+        if (c.name == staged) {
+            PackageInstall::setStepHook([&](const std::string& step) {
+                if (step == "unpack entry 0") place();
+            });
+        } else {
+            std::filesystem::remove_all(placed);
+            place();
+        }
+        // A file to keep aside, for the settling that starts the update.
+        if (c.name == kept) ASSERT_TRUE(writeFile(storage + "/" + PackageInstall::stagingFolderName() + "/0.old", "old"));
+        setVersion("v " + what);
+        ASSERT_TRUE(writePackage(served.file("pkg.zip"), {{"a.txt", what}}));
+        if (c.downloaded) {
+            UserDefault::getInstance()->setStringForKey(
+                AssetsManager::downloadedVersionCodeKey(server.url("/files/pkg.zip")).c_str(), "v " + what);
+        }
+        runUpdate();
+        PackageInstall::setStepHook(nullptr);
+        EXPECT_EQ(1, events.successes);
+        EXPECT_TRUE(events.errors.empty());
+        EXPECT_EQ(what, fileAt(storage + "/a.txt"));
+        if (fifo) {
+            EXPECT_FALSE(fifo->heldAReader()) << "the FIFO was opened for reading";
+            EXPECT_FALSE(fifo->heldAWriter()) << "the FIFO was opened for writing";
+        }
+        EXPECT_EQ("precious", readFile(elsewhere.file("folder/precious.txt")));
+        struct stat info;
+        if (c.name == kLock) {
+            ASSERT_EQ(0, lstat(placed.c_str(), &info));
+            EXPECT_TRUE(S_ISREG(info.st_mode)) << "the lock is a file of its own now";
+        } else if (c.name == kept) {
+            ASSERT_EQ(0, lstat(placed.c_str(), &info));
+            EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "nothing of the updater's removes what is there";
+            EXPECT_EQ("old", fileAt(storage + "/" + kept + "-2/0.old"));
+            std::filesystem::remove(placed);
+        } else {
+            EXPECT_NE(0, lstat(placed.c_str(), &info)) << "it is gone";
+        }
+        fifo.reset();
+    }
+}
+
 // ---- the file system refusing writes ----
 
 // Files that may not grow past a limit, from none to more than the package unpacks to (a
@@ -586,7 +676,8 @@ TEST_F(AssetsManagerSafetyTest, UpdatesUnderAFileSizeLimitEndWhollyOldOrWhollyNe
 }
 
 // Failures of the file system name the system's reason: a folder made in the way of one
-// the install makes, a folder in the way of the package file.
+// the install makes, a folder in the way of the package file that cannot be removed (it
+// is deeper than the updater goes).
 TEST_F(AssetsManagerSafetyTest, FileSystemFailuresSayWhy) {
     installVersionOne();
     ASSERT_TRUE(writePackage(served.file("pkg.zip"), {{"new/c.txt", "new c"}}));
@@ -607,7 +698,9 @@ TEST_F(AssetsManagerSafetyTest, FileSystemFailuresSayWhy) {
         AssetsManager::downloadedVersionCodeKey(server.url("/files/pkg.zip")).c_str(), "");
     const std::string package = storage + "/" + packageName();
     std::filesystem::remove(package);
-    ASSERT_TRUE(std::filesystem::create_directories(package + "/in-the-way"));
+    std::string deep = package;
+    for (int depth = 0; depth < 80; ++depth) deep += "/d";
+    ASSERT_TRUE(std::filesystem::create_directories(deep));
     LogCapture log;
     runUpdate();
     EXPECT_EQ(std::vector<int>{0}, events.errors);

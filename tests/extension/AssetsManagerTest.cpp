@@ -406,18 +406,28 @@ TEST_F(AssetsManagerTest, PackagesOverTheUnpackedSizeLimitWriteNothing) {
 }
 
 // The game's end (the director's) aborts a download in flight: the server sees the
-// connection closed at once, and no event comes. The updater's last event would have given
-// back the reference its update holds; with the game over it never runs, so the updater is
-// kept past the test.
+// connection closed at once, no event comes (the log names curl's reason for the cut), and
+// the part downloaded is removed without a downloaded version, so the next update
+// downloads the package again. The updater's last event would have given back the
+// reference its update holds; with the game over it never runs, so the updater is kept
+// past the test.
 TEST_F(AssetsManagerTest, TheDirectorsEndAbortsTheDownloadInFlight) {
     static AssetsManager* keptPastTheEnd = nullptr;
     keptPastTheEnd = makeUpdater("/trickle?pkg.zip");
     keptPastTheEnd->update();
     ASSERT_EQ("TRICKLE /trickle?pkg.zip started", server.readLine());
     Director* director = Director::getInstance();
+    LogCapture log;
     director->end();
     director->mainLoop();
     EXPECT_EQ("TRICKLE /trickle?pkg.zip hung up", server.readLine());
+    const std::set<std::string> installed = {"keep.txt", kLock};
+    EXPECT_TRUE(pumpMainThreadUntil([&] { return listFolder(storage) == installed; }))
+        << "the part downloaded is removed: " << ::testing::PrintToString(listFolder(storage));
+    const std::string cut = "AssetsManager: cannot download the package: Operation was aborted by an application callback";
+    EXPECT_NE(std::string::npos, log.all().find(cut)) << log.all();
+    EXPECT_EQ("", UserDefault::getInstance()->getStringForKey(
+                      AssetsManager::downloadedVersionCodeKey(server.url("/trickle?pkg.zip")).c_str()));
     EXPECT_EQ(0, events.successes);
     EXPECT_TRUE(events.errors.empty());
     EXPECT_TRUE(events.progress.empty());

@@ -7,12 +7,14 @@
 #include "stage/extension/PackageInstall.h"
 #include "stage/extension/UpdateJournal.h"
 #include "stage/extension/UpdateLock.h"
+#include "support/ChildProcess.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -112,6 +114,9 @@ protected:
 
     TempDir dir;
     std::string storage = dir.file("store/");
+    // The keys of the package's version codes a done journal records.
+    const std::string versionKey = AssetsManager::versionCodeKey("http://127.0.0.1/pkg.zip");
+    const std::string downloadedKey = AssetsManager::downloadedVersionCodeKey("http://127.0.0.1/pkg.zip");
 };
 
 // A recovery that runs out of file descriptors (with room for 1, 2, ... more) keeps the
@@ -159,7 +164,8 @@ TEST_F(UpdateRecoveryTest, AJournalCutShortRemovesNoFileItCannotPutBack) {
     for (const bool done : {false, true}) {
         UpdateJournal whole;
         whole.done = done;
-        whole.versionKey = "version key";
+        whole.versionKey = versionKey;
+        whole.downloadedKey = downloadedKey;
         whole.version = "2";
         whole.folders.push_back("new");
         whole.moves.push_back({0, true, "a.txt"});
@@ -188,7 +194,7 @@ TEST_F(UpdateRecoveryTest, AJournalCutShortRemovesNoFileItCannotPutBack) {
             if (done) {
                 // Every move was made: the files are new, and the version is stored when it reads.
                 EXPECT_EQ("new a", readFile(storage + "a.txt"));
-                EXPECT_EQ(cut >= versionEnd ? std::vector<std::string>{"version key=2"} : std::vector<std::string>{},
+                EXPECT_EQ(cut >= versionEnd ? std::vector<std::string>{versionKey + "=2"} : std::vector<std::string>{},
                           stored);
             } else if (cut >= movesEnd) {
                 expectRolledBack();  // every move reads: all of it is undone
@@ -264,6 +270,160 @@ TEST_F(UpdateRecoveryTest, AJournalNamingAPathOutsideTheFolderTouchesNothingTher
         EXPECT_EQ(std::set<std::string>({"store", "victim.txt", "vdir"}), namesIn(outside));
         EXPECT_FALSE(journalExists());
         if (c.backup) EXPECT_EQ("backup", readFile(storage + ".stage-update-kept/0.old"));
+    }
+}
+
+// Settling killed before each of its steps in turn (in a child process), then done again
+// by the next start: a journal of moves under way ends wholly rolled back, a done one
+// wholly new with its version stored, and nothing of the updater's is left but its lock:
+// a replaced file that a whole journal accounts for is never kept aside. The replaced file
+// of a journal cut short before its moves is kept in one folder aside, however often its
+// settling is killed.
+TEST_F(UpdateRecoveryTest, ASettlingKilledAtAnyStepEndsAsOneWholeSettling) {
+    enum class Kind { MOVING, DONE, CUT };
+    for (const Kind kind : {Kind::MOVING, Kind::DONE, Kind::CUT}) {
+        const std::string name = kind == Kind::MOVING ? "moving" : kind == Kind::DONE ? "done" : "cut";
+        bool completed = false;
+        for (int killAt = 1; !completed; ++killAt) {
+            SCOPED_TRACE(name + " journal, killed before step " + std::to_string(killAt));
+            ASSERT_LT(killAt, 30) << "the settling never ended";
+            storage = dir.file(name + "-" + std::to_string(killAt) + "/");
+            makeInstallCutShort();
+            // A staged entry not yet moved, as an install leaves it.
+            ASSERT_TRUE(writeFile(storage + PackageInstall::stagingFolderName() + "/2", "staged"));
+            const std::string text = journalText();
+            if (kind == Kind::DONE) {
+                UpdateJournal done;
+                ASSERT_TRUE(UpdateJournal::parse(text, done));
+                done.done = true;
+                done.versionKey = versionKey;
+                done.downloadedKey = downloadedKey;
+                replaceJournal(done.text());
+            } else if (kind == Kind::CUT) {
+                replaceJournal(text.substr(0, text.find("move ")));
+            }
+            const std::string versionFile = storage.substr(0, storage.size() - 1) + ".version";
+            const auto storeInFile = [&](const std::string&, const std::string&, const std::string& version) {
+                return writeFile(versionFile, version);
+            };
+            const int status = stage::test::runInChild([&] {
+                int steps = 0;
+                PackageInstall::setStepHook([&](const std::string&) {
+                    if (++steps == killAt) ::raise(SIGKILL);
+                });
+                return PackageInstall::recover(storage, storeInFile) ? 0 : 1;
+            });
+            completed = stage::test::exitCodeOf(status) == 0;
+            if (!completed) ASSERT_EQ(SIGKILL, stage::test::signalOf(status)) << status;
+            ASSERT_TRUE(PackageInstall::recover(storage, storeInFile));
+            std::set<std::string> left = {UpdateLock::fileName(), "a.txt"};
+            if (kind == Kind::MOVING) {
+                expectRolledBack();
+            } else {
+                EXPECT_EQ("new a", readFile(storage + "a.txt"));
+                EXPECT_EQ("new c", readFile(storage + "new/c.txt"));
+                left.insert("new");
+            }
+            EXPECT_EQ(kind == Kind::DONE ? "2" : "", readFile(versionFile));
+            if (kind == Kind::CUT) {
+                left.insert(".stage-update-kept");
+                EXPECT_EQ("old a", readFile(storage + ".stage-update-kept/0.old"));
+            }
+            EXPECT_EQ(left, namesIn(storage));
+        }
+    }
+}
+
+// A done journal naming other user-default keys than a package's version codes (another
+// program's, or a damaged one) stores nothing under them: settling would overwrite the
+// player's own settings with the version and the empty text. It reads as one whose version
+// is not known; the file it replaced is kept aside.
+TEST_F(UpdateRecoveryTest, ADoneJournalNamingOtherSettingsStoresNothing) {
+    UpdateJournal done;
+    ASSERT_TRUE(UpdateJournal::parse(journalText(), done));
+    done.done = true;
+    done.versionKey = "savegame";
+    done.downloadedKey = "coins";
+    replaceJournal(done.text());
+    std::vector<std::string> stored;
+    LogCapture log;
+    EXPECT_TRUE(PackageInstall::recover(storage, [&](const std::string& key, const std::string& downloaded,
+                                                     const std::string&) {
+        stored.push_back(key + " " + downloaded);
+        return true;
+    }));
+    EXPECT_EQ(std::vector<std::string>{}, stored);
+    EXPECT_NE(std::string::npos, LogCapture::all().find("AssetsManager: line 3 of the update journal in " + storage))
+        << LogCapture::all();
+    EXPECT_EQ("old a", readFile(storage + ".stage-update-kept/0.old"));
+}
+
+// A journal of moves under way whose second move can never be undone (the game's folder
+// where a file was moved, a folder where a replaced file was kept, a name too long to be
+// a file's): that move ends the journal as a line that does not read does. The first move
+// is undone, the folder and what it holds stay, the file the third replaced is kept aside
+// rather than put back, and the folder settles, so that the next install goes on instead
+// of every update failing for ever.
+TEST_F(UpdateRecoveryTest, AMoveThatCanNeverBeUndoneEndsTheJournal) {
+    struct Case {
+        std::string what;
+        UpdateJournal::Move move;
+        std::function<void(const std::string& storage, const std::string& staging)> place;
+        std::string logged;
+    };
+    const auto gameFolder = [](const std::string& storage, const std::string&) {
+        ASSERT_TRUE(writeFile(storage + "sub/game.txt", "the game's"));
+    };
+    const std::vector<Case> cases = {
+        {"a new file where a folder is", {1, false, "sub"}, gameFolder,
+         "AssetsManager: a folder is in the way of the move of \"sub\" in the update journal in "},
+        {"a replaced file where a folder is", {1, true, "sub"},
+         [&](const std::string& storage, const std::string& staging) {
+             gameFolder(storage, staging);
+             ASSERT_TRUE(writeFile(staging + "1.old", "old sub"));
+         },
+         "AssetsManager: a folder is in the way of the move of \"sub\" in the update journal in "},
+        {"a folder where a replaced file was kept", {1, true, "c.txt"},
+         [](const std::string& storage, const std::string& staging) {
+             ASSERT_TRUE(writeFile(storage + "c.txt", "new c"));
+             ASSERT_TRUE(writeFile(staging + "1.old/inner.txt", "inner"));
+         },
+         "AssetsManager: a folder is in the way of the move of \"c.txt\" in the update journal in "},
+        {"a name too long for a file", {1, false, std::string(256, 'n')}, nullptr, "AssetsManager: line 7 of the update journal in "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        storage = dir.file(std::to_string(&c - cases.data()) + "/");
+        const std::string staging = storage + PackageInstall::stagingFolderName() + "/";
+        ASSERT_TRUE(writeFile(storage + "a.txt", "new a"));
+        ASSERT_TRUE(writeFile(staging + "0.old", "old a"));
+        ASSERT_TRUE(writeFile(storage + "b.txt", "new b"));
+        ASSERT_TRUE(writeFile(staging + "2.old", "old b"));
+        if (c.place) c.place(storage, staging);
+        UpdateJournal journal;
+        journal.version = "2";
+        journal.moves = {{0, true, "a.txt"}, c.move, {2, true, "b.txt"}};
+        const int folder = ::open(storage.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(folder, 0);
+        ASSERT_TRUE(journal.write(folder));
+        ::close(folder);
+        LogCapture log;
+        ASSERT_TRUE(PackageInstall::recover(storage, storeNothing));
+        EXPECT_NE(std::string::npos, LogCapture::all().find(c.logged + storage)) << LogCapture::all();
+        EXPECT_EQ("old a", readFile(storage + "a.txt"));
+        EXPECT_EQ("new b", readFile(storage + "b.txt"));
+        const std::string kept = storage + ".stage-update-kept/";
+        EXPECT_EQ("old b", readFile(kept + "2.old"));
+        if (c.move.target == "sub") EXPECT_EQ("the game's", readFile(storage + "sub/game.txt"));
+        if (c.move.replaces && c.move.target == "sub") EXPECT_EQ("old sub", readFile(kept + "1.old"));
+        if (c.move.target == "c.txt") {
+            EXPECT_EQ("new c", readFile(storage + "c.txt"));
+            EXPECT_EQ("inner", readFile(kept + "1.old/inner.txt"));
+        }
+        EXPECT_FALSE(journalExists());
+        EXPECT_NE(0, ::access(staging.c_str(), F_OK));
+        installAnother();
+        EXPECT_EQ("z", readFile(storage + "z.txt"));
     }
 }
 

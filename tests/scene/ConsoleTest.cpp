@@ -7,7 +7,6 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -31,6 +30,7 @@
 #include "stage/scene/Console.h"
 #include "support/ConsoleClient.h"
 #include "support/DirectorHarness.h"
+#include "support/HangGuard.h"
 #include "support/Patience.h"
 #include "support/QuietStdout.h"
 #include "support/TempDir.h"
@@ -75,26 +75,7 @@ void expectNothingMore(Client& client, const std::string& after = "") {
     EXPECT_EQ(client.exchange("version\n", 13), "stage 3.2\n" + kPrompt) << after;
 }
 
-// Ends the test program when the guarded code does not return in time, so that a hang
-// fails the test instead of stalling the run.
-class HangGuard {
-public:
-    HangGuard(const char* what, std::chrono::seconds limit)
-        : _watch([this, what, limit] {
-              if (_returned.get_future().wait_for(limit) != std::future_status::ready) {
-                  std::fprintf(stderr, "%s did not return\n", what);
-                  std::abort();
-              }
-          }) {}
-    ~HangGuard() {
-        _returned.set_value();
-        _watch.join();
-    }
-
-private:
-    std::promise<void> _returned;
-    std::thread _watch;
-};
+using test::HangGuard;
 
 // Log lines of every thread (the console thread reports the clients it drops).
 class LogCapture {

@@ -343,6 +343,48 @@ TEST_F(SkeletonAnimationTest, AddAnimationStartsTheQueuedOneAfterTheCurrent) {
     EXPECT_STREQ(current(node, 1), "move");
 }
 
+// One queued behind an animation that has played through and only holds its last pose
+// until its mix is over starts from its own beginning, as on the empty track the one
+// before would have left without the mix: never part way in, by the time it held. Queued
+// in the frame that one ended, it takes what the frame overran the end by, as without a
+// mix.
+TEST_F(SkeletonAnimationTest, OneQueuedBehindAnAnimationHoldingItsLastPoseStartsFromItsBeginning) {
+    const struct {
+        const char* what;
+        int updates;  // of 0.3 s into move, before the queueing (move ends at 1 s)
+        float delay;
+        float waited;  // after the queueing, before the queued one's first update
+        float time;  // the queued one's, after that update of 0.3 s
+    } cases[] = {
+        {"in the frame it ended", 4, 0, 0, 0.5f},
+        {"held, no delay", 5, 0, 0, 0.3f},
+        {"held, a delay already past", 5, 0.5f, 0, 0.3f},
+        // Counted from the start of the one before, as always: it starts on time.
+        {"held, a delay still to come", 5, 2.5f, 1, 0.3f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* node = animated();
+        ASSERT_NE(node, nullptr);
+        node->setMix("left", "move", 2);
+        node->setAnimation(0, "left", true);
+        node->update(0.1f);
+        node->setAnimation(0, "move", false);
+        for (int i = 0; i < c.updates; ++i) node->update(0.3f);
+        ASSERT_STREQ(current(node), "move");
+        // Its end, at the mix's weight.
+        ASSERT_NEAR(bone(node, "root")->x, 10 * 0.3f * c.updates / 2, 1e-3);
+        ASSERT_NE(node->addAnimation(0, "move", false, c.delay), nullptr);
+        if (c.waited > 0) node->update(c.waited);
+        node->update(0.3f);
+        spTrackEntry* entry = spAnimationState_getCurrent(node->getState(), 0);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->next, nullptr);  // the queued one has the track
+        EXPECT_NEAR(entry->time, c.time, 1e-4);
+        EXPECT_NEAR(bone(node, "root")->x, 10 * c.time, 1e-3);
+    }
+}
+
 TEST_F(SkeletonAnimationTest, SkinsSwitchTheSlotsAttachments) {
     auto* node = animated();
     ASSERT_NE(node, nullptr);

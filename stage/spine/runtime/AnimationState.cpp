@@ -228,10 +228,11 @@ void spAnimationState_update(spAnimationState* state, float delta) {
                 next->time = current->time - next->delay;  // what it overran the switch by
                 setCurrent(state, i, next);
             }
-        } else if (!current->loop && current->lastTime >= current->animation->duration && !mixed) {
+        } else if (!current->loop && current->lastTime >= current->animation->duration) {
             // Played through and already applied at its end, at full weight: one that ends
             // before its mix is over holds its last pose until the mix is.
-            spAnimationState_clearTrack(state, i);
+            if (mixed) current->holding = 1;
+            else spAnimationState_clearTrack(state, i);
         }
     }
 }
@@ -290,6 +291,9 @@ spTrackEntry* spAnimationState_addAnimation(spAnimationState* state, int trackIn
     while (last->next) last = last->next;
     if (!std::isfinite(delay)) delay = 0;
     if (delay <= 0) delay += last->animation->duration;
+    // What is queued behind one that only holds its last pose would have found the track
+    // empty without the mix: it starts no earlier than now, from its own beginning.
+    if (last->holding) delay = std::max(delay, last->time);
     entry->delay = delay;
     last->next = entry;
     return entry;

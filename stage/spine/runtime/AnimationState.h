@@ -34,6 +34,9 @@ struct spTrackEntry {
     int loop;
     float delay, time, lastTime, timeScale;
     float mixTime, mixDuration;
+    // Played through and kept on the track only until its mix is over; without the mix
+    // the track would be empty now.
+    int holding;
     void* rendererObject;
 };
 
