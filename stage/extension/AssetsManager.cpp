@@ -365,9 +365,13 @@ void AssetsManager::deleteVersion() {
     UserDefault::getInstance()->setStringForKey(versionCodeKey(_packageUrl).c_str(), "");
 }
 
+// From the worker nothing is posted once the end of the game has come: the scheduler goes
+// with the director (a worker left running past the end gets here later).
 void AssetsManager::post(const std::function<void()>& function) {
-    Scheduler* scheduler = _scheduler ? _scheduler : Director::getInstance()->getScheduler();
-    scheduler->performFunctionInMainThread(function);
+    TransferWorkers::handOver([this, &function] {
+        Scheduler* scheduler = _scheduler ? _scheduler : Director::getInstance()->getScheduler();
+        scheduler->performFunctionInMainThread(function);
+    });
 }
 
 // For the check's events, posted on the main thread: the posted function holds its own
