@@ -1243,10 +1243,18 @@ do
     check(st.UserDefault:getInstance():getIntegerForKey("a", -1) == -1 and exists(path .. ".corrupt.2"),
           "a store of which nothing reads starts empty")
     st.UserDefault:destroyInstance()
-    -- A save cut short left its temporary file: the next start removes it, and only it.
+    -- Saves cut short left their temporary files: the next start removes them, and only
+    -- them. A file named as earlier versions named them goes only when it holds a save cut
+    -- short; a copy of the store so named is the player's.
+    local whole = "stage-user-defaults 1\ni\ta\t7\n"
+    writeFile(path .. ".partial-Zq7x0B", whole)
     writeFile(path .. ".Zq7x0A", "stage-user-defaults 1\ni\ta\t")
+    writeFile(path .. ".backup", whole)
     check(st.UserDefault:getInstance():getIntegerForKey("a", -1) == -1, "the store as it was")
-    check(not exists(path .. ".Zq7x0A") and exists(path .. ".corrupt.2"), "the temporary file removed, the copies kept")
+    check(not exists(path .. ".partial-Zq7x0B") and not exists(path .. ".Zq7x0A") and exists(path .. ".corrupt.2"),
+          "the temporary files removed, the copies kept")
+    check(readFile(path .. ".backup") == whole, "the player's copy kept")
+    os.remove(path .. ".backup")
     st.UserDefault:destroyInstance()
     -- What each kind of number line holds: an int of the int range, a float at single
     -- precision, a bool true for any number but 0.
@@ -1258,16 +1266,29 @@ do
     check(defaults:getIntegerForKey("max") == 2147483647 and defaults:getIntegerForKey("big", -1) == -1 and
           defaults:getIntegerForKey("fraction", -1) == -1, "i lines: whole numbers of the int range")
     -- A save removes what cut-short saves left too; the lock file stays.
-    writeFile(path .. ".a1B2c3", "")
-    writeFile(path .. ".z9Y8x7", "")
+    writeFile(path .. ".partial-a1B2c3", "")
+    writeFile(path .. ".partial-z9Y8x7", "")
     defaults:setIntegerForKey("a", 2)
     defaults:flush()
-    check(not exists(path .. ".a1B2c3") and not exists(path .. ".z9Y8x7") and exists(path .. ".lock"),
+    check(not exists(path .. ".partial-a1B2c3") and not exists(path .. ".partial-z9Y8x7") and exists(path .. ".lock"),
           "a save removes the temporary files, the lock file stays")
     st.UserDefault:destroyInstance()
-    -- A write that fails says why: here a folder in the store's place. What the game set is
-    -- written by the next save that can write.
+    -- A link in the lock file's place gives way to a lock file; a folder holding files stays.
     local lfs = require("lfs")
+    os.remove(path .. ".lock")
+    assert(lfs.link("nowhere", path .. ".lock", true))
+    st.UserDefault:getInstance()
+    check(lfs.symlinkattributes(path .. ".lock", "mode") == "file", "a lock file in the link's place")
+    st.UserDefault:destroyInstance()
+    os.remove(path .. ".lock")
+    lfs.mkdir(path .. ".lock")
+    writeFile(path .. ".lock/mine", "kept")
+    st.UserDefault:getInstance()
+    check(readFile(path .. ".lock/mine") == "kept", "a folder holding files stays")
+    st.UserDefault:destroyInstance()
+    os.remove(path .. ".lock/mine")
+    lfs.rmdir(path .. ".lock")
+    -- A write that fails says why: here a folder in the store's place.
     os.remove(path)
     lfs.mkdir(path)
     defaults = st.UserDefault:getInstance()
