@@ -13,8 +13,11 @@ double monotonicSeconds() { return RunLoop::main()->now(); }
 }  // namespace
 
 MainLoop& MainLoop::main() {
-    static MainLoop loop;
-    return loop;
+    // Never destroyed: the passport requests' workers post to it until the end of the
+    // transfer workers at the program's exit, which may come after the static objects made
+    // since the transfer library started have gone.
+    static MainLoop* loop = new MainLoop();
+    return *loop;
 }
 
 MainLoop::MainLoop() : realStart_(monotonicSeconds()) {}

@@ -202,6 +202,7 @@ void runPassportTransfer(std::shared_ptr<PassportTransfer::Shared> shared) {
     }
     {
         std::lock_guard<std::mutex> lock(shared->multiMutex);
+        if (shared->cancelled.load()) TransferWorkers::giveUp(shared->easy);
         curl::api().multi_remove_handle(shared->multi, shared->easy);
         curl::api().easy_cleanup(shared->easy);  // closes the connection
         curl::api().multi_cleanup(shared->multi);

@@ -33,8 +33,6 @@ namespace stage::extension {
 
 namespace {
 
-constexpr const char* kKeyOfVersion = "current-version-code";
-constexpr const char* kKeyOfDownloadedVersion = "downloaded-version-code";
 constexpr size_t kUpdateBufferSize = 8192;
 constexpr size_t kMaxEntryNameLength = 512;
 constexpr long kLowSpeedLimit = 1L;
@@ -352,11 +350,11 @@ std::string AssetsManager::packageFileName(const std::string& packageUrl) {
 }
 
 std::string AssetsManager::versionCodeKey(const std::string& packageUrl) {
-    return keyWithUrlHash(kKeyOfVersion, packageUrl);
+    return keyWithUrlHash(UpdateJournal::versionKeyPrefix(), packageUrl);
 }
 
 std::string AssetsManager::downloadedVersionCodeKey(const std::string& packageUrl) {
-    return keyWithUrlHash(kKeyOfDownloadedVersion, packageUrl);
+    return keyWithUrlHash(UpdateJournal::downloadedKeyPrefix(), packageUrl);
 }
 
 std::string AssetsManager::getVersion() {
@@ -367,9 +365,13 @@ void AssetsManager::deleteVersion() {
     UserDefault::getInstance()->setStringForKey(versionCodeKey(_packageUrl).c_str(), "");
 }
 
+// From the worker nothing is posted once the end of the game has come: the scheduler goes
+// with the director (a worker left running past the end gets here later).
 void AssetsManager::post(const std::function<void()>& function) {
-    Scheduler* scheduler = _scheduler ? _scheduler : Director::getInstance()->getScheduler();
-    scheduler->performFunctionInMainThread(function);
+    TransferWorkers::handOver([this, &function] {
+        Scheduler* scheduler = _scheduler ? _scheduler : Director::getInstance()->getScheduler();
+        scheduler->performFunctionInMainThread(function);
+    });
 }
 
 // For the check's events, posted on the main thread: the posted function holds its own

@@ -102,11 +102,17 @@ bool keepBackups(int storageFd, const std::string& storagePath) {
         const std::string kept = n == 1 ? std::string(kKeptFolderName) : kKeptFolderName + ("-" + std::to_string(n));
         struct stat info;
         if (fstatat(storageFd, kept.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) continue;
-        if (errno != ENOENT || renameat(storageFd, staging, storageFd, kept.c_str()) != 0) {
+        if (errno != ENOENT) {
+            error = errno;
+            break;
+        }
+        PackageInstall::step("move the staging folder aside");
+        if (renameat(storageFd, staging, storageFd, kept.c_str()) != 0) {
             error = errno;
             break;
         }
         fsync(storageFd);
+        PackageInstall::step("remove the staged entries kept aside");
         const int fd = openat(storageFd, kept.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (DIR* dir = fd < 0 ? nullptr : fdopendir(fd)) {
             while (dirent* entry = readdir(dir))
@@ -176,12 +182,17 @@ bool rollBack(int storageFd, int stagingFd, const UpdateJournal& journal) {
             if (isLinkOf(stagingFd, backup, parent, leaf)) {
                 // Linked aside, not yet replaced: the old file is in place (and a rename of
                 // one link over the other would leave both).
+                PackageInstall::step("drop the copy of " + it->target);
                 if (unlinkat(stagingFd, backup.c_str(), 0) != 0 && errno != ENOENT) whole = false;
-            } else if (exists(stagingFd, backup) && renameat(stagingFd, backup.c_str(), parent, leaf.c_str()) != 0) {
-                log("AssetsManager: cannot put back %s: %s", it->target.c_str(), std::strerror(errno));
-                whole = false;
+            } else if (exists(stagingFd, backup)) {
+                PackageInstall::step("put back " + it->target);
+                if (renameat(stagingFd, backup.c_str(), parent, leaf.c_str()) != 0) {
+                    log("AssetsManager: cannot put back %s: %s", it->target.c_str(), std::strerror(errno));
+                    whole = false;
+                }
             }
         } else if (!exists(stagingFd, stagedName(it->index)) && errno == ENOENT) {
+            PackageInstall::step("remove " + it->target);
             if (unlinkat(parent, leaf.c_str(), 0) != 0 && errno != ENOENT) whole = false;
         }
         fsync(parent);
@@ -193,6 +204,7 @@ bool rollBack(int storageFd, int stagingFd, const UpdateJournal& journal) {
             if (failedForNow()) whole = false;
             continue;
         }
+        PackageInstall::step("remove the folder " + *it);
         unlinkat(parent, leafOf(*it).c_str(), AT_REMOVEDIR);
         fsync(parent);
         close(parent);
@@ -423,6 +435,7 @@ bool PackageInstall::recover(const std::string& storagePath, const VersionStore&
         if (journal.done) {
             log("AssetsManager: an install was cut short after its last move; its version \"%s\" is stored",
                 journal.version.c_str());
+            if (!journal.versionKey.empty()) step("store the journal's version");
             settled = journal.versionKey.empty() || storeVersion(journal.versionKey, journal.downloadedKey, journal.version);
         } else {
             log("AssetsManager: an install was cut short; the files it replaced are put back");
@@ -443,10 +456,21 @@ bool PackageInstall::recover(const std::string& storagePath, const VersionStore&
     }
     // Only a whole journal of a done install accounts for the files it replaced: after any
     // other settling, a replaced file still in the staging folder has no other copy.
-    if (settled && !(found == UpdateJournal::Found::JOURNAL && journal.done))
-        settled = keepBackups(storageFd, storagePath);
-    if (settled && any) UpdateJournal::remove(storageFd);
-    if (settled) clearStaging(storageFd);
+    const bool accounted = found == UpdateJournal::Found::JOURNAL && journal.done;
+    if (settled && !accounted) settled = keepBackups(storageFd, storagePath);
+    // Those a done journal accounts for go before it: found without it, they would be kept
+    // aside for good by the next start (and by every start killed here, a folder each).
+    const auto removeStaging = [&] {
+        if (!exists(storageFd, stagingFolderName())) return;
+        step("remove the staging folder");
+        clearStaging(storageFd);
+    };
+    if (settled && accounted) removeStaging();
+    if (settled && any) {
+        step("remove the settled journal");
+        UpdateJournal::remove(storageFd);
+    }
+    if (settled) removeStaging();
     close(storageFd);
     return settled;
 }

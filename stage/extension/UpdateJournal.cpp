@@ -80,6 +80,21 @@ bool isRelativeName(const std::string& name) {
     }
 }
 
+// The URL's number that a package's version-code key ends with, as the updater writes it
+// (digits, a "-" before them when negative); "" for no key. False for any other key.
+bool readKeyNumber(const std::string& key, const char* prefix, std::string& number) {
+    number.clear();
+    if (key.empty()) return true;
+    const size_t length = std::strlen(prefix);
+    if (key.compare(0, length, prefix) != 0) return false;
+    number = key.substr(length);
+    const size_t digits = number.compare(0, 1, "-") == 0 ? 1 : 0;
+    if (number.size() <= digits || number.size() > digits + 20) return false;
+    for (size_t i = digits; i < number.size(); ++i)
+        if (number[i] < '0' || number[i] > '9') return false;
+    return true;
+}
+
 // A staged entry's index: decimal digits only, within size_t.
 bool readIndex(const std::string& word, size_t& index) {
     if (word.empty() || word.size() > 20) return false;
@@ -131,6 +146,7 @@ bool UpdateJournal::parse(const std::string& text, UpdateJournal& journal, size_
     Expect expect = HEADER;
     std::set<std::string> targets;
     std::set<size_t> indexes;
+    std::string keyNumber;  // that of the version key, which the downloaded key's must match
     size_t number = 0;
     const auto stop = [&] {
         if (badLine) *badLine = number;
@@ -162,8 +178,17 @@ bool UpdateJournal::parse(const std::string& text, UpdateJournal& journal, size_
                                (kind == "version" && expect == VERSION) || (kind == "folder" && expect == ENTRIES);
         if (valueLine) {
             if (!(words >> word) || !decode(word, value) || (words >> extra)) return stop();
-            if (kind == "version-key") journal.versionKey = value;
-            if (kind == "downloaded-key") journal.downloadedKey = value;
+            if (kind == "version-key") {
+                if (!readKeyNumber(value, UpdateJournal::versionKeyPrefix(), keyNumber)) return stop();
+                journal.versionKey = value;
+            }
+            if (kind == "downloaded-key") {
+                std::string number;
+                if (!readKeyNumber(value, UpdateJournal::downloadedKeyPrefix(), number) ||
+                    value.empty() != journal.versionKey.empty() || number != keyNumber)
+                    return stop();
+                journal.downloadedKey = value;
+            }
             if (kind == "version") journal.version = value;
             if (kind == "folder") {
                 if (!isRelativeName(value)) return stop();
@@ -205,7 +230,8 @@ bool UpdateJournal::write(int folderFd) const {
     bool ok = writeAll(fd, bytes) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     ok = ok && renameat(folderFd, kPartFileName, folderFd, fileName()) == 0;
-    ok = ok && fsync(folderFd) == 0;
+    // Some file systems cannot sync a folder (EINVAL); they have nothing to flush.
+    ok = ok && (fsync(folderFd) == 0 || errno == EINVAL);
     if (!ok) {
         log("AssetsManager: cannot write the update journal: %s", std::strerror(errno));
         unlinkat(folderFd, kPartFileName, 0);

@@ -48,6 +48,12 @@ struct UpdateJournal {
     // of kept files, the lock, the journal. No install writes there.
     static bool namesUpdaterFile(const std::string& name);
 
+    // The user-default keys of a package's version codes are these and the number of the
+    // package's URL ("current-version-code-42", "downloaded-version-code-42"); settling
+    // writes those a journal names, so that it names no others, or none.
+    static const char* versionKeyPrefix() { return "current-version-code"; }
+    static const char* downloadedKeyPrefix() { return "downloaded-version-code"; }
+
     std::string text() const;
     // True when `text` is a whole journal. Otherwise `journal` holds what the lines before
     // the first that does not read record (a line reads only with its line end), and
@@ -55,7 +61,7 @@ struct UpdateJournal {
     // them is taken for one of moves under way. Names are relative to the storage folder:
     // one that is absolute, has an empty, "." or ".." segment or one longer than a file
     // name may be, or names an updater's file does not read, and neither does a second
-    // move of one name or one index.
+    // move of one name or one index, nor a key but a package's version codes.
     static bool parse(const std::string& text, UpdateJournal& journal, size_t* badLine = nullptr);
 };
 

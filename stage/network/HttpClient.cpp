@@ -306,8 +306,12 @@ void HttpClient::networkThread(HttpClientWorker* worker) {
             std::lock_guard<std::mutex> lock(worker->requestMutex);
             deliver = !worker->stopped && !worker->clientGone;
         }
-        // After an end the main thread's queue may be gone with the director.
-        if (deliver) worker->scheduler->performFunctionInMainThread([client = this] { client->dispatchResponseCallbacks(); });
+        // After an end the main thread's queue may be gone with the director: one that
+        // comes after the check above is caught by the hand-over.
+        if (deliver)
+            TransferWorkers::handOver([worker, client = this] {
+                worker->scheduler->performFunctionInMainThread([client] { client->dispatchResponseCallbacks(); });
+            });
     }
 }
 

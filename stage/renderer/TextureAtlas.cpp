@@ -330,6 +330,10 @@ void TextureAtlas::drawNumberOfQuads(ssize_t numberOfQuads, ssize_t start) {
         }
         GL::bindVAO(_VAOname);
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(numberOfQuads * 6), indexType, indexOffset);
+        // Left bound, the array would take the next element buffer bound outside any array
+        // (a mesh made after this draw binds its index buffer, then 0): its next draw would
+        // read its indices from address 0.
+        GL::bindVAO(0);
     } else {
         glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
         if (_dirty) {

@@ -379,6 +379,139 @@ do
     check(sp.SkeletonAnimation:create(scratch("prose.json", "a skeleton"), "skeleton.atlas") == nil, "no JSON: nil")
 end
 
+-- ---- Skeleton mixes: the new animation laid over the old with a growing weight ----
+do
+    -- Bones a, b, c, d and e, 20 points apart, each with an 8-point square of the red
+    -- region; e's is 24 points wide in "new". The node stands at (100, 200).
+    local function keys(values)
+        local out = {}
+        for i, v in ipairs(values) do out[i] = ('{"time": %g, "x": %g, "y": 0}'):format(v[1], v[2]) end
+        return "[" .. table.concat(out, ", ") .. "]"
+    end
+    local function turn(angle) return ('[{"time": 0, "angle": %g}, {"time": 2, "angle": %g}]'):format(angle, angle) end
+    local square = '{"width": 8, "height": 8}'
+    local json = '{"bones": [{"name": "root"}, {"name": "a", "parent": "root"}, {"name": "b", "parent": "root", "y": 20},'
+        .. ' {"name": "c", "parent": "root", "y": 40}, {"name": "d", "parent": "root", "x": 200, "y": 60},'
+        .. ' {"name": "e", "parent": "root", "y": 80}],'
+        .. ' "slots": [{"name": "sa", "bone": "a", "attachment": "body"}, {"name": "sb", "bone": "b", "attachment": "body"},'
+        .. ' {"name": "sc", "bone": "c", "attachment": "body"}, {"name": "sd", "bone": "d", "attachment": "body"},'
+        .. ' {"name": "se", "bone": "e", "attachment": "body"}],'
+        .. ' "skins": {"default": {"sa": {"body": ' .. square .. '}, "sb": {"body": ' .. square .. '},'
+        .. ' "sc": {"body": ' .. square .. '}, "sd": {"body": {"x": 30, "width": 8, "height": 8}},'
+        .. ' "se": {"body": ' .. square .. ', "wide": {"path": "body", "width": 24, "height": 8}}}},'
+        .. ' "events": {"ping": {}, "pong": {}},'
+        .. ' "animations": {'
+        .. ' "old": {"bones": {"a": {"translate": ' .. keys({ { 0, 0 }, { 2, 0 } }) .. '},'
+        .. ' "b": {"translate": ' .. keys({ { 0, 0 }, { 2, 100 } }) .. '}, "d": {"rotate": ' .. turn(170) .. '}},'
+        .. ' "events": [{"time": 1, "name": "pong"}]},'
+        .. ' "new": {"bones": {"a": {"translate": ' .. keys({ { 0, 100 }, { 2, 100 } }) .. '},'
+        .. ' "c": {"translate": ' .. keys({ { 0, 100 }, { 2, 100 } }) .. '}, "d": {"rotate": ' .. turn(-170) .. '}},'
+        .. ' "slots": {"se": {"attachment": [{"time": 0, "name": "wide"}]}},'
+        .. ' "events": [{"time": 0.25, "name": "ping"}]},'
+        .. ' "short": {"bones": {"a": {"translate": ' .. keys({ { 0, 50 }, { 0.25, 60 } }) .. '}}},'
+        .. ' "third": {"bones": {"a": {"translate": ' .. keys({ { 0, 200 }, { 2, 200 } }) .. '}}}}}'
+    local file = scratch("mix.json", json)
+    -- Each frame, the red squares' rows: where each square's middle is, and its width.
+    local rows, seenRows = { a = 200, b = 220, c = 240, d = 260, e = 280 }, {}
+    local rowProbe = st.GLNode:create()
+    rowProbe:registerScriptDrawHandler(function()
+        for bone, y in pairs(rows) do
+            local px = gl.readPixels(0, y, 480, 1, 0x1908, 0x1401, 480 * 4)
+            local first, last
+            for x = 0, 479 do
+                if px[x * 4 + 1] > 100 then
+                    first = first or x
+                    last = x
+                end
+            end
+            seenRows[bone] = first and { at = (first + last + 1) / 2 - 100, width = last - first + 1 } or nil
+        end
+    end)
+    scene:addChild(rowProbe, 999)
+    local events = {}
+    local function frames(n) for _ = 1, n do director:mainLoop() end end
+    local function at(bone) return seenRows[bone] and seenRows[bone].at end
+    local function skeleton(mixes)
+        local node = sp.SkeletonAnimation:create(file, "skeleton.atlas")
+        check(node ~= nil, "mix.json")
+        node:setPosition(100, 200)
+        for _, mix in ipairs(mixes) do node:setMix(mix[1], mix[2], mix[3]) end
+        node:registerSpineEventHandler(function(event)
+            events[#events + 1] = event.type .. " " .. event.animation .. (event.eventData and " " .. event.eventData.name or "")
+        end)
+        scene:addChild(node)
+        node:setAnimation(0, "old", true)
+        frames(30)
+        events = {}
+        return node
+    end
+    local function near(a, b, slack) return a ~= nil and math.abs(a - b) <= (slack or 2) end
+
+    -- A one-second mix from old to new: a, keyed by both, halfway at half a second; b,
+    -- keyed by old only, moves on with it (from 25 at the switch) and stays once the mix is
+    -- over; c, keyed by new only, is there well before; d turns the short way, through 180
+    -- degrees; e's attachment is new's at once. Old's end and new's start come at the
+    -- switch; old sends nothing more (its pong at 1 s falls in the mix), new its ping.
+    local node = skeleton({ { "old", "new", 1 } })
+    node:setAnimation(0, "new", true)
+    frames(1)
+    check(seenRows.e and seenRows.e.width == 24, "an attachment key is not blended")
+    frames(29)
+    check(near(at("a"), 50) and near(at("b"), 50, 3) and near(at("c"), 100), "half a second into the mix: a halfway")
+    check(near(at("d"), 200 - 30), "a rotation takes the short way round")
+    frames(30)
+    check(near(at("a"), 100) and near(at("b"), 75, 3), "the mix over: a at new's pose, b where old left it")
+    frames(30)
+    check(near(at("b"), 75, 3), "and b stays there")
+    check(table.concat(events, ", ") == "end old, start new, event new ping", "the notices: " .. table.concat(events, ", "))
+    -- A switch during a mix drops the animation mixing out: a jumps to new's pose.
+    node:setMix("new", "third", 1)
+    node:setAnimation(0, "old", true)
+    frames(1)
+    check(near(at("a"), 0), "new to old: no mix that way round")
+    node:setAnimation(0, "new", true)
+    frames(30)
+    node:setAnimation(0, "third", true)
+    frames(1)
+    check(near(at("a"), 102), "a switch during a mix: the pose jumps to the one mixing in")
+    node:removeFromParent()
+
+    -- The duration last set counts, read at the switch; 0 or less switches at once; the
+    -- time scale speeds a mix up; a queued animation's turn mixes too.
+    for _, case in ipairs({
+        { "set 1 then 0.5", { { "old", "new", 1 }, { "old", "new", 0.5 } }, 15, 50 },
+        { "set 0.5 after the switch", { { "old", "new", 1 } }, 30, 50, function(n) n:setMix("old", "new", 0.5) end },
+        { "0", { { "old", "new", 0 } }, 1, 100 }, { "-1", { { "old", "new", -1 } }, 1, 100 },
+        { "time scale 2", { { "old", "new", 1 } }, 15, 50, nil, 2 },
+    }) do
+        node = skeleton(case[2])
+        if case[6] then node:setTimeScale(case[6]) end
+        node:setAnimation(0, "new", true)
+        if case[5] then case[5](node) end
+        frames(case[3])
+        check(near(at("a"), case[4]), "a mix of " .. case[1] .. ": " .. tostring(at("a")))
+        node:removeFromParent()
+    end
+    node = skeleton({ { "old", "new", 1 } })
+    node:setAnimation(0, "old", false)
+    node:addAnimation(0, "new", true, 0.5)
+    frames(60)
+    check(near(at("a"), 50), "a queued animation's turn mixes: " .. tostring(at("a")))
+    node:removeFromParent()
+
+    -- A new animation that does not loop and ends first (short, a quarter second) holds its
+    -- last pose until the mix is over: its complete at its end, its end with the mix.
+    node = skeleton({ { "old", "short", 1 } })
+    node:setAnimation(0, "short", false)
+    frames(30)
+    check(near(at("a"), 30) and table.concat(events, ", ") == "end old, start short, complete short",
+          "short, half a second into the mix: " .. table.concat(events, ", "))
+    frames(31)
+    check(near(at("a"), 60) and events[#events] == "end short", "the mix over: short's last pose, and its end")
+    node:removeFromParent()
+    rowProbe:removeFromParent()
+end
+
 -- ---- Builder files ----
 do
     local reader = st.SBProxy:create():createSBReader()
@@ -399,6 +532,21 @@ do
     quiet("a missing document")
     check(st.SBProxy:create():createSBReader():load("missing.sbi") == nil, "a missing file: nil")
     loud()
+    -- A reader made with new() knows no class; one made from a reader reads as that one.
+    check(st.SBReader:new():load("marker.sbi") == nil, "a reader of new(): no class, nil")
+    check(st.SBReader:new(st.SBProxy:create():createSBReader()):load("marker.sbi") ~= nil, "new(reader): as that reader")
+    -- Before any load a reader has a manager of its own, which the first document takes; a
+    -- later document gets its own. nil is refused.
+    local fresh = st.SBProxy:create():createSBReader()
+    local own = fresh:getActionManager()
+    check(own ~= nil and own:getRootNode() == nil, "a reader's manager before any load")
+    fresh:setActionManager(nil)
+    check(fresh:getActionManager() == own, "setActionManager(nil): refused")
+    local first = fresh:load("marker.sbi")
+    check(fresh:getActionManager() == own and own:getRootNode() == first, "the first document's manager: that one")
+    local second = fresh:load("card.sbi")
+    check(fresh:getActionManager() ~= own and fresh:getActionManager():getRootNode() == second,
+          "the manager of the document read last")
 end
 
 -- ---- Builder sequences: the reader does not start the one to play at first ----
@@ -726,6 +874,10 @@ do
     check(tolua.type(empty) == "st.Node" and empty:getChildrenCount() == 0 and proxy:getNodeTypeName(empty) == "No Support",
           "the SBFile node of a document not read: an empty st.Node")
     check(all:getChildrenCount() == #kinds + 2 and #all:getChildren() == #kinds + 1, "counted, but not in getChildren()")
+    check(all:getChildByTag(21) ~= nil and tolua.type(all:getChildByTag(21)) == "st.Node", "getChildByTag gives it")
+    check(proxy:getNodeTypeName(nil) == nil and proxy:getNodeTypeName(st.Control:create()) == "st.Layer" and
+          proxy:getNodeTypeName(st.MenuItemFont:create("x")) == "st.MenuItemFont" and
+          proxy:getNodeTypeName(st.Scene:create()) == "No Support", "getNodeTypeName: the first class of its list")
 
     -- Nested documents that are not read, found from the scratch folder.
     local files = st.FileUtils:getInstance()
@@ -738,6 +890,12 @@ do
     scratch("self.sbi", documentBytes(uint(0), node("STNode", {}, { node("SBFile", { prop(23, "sbFile", name("self.png")) }) })))
     local loop = st.SBProxy:create():createSBReader():load("self.sbi")
     check(loop ~= nil and loop:getChildrenCount() == 1 and #loop:getChildren() == 0, "a document naming itself: not read again")
+    scratch("ping.sbi", documentBytes(uint(0), node("STNode", {}, { node("SBFile", { prop(23, "sbFile", name("pong.doc")) }) })))
+    scratch("pong.sbi", documentBytes(uint(0), node("STNode", {}, { node("SBFile", { prop(23, "sbFile", name("ping.doc")) }) })))
+    local ring = st.SBProxy:create():createSBReader():load("ping.sbi")
+    local pong = ring and ring:getChildren()[1]
+    check(pong ~= nil and pong:getChildrenCount() == 1 and #pong:getChildren() == 0,
+          "a document naming one it is nested in: not read again")
 
     -- The limits: documents that hold the next under an SBFile child of their root stop at
     -- 128 (node records nest 256 deep across documents); documents whose roots are SBFile
@@ -762,7 +920,8 @@ do
         last = below
     end
     check(levels == 128 and last:getChildrenCount() == 1, "128 documents, the last with its SBFile node empty: " .. levels)
-    -- Node records 257 deep in the document loaded: nil.
+    -- Node records 257 deep in the document loaded: nil. The line names where the 257th
+    -- starts: after 19 bytes of header, strings and sequences, 256 records of 7 bytes.
     local deep = node("STNode", {})
     for _ = 2, 257 do deep = node("STNode", {}, { deep }) end
     check(st.SBProxy:create():createSBReader():load(scratch("deep.sbi", documentBytes(uint(0), deep))) == nil,
@@ -776,6 +935,10 @@ do
         check(cut ~= nil and tolua.type(cut) == "st.Node" and cut:getChildrenCount() == 0 and cut:getTag() == 1 and
               proxy:getNodeTypeName(cut) == "No Support", "a chain of SBFile roots, cut at 256: one empty node")
     end
+    -- However long the chain, what lies past the cut is not read.
+    chain("long", 10000, true)
+    local long = st.SBProxy:create():createSBReader():load("long1.sbi")
+    check(long ~= nil and long:getChildrenCount() == 0 and long:getTag() == 1, "a chain of 10,000 documents: cut at 256")
     files:setSearchPaths(searchPaths)
 end
 
@@ -791,6 +954,13 @@ do
         { 6, 0.5, 1, 0.375, 100 }, { 6, 0.25, 1, 0.375, 100 * (1 + 2 ^ -3.75) }, { 6, 0.5, 2, 0.75, 100 },
         -- elastic in and out with the period 0 takes 0.45
         { 7, 0, 1, 0.25, 100 * -0.5 * 2 ^ -5 * math.sin((-0.5 - 0.45 / 4) * 2 * math.pi / 0.45) },
+        -- elastic in, -2^(10(t - 1)) sin((t - 1 - p/4) 2 pi / p); a negative period works as its size
+        { 5, 0.3, 1, 0.5, 100 * -(2 ^ -5) * math.sin((-0.5 - 0.075) * 2 * math.pi / 0.3) },
+        { 6, -0.5, 1, 0.375, 100 }, { 2, 1, 1, 0.5, 50 },
+        -- A rate of 0: 2 all of the way at once, 3 none until the end, 4 half, where it stays
+        -- after the sequence (2 s) too; a rate below 0, or a period of 0 for 5 or 6: no number.
+        { 2, 0, 1, 0.25, 100 }, { 3, 0, 1, 0.75, 0 }, { 3, 0, 1, 1.5, 100 }, { 4, 0, 1, 2.5, 50 },
+        { 2, -1, 1, 0.5, 0 / 0 }, { 3, -2, 1, 2.5, 0 / 0 }, { 6, 0, 1, 0.5, 0 / 0 }, { 5, 0, 1, 2.5, 0 / 0 },
     }
     local children = {}
     for i, c in ipairs(cases) do
@@ -804,9 +974,11 @@ do
             .. uint(6) .. uint(3) .. "\0" .. sint(i)                          -- tag i
             .. uint(0)
     end
-    local body = uint(1) .. number(2) .. uint(0) .. uint(0) .. sint(-1) .. uint(0) .. uint(0) .. sint(-1)
+    -- The sequence "e", 2 s, with a callback keyframe "onTick" for the root at 0.5 s.
+    local body = uint(1) .. number(2) .. uint(0) .. uint(0) .. sint(-1) .. uint(1) .. number(0.5) .. uint(4) .. uint(1)
+        .. uint(0) .. sint(-1)
         .. uint(1) .. uint(0) .. uint(0) .. uint(0) .. uint(0) .. uint(#cases) .. table.concat(children)
-    local strings = { "e", "STNode", "position", "tag" }
+    local strings = { "e", "STNode", "position", "tag", "onTick" }
     local head = { "ibcc", uint(5), "\0", uint(#strings) }
     for _, text in ipairs(strings) do head[#head + 1] = string.char(0, #text) .. text end
     local reader = st.SBProxy:create():createSBReader()
@@ -817,11 +989,24 @@ do
     local manager = reader:getActionManager()
     for i, c in ipairs(cases) do
         manager:runAnimationsForSequenceNamed("e")
+        -- Past the keyframes' half second in two steps, as frames go: a value that became no
+        -- number there stays so.
+        local half = math.min(c[4], 0.5)
         actions:update(0)
-        actions:update(c[4])
+        actions:update(half)
+        actions:update(c[4] - half)
         local x = eased:getChildByTag(i):getPositionX()
-        check(math.abs(x - c[5]) < 0.01, ("easing %d, option %g, at %g s of %g: %g, not %g"):format(c[1], c[2], c[4], c[3], x, c[5]))
+        local nan = c[5] ~= c[5]
+        check(nan and x ~= x or not nan and math.abs(x - c[5]) < 0.01,
+              ("easing %d, option %g, at %g s of %g: %g, not %g"):format(c[1], c[2], c[4], c[3], x, c[5]))
     end
+    -- The document is not script-controlled: its callback keyframe calls no script.
+    local ticks = 0
+    check(#manager:getKeyframeCallbacks() == 0, "a plain document lists no callback keyframe")
+    manager:setCallFuncForLuaCallbackNamed(st.CallFunc:create(function() ticks = ticks + 1 end), "1:onTick")
+    manager:runAnimationsForSequenceNamed("e")
+    for _ = 1, 45 do director:mainLoop() end
+    check(ticks == 0, "and its callback keyframe calls no script")
     eased:removeFromParent()
 end
 
@@ -950,6 +1135,16 @@ do
     -- Vertex 2 bound to bone 1000 of the two skin bones: nil.
     check(st.Sprite3D:create(variant("far.c3t", "1, 1,  1, 0, 0, 0,  1, 0, 0, 0", "1, 1,  1, 0, 0, 0,  1000, 0, 0, 0")) == nil,
           "a vertex bound to a bone the skin does not have: nil")
+    -- The blend indices that count: the first, and those of weights above 0; a fraction is
+    -- dropped (1.5 is bone 1, -0.5 bone 0), so 2.5 is bone 2, past the last.
+    for i, case in ipairs({
+        { "1, 0, 0, 0,  2.5, 0, 0, 0", false }, { "1, 0, 0, 0,  -1, 0, 0, 0", false },
+        { "0, 1, 0, 0,  1000, 1, 0, 0", false }, { "0.5, 0.5, 0, 0,  1, 7, 0, 0", false },
+        { "0.5, 0.5, 0, 0,  1.5, -0.5, 0, 0", true }, { "1, 0, -1, 0,  1, 1000, -7, 99", true },
+    }) do
+        local model = st.Sprite3D:create(variant("bones" .. i .. ".c3t", "1, 1,  1, 0, 0, 0,  1, 0, 0, 0", "1, 1,  " .. case[1]))
+        check((model ~= nil) == case[2], "blend weights and indices " .. case[1] .. (case[2] and ": load" or ": nil"))
+    end
     -- A picture that cannot be loaded: the square is drawn opaque black, seen over green.
     local unseen = st.Sprite3D:create(variant("unseen.c3t", '"filename": "arm.png"', '"filename": "unseen.png"'))
     check(unseen ~= nil, "a bundle whose picture is missing loads")
@@ -959,7 +1154,36 @@ do
     scene:addChild(unseen)
     check(pixelAfterFrame(270, 152) == "0,0,0,255" and pixelAfterFrame(260, 185) == "0,0,0,255" and
           pixelAfterFrame(240, 152) == GREEN, "and is drawn in its shape, opaque black")
+    unseen:setColor({ r = 255, g = 0, b = 0 })
+    check(pixelAfterFrame(270, 152) == "0,0,0,255", "whatever its colour")
+    backdrop:setColor({ r = 0, g = 0, b = 255 })
+    unseen:setColor({ r = 255, g = 255, b = 255 })
+    unseen:setTexture("arm.png")
+    check(pixelAfterFrame(270, 152) == GREEN, "given a picture, it shows it")
     unseen:removeFromParent()
+    -- Later sprites of the model share it and say nothing; a file that is no picture is
+    -- logged alike; a bundle without a material is drawn black too, without a line.
+    quiet("a second sprite of a model whose picture cannot be loaded, a bundle without a material")
+    local again = st.Sprite3D:create(folder .. "/unseen.c3t")
+    local bare = st.Sprite3D:create(variant("bare.c3t", ',%s*"material": %[{"base": %[{"filename": "arm.png"}%]}%]', ""))
+    loud()
+    check(again ~= nil and bare ~= nil, "both load")
+    bare:setPosition(250, 150)
+    scene:addChild(bare)
+    check(pixelAfterFrame(270, 152) == "0,0,0,255", "the bundle without a material: black")
+    bare:removeFromParent()
+    check(st.Sprite3D:create(variant("prose.c3t", '"filename": "arm.png"', '"filename": "text.png"')) ~= nil,
+          "a bundle whose picture is no picture loads")
+    -- A mesh without texture coordinates is drawn in its colour, with a picture or without.
+    for _, picture in ipairs({ false, "arm.png" }) do
+        local model = picture and st.Sprite3D:create("triangle.c3t", picture) or st.Sprite3D:create("triangle.c3t")
+        model:setPosition(250, 150)
+        model:setColor({ r = 255, g = 0, b = 0 })
+        scene:addChild(model)
+        local p = pixelAfterFrame(255, 155)
+        check(p == "255,0,0,255", "a mesh without texture coordinates: its colour, not " .. tostring(p))
+        model:removeFromParent()
+    end
     backdrop:removeFromParent()
 
     -- An OBJ model holds no animation, and an action on its sprite moves nothing.
@@ -1019,20 +1243,61 @@ do
     check(st.UserDefault:getInstance():getIntegerForKey("a", -1) == -1 and exists(path .. ".corrupt.2"),
           "a store of which nothing reads starts empty")
     st.UserDefault:destroyInstance()
-    -- A save cut short left its temporary file: the next start removes it, and only it.
+    -- Saves cut short left their temporary files: the next start removes them, and only
+    -- them. A file named as earlier versions named them goes only when it holds a save cut
+    -- short; a copy of the store so named is the player's.
+    local whole = "stage-user-defaults 1\ni\ta\t7\n"
+    writeFile(path .. ".partial-Zq7x0B", whole)
     writeFile(path .. ".Zq7x0A", "stage-user-defaults 1\ni\ta\t")
+    writeFile(path .. ".backup", whole)
     check(st.UserDefault:getInstance():getIntegerForKey("a", -1) == -1, "the store as it was")
-    check(not exists(path .. ".Zq7x0A") and exists(path .. ".corrupt.2"), "the temporary file removed, the copies kept")
+    check(not exists(path .. ".partial-Zq7x0B") and not exists(path .. ".Zq7x0A") and exists(path .. ".corrupt.2"),
+          "the temporary files removed, the copies kept")
+    check(readFile(path .. ".backup") == whole, "the player's copy kept")
+    os.remove(path .. ".backup")
     st.UserDefault:destroyInstance()
-    -- A write that fails says why: here a folder in the store's place.
+    -- What each kind of number line holds: an int of the int range, a float at single
+    -- precision, a bool true for any number but 0.
+    writeFile(path, "stage-user-defaults 1\nb\thalf\t0.5\nb\tnone\t0\nf\tf\t0.1\ni\tbig\t2147483648\n"
+        .. "i\tfraction\t2.5\ni\tmax\t2147483647\n")
+    defaults = st.UserDefault:getInstance()
+    check(defaults:getBoolForKey("half") == true and defaults:getBoolForKey("none", true) == false, "b lines")
+    check(defaults:getFloatForKey("f") == 0.10000000149011612, "an f line at single precision")
+    check(defaults:getIntegerForKey("max") == 2147483647 and defaults:getIntegerForKey("big", -1) == -1 and
+          defaults:getIntegerForKey("fraction", -1) == -1, "i lines: whole numbers of the int range")
+    -- A save removes what cut-short saves left too; the lock file stays.
+    writeFile(path .. ".partial-a1B2c3", "")
+    writeFile(path .. ".partial-z9Y8x7", "")
+    defaults:setIntegerForKey("a", 2)
+    defaults:flush()
+    check(not exists(path .. ".partial-a1B2c3") and not exists(path .. ".partial-z9Y8x7") and exists(path .. ".lock"),
+          "a save removes the temporary files, the lock file stays")
+    st.UserDefault:destroyInstance()
+    -- A link in the lock file's place gives way to a lock file; a folder holding files stays.
     local lfs = require("lfs")
+    os.remove(path .. ".lock")
+    assert(lfs.link("nowhere", path .. ".lock", true))
+    st.UserDefault:getInstance()
+    check(lfs.symlinkattributes(path .. ".lock", "mode") == "file", "a lock file in the link's place")
+    st.UserDefault:destroyInstance()
+    os.remove(path .. ".lock")
+    lfs.mkdir(path .. ".lock")
+    writeFile(path .. ".lock/mine", "kept")
+    st.UserDefault:getInstance()
+    check(readFile(path .. ".lock/mine") == "kept", "a folder holding files stays")
+    st.UserDefault:destroyInstance()
+    os.remove(path .. ".lock/mine")
+    lfs.rmdir(path .. ".lock")
+    -- A write that fails says why: here a folder in the store's place.
     os.remove(path)
     lfs.mkdir(path)
     defaults = st.UserDefault:getInstance()
     defaults:setIntegerForKey("a", 1)
     defaults:flush()
-    st.UserDefault:destroyInstance()
     lfs.rmdir(path)
+    defaults:flush()
+    check(readFile(path) == "stage-user-defaults 1\ni\ta\t1\n", "the next save that can write: " .. readFile(path))
+    st.UserDefault:destroyInstance()
 end
 
 io.write("formats: every sample loaded\n")

@@ -1,8 +1,11 @@
 #include "stage/extension/AssetsManager.h"
 #include "extension/AssetsManagerTestSupport.h"
+#include "stage/extension/PackageInstall.h"
 #include "stage/foundation/AutoreleasePool.h"
+#include "stage/foundation/Scheduler.h"
 #include "stage/platform/FileUtils.h"
 #include "stage/platform/UserDefault.h"
+#include "stage/platform/linux/TransferWorkers.h"
 #include "stage/scene/Director.h"
 #include "support/HttpPeer.h"
 #include "support/LogCapture.h"
@@ -15,7 +18,9 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <set>
@@ -401,18 +406,69 @@ TEST_F(AssetsManagerTest, PackagesOverTheUnpackedSizeLimitWriteNothing) {
 }
 
 // The game's end (the director's) aborts a download in flight: the server sees the
-// connection closed at once, and no event comes. The updater's last event would have given
-// back the reference its update holds; with the game over it never runs, so the updater is
-// kept past the test.
+// connection closed at once, no event comes (the log names curl's reason for the cut), and
+// the part downloaded is removed without a downloaded version, so the next update
+// downloads the package again. The updater's last event would have given back the
+// reference its update holds; with the game over it never runs, so the updater is kept
+// past the test.
 TEST_F(AssetsManagerTest, TheDirectorsEndAbortsTheDownloadInFlight) {
     static AssetsManager* keptPastTheEnd = nullptr;
     keptPastTheEnd = makeUpdater("/trickle?pkg.zip");
     keptPastTheEnd->update();
     ASSERT_EQ("TRICKLE /trickle?pkg.zip started", server.readLine());
     Director* director = Director::getInstance();
+    LogCapture log;
     director->end();
     director->mainLoop();
     EXPECT_EQ("TRICKLE /trickle?pkg.zip hung up", server.readLine());
+    const std::set<std::string> installed = {"keep.txt", kLock};
+    EXPECT_TRUE(pumpMainThreadUntil([&] { return listFolder(storage) == installed; }))
+        << "the part downloaded is removed: " << ::testing::PrintToString(listFolder(storage));
+    const std::string cut = "AssetsManager: cannot download the package: Operation was aborted by an application callback";
+    EXPECT_NE(std::string::npos, log.all().find(cut)) << log.all();
+    EXPECT_EQ("", UserDefault::getInstance()->getStringForKey(
+                      AssetsManager::downloadedVersionCodeKey(server.url("/trickle?pkg.zip")).c_str()));
+    EXPECT_EQ(0, events.successes);
+    EXPECT_TRUE(events.errors.empty());
+    EXPECT_TRUE(events.progress.empty());
+}
+
+// A worker still busy when the game's end has waited its time (unpacking, held here at its
+// first entry) is left running; what it does afterwards is posted nowhere: the scheduler it
+// would post to goes with the director. The test keeps that scheduler, so a function posted
+// to it shows, then lets the worker go on to the end of its unpacking.
+TEST_F(AssetsManagerTest, AWorkerLeftRunningPastTheDirectorsEndPostsNothingAfterIt) {
+    std::promise<void> unpacking;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> held{false};
+    PackageInstall::setStepHook([&, released](const std::string& step) {
+        if (step != "unpack entry 0" || held.exchange(true)) return;
+        unpacking.set_value();
+        released.wait();
+    });
+    static AssetsManager* keptPastTheEnd = nullptr;
+    keptPastTheEnd = makeUpdater();
+    keptPastTheEnd->update();
+    ASSERT_EQ(std::future_status::ready, unpacking.get_future().wait_for(stage::test::kPatience));
+    runPostedFunctions();  // what came before: the download's progress and its record
+    events = UpdateEvents();
+
+    Director* director = Director::getInstance();
+    Scheduler* scheduler = director->getScheduler();
+    scheduler->retain();
+    {
+        LogCapture log;
+        director->end();
+        director->mainLoop();
+        EXPECT_NE(std::string::npos, log.all().find("network: 1 worker thread(s) still busy at the end, left running"))
+            << log.all();
+    }
+    release.set_value();
+    EXPECT_TRUE(TransferWorkers::end(stage::test::kPatience));
+    PackageInstall::setStepHook(nullptr);
+    scheduler->update(1.0f / 60.0f);
+    scheduler->release();
     EXPECT_EQ(0, events.successes);
     EXPECT_TRUE(events.errors.empty());
     EXPECT_TRUE(events.progress.empty());

@@ -25,14 +25,15 @@ using stage::test::writeFile;
 
 namespace {
 
-const std::string kHead = "stage-update-journal 1\nstate moving\nversion-key k\ndownloaded-key d\nversion 2\n";
+const std::string kKeys = "version-key current-version-code-1\ndownloaded-key downloaded-version-code-1\n";
+const std::string kHead = "stage-update-journal 1\nstate moving\n" + kKeys + "version 2\n";
 
 // Whole journals read back as they were written, whatever bytes their names hold.
 TEST(UpdateJournalTest, AWholeJournalReadsBackAsItWasWritten) {
     UpdateJournal journal;
     journal.done = true;
     journal.versionKey = "current-version-code-42";
-    journal.downloadedKey = "";
+    journal.downloadedKey = "downloaded-version-code-42";
     journal.version = "1.2 beta\n%20\xff";
     journal.folders = {"sub", "sub/dir with space", "\xc3\xa9t\xc3\xa9", "sub/" + std::string(255, 'l')};
     journal.moves = {{0, true, "a.txt"}, {7, false, "sub/dir with space/100%.txt"}, {18446744073709551615u, true, "x"}};
@@ -54,6 +55,10 @@ TEST(UpdateJournalTest, OnlyTheLinesAnInstallWritesRead) {
         size_t moves;  // the moves read before the line that does not
     };
     const std::string good = "move 0 1 a.txt\n";
+    // A whole journal of a done install, but for its keys' lines.
+    const auto done = [&](const std::string& keys) {
+        return "stage-update-journal 1\nstate done\n" + keys + "version 2\n" + good + "end\n";
+    };
     const std::vector<Case> cases = {
         {"a parent segment", kHead + good + "move 1 0 ../victim.txt\nend\n", 1},
         {"a parent segment further in", kHead + good + "move 1 0 sub/../../victim.txt\nend\n", 1},
@@ -89,20 +94,27 @@ TEST(UpdateJournalTest, OnlyTheLinesAnInstallWritesRead) {
         {"an end without its line end", kHead + good + "end", 1},
         {"a last move cut short", kHead + good + "move 1 0 sub/fi", 1},
         {"nothing", "", 0},
+        // The user-default keys are a package's version codes, or none: settling writes them.
+        {"another version key", done("version-key savegame\ndownloaded-key downloaded-version-code-1\n"), 0},
+        {"another downloaded key", done("version-key current-version-code-1\ndownloaded-key coins\n"), 0},
+        {"the keys of two packages",
+         done("version-key current-version-code-1\ndownloaded-key downloaded-version-code-2\n"), 0},
+        {"a version key without its number", done("version-key current-version-code\ndownloaded-key %\n"), 0},
+        {"a downloaded key without a version key", done("version-key %\ndownloaded-key downloaded-version-code-1\n"), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         UpdateJournal journal;
         EXPECT_FALSE(UpdateJournal::parse(c.text, journal));
+        EXPECT_FALSE(journal.done) << "no version to store";
         ASSERT_EQ(c.moves, journal.moves.size());
         if (c.moves == 1) EXPECT_EQ("a.txt", journal.moves[0].target);
     }
     // A "done" journal whose version does not read is no install known to be done.
     UpdateJournal journal;
-    EXPECT_FALSE(UpdateJournal::parse("stage-update-journal 1\nstate done\nversion-key k\n", journal));
+    EXPECT_FALSE(UpdateJournal::parse("stage-update-journal 1\nstate done\n" + kKeys, journal));
     EXPECT_FALSE(journal.done);
-    EXPECT_FALSE(UpdateJournal::parse("stage-update-journal 1\nstate done\nversion-key k\ndownloaded-key d\nversion 3\n",
-                                      journal));
+    EXPECT_FALSE(UpdateJournal::parse("stage-update-journal 1\nstate done\n" + kKeys + "version 3\n", journal));
     EXPECT_TRUE(journal.done);
     EXPECT_EQ("3", journal.version);
 }

@@ -7,12 +7,14 @@
 #include "stage/extension/PackageInstall.h"
 #include "stage/extension/UpdateJournal.h"
 #include "stage/extension/UpdateLock.h"
+#include "support/ChildProcess.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -112,6 +114,9 @@ protected:
 
     TempDir dir;
     std::string storage = dir.file("store/");
+    // The keys of the package's version codes a done journal records.
+    const std::string versionKey = AssetsManager::versionCodeKey("http://127.0.0.1/pkg.zip");
+    const std::string downloadedKey = AssetsManager::downloadedVersionCodeKey("http://127.0.0.1/pkg.zip");
 };
 
 // A recovery that runs out of file descriptors (with room for 1, 2, ... more) keeps the
@@ -159,7 +164,8 @@ TEST_F(UpdateRecoveryTest, AJournalCutShortRemovesNoFileItCannotPutBack) {
     for (const bool done : {false, true}) {
         UpdateJournal whole;
         whole.done = done;
-        whole.versionKey = "version key";
+        whole.versionKey = versionKey;
+        whole.downloadedKey = downloadedKey;
         whole.version = "2";
         whole.folders.push_back("new");
         whole.moves.push_back({0, true, "a.txt"});
@@ -188,7 +194,7 @@ TEST_F(UpdateRecoveryTest, AJournalCutShortRemovesNoFileItCannotPutBack) {
             if (done) {
                 // Every move was made: the files are new, and the version is stored when it reads.
                 EXPECT_EQ("new a", readFile(storage + "a.txt"));
-                EXPECT_EQ(cut >= versionEnd ? std::vector<std::string>{"version key=2"} : std::vector<std::string>{},
+                EXPECT_EQ(cut >= versionEnd ? std::vector<std::string>{versionKey + "=2"} : std::vector<std::string>{},
                           stored);
             } else if (cut >= movesEnd) {
                 expectRolledBack();  // every move reads: all of it is undone
@@ -265,6 +271,91 @@ TEST_F(UpdateRecoveryTest, AJournalNamingAPathOutsideTheFolderTouchesNothingTher
         EXPECT_FALSE(journalExists());
         if (c.backup) EXPECT_EQ("backup", readFile(storage + ".stage-update-kept/0.old"));
     }
+}
+
+// Settling killed before each of its steps in turn (in a child process), then done again
+// by the next start: a journal of moves under way ends wholly rolled back, a done one
+// wholly new with its version stored, and nothing of the updater's is left but its lock:
+// a replaced file that a whole journal accounts for is never kept aside. The replaced file
+// of a journal cut short before its moves is kept in one folder aside, however often its
+// settling is killed.
+TEST_F(UpdateRecoveryTest, ASettlingKilledAtAnyStepEndsAsOneWholeSettling) {
+    enum class Kind { MOVING, DONE, CUT };
+    for (const Kind kind : {Kind::MOVING, Kind::DONE, Kind::CUT}) {
+        const std::string name = kind == Kind::MOVING ? "moving" : kind == Kind::DONE ? "done" : "cut";
+        bool completed = false;
+        for (int killAt = 1; !completed; ++killAt) {
+            SCOPED_TRACE(name + " journal, killed before step " + std::to_string(killAt));
+            ASSERT_LT(killAt, 30) << "the settling never ended";
+            storage = dir.file(name + "-" + std::to_string(killAt) + "/");
+            makeInstallCutShort();
+            // A staged entry not yet moved, as an install leaves it.
+            ASSERT_TRUE(writeFile(storage + PackageInstall::stagingFolderName() + "/2", "staged"));
+            const std::string text = journalText();
+            if (kind == Kind::DONE) {
+                UpdateJournal done;
+                ASSERT_TRUE(UpdateJournal::parse(text, done));
+                done.done = true;
+                done.versionKey = versionKey;
+                done.downloadedKey = downloadedKey;
+                replaceJournal(done.text());
+            } else if (kind == Kind::CUT) {
+                replaceJournal(text.substr(0, text.find("move ")));
+            }
+            const std::string versionFile = storage.substr(0, storage.size() - 1) + ".version";
+            const auto storeInFile = [&](const std::string&, const std::string&, const std::string& version) {
+                return writeFile(versionFile, version);
+            };
+            const int status = stage::test::runInChild([&] {
+                int steps = 0;
+                PackageInstall::setStepHook([&](const std::string&) {
+                    if (++steps == killAt) ::raise(SIGKILL);
+                });
+                return PackageInstall::recover(storage, storeInFile) ? 0 : 1;
+            });
+            completed = stage::test::exitCodeOf(status) == 0;
+            if (!completed) ASSERT_EQ(SIGKILL, stage::test::signalOf(status)) << status;
+            ASSERT_TRUE(PackageInstall::recover(storage, storeInFile));
+            std::set<std::string> left = {UpdateLock::fileName(), "a.txt"};
+            if (kind == Kind::MOVING) {
+                expectRolledBack();
+            } else {
+                EXPECT_EQ("new a", readFile(storage + "a.txt"));
+                EXPECT_EQ("new c", readFile(storage + "new/c.txt"));
+                left.insert("new");
+            }
+            EXPECT_EQ(kind == Kind::DONE ? "2" : "", readFile(versionFile));
+            if (kind == Kind::CUT) {
+                left.insert(".stage-update-kept");
+                EXPECT_EQ("old a", readFile(storage + ".stage-update-kept/0.old"));
+            }
+            EXPECT_EQ(left, namesIn(storage));
+        }
+    }
+}
+
+// A done journal naming other user-default keys than a package's version codes (another
+// program's, or a damaged one) stores nothing under them: settling would overwrite the
+// player's own settings with the version and the empty text. It reads as one whose version
+// is not known; the file it replaced is kept aside.
+TEST_F(UpdateRecoveryTest, ADoneJournalNamingOtherSettingsStoresNothing) {
+    UpdateJournal done;
+    ASSERT_TRUE(UpdateJournal::parse(journalText(), done));
+    done.done = true;
+    done.versionKey = "savegame";
+    done.downloadedKey = "coins";
+    replaceJournal(done.text());
+    std::vector<std::string> stored;
+    LogCapture log;
+    EXPECT_TRUE(PackageInstall::recover(storage, [&](const std::string& key, const std::string& downloaded,
+                                                     const std::string&) {
+        stored.push_back(key + " " + downloaded);
+        return true;
+    }));
+    EXPECT_EQ(std::vector<std::string>{}, stored);
+    EXPECT_NE(std::string::npos, LogCapture::all().find("AssetsManager: line 3 of the update journal in " + storage))
+        << LogCapture::all();
+    EXPECT_EQ("old a", readFile(storage + ".stage-update-kept/0.old"));
 }
 
 // A journal of moves under way whose second move can never be undone (the game's folder

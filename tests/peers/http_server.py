@@ -24,6 +24,9 @@ Paths (any method):
   /trickle            200 without Content-Length: 4 bytes a second that never end;
                       prints "TRICKLE <path> started", and "TRICKLE <path> hung up" once
                       the client has gone
+  /stream...          200 without Content-Length: a byte every 2 ms that never ends (any
+                      path below it too); prints "STREAM <path> started", and "STREAM
+                      <path> hung up" once the client has gone
   /flood/N            200, Content-Length N, N bytes of "f" written as fast as they go
   /flood-stream/N     the same without Content-Length, then close
   /truncated          200, Content-Length 100, 10 bytes, then close
@@ -129,18 +132,9 @@ class Handler(BaseHTTPRequestHandler):
                 self.wfile.flush()
                 time.sleep(2)
         elif path == "/trickle":
-            self.send_response(200)
-            self.send_header("Connection", "close")
-            self.end_headers()
-            report("TRICKLE %s started" % self.path)
-            try:
-                while True:
-                    self.wfile.write(b"1.2.")
-                    self.wfile.flush()
-                    time.sleep(1)
-            except OSError:
-                report("TRICKLE %s hung up" % self.path)
-                self.close_connection = True
+            self._endless("TRICKLE", b"1.2.", 1)
+        elif path.startswith("/stream"):
+            self._endless("STREAM", b"s", 0.002)
         elif path.startswith("/flood/") or path.startswith("/flood-stream/"):
             total = int(path.rsplit("/", 1)[1])
             self.send_response(200)
@@ -178,6 +172,21 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.write(b"ok")
         else:
             self._reply(404, b"not found")
+
+    def _endless(self, name, piece, interval):
+        """200 without Content-Length: `piece` every `interval` seconds until the client goes."""
+        self.send_response(200)
+        self.send_header("Connection", "close")
+        self.end_headers()
+        report("%s %s started" % (name, self.path))
+        try:
+            while True:
+                self.wfile.write(piece)
+                self.wfile.flush()
+                time.sleep(interval)
+        except OSError:
+            report("%s %s hung up" % (name, self.path))
+            self.close_connection = True
 
     def _late(self, seconds):
         report("LATE %s waiting" % self.path)

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <poll.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -487,11 +488,11 @@ void countStep(const char*) {
     if (++g_stepsTaken == g_killAtStep) ::raise(SIGKILL);
 }
 
-// A temporary file's name: the store's name (or that of the copy set aside), a dot and six
-// letters or digits.
+// A temporary file's name: the store's name (or that of the copy set aside), ".partial-"
+// and six letters or digits.
 bool isTemporaryName(const std::string& name, const std::string& store) {
-    for (const std::string& base : {store, store + ".corrupt"}) {
-        if (name.size() != base.size() + 7 || name.compare(0, base.size() + 1, base + ".") != 0) continue;
+    for (const std::string& base : {store + ".partial-", store + ".corrupt.partial-"}) {
+        if (name.size() != base.size() + 6 || name.compare(0, base.size(), base) != 0) continue;
         if (std::all_of(name.end() - 6, name.end(), [](unsigned char c) { return std::isalnum(c) != 0; })) return true;
     }
     return false;
@@ -655,6 +656,123 @@ TEST(UserDefaultStoreTest, ASecondInstanceNeverRemovesASaveUnderWay) {
     EXPECT_EQ(next.get("a")->toInt(), 2);
     EXPECT_EQ(next.get("big")->toString(), big);
     EXPECT_EQ(filesBeside(dir, "s"), std::vector<std::string>());
+}
+
+
+// Beside the store, a file named as earlier versions named the store's temporary files (the
+// store's name, a dot and six letters or digits) may be anybody's: the player's copy of the
+// store, a game's own file. Of those only a save cut short goes; a temporary file named as
+// the store names them now goes whatever it holds. At a start and at a save alike.
+TEST(UserDefaultStoreTest, OnlyTheStoresOwnStrayTemporaryFilesGo) {
+    const std::string whole = "stage-user-defaults 1\ni\ta\t1\n";
+    const std::string cut = "stage-user-defaults 1\ni\ta\t1\ns\tbig\tvvvv";
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool stays;
+    } cases[] = {
+        {"s.backup", "my own notes\n", true},
+        {"s.v2save", whole, true},  // a copy of the store
+        {"s.emptyx", "", true},
+        {"s.header", "stage-user-defaults 1\n", true},
+        {"s.h4lf00", "stage-user-def", true},
+        {"s.NOTES1", "stage-user-defaults 10\ncut", true},
+        {"s.corrupt.mine01", "garbage", true},
+        {"s.Zq7x0A", cut, false},
+        {"s.corrupt.Ab12Cd", cut, false},
+        {"s.partial-Xy12ab", cut, false},
+        {"s.partial-Xy12ac", "", false},
+        {"s.partial-Xy12ad", whole, false},
+        {"s.corrupt.partial-Pq34rs", "garbage", false},
+    };
+    test::TempDir dir;
+    const std::string path = dir.file("s");
+    ASSERT_TRUE(test::writeFile(path, whole));
+    ASSERT_EQ(::mkfifo(dir.file("s.fifo00").c_str(), 0600), 0);  // never opened, never removed
+    const auto lay = [&] {
+        for (const auto& c : cases) ASSERT_TRUE(test::writeFile(dir.file(c.name), c.bytes)) << c.name;
+    };
+    const auto check = [&](const char* when) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(when) + ": " + c.name);
+            EXPECT_EQ(std::filesystem::exists(dir.file(c.name)), c.stays);
+            if (c.stays) EXPECT_EQ(test::readFile(dir.file(c.name)), c.bytes);
+        }
+        EXPECT_TRUE(std::filesystem::is_fifo(dir.file("s.fifo00"))) << when;
+    };
+    setLogForwarder(captureLog);
+    g_log.clear();
+    lay();
+    UserDefaultStore store(path);
+    check("start");
+    EXPECT_EQ(store.get("a")->toInt(), 1);
+    EXPECT_EQ(g_log, std::vector<std::string>{"UserDefault: removed 6 temporary files that a cut-short save left beside '" +
+                                              path + "'\n"});
+    lay();
+    store.set("a", UserDefaultStore::Entry::fromInt(2));
+    EXPECT_TRUE(store.synchronize());
+    check("save");
+    setLogForwarder(nullptr);
+    EXPECT_EQ(test::readFile(path), "stage-user-defaults 1\ni\ta\t2\n");
+}
+
+// A link or a folder in the lock file's place locks nothing, and without the lock no stray
+// temporary file ever goes: a link (never followed) or an empty folder there gives way to
+// a lock file. A folder holding files stays as it is, and the log says why.
+TEST(UserDefaultStoreTest, ALinkOrAnEmptyFolderInTheLockFilesPlaceGivesWay) {
+    enum class Place { LinkToAFile, LinkToAFolder, LinkToNothing, LinkToItself, EmptyFolder, FolderWithFiles };
+    const struct {
+        Place place;
+        const char* logged;  // after the lock file's path
+    } cases[] = {
+        {Place::LinkToAFile, "UserDefault: replaced the link at '%' with a lock file\n"},
+        {Place::LinkToAFolder, "UserDefault: replaced the link at '%' with a lock file\n"},
+        {Place::LinkToNothing, "UserDefault: replaced the link at '%' with a lock file\n"},
+        {Place::LinkToItself, "UserDefault: replaced the link at '%' with a lock file\n"},
+        {Place::EmptyFolder, "UserDefault: replaced the empty folder at '%' with a lock file\n"},
+        {Place::FolderWithFiles, "UserDefault: cannot open the lock file '%': Is a directory; stray temporary files stay\n"},
+    };
+    const std::string cut = "stage-user-defaults 1\ni\ta\t1\ns\tbig\tvvvv";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.place));
+        test::TempDir dir;
+        const std::string path = dir.file("s"), lock = dir.file("s.lock");
+        ASSERT_TRUE(test::writeFile(dir.file("target"), "the player's"));
+        ASSERT_TRUE(std::filesystem::create_directory(dir.file("folder")));
+        ASSERT_TRUE(test::writeFile(dir.file("folder/inside"), "the player's too"));
+        switch (c.place) {
+        case Place::LinkToAFile: std::filesystem::create_symlink("target", lock); break;
+        case Place::LinkToAFolder: std::filesystem::create_symlink("folder", lock); break;
+        case Place::LinkToNothing: std::filesystem::create_symlink("missing", lock); break;
+        case Place::LinkToItself: std::filesystem::create_symlink("s.lock", lock); break;
+        case Place::EmptyFolder: std::filesystem::create_directory(lock); break;
+        case Place::FolderWithFiles:
+            std::filesystem::create_directory(lock);
+            ASSERT_TRUE(test::writeFile(lock + "/mine", "kept"));
+            break;
+        }
+        ASSERT_TRUE(test::writeFile(dir.file("s.Zq7x0A"), cut));
+        const bool replaced = c.place != Place::FolderWithFiles;
+        std::string logged = c.logged;
+        logged.replace(logged.find('%'), 1, lock);
+        setLogForwarder(captureLog);
+        g_log.clear();
+        {
+            UserDefaultStore store(path);
+            store.set("a", UserDefaultStore::Entry::fromInt(1));
+            EXPECT_TRUE(store.synchronize());
+        }
+        setLogForwarder(nullptr);
+        EXPECT_EQ(g_log.empty() ? "" : g_log[0], logged);
+        EXPECT_EQ(std::filesystem::exists(dir.file("s.Zq7x0A")), !replaced);
+        const auto status = std::filesystem::symlink_status(lock);
+        EXPECT_EQ(status.type(), replaced ? std::filesystem::file_type::regular : std::filesystem::file_type::directory);
+        EXPECT_EQ(test::readFile(dir.file("target")), "the player's");
+        EXPECT_EQ(test::readFile(dir.file("folder/inside")), "the player's too");
+        EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
+        if (!replaced) EXPECT_EQ(test::readFile(lock + "/mine"), "kept");
+        EXPECT_EQ(UserDefaultStore(path).get("a")->toInt(), 1);
+    }
 }
 
 }  // namespace

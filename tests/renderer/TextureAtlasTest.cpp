@@ -1,10 +1,14 @@
 #include "stage/foundation/AutoreleasePool.h"
+#include "stage/foundation/Configuration.h"
 #include "stage/renderer/BatchCommand.h"
 #include "stage/renderer/Texture2D.h"
 #include "stage/renderer/TextureAtlas.h"
 #include "support/gl/GLRecorder.h"
 #include "support/gl/GLTest.h"
 #include "tests/renderer/RenderTestSupport.h"
+
+#include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
 
 #include <string>
 #include <vector>
@@ -138,6 +142,39 @@ TEST_F(TextureAtlasTest, DrawNumberOfQuadsDrawsTheRangeAndCounts) {
     recorder.clear();
     atlas->drawNumberOfQuads(5, 5);
     EXPECT_EQ(recorder.count("glDrawElements"), 0u);
+}
+
+// A draw leaves no vertex array bound: an index buffer bound and let go after it (as a mesh
+// made later binds its own) would otherwise replace the atlas's, and the atlas's next draw
+// would read its indices from address 0.
+TEST_F(TextureAtlasTest, ADrawLeavesNoVertexArrayBound) {
+    ASSERT_TRUE(Configuration::getInstance()->supportsShareableVAO()) << "the driver offers vertex array objects";
+    InstalledRenderer installed;
+    Texture2D* texture = whiteTexture();
+    TextureAtlas* atlas = TextureAtlas::createWithTexture(texture, 2);
+    texture->release();
+    V3F_C4B_T2F_Quad q = makeQuad(-1, -1, 0, 1);
+    atlas->updateQuad(&q, 0);
+    GLProgram* program = GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR);
+    program->use();
+    program->setUniformsForBuiltins(Mat4::IDENTITY);
+    atlas->drawQuads();
+    GLint bound = -1;
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING_OES, &bound);
+    ASSERT_EQ(bound, 0);
+
+    GLuint indices = 0;
+    glGenBuffers(1, &indices);
+    const GLushort some[3] = {0, 1, 2};
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(some), some, GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glDeleteBuffers(1, &indices);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    atlas->drawQuads();
+    EXPECT_TRUE(test::PixelNear(readPixel(4, 8), test::Pixel{255, 255, 255, 255}));
+    EXPECT_TRUE(test::PixelNear(readPixel(12, 8), test::Pixel{0, 0, 0, 0}));
 }
 
 TEST_F(TextureAtlasTest, BatchCommandDrawsTheAtlasInOneCall) {

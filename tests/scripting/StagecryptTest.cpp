@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -122,6 +123,108 @@ TEST(StagecryptTest, OutIsTheOldBytesOrTheNewWhereverTheToolStops) {
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"in.lua", "old.lua", "out.luac"}));
+}
+
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// stagecrypt --build-key IN OUT in a process of its own, its output going nowhere.
+pid_t startStagecrypt(const std::string& in, const std::string& out) {
+    const std::string program = stage::test::stagecryptPath();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        std::freopen("/dev/null", "w", stdout);
+        std::freopen("/dev/null", "w", stderr);
+        ::execl(program.c_str(), program.c_str(), "--build-key", in.c_str(), out.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    return pid;
+}
+
+int waitFor(pid_t pid, int options = 0) {
+    int status = 0;
+    while (::waitpid(pid, &status, options) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+// Two runs at once on one OUT: the first is stopped while it writes (a file of its own has
+// appeared beside OUT), the second runs whole meanwhile, then the first goes on. Neither
+// writes into the other's file: both succeed, OUT holds the second's bytes whole, then the
+// first's, and nothing else is left beside it.
+TEST(StagecryptTest, TwoRunsAtOnceOnOneOutLeaveItWhole) {
+    TempDir dir;
+    std::string first, second;
+    for (int i = 0; first.size() < 4 * 1024 * 1024; ++i) first += "local a" + std::to_string(i) + " = 1\n";
+    for (int i = 0; second.size() < 1024 * 1024; ++i) second += "local b" + std::to_string(i) + " = 2\n";
+    ASSERT_TRUE(writeFile(dir.file("first.lua"), first));
+    ASSERT_TRUE(writeFile(dir.file("second.lua"), second));
+    const std::vector<std::string> sources = {"first.lua", "second.lua"};
+    const std::string out = dir.file("out.luac");
+    bool caught = false;
+    for (int attempt = 0; !caught && attempt < 50; ++attempt) {
+        SCOPED_TRACE("attempt " + std::to_string(attempt));
+        std::filesystem::remove(out);
+        const pid_t pid = startStagecrypt(dir.file("first.lua"), out);
+        ASSERT_GT(pid, 0);
+        // Stopped as soon as its file shows.
+        std::string partial;
+        int status = 0;
+        while (partial.empty() && ::waitpid(pid, &status, WNOHANG) == 0) {
+            for (const std::string& name : namesIn(dir.path()))
+                if (name != "out.luac" && std::find(sources.begin(), sources.end(), name) == sources.end()) partial = name;
+        }
+        if (partial.empty()) continue;  // it ended first
+        ::kill(pid, SIGSTOP);
+        status = waitFor(pid, WUNTRACED);
+        if (WIFSTOPPED(status)) {
+            const std::vector<std::string> names = namesIn(dir.path());
+            caught = std::find(names.begin(), names.end(), partial) != names.end();
+        }
+        if (caught) {
+            EXPECT_EQ(stagecrypt("--build-key " + dir.file("second.lua") + " " + out), 0);
+            EXPECT_TRUE(decipher(readFile(out), STAGE_SCRIPT_KEY) == second) << "OUT is not the second run's";
+        }
+        ::kill(pid, SIGCONT);
+        if (WIFSTOPPED(status)) status = waitFor(pid);
+        if (!caught) continue;  // it had renamed its file already
+        EXPECT_EQ(exitCodeOf(status), 0) << status;
+        const std::string now = decipher(readFile(out), STAGE_SCRIPT_KEY);
+        EXPECT_TRUE(now == first) << "OUT is not the first run's but "
+                                  << (now == second ? "the second's" : std::to_string(now.size()) + " other bytes");
+        EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"first.lua", "out.luac", "second.lua"}));
+    }
+    EXPECT_TRUE(caught) << "no run was caught while it wrote";
+}
+
+// Links beside OUT, where a run might write (OUT itself, a fixed name beside it, the name a
+// run of that process number would first take) point at a file elsewhere: none is written
+// through, and OUT becomes a file of its own.
+TEST(StagecryptTest, NoLinkBesideOutIsWrittenThrough) {
+    TempDir dir;
+    ASSERT_TRUE(writeFile(dir.file("in.lua"), "return 1\n"));
+    ASSERT_TRUE(writeFile(dir.file("elsewhere"), "not ours"));
+    const std::string out = dir.file("out.luac");
+    for (const std::string& name : {"out.luac", "out.luac.partial"})
+        ASSERT_EQ(0, ::symlink(dir.file("elsewhere").c_str(), dir.file(name).c_str()));
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const std::string own = dir.file(".out.luac.partial-" + std::to_string(::getpid()));
+        if (::symlink(dir.file("elsewhere").c_str(), own.c_str()) != 0) ::_exit(126);
+        const std::string program = stage::test::stagecryptPath();
+        ::execl(program.c_str(), program.c_str(), "--build-key", dir.file("in.lua").c_str(), out.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    EXPECT_EQ(exitCodeOf(waitFor(pid)), 0);
+    EXPECT_EQ(readFile(dir.file("elsewhere")), "not ours");
+    EXPECT_FALSE(std::filesystem::is_symlink(out));
+    EXPECT_EQ(decipher(readFile(out), STAGE_SCRIPT_KEY), "return 1\n");
 }
 
 // A game folder as its author keeps it.

@@ -76,6 +76,13 @@ LuaRun runHost(const char* host, const std::vector<std::string>& args) {
     return run;
 }
 
+// HOST ARGS... in a network of its own (tests/peers/silent_names.py).
+LuaRun runHostWithSilentNames(const char* host, const std::vector<std::string>& args, const std::string& asked) {
+    std::vector<std::string> all = {std::string(peersDir()) + "/silent_names.py", asked, host};
+    all.insert(all.end(), args.begin(), args.end());
+    return runHost("/usr/bin/python3", all);
+}
+
 }  // namespace
 
 LuaRun runLuaScript(const std::string& script, const std::vector<std::string>& args,
@@ -86,8 +93,20 @@ LuaRun runLuaScript(const std::string& script, const std::vector<std::string>& a
     return runHost(scriptHost("STAGE_TEST_STAGELUA", stageluaPath()), all);
 }
 
+LuaRun runLuaScriptWithSilentNames(const std::string& script, const std::vector<std::string>& args,
+                                   const std::vector<std::string>& options, const std::string& asked) {
+    std::vector<std::string> all = options;
+    all.push_back(script);
+    all.insert(all.end(), args.begin(), args.end());
+    return runHostWithSilentNames(scriptHost("STAGE_TEST_STAGELUA", stageluaPath()), all, asked);
+}
+
 LuaRun runGameHost(const std::vector<std::string>& args) {
     return runHost(scriptHost("STAGE_TEST_STAGEGAME", gameProgramPath()), args);
+}
+
+LuaRun runGameHostWithSilentNames(const std::vector<std::string>& args, const std::string& asked) {
+    return runHostWithSilentNames(scriptHost("STAGE_TEST_STAGEGAME", gameProgramPath()), args, asked);
 }
 
 }  // namespace stage::test

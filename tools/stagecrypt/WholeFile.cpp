@@ -1,12 +1,97 @@
 #include "WholeFile.h"
 
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
-#include <system_error>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace stagecrypt {
+
+namespace {
+
+// A run's file beside `leaf` is "." + leaf + ".partial-" and its process number (then
+// "-2", "-3" ... when that is taken): no other run writes it. The leading dot keeps it out
+// of what the folder form packs, so no game file has such a name.
+std::string partialPrefix(const std::string& leaf) { return "." + leaf + ".partial-"; }
+
+bool isPartialOf(const char* name, const std::string& prefix) {
+    if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0 || name[prefix.size()] == '\0') return false;
+    for (const char* c = name + prefix.size(); *c; ++c)
+        if ((*c < '0' || *c > '9') && *c != '-') return false;
+    return true;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Whether `name` in the folder is still the file open as `fd`.
+bool stillNamed(int folderFd, const std::string& name, int fd) {
+    struct stat opened, named;
+    return fstat(fd, &opened) == 0 && fstatat(folderFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           sameFile(opened, named);
+}
+
+// A run holds its file locked (flock) from its making until it is renamed over OUT, so
+// one whose lock is free was left by a run that was killed: it goes.
+void removeLeftFiles(int folderFd, const std::string& leaf) {
+    const std::string prefix = partialPrefix(leaf);
+    std::vector<std::string> names;
+    const int listFd = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (DIR* dir = listFd < 0 ? nullptr : fdopendir(listFd)) {
+        while (const dirent* entry = readdir(dir))
+            if (isPartialOf(entry->d_name, prefix)) names.push_back(entry->d_name);
+        closedir(dir);
+    } else if (listFd >= 0) {
+        close(listFd);
+    }
+    for (const std::string& name : names) {
+        const int fd = openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat info;
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+            stillNamed(folderFd, name, fd))
+            unlinkat(folderFd, name.c_str(), 0);
+        close(fd);  // lets the lock go
+    }
+}
+
+// The run's own new file beside `leaf`, locked, its name in `name`; -1 when none can be made.
+int createOwnFile(int folderFd, const std::string& leaf, std::string& name) {
+    const std::string base = partialPrefix(leaf) + std::to_string(getpid());
+    for (int n = 1; n <= 100; ++n) {
+        name = n == 1 ? base : base + "-" + std::to_string(n);
+        const int fd = openat(folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;  // left by a run of this number killed earlier
+            return -1;
+        }
+        // Another run may have found it unlocked, before this lock, and removed it.
+        if (flock(fd, LOCK_EX) != 0 || stillNamed(folderFd, name, fd)) return fd;
+        close(fd);
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+bool writeAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+}  // namespace
 
 bool readWhole(const fs::path& path, std::string& text) {
     std::ifstream in(path, std::ios::binary);
@@ -19,23 +104,29 @@ bool readWhole(const fs::path& path, std::string& text) {
 }
 
 bool writeWhole(const fs::path& path, const char* data, size_t size) {
-    std::error_code error;
-    const fs::path partial = path.string() + ".partial";
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    // What the stream still holds is written when it closes: that write can fail too.
-    out.write(data, static_cast<std::streamsize>(size));
-    out.close();
-    if (!out) {
-        fs::remove(partial, error);
+    const std::string leaf = path.filename().string();
+    const fs::path folder = path.parent_path();
+    const int folderFd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (leaf.empty() || folderFd < 0) {
+        if (folderFd >= 0) close(folderFd);
         return false;
     }
-    fs::rename(partial, path, error);
-    if (error) {
-        fs::remove(partial, error);
-        return false;
+    removeLeftFiles(folderFd, leaf);
+    std::string name;
+    const int lockFd = createOwnFile(folderFd, leaf, name);
+    bool ok = lockFd >= 0;
+    if (ok) {
+        // Written and closed through a second descriptor: a write the file system put off
+        // fails its close, while the lock, on the first, holds until the rename is done.
+        const int fd = dup(lockFd);
+        ok = fd >= 0 && writeAll(fd, data, size);
+        if (fd >= 0 && close(fd) != 0) ok = false;
+        ok = ok && renameat(folderFd, name.c_str(), folderFd, leaf.c_str()) == 0;
+        if (!ok) unlinkat(folderFd, name.c_str(), 0);
+        close(lockFd);
     }
-    return true;
+    close(folderFd);
+    return ok;
 }
 
 }  // namespace stagecrypt

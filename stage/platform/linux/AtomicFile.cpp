@@ -15,6 +15,12 @@ namespace {
 constexpr mode_t kPrivateFile = 0600;
 constexpr mode_t kPrivateFolder = 0700;
 
+// Beside the file written; a name nobody else gives a file.
+constexpr const char kTemporaryMark[] = ".partial-";
+// Earlier versions' temporary files: the file's name, a dot and mkostemp's letters.
+constexpr const char kEarlierMark[] = ".";
+constexpr size_t kUniqueLetters = 6;
+
 AtomicWriteStepHook g_stepHook = nullptr;
 
 void step(const char* name) {
@@ -67,6 +73,40 @@ bool syncFolder(const std::string& folder) {
     return ok;
 }
 
+std::string temporaryTemplate(const std::string& path) {
+    return path + kTemporaryMark + std::string(kUniqueLetters, 'X');
+}
+
+// name is prefix and then mkostemp's letters: ASCII letters and digits, whatever the locale.
+bool isNamedAsTemporary(const std::string& name, const std::string& prefix) {
+    if (name.size() != prefix.size() + kUniqueLetters || name.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    for (size_t i = prefix.size(); i < name.size(); ++i) {
+        const char c = name[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
+            return false;
+    }
+    return true;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Asks `earlier` about the regular file seen as `seen` under name in the folder: opened
+// without following a link and without waiting (should a pipe have taken the name since),
+// and still under that name once asked.
+bool takenForEarlierTemporary(int folder, const char* name, const struct stat& seen, EarlierTemporaryTest earlier) {
+    const int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat opened, now;
+    const bool taken = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && sameFile(opened, seen) &&
+                       earlier(fd) && ::fstatat(folder, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(now, seen);
+    ::close(fd);
+    return taken;
+}
+
 bool isFolder(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -102,7 +142,7 @@ std::string linkUnderNewName(const std::string& path, const std::string& base) {
 }  // namespace
 
 bool writeFileAtomically(const std::string& path, const std::string& bytes) {
-    std::string temp = path + ".XXXXXX";
+    std::string temp = temporaryTemplate(path);
     // Created 0600 less the umask, and never handed to a child process.
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
@@ -123,7 +163,7 @@ bool writeFileAtomically(const std::string& path, const std::string& bytes) {
 }
 
 std::string writeNewFileAtomically(const std::string& base, const std::string& bytes) {
-    std::string temp = base + ".XXXXXX";
+    std::string temp = temporaryTemplate(base);
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return std::string();
@@ -162,29 +202,22 @@ bool createPrivateFolder(const std::string& folder) {
     return isFolder(folder);
 }
 
-size_t removeTemporaryFiles(const std::string& base) {
+size_t removeTemporaryFiles(const std::string& base, EarlierTemporaryTest earlier) {
     const size_t slash = base.rfind('/');
-    const std::string prefix = (slash == std::string::npos ? base : base.substr(slash + 1)) + ".";
+    const std::string name = slash == std::string::npos ? base : base.substr(slash + 1);
+    const std::string temporary = name + kTemporaryMark, earlierTemporary = name + kEarlierMark;
     DIR* folder = ::opendir(folderOf(base).c_str());
     if (!folder)
         return 0;
-    // mkostemp's six characters: ASCII letters and digits, whatever the locale.
-    const auto temporary = [&prefix](const std::string& name) {
-        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
-            return false;
-        for (size_t i = prefix.size(); i < name.size(); ++i) {
-            const char c = name[i];
-            if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
-                return false;
-        }
-        return true;
-    };
+    const int fd = ::dirfd(folder);
     size_t removed = 0;
     while (const dirent* entry = ::readdir(folder)) {
-        const std::string name = entry->d_name;
+        const char* entryName = entry->d_name;
+        const bool current = isNamedAsTemporary(entryName, temporary);
         struct stat st;
-        if (temporary(name) && ::fstatat(::dirfd(folder), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(st.st_mode) && ::unlinkat(::dirfd(folder), name.c_str(), 0) == 0)
+        if ((current || (earlier && isNamedAsTemporary(entryName, earlierTemporary))) &&
+            ::fstatat(fd, entryName, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            (current || takenForEarlierTemporary(fd, entryName, st, earlier)) && ::unlinkat(fd, entryName, 0) == 0)
             ++removed;
     }
     ::closedir(folder);

@@ -12,7 +12,7 @@ namespace stage {
 // folder is synced after the rename, so the new file survives a power cut.
 // False when any step failed, with errno telling why; the old file is then left as it was,
 // except when only the folder sync failed: the new bytes are then in place but may not yet
-// be on disk. The temporary file is named path + "." and six letters or digits.
+// be on disk. The temporary file is named path + ".partial-" and six letters or digits.
 bool writeFileAtomically(const std::string& path, const std::string& bytes);
 
 // Writes all bytes, as writeFileAtomically does, to a file that does not exist yet: base,
@@ -30,11 +30,17 @@ std::string linkAsNewFile(const std::string& path, const std::string& base);
 // afterwards.
 bool createPrivateFolder(const std::string& folder);
 
+// Tells whether a regular file, open for reading at fd, is a temporary file that a write cut
+// short left under the earlier naming (see removeTemporaryFiles).
+using EarlierTemporaryTest = bool (*)(int fd);
+
 // Removes the temporary files that the two writes above, to base, left when they were cut
-// short (a crash, a kill): the files named base + "." and six letters or digits. Only safe
-// while no such write is under way, in any process: the caller's lock tells. The number
-// of files removed.
-size_t removeTemporaryFiles(const std::string& base);
+// short (a crash, a kill): the regular files named base + ".partial-" and six letters or
+// digits. Earlier versions named them base + "." and six letters or digits, a name that
+// anybody may give a file of their own ("save.backup"): of the regular files so named only
+// those that `earlier` takes for its own go, and none without it. Only safe while no such
+// write is under way, in any process: the caller's lock tells. The number of files removed.
+size_t removeTemporaryFiles(const std::string& base, EarlierTemporaryTest earlier = nullptr);
 
 // For tests: called after each step of the two writes above ("created", "written",
 // "synced", then "renamed" or "linked"); a test that kills the process there leaves what

@@ -149,6 +149,7 @@ CURLcode TransferWorkers::perform(CURL* easy) {
             break;
         }
     }
+    if (result == CURLE_ABORTED_BY_CALLBACK) giveUp(easy);
     api.multi_remove_handle(multi, easy);
     api.multi_cleanup(multi);
     return result;
@@ -171,6 +172,24 @@ bool TransferWorkers::poll(CURLM* multi, int timeoutMs, CURLMcode* code) {
 }
 
 bool TransferWorkers::ended() { return t_worker && t_worker->ended.load(); }
+
+bool TransferWorkers::handOver(const std::function<void()>& post) {
+    Worker* worker = t_worker;
+    if (!worker) {
+        post();
+        return true;
+    }
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);  // the end marks the workers under it
+    if (worker->ended) return false;
+    post();
+    return true;
+}
+
+void TransferWorkers::giveUp(CURL* easy) {
+    // Without it the library waits for the lookup to return, however long that takes.
+    curl::api().easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
+}
 
 void TransferWorkers::onEnd(std::function<void()> stop) {
     Registry& r = registry();

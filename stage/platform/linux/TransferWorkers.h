@@ -8,7 +8,8 @@
 // program's exit) aborts the transfers in flight at once, tells the clients' idle workers
 // to stop, and waits at most kEndWait for every worker started before it to return; those
 // that did are joined. One that is still busy then (in no transfer: unpacking, say) is
-// left running, with a log line; its later transfers fail at once.
+// left running, with a log line; its later transfers fail at once and it hands nothing
+// over to the main thread. A transfer the end aborts waits for no name lookup.
 #include "stage/platform/linux/CurlLibrary.h"
 
 #include <chrono>
@@ -43,6 +44,15 @@ public:
     static bool poll(CURLM* multi, int timeoutMs, CURLMcode* code);
     // On a worker: its end has come.
     static bool ended();
+    // On a worker: runs `post` (what posts to the main thread) unless the worker's end
+    // has come, and never while an end marks the workers, so that what it posts to (the
+    // director's scheduler, say) is still there: an end goes on to free it. False when it
+    // did not run. Elsewhere it runs `post`.
+    static bool handOver(const std::function<void()>& post);
+    // On a worker, for a transfer given up (the end's, a cancel): its removal from the
+    // multi handle and its clean-up then wait for no name lookup still under way; the
+    // lookup's own thread ends by itself.
+    static void giveUp(CURL* easy);
 
     // Main thread: `stop` runs at every end, after the transfers are aborted, for a client
     // whose worker waits for work of its own.

@@ -21,6 +21,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include "stage/foundation/Log.h"
@@ -136,6 +138,48 @@ bool takeLock(int fd, int operation) {
     return result == 0;
 }
 
+// Earlier versions named their temporary files as anybody may name a file of their own:
+// the store's name, a dot and six letters or digits ("UserDefault.store.backup"). Such a
+// file is taken for one only when its bytes show a save cut short: the store's first line,
+// as every save writes it first, and a last line without its line feed, which no whole
+// store, and so no copy of one, ends in. An empty file, or one holding a whole store,
+// stays: it may be the player's.
+bool isCutShortSave(int fd) {
+    const std::string head = std::string(kHeader) + "\n";
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || st.st_size <= static_cast<off_t>(head.size()))
+        return false;
+    std::string first(head.size(), '\0');
+    char last = '\n';
+    return ::pread(fd, first.data(), first.size(), 0) == static_cast<ssize_t>(first.size()) && first == head &&
+           ::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n';
+}
+
+// The lock file, open. A link or a folder in its place would lock nothing, and so no stray
+// temporary file would ever go: a link is removed (never followed), and so is an empty
+// folder, and the lock file made in their place. A folder holding files stays.
+int openLockFile(const std::string& name) {
+    constexpr int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::open(name.c_str(), flags, 0600);
+    if (fd >= 0 || (errno != ELOOP && errno != EISDIR))
+        return fd;
+    struct stat st;
+    const char* replaced = nullptr;
+    if (::lstat(name.c_str(), &st) == 0) {
+        if (S_ISLNK(st.st_mode) && ::unlink(name.c_str()) == 0)
+            replaced = "link";
+        else if (S_ISDIR(st.st_mode) && ::rmdir(name.c_str()) == 0)
+            replaced = "empty folder";
+    }
+    fd = ::open(name.c_str(), flags, 0600);
+    if (fd < 0)
+        log("UserDefault: cannot open the lock file '%s': %s; stray temporary files stay", name.c_str(),
+            std::strerror(errno));
+    else if (replaced)
+        log("UserDefault: replaced the %s at '%s' with a lock file", replaced, name.c_str());
+    return fd;
+}
+
 // The lock that the saves of one store share, in this process and in others: the file
 // PATH.lock beside the store, taken with flock. A save holds it shared from before its
 // temporary file is made until that file is renamed or removed, so whoever has it
@@ -145,15 +189,17 @@ bool takeLock(int fd, int operation) {
 class SaveLock {
 public:
     // Takes the lock shared, first removing the store's stray temporary files when no save
-    // is under way. Without a lock file (a folder that takes no files) nothing is locked
-    // and nothing removed: the save goes on, and fails on its own if it must.
+    // is under way. Without a lock file (a folder with files in its place, a folder that
+    // takes no files) nothing is locked and nothing removed: the save goes on, and fails on
+    // its own if it must.
     explicit SaveLock(const std::string& path) {
-        _fd = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        _fd = openLockFile(path + ".lock");
         if (_fd < 0)
             return;
         if (takeLock(_fd, LOCK_EX | LOCK_NB)) {
             // The copies of a damaged store are written through temporary files as well.
-            const size_t removed = removeTemporaryFiles(path) + removeTemporaryFiles(path + ".corrupt");
+            const size_t removed = removeTemporaryFiles(path, isCutShortSave) +
+                                   removeTemporaryFiles(path + ".corrupt", isCutShortSave);
             if (removed > 0)
                 log("UserDefault: removed %zu temporary file%s that a cut-short save left beside '%s'", removed,
                     removed == 1 ? "" : "s", path.c_str());

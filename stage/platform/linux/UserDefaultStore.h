@@ -38,8 +38,10 @@ public:
     // (path + ".corrupt", or ".corrupt.1" and so on when that is taken), the lost lines are
     // logged and the store is written again without them. A file of which nothing reads is
     // moved aside the same way and the store starts empty. The temporary files that saves
-    // cut short left beside it go, unless a save of the store (in another process too) is
-    // under way: the saves share the lock file path + ".lock", which stays.
+    // cut short left beside it go (of those named as earlier versions named them, only the
+    // ones that hold a save cut short: such a name may be a file of the player's), unless
+    // a save of the store (in another process too) is under way: the saves share the lock
+    // file path + ".lock", which stays; a link or an empty folder there gives way to it.
     explicit UserDefaultStore(std::string path);
     // Writes pending changes.
     ~UserDefaultStore();
