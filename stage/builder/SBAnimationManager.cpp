@@ -9,6 +9,7 @@
 #include "stage/actions/EaseRate.h"
 #include "stage/actions/Fade.h"
 #include "stage/actions/Move.h"
+#include "stage/actions/PairFromLeft.h"
 #include "stage/actions/Scale.h"
 #include "stage/actions/Sequence.h"
 #include "stage/actions/Skew.h"
@@ -29,6 +30,8 @@
 #include <cstring>
 #include <memory>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace builder {
 
@@ -57,21 +60,35 @@ constexpr int kPropertyTag = kSoundChannelTag + 2;
 // Times come from the file: a negative or not-a-number span runs as no time at all.
 float sbSpan(float seconds) { return seconds > 0 ? seconds : 0.0f; }
 
-// The actions of a timeline one after the other, paired in halves (the left one the
-// larger): two or three actions pair as Sequence::create pairs them, and a timeline of n
-// keyframes nests about log2(n) deep instead of n (a chain paired from the left recursed
-// once per keyframe in each update and release, and overflowed the stack). Timelines only
-// run forwards, where the two pairings start, update and stop the actions alike.
-stage::Sequence* sbChainOf(const stage::Vector<stage::FiniteTimeAction*>& actions, ssize_t lo, ssize_t hi) {
+// Timelines of up to this many actions are paired from the left, as Sequence::create pairs
+// them: only that pairing plays a timeline alike when time runs backwards (a step back
+// restarts a member, and a tween restarted starts from what the members before it leave).
+// Longer ones are blocks of this many so paired, joined in halves: they nest at most
+// kChainBlock + log2(n / kChainBlock) deep instead of n (each level costs about 1.2 KB of
+// stack in an update under the address checker; a million keyframes paired from the left
+// overflowed the stack). Forwards they play alike; backwards they differ only while a
+// block restarted by a step back plays its first member, which starts from the value at hand.
+constexpr ssize_t kChainBlock = 256;
+
+stage::FiniteTimeAction* sbChainFromLeft(const stage::Vector<stage::FiniteTimeAction*>& actions, ssize_t lo,
+                                         ssize_t hi) {
+    if (hi - lo == 1) return actions.at(lo);
+    return stage::pairFromLeft<stage::Sequence>(actions.at(lo), [&] { return ++lo < hi ? actions.at(lo) : nullptr; });
+}
+
+stage::FiniteTimeAction* sbChainInHalves(const stage::Vector<stage::FiniteTimeAction*>& blocks, ssize_t lo,
+                                         ssize_t hi) {
+    if (hi - lo == 1) return blocks.at(lo);
     const ssize_t mid = lo + (hi - lo + 1) / 2;
-    stage::FiniteTimeAction* left = mid - lo == 1 ? actions.at(lo) : sbChainOf(actions, lo, mid);
-    stage::FiniteTimeAction* right = hi - mid == 1 ? actions.at(mid) : sbChainOf(actions, mid, hi);
-    return stage::Sequence::createWithTwoActions(left, right);
+    return stage::Sequence::createWithTwoActions(sbChainInHalves(blocks, lo, mid), sbChainInHalves(blocks, mid, hi));
 }
 
 stage::Sequence* sbChain(const stage::Vector<stage::FiniteTimeAction*>& actions) {
-    if (actions.size() < 2) return stage::Sequence::create(actions);
-    return sbChainOf(actions, 0, actions.size());
+    if (actions.size() <= kChainBlock) return stage::Sequence::create(actions);
+    stage::Vector<stage::FiniteTimeAction*> blocks;
+    for (ssize_t lo = 0; lo < actions.size(); lo += kChainBlock)
+        blocks.pushBack(sbChainFromLeft(actions, lo, std::min(lo + kChainBlock, actions.size())));
+    return static_cast<stage::Sequence*>(sbChainInHalves(blocks, 0, blocks.size()));
 }
 
 // The time of a timeline's last keyframe (0 for none).
@@ -102,19 +119,58 @@ stage::Sequence* sbChannelSequence(SBSequenceProperty* channel, AddFn add) {
 SBAnimationManager::SBAnimationManager() { init(); }
 
 SBAnimationManager::~SBAnimationManager() {
-    // No action points back at this manager any more (the completion call holds it), and
-    // the root may be gone already: a reader can outlive the document it read.
+    // No action points back at this manager any more (the completion call holds it). The
+    // nodes still watched are alive (a root already destroyed was forgotten): they stop
+    // telling this manager before it goes, the held root too.
+    for (auto& entry : _nodes) entry.first->removeWatcher(this);
+    if (_rootNode) _rootNode->removeWatcher(this);
     setDelegate(nullptr);
     forgetDueActions();
     for (auto& entry : _nodes) releaseAll(entry.second);
     STAGE_SAFE_RELEASE(_heldRoot);
 }
 
+void SBAnimationManager::setRootNode(stage::Node* node) {
+    if (node == _rootNode) return;
+    stage::Node* previous = _rootNode;
+    _rootNode = node;
+    if (node) node->addWatcher(this);
+    unwatch(previous);
+}
+
 void SBAnimationManager::holdRootNode(stage::Node* node) {
     STAGE_SAFE_RETAIN(node);
     STAGE_SAFE_RELEASE(_heldRoot);
     _heldRoot = node;
-    _rootNode = node;
+    setRootNode(node);
+}
+
+SBAnimationManager::NodeAnimations& SBAnimationManager::animationsOf(stage::Node* node) {
+    auto entry = _nodes.try_emplace(node);
+    if (entry.second) node->addWatcher(this);
+    return entry.first->second;
+}
+
+void SBAnimationManager::unwatch(stage::Node* node) {
+    if (node && node != _rootNode && !_nodes.count(node)) node->removeWatcher(this);
+}
+
+void SBAnimationManager::nodeDestroyed(stage::Node* node) {
+    if (node == _rootNode) _rootNode = nullptr;
+    // A keyframe action of its own is gone with it.
+    for (auto it = _dueActions.begin(); it != _dueActions.end();) {
+        if (it->node != node) {
+            ++it;
+            continue;
+        }
+        it->actions->release();
+        it = _dueActions.erase(it);
+    }
+    auto it = _nodes.find(node);
+    if (it == _nodes.end()) return;
+    NodeAnimations gone = std::move(it->second);
+    _nodes.erase(it);
+    releaseAll(gone);
 }
 
 void SBAnimationManager::releaseAll(NodeAnimations& animations) {
@@ -172,12 +228,22 @@ void SBAnimationManager::runAnimationsForSequenceIdTweenDuration(int sequenceId,
         return;
     }
     ++_runs;
+    // Stopping the root's actions lets go of the completion call that may hold the last
+    // reference to this manager; stopping a node's may let go of the node.
+    retain();
     forgetDueActions();
     if (_rootNode) _rootNode->stopAllActions();
 
-    for (auto& entry : _nodes) {
-        stage::Node* node = entry.first;
-        NodeAnimations& animations = entry.second;
+    // A node freed meanwhile (actions that held the last reference to it stopped) has left
+    // the table by then.
+    std::vector<stage::Node*> nodes;
+    nodes.reserve(_nodes.size());
+    for (auto& entry : _nodes) nodes.push_back(entry.first);
+    for (stage::Node* node : nodes) {
+        auto entry = _nodes.find(node);
+        if (entry == _nodes.end()) continue;
+        NodeAnimations& animations = entry->second;
+        node->retain();
         node->stopAllActions();
         std::set<std::string> animated;
         auto properties = animations.sequences.find(sequenceId);
@@ -196,6 +262,7 @@ void SBAnimationManager::runAnimationsForSequenceIdTweenDuration(int sequenceId,
         for (auto& base : animations.objects)
             if (!animated.count(base.first))
                 setAnimatedProperty(base.first, node, stage::Value(), base.second, tweenDuration);
+        node->release();
     }
 
     _runningEnd = sbSpan(sequence->getDuration() + tweenDuration);
@@ -213,6 +280,7 @@ void SBAnimationManager::runAnimationsForSequenceIdTweenDuration(int sequenceId,
         runDue(_rootNode, actionForCallbackChannel(callbacks), kCallbackChannelTag, sbLastTime(callbacks));
     }
     _runningSequence = sequence;
+    release();
 }
 
 void SBAnimationManager::runDue(stage::Node* node, stage::Sequence* action, int tag, float last) {
@@ -470,7 +538,8 @@ stage::Size SBAnimationManager::getContainerSize(stage::Node* node) const {
 }
 
 void SBAnimationManager::addNode(stage::Node* node, const NodeSequences& sequences) {
-    NodeAnimations& animations = _nodes[node];
+    if (!node) return;
+    NodeAnimations& animations = animationsOf(node);
     for (const auto& sequence : sequences) {
         auto& properties = animations.sequences[sequence.first];
         for (const auto& property : sequence.second) {
@@ -492,7 +561,7 @@ void SBAnimationManager::setBaseValue(const stage::Value& value, stage::Node* no
                                       const std::string& propName) {
     // Running a sequence visits every node that has base values.
     if (!node) return;
-    _nodes[node].baseValues[propName] = value;
+    animationsOf(node).baseValues[propName] = value;
 }
 
 const stage::Value& SBAnimationManager::getBaseValue(stage::Node* node, const std::string& propName) const {
@@ -506,7 +575,7 @@ const stage::Value& SBAnimationManager::getBaseValue(stage::Node* node, const st
 void SBAnimationManager::setObject(stage::Ref* object, stage::Node* node, const std::string& propName) {
     if (!object || !node) return;
     object->retain();
-    stage::Ref*& slot = _nodes[node].objects[propName];
+    stage::Ref*& slot = animationsOf(node).objects[propName];
     if (slot) slot->release();
     slot = object;
 }
@@ -519,12 +588,13 @@ stage::Ref* SBAnimationManager::getObject(stage::Node* node, const std::string& 
 }
 
 void SBAnimationManager::moveAnimationsFromNode(stage::Node* fromNode, stage::Node* toNode) {
-    if (fromNode == toNode) return;
+    if (fromNode == toNode || !toNode) return;
     auto it = _nodes.find(fromNode);
     if (it == _nodes.end()) return;
     NodeAnimations moved = std::move(it->second);
     _nodes.erase(it);
-    NodeAnimations& target = _nodes[toNode];
+    unwatch(fromNode);
+    NodeAnimations& target = animationsOf(toNode);
     releaseAll(target);
     target = std::move(moved);
 }

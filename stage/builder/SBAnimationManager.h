@@ -8,6 +8,7 @@
 #include "stage/foundation/Value.h"
 #include "stage/foundation/Vector.h"
 #include "stage/foundation/math/Geometry.h"
+#include "stage/scene/NodeWatcher.h"
 
 #include <map>
 #include <string>
@@ -28,8 +29,9 @@ namespace builder {
 // The timelines of one document and what they animate: the document's sequences, the
 // per-node animated properties with their base values, and the lists a script-controlled
 // document collects. Running a sequence puts every animated property on its first
-// keyframe and plays the rest as engine actions on the nodes.
-class SBAnimationManager : public stage::Ref {
+// keyframe and plays the rest as engine actions on the nodes. The nodes are not held: a node
+// destroyed is forgotten (the manager watches every node it refers to).
+class SBAnimationManager : public stage::Ref, public stage::NodeWatcher {
 public:
     // Sequence id -> (property name -> property), per node.
     using NodeSequences = std::map<int, std::map<std::string, SBSequenceProperty*>>;
@@ -89,8 +91,9 @@ public:
     void sequenceCompleted();
     void debug() {}
 
+    // Null once the root is destroyed.
     stage::Node* getRootNode() const { return _rootNode; }
-    void setRootNode(stage::Node* node) { _rootNode = node; }
+    void setRootNode(stage::Node* node);
     // A root set by a script, held until it is replaced or the manager goes: unlike a
     // document root (which holds its manager), nothing else keeps it alive.
     void holdRootNode(stage::Node* node);
@@ -111,6 +114,9 @@ public:
     // Moves the animations and base values of one node to another (a placeholder that is
     // replaced by the node it stands for).
     void moveAnimationsFromNode(stage::Node* fromNode, stage::Node* toNode);
+    // Forgets a node destroyed: its animations and base values, and the root when it is
+    // the root.
+    void nodeDestroyed(stage::Node* node) override;
 
     // The document's file name as the reader looked for it, for log lines (empty for a
     // document read from memory).
@@ -148,6 +154,10 @@ private:
         std::unordered_map<std::string, stage::Ref*> objects;
     };
     static void releaseAll(NodeAnimations& animations);
+    // The node's entry, made (and the node watched) when there is none.
+    NodeAnimations& animationsOf(stage::Node* node);
+    // Stops watching a node that is neither the root nor in the table any more.
+    void unwatch(stage::Node* node);
     // The position or scale type stored with a node's base value (0 when there is none).
     int baseValueType(stage::Node* node, const std::string& propName) const;
     stage::Vec2 absolutePosition(stage::Node* node, const stage::Value& value) const;

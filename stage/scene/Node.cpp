@@ -16,6 +16,7 @@
 #include "stage/renderer/RendererServices.h"
 #include "stage/scene/Director.h"
 #include "stage/scene/EventDispatcher.h"
+#include "stage/scene/NodeWatcher.h"
 #include "stage/scene/Scene.h"
 
 #include <algorithm>
@@ -139,6 +140,13 @@ Node::Node() {
 }
 
 Node::~Node() {
+    // First, while the node still holds its user object (a watcher may be it); one at a
+    // time, as a watcher told may stop another from watching.
+    while (_watchers && !_watchers->empty()) {
+        NodeWatcher* watcher = _watchers->back();
+        _watchers->pop_back();
+        watcher->nodeDestroyed(this);
+    }
     setPhysicsBody(nullptr);
     if (_scriptUpdateHandler) {
         if (ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine())
@@ -193,6 +201,16 @@ void Node::setUserObject(Ref* userObject) {
     STAGE_SAFE_RETAIN(userObject);
     STAGE_SAFE_RELEASE(_userObject);
     _userObject = userObject;
+}
+
+void Node::addWatcher(NodeWatcher* watcher) {
+    if (!watcher) return;
+    if (!_watchers) _watchers = std::make_unique<std::vector<NodeWatcher*>>();
+    if (std::find(_watchers->begin(), _watchers->end(), watcher) == _watchers->end()) _watchers->push_back(watcher);
+}
+
+void Node::removeWatcher(NodeWatcher* watcher) {
+    if (_watchers) _watchers->erase(std::remove(_watchers->begin(), _watchers->end(), watcher), _watchers->end());
 }
 
 void Node::setGLProgramState(GLProgramState* glProgramState) {

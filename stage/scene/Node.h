@@ -13,8 +13,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace stage {
 
@@ -25,6 +27,7 @@ class ComponentContainer;
 class EventDispatcher;
 class GLProgram;
 class GLProgramState;
+class NodeWatcher;
 class PhysicsBody;
 class Renderer;
 class Scene;
@@ -206,6 +209,10 @@ public:
     virtual Ref* getUserObject() { return _userObject; }
     virtual const Ref* getUserObject() const { return _userObject; }
     virtual void setUserObject(Ref* userObject);
+    // Watchers are told when this node is destroyed (NodeWatcher); a watcher added twice
+    // is told once. Neither call changes how long the node lives.
+    void addWatcher(NodeWatcher* watcher);
+    void removeWatcher(NodeWatcher* watcher);
 
     // ---- shader program ----
     // The program state this node draws with, retained; null until one is set.
@@ -515,6 +522,8 @@ protected:
     size_t _nameHash = 0;
     void* _userData = nullptr;
     Ref* _userObject = nullptr;  // retained
+    // Made with the first watcher: most nodes have none.
+    std::unique_ptr<std::vector<NodeWatcher*>> _watchers;
 
     Scheduler* _scheduler = nullptr;              // retained
     ActionManager* _actionManager = nullptr;      // retained

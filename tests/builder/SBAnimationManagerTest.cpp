@@ -31,6 +31,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <string>
 #include <typeinfo>
 
 namespace stage::test {
@@ -187,7 +189,7 @@ public:
 
 // A reader may outlive the document it read, and a script may take the manager from its
 // root while a sequence runs: neither leaves anything pointing at freed memory (the
-// sanitizer build reports it).
+// sanitizer build reports it), also when a sequence is run after that.
 TEST_F(SbiTimeline, ManagersOutliveNeitherTheirRootNorTheirCompletionCall) {
     W w = movingRoot({{0.0f, 1, 0, W::point(0, 0)}, {1.0f, 1, 0, W::point(10, 0)}}, 1.0f);
     auto* kept = new builder::SBReader(builder::NodeLoaderLibrary::getInstance());
@@ -196,22 +198,36 @@ TEST_F(SbiTimeline, ManagersOutliveNeitherTheirRootNorTheirCompletionCall) {
     gone->retain();
     PoolManager::getInstance()->getCurrentPool()->clear();
     gone->release();  // the root goes first
+    // Its manager forgets it: a run finds no root and no node to animate.
+    kept->getAnimationManager()->runAnimationsForSequenceNamed("move");
+    EXPECT_EQ(kept->getAnimationManager()->getRootNode(), nullptr);
+    EXPECT_EQ(kept->getAnimationManager()->getNodeSequences(gone), nullptr);
     kept->release();  // then the reader, whose manager animated that root
 
-    // The manager leaves the root while its sequence runs: the completion still finds it.
-    Node* root = read(w);
-    ASSERT_NE(root, nullptr);
-    SBAnimationManager* manager = managerOf(root);
-    auto* log = new CompletionNames();  // ours: the manager goes after its completion call
-    manager->setDelegate(log);
-    start(manager, 0);
-    root->setUserObject(nullptr);
-    PoolManager::getInstance()->getCurrentPool()->clear();  // and the reader goes
-    reader = nullptr;
-    step(1.0f);
-    step(0.0f);
-    EXPECT_EQ(log->heard, std::vector<std::string>{"move"});
-    log->release();
+    // The manager leaves the root while its sequence runs: the completion still finds it,
+    // and so does the run a script asks of it then (stopping the root's actions let go of
+    // the last hold on the manager).
+    for (bool runAgain : {false, true}) {
+        SCOPED_TRACE(runAgain ? "run again" : "run once");
+        Node* root = read(w);
+        ASSERT_NE(root, nullptr);
+        SBAnimationManager* manager = managerOf(root);
+        auto* log = new CompletionNames();  // ours: the manager goes after its completion call
+        manager->setDelegate(log);
+        start(manager, 0);
+        root->setUserObject(nullptr);
+        PoolManager::getInstance()->getCurrentPool()->clear();  // and the reader goes
+        reader = nullptr;
+        if (runAgain) {
+            step(0.5f);
+            start(manager, 0);
+        }
+        step(1.0f);
+        step(0.0f);
+        EXPECT_EQ(log->heard, std::vector<std::string>{"move"});
+        EXPECT_FLOAT_EQ(root->getPositionX(), 10.0f);
+        log->release();
+    }
 }
 
 // A delegate that notes each completion with the sequence running at that moment.
@@ -557,6 +573,92 @@ TEST_F(SbiTimeline, ACallbackAtTheEndThatStopsTheDocumentChainsNothing) {
     }
 }
 
+// An owner whose "onCue" takes the first child of the document's root out of the tree.
+class ChildRemover : public CueOwner {
+public:
+    builder::SEL_CallFuncN resolveCallFuncHandler(Ref*, const char* name) override {
+        return std::string(name) == "onCue" ? static_cast<builder::SEL_CallFuncN>(&ChildRemover::removeFirst)
+                                            : nullptr;
+    }
+    void removeFirst(Node* root) { root->getChildren().at(0)->removeFromParent(); }
+};
+
+// Notes when the node that holds it as user object goes.
+class GoneFlag : public Ref {
+public:
+    explicit GoneFlag(bool* gone) : _gone(gone) {}
+    ~GoneFlag() override { *_gone = true; }
+
+private:
+    bool* _gone;
+};
+
+// An animated node taken out of its document and freed, by a callback or by the game, is
+// forgotten by the document's manager: a sequence run later, chained or asked for, leaves
+// it alone (the sanitizer build reported the freed node touched) and animates the others.
+// The node goes when it is taken out, as before: the manager does not hold it. One taken
+// out without a cleanup lives on while its (paused) actions hold it, as before, through the
+// next run too, which puts it on its first keyframe (stopping its actions freed it under
+// the run's hands).
+TEST_F(SbiTimeline, AnimatedNodesFreedAreForgottenByTheirManager) {
+    struct Case {
+        bool byCallback;
+        bool chained;
+        bool cleanup = true;
+    } cases[] = {{true, true}, {true, false}, {false, true}, {false, false}, {false, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.byCallback ? "a callback" : "the game") + " takes it out" +
+                     (c.cleanup ? "" : " without a cleanup") + ", then " +
+                     (c.chained ? "the chained sequence" : "a sequence asked for") + " runs");
+        W w;
+        std::vector<W::Callback> callbacks;
+        if (c.byCallback) callbacks.push_back({0.5f, "onCue", 2});
+        w.sequences = {{1.0f, "a", 0, c.chained ? 1 : -1, callbacks, {}}, {1.0f, "b", 1, -1, {}, {}}};
+        W::Timeline inA;
+        inA.sequenceId = 0;
+        inA.properties = {{"rotation", kDegreesType, {{0.0f, 1, 0, W::real(0)}, {1.0f, 1, 0, W::real(90)}}}};
+        W::Timeline inB;
+        inB.sequenceId = 1;
+        inB.properties = {{"rotation", kDegreesType, {{0.0f, 1, 0, W::real(90)}, {1.0f, 1, 0, W::real(0)}}}};
+        W::Node child;
+        child.timelines = {inA, inB};
+        child.properties = {{5, "rotation", 0, W::real(0)}};
+        w.root.children = {child, child};
+        auto* owner = new ChildRemover();
+        Node* root = read(w, owner);
+        ASSERT_NE(root, nullptr);
+        PoolManager::getInstance()->getCurrentPool()->clear();  // as at the end of a frame
+        reader = nullptr;
+        SBAnimationManager* manager = managerOf(root);
+        Node* taken = root->getChildren().at(0);
+        Node* left = root->getChildren().at(1);
+        bool gone = false;
+        auto* flag = new GoneFlag(&gone);
+        taken->setUserObject(flag);
+        flag->release();
+
+        start(manager, 0);
+        step(0.5f);
+        if (!c.byCallback) taken->removeFromParentAndCleanup(c.cleanup);
+        EXPECT_EQ(gone, c.cleanup) << "freed when taken out, unless its actions run";
+        if (c.cleanup) EXPECT_EQ(manager->getNodeSequences(taken), nullptr);
+        step(0.5f);
+        if (!c.chained) manager->runAnimationsForSequenceNamed("b");
+        step(0.0f);
+        EXPECT_STREQ(manager->getRunningSequenceName(), "b");
+        step(0.5f);
+        EXPECT_FLOAT_EQ(left->getRotation(), 45.0f);
+        EXPECT_EQ(root->getChildrenCount(), 1);
+        if (!c.cleanup) {
+            EXPECT_FALSE(gone);
+            EXPECT_FLOAT_EQ(taken->getRotation(), 90.0f);
+            actions()->removeAllActionsFromTarget(taken);
+            EXPECT_TRUE(gone) << "freed when its actions go";
+        }
+        owner->release();
+    }
+}
+
 // A sequence, a name or a chained id that no sequence has: the line names what was asked
 // for and the document.
 TEST_F(SbiTimeline, MissingSequencesAreLoggedWithTheirDocument) {
@@ -602,6 +704,22 @@ public:
     std::vector<int> frames;
 };
 
+// Puts every timeline of sequence 0 of a document's root on its first keyframe and runs its
+// keyframe actions as one chain paired from the left (as Sequence::create pairs them).
+void runChainsFromTheLeft(SBAnimationManager* manager, Node* root) {
+    for (auto& named : manager->getNodeSequences(root)->at(0)) {
+        builder::SBSequenceProperty* property = named.second;
+        manager->setFirstFrame(root, property, 0);
+        auto& keyframes = property->getKeyframes();
+        Vector<FiniteTimeAction*> list;
+        if (keyframes.at(0)->getTime() > 0) list.pushBack(DelayTime::create(keyframes.at(0)->getTime()));
+        for (ssize_t i = 0; i + 1 < keyframes.size(); ++i)
+            list.pushBack(manager->getEaseAction(manager->getAction(keyframes.at(i), keyframes.at(i + 1), named.first, root),
+                                                 keyframes.at(i)->getEasingType(), keyframes.at(i)->getEasingOpt()));
+        root->runAction(Sequence::create(list));
+    }
+}
+
 // The actions of a timeline run, frame by frame, as the chain of them paired from the left
 // (as Sequence::create pairs) runs: the same values at every frame, the callbacks at the
 // same frames.
@@ -643,17 +761,7 @@ TEST_F(SbiTimeline, TimelinesRunAsTheirChainFromTheLeft) {
     // b: the same keyframe actions, each timeline paired from the left.
     std::vector<int> expectedFrames;
     int frame = 0;
-    for (auto& named : chained->getNodeSequences(b)->at(0)) {
-        builder::SBSequenceProperty* property = named.second;
-        chained->setFirstFrame(b, property, 0);
-        auto& keyframes = property->getKeyframes();
-        Vector<FiniteTimeAction*> list;
-        if (keyframes.at(0)->getTime() > 0) list.pushBack(DelayTime::create(keyframes.at(0)->getTime()));
-        for (ssize_t i = 0; i + 1 < keyframes.size(); ++i)
-            list.pushBack(chained->getEaseAction(chained->getAction(keyframes.at(i), keyframes.at(i + 1), named.first, b),
-                                                 keyframes.at(i)->getEasingType(), keyframes.at(i)->getEasingOpt()));
-        b->runAction(Sequence::create(list));
-    }
+    runChainsFromTheLeft(chained, b);
     Vector<FiniteTimeAction*> calls;
     float previous = 0;
     for (const W::Callback& callback : callbacks) {
@@ -679,6 +787,79 @@ TEST_F(SbiTimeline, TimelinesRunAsTheirChainFromTheLeft) {
     }
     EXPECT_EQ(played->frames, expectedFrames);
     EXPECT_EQ(played->frames.size(), callbacks.size());
+}
+
+// Frame lengths of a fixed walk, each in [low, high): negative ones run time backwards, as a
+// negative time scale does.
+std::vector<float> walk(int frames, float low, float high) {
+    std::vector<float> lengths;
+    uint32_t state = 12345;
+    for (int f = 0; f < frames; ++f) {
+        state = state * 1664525u + 1013904223u;
+        lengths.push_back(low + (high - low) * static_cast<float>(state >> 8) / static_cast<float>(1u << 24));
+    }
+    return lengths;
+}
+
+// Timelines run frame by frame as their chain paired from the left, eased every way, also
+// when time runs backwards (a tween restarted there starts from what the members before it
+// leave). Long timelines, built of blocks so paired, run forwards alike across the blocks,
+// up to rounding: the members' times are divided differently, and the long chain from the
+// left strays furthest (here about 0.1 degrees).
+TEST_F(SbiTimeline, TimelinesRunAsTheirChainFromTheLeftInEitherDirection) {
+    const int kOpacityType = 12;
+    struct Case {
+        int keyframes;
+        std::vector<float> frames;
+        bool everyEase;
+        float within;
+        int opacityWithin;
+    } cases[] = {
+        {40, walk(700, -0.05f, 0.065f), true, 1e-3f, 0},
+        {40, walk(300, -0.3f, 0.32f), true, 1e-3f, 0},
+        {256, walk(500, -0.03f, 0.04f), true, 1e-3f, 0},
+        {258, walk(300, 0.0f, 0.03f), false, 0.5f, 1},
+        {600, walk(300, 0.0f, 0.03f), false, 0.5f, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.keyframes) + " keyframes, " + std::to_string(c.frames.size()) + " frames");
+        const float spacing = 4.0f / c.keyframes;
+        W w;
+        w.sequences = {{4.0f, "walk", 0, -1, {}, {}}};
+        W::Animated position{"position", kPositionType, {}};
+        W::Animated rotation{"rotation", kDegreesType, {}};
+        W::Animated opacity{"opacity", kOpacityType, {}};
+        for (int k = 0; k < c.keyframes; ++k) {
+            const float t = k * spacing;
+            // Without every ease: linear, and cubic in at rate 2.
+            const int easing = c.everyEase ? k % 14 : 1 + k % 2;
+            const float option = easing >= 2 && easing <= 4 ? 2.0f : 0.3f;
+            position.keyframes.push_back({t, easing, option, W::point(static_cast<float>((k * 37) % 100), k % 2 * 50.0f)});
+            rotation.keyframes.push_back({t, c.everyEase ? (k + 5) % 14 : 2 - k % 2, 0.4f,
+                                          W::real(static_cast<float>((k * 53) % 360))});
+            opacity.keyframes.push_back({t, 1, 0, W::byte(static_cast<unsigned char>((k * 71) % 256))});
+        }
+        W::Timeline timeline;
+        timeline.properties = {position, rotation, opacity};
+        w.root.timelines = {timeline};
+        w.root.properties = {{0, "position", 0, W::position(0, 0)}, {5, "rotation", 0, W::real(0)}};
+        Node* a = read(w);
+        ASSERT_NE(a, nullptr);
+        Node* b = read(w);
+        ASSERT_NE(b, nullptr);
+        runChainsFromTheLeft(managerOf(b), b);
+        start(managerOf(a), 0);
+        int frame = 0;
+        for (float length : c.frames) {
+            step(length);
+            SCOPED_TRACE("frame " + std::to_string(++frame));
+            ASSERT_NEAR(a->getPositionX(), b->getPositionX(), c.within);
+            ASSERT_NEAR(a->getPositionY(), b->getPositionY(), c.within);
+            ASSERT_NEAR(a->getRotation(), b->getRotation(), c.within);
+            ASSERT_LE(std::abs(a->getOpacity() - b->getOpacity()), c.opacityWithin);
+        }
+        actions()->removeAllActions();
+    }
 }
 
 // A timeline of a million keyframes plays (its actions paired from the left nested a

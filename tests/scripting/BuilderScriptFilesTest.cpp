@@ -1,6 +1,6 @@
 // Builder files read by a script in stagelua: the reader's load with its optional owner and
-// parent size, a timeline callback named from the script, and the proxy's cache, owner and
-// callbacks (tests/scripting/lua/extension/builder_files_test.lua). The documents are
+// parent size, a timeline callback named from the script, a sequence run after the script
+// took an animated node out, and the proxy's cache, owner and callbacks (tests/scripting/lua/extension/builder_files_test.lua). The documents are
 // written here into a folder the script gets as its resource root.
 
 #include "support/RunLua.h"
@@ -30,10 +30,16 @@ TEST(BuilderScriptFiles, LoadCallbacksAndTheProxyFromAScript) {
     sized.root.children = {SbiWriter::Node()};
     ASSERT_TRUE(writeDocument(dir.file("sized.sbi"), sized));
     ASSERT_TRUE(writeDocument(dir.file("proxied.sbi"), sized));
-    // A script-controlled document whose one sequence has a callback keyframe "hit".
+    // A script-controlled document whose one sequence has a callback keyframe "hit" and
+    // turns the root's one child.
     SbiWriter cue;
     cue.jsControlled = true;
     cue.sequences = {{1.0f, "cue", 0, -1, {{0.05f, "hit", 1}}, {}}};
+    SbiWriter::Timeline turn;
+    turn.properties = {{"rotation", 5, {{0.0f, 1, 0, SbiWriter::real(0)}, {1.0f, 1, 0, SbiWriter::real(90)}}}};
+    SbiWriter::Node turning;
+    turning.timelines = {turn};
+    cue.root.children = {turning};
     ASSERT_TRUE(writeDocument(dir.file("cue.sbi"), cue));
     ASSERT_TRUE(writeFile(dir.file("junk.sbi"), "not a builder document"));
 

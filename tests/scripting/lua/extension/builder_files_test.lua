@@ -1,7 +1,7 @@
 -- Builder files from a script (the documents are written by BuilderScriptFilesTest into
 -- arg[1], which is also the resource root): SBReader.load with 2 to 4 values, a timeline
--- callback named with setCallFuncForLuaCallbackNamed, and the proxy's cached reads, owner
--- flag, type names and callbacks. The view is 480 x 320.
+-- callback named with setCallFuncForLuaCallbackNamed, a sequence run after the script took
+-- an animated node out, and the proxy's cached reads, owner flag, type names and callbacks. The view is 480 x 320.
 local dir = assert(arg[1], "usage: builder_files_test.lua FOLDER")
 
 local function check(condition, message)
@@ -64,6 +64,24 @@ do
         director:mainLoop()
     end
     check(second == 1 and first == 0, ("the last action set runs: first %d, second %d"):format(first, second))
+    root:removeFromParent()
+end
+
+-- ---- a sequence run after the script took an animated node out ----
+do
+    local reader = newReader()
+    local root = reader:load("cue.sbi")
+    scene:addChild(root)
+    local manager = reader:getActionManager()
+    manager:runAnimationsForSequenceNamed("cue")
+    director:mainLoop()
+    root:getChildren()[1]:removeFromParent()
+    director:mainLoop()
+    check(root:getChildrenCount() == 0, "the child is out")
+    -- The manager forgot the child when it was freed (it touched the freed node).
+    manager:runAnimationsForSequenceNamed("cue")
+    director:mainLoop()
+    check(manager:getRunningSequenceName() == "cue", "the sequence runs again")
     root:removeFromParent()
 end
 
