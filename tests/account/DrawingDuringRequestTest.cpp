@@ -83,7 +83,8 @@ protected:
 
 TEST_F(DrawingDuringRequestTest, LoginScreenIsDrawnWithItsTextsWhileItsRequestRunsAndAfter) {
     const std::vector<DrawnRequestCase> cases = {
-        {"isoktext", false, CommonFunc::tipsText(117, std::string("138"))},
+        // The passport answers once the screen has been drawn with the request in flight.
+        {"gated", false, CommonFunc::tipsText(117, std::string("138"))},
         {"hold", true, "登录失败"},
     };
     for (const DrawnRequestCase& c : cases) {
@@ -114,6 +115,7 @@ TEST_F(DrawingDuringRequestTest, LoginScreenIsDrawnWithItsTextsWhileItsRequestRu
                 ++drawnInFlight;
                 hintInkedInFlight += inkIn(*picture, shownRect(*hint)) > kSomeInk;
                 overlayInkedInFlight += inkIn(*picture, shownRect(*overlayTitleLabel)) > kSomeInk;
+                if (!c.silent && drawnInFlight == 1) EXPECT_TRUE(server.writeLine("RELEASE"));
             }
             return !notices.empty();
         };

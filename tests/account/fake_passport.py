@@ -10,6 +10,7 @@ target has no "/?". The first path word picks the reply:
   /quick/...       a one-tap account for regquick ({"isok":0,"acc":"YJ10000001","pwd":"pw123456",
                    "nick":"玩家"}), a login reply with "nick" for anything else
   /isoktext/...    200 {"isok":"117","tel":"138"}
+  /gated/...       the same, once a line "RELEASE" has come on standard input
   /array/...       200 [1,2]
   /empty/...       200 {}
   /html500/...     500 with an HTML page        /html200/...   200 with an HTML page
@@ -52,6 +53,8 @@ PLAIN_ORIGIN = ""
 FAR_ORIGIN = ""
 PRINT_LOCK = threading.Lock()
 AVATAR_SENT = threading.Event()
+# Set by a "RELEASE" line on standard input: the /gated/ replies wait for it.
+RELEASED = threading.Event()
 UPLOAD_REPLIES = {
     "uimgnoimg": b'{"isok":0}',
     "uimgftp": b'{"isok":0,"img":"ftp://127.0.0.1/up.png"}',
@@ -134,7 +137,9 @@ class PassportHandler(BaseHTTPRequestHandler):
             self._send(200, ('{"isok":0,"img":"%s"}' % url).encode())
         elif word in UPLOAD_REPLIES:
             self._send(200, UPLOAD_REPLIES[word])
-        elif word == "isoktext":
+        elif word in ("isoktext", "gated"):
+            if word == "gated":
+                RELEASED.wait(60)
             self._send(200, b'{"isok":"117","tel":"138"}')
         elif word in ("big", "fit"):
             head, tail = b'{"isok":0,"pad":"', b'"}'
@@ -216,7 +221,14 @@ def main():
     threading.Thread(target=server.serve_forever, daemon=True).start()
     say("PORT %d" % server.server_address[1])
     stop = threading.Event()
-    threading.Thread(target=lambda: (sys.stdin.read(), stop.set()), daemon=True).start()
+
+    def read_input():
+        for line in sys.stdin:
+            if line.strip() == "RELEASE":
+                RELEASED.set()
+        stop.set()
+
+    threading.Thread(target=read_input, daemon=True).start()
     stop.wait(args.lifetime)
     server.shutdown()
 

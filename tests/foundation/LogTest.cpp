@@ -112,7 +112,12 @@ TEST(LogConsoleTest, AReplacedConsoleIsLeftByEveryCallBeforeItsReplacementReturn
             });
         {
             test::HangGuard guard("setLogConsole", test::kPatience);
+            long seen = 0;
             for (int i = 0; i < kReplacements; ++i) {
+                // Each replacement comes while calls are under way: on a busy machine the
+                // loggers may not have run yet, so it waits for a call begun since the last.
+                while (g_consoleCallsBegun.load() == seen) std::this_thread::yield();
+                seen = g_consoleCallsBegun.load();
                 ServedConsole* old = g_served.load();
                 if (i % 4 == 3) {
                     // Uninstalled, as the director's end does, then installed anew.
