@@ -234,6 +234,18 @@ bool extractEntry(unzFile zip, FILE* out, const char* name, const unz_file_info&
     return ok;
 }
 
+// The regular file `name` of the storage folder, as FolderEntry::openFile opens it; -1 with
+// errno set when it does not open.
+int openStorageFile(const std::string& storagePath, const std::string& name, int flags, mode_t mode = 0) {
+    const int folderFd = open(storagePath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0) return -1;
+    const int fd = FolderEntry::openFile(folderFd, name.c_str(), flags, mode);
+    const int error = errno;
+    close(folderFd);
+    errno = error;
+    return fd;
+}
+
 // The package file's descriptor, for minizip to read it through: the archive owns it once
 // opened. Only the open function reads the stream the archive is handed (the others are
 // the stdio ones), so it need not outlive openPackage().
@@ -253,9 +265,7 @@ voidpf openPackageStream(voidpf opaque, const void*, int) {
 // the folder's lock for ever) is removed unopened. Null when there is none or it is no
 // archive.
 unzFile openPackage(const std::string& storagePath, const std::string& name) {
-    const int folderFd = open(storagePath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    PackageStream stream{folderFd < 0 ? -1 : FolderEntry::openFile(folderFd, name.c_str(), O_RDONLY)};
-    if (folderFd >= 0) close(folderFd);
+    PackageStream stream{openStorageFile(storagePath, name, O_RDONLY)};
     if (stream.fd < 0) return nullptr;
     zlib_filefunc64_def functions;
     fill_fopen64_filefunc(&functions);
@@ -572,16 +582,13 @@ namespace {
 // file: a link, a FIFO or a folder in its place is removed. Null with errno set when it
 // cannot be made.
 FILE* createPackageFile(const std::string& storagePath, const std::string& name) {
-    const int folderFd = open(storagePath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const int fd = folderFd < 0 ? -1 : FolderEntry::openFile(folderFd, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int error = errno;
-    if (folderFd >= 0) close(folderFd);
+    const int fd = openStorageFile(storagePath, name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
     if (fd >= 0 && !file) {
-        error = errno;
+        const int error = errno;
         close(fd);
+        errno = error;
     }
-    errno = error;
     return file;
 }
 
@@ -667,8 +674,11 @@ bool AssetsManager::unpack() {
         } else {
             reason = "its header does not read";
         }
-        if (!ok && reason.empty()) log("AssetsManager: cannot unpack \"%s\"", name);
-        if (!ok && !reason.empty()) log("AssetsManager: cannot unpack \"%s\": %s", name, reason.c_str());
+        if (!ok) {
+            // The size and checksum lines already said why; the others say it here.
+            if (reason.empty()) log("AssetsManager: cannot unpack \"%s\"", name);
+            else log("AssetsManager: cannot unpack \"%s\": %s", name, reason.c_str());
+        }
         if (ok && i + 1 < global.number_entry) ok = unzGoToNextFile(zip) == UNZ_OK;
     }
     unzClose(zip);

@@ -229,6 +229,8 @@ HttpClient* HttpClient::getInstance() {
     return s_httpClient;
 }
 
+namespace {
+
 // Main thread: the running worker stops once it is done with what it is doing; what it
 // holds then is never delivered.
 void stopWorker(bool withSentinel) {
@@ -248,6 +250,8 @@ void stopWorker(bool withSentinel) {
     stoppedWorkers().push_back(worker);
     s_worker = nullptr;
 }
+
+}  // namespace
 
 HttpClient::~HttpClient() {
     stopWorker(true);

@@ -13,7 +13,7 @@
 
 #define STAGE_TLS_FUNCTIONS(X)                                                                          \
     X(BIO_ctrl) X(BIO_ctrl_pending) X(BIO_free) X(BIO_new) X(BIO_read) X(BIO_s_mem) X(BIO_write)        \
-    X(ERR_clear_error) X(ERR_error_string_n) X(ERR_get_error) X(OPENSSL_init_ssl) X(SSL_CTX_free)                           \
+    X(ERR_clear_error) X(ERR_error_string_n) X(ERR_get_error) X(OPENSSL_init_ssl) X(SSL_CTX_free)       \
     X(SSL_CTX_load_verify_locations) X(SSL_CTX_new) X(SSL_CTX_set_default_verify_paths)                 \
     X(SSL_CTX_set_verify) X(SSL_ctrl) X(SSL_do_handshake) X(SSL_free) X(SSL_get0_param)                 \
     X(SSL_get_error) X(SSL_get_verify_result) X(SSL_new) X(SSL_read) X(SSL_set1_host) X(SSL_set_bio)    \

@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace stage {
 
@@ -202,22 +204,32 @@ bool createPrivateFolder(const std::string& folder) {
     return isFolder(folder);
 }
 
-size_t removeTemporaryFiles(const std::string& base, EarlierTemporaryTest earlier) {
-    const size_t slash = base.rfind('/');
-    const std::string name = slash == std::string::npos ? base : base.substr(slash + 1);
-    const std::string temporary = name + kTemporaryMark, earlierTemporary = name + kEarlierMark;
-    DIR* folder = ::opendir(folderOf(base).c_str());
+size_t removeTemporaryFiles(const std::vector<std::string>& bases, EarlierTemporaryTest earlier) {
+    if (bases.empty())
+        return 0;
+    // The names the files of each base may have, now and as earlier versions named them.
+    std::vector<std::pair<std::string, std::string>> prefixes;
+    for (const std::string& base : bases) {
+        const size_t slash = base.rfind('/');
+        const std::string name = slash == std::string::npos ? base : base.substr(slash + 1);
+        prefixes.emplace_back(name + kTemporaryMark, name + kEarlierMark);
+    }
+    DIR* folder = ::opendir(folderOf(bases.front()).c_str());
     if (!folder)
         return 0;
     const int fd = ::dirfd(folder);
     size_t removed = 0;
     while (const dirent* entry = ::readdir(folder)) {
         const char* entryName = entry->d_name;
-        const bool current = isNamedAsTemporary(entryName, temporary);
+        bool current = false, earlierNamed = false;
+        for (const auto& [temporary, earlierTemporary] : prefixes) {
+            current = current || isNamedAsTemporary(entryName, temporary);
+            earlierNamed = earlierNamed || (earlier && isNamedAsTemporary(entryName, earlierTemporary));
+        }
         struct stat st;
-        if ((current || (earlier && isNamedAsTemporary(entryName, earlierTemporary))) &&
-            ::fstatat(fd, entryName, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-            (current || takenForEarlierTemporary(fd, entryName, st, earlier)) && ::unlinkat(fd, entryName, 0) == 0)
+        if ((current || earlierNamed) && ::fstatat(fd, entryName, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(st.st_mode) && (current || takenForEarlierTemporary(fd, entryName, st, earlier)) &&
+            ::unlinkat(fd, entryName, 0) == 0)
             ++removed;
     }
     ::closedir(folder);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace stage {
 
@@ -34,13 +35,14 @@ bool createPrivateFolder(const std::string& folder);
 // short left under the earlier naming (see removeTemporaryFiles).
 using EarlierTemporaryTest = bool (*)(int fd);
 
-// Removes the temporary files that the two writes above, to base, left when they were cut
-// short (a crash, a kill): the regular files named base + ".partial-" and six letters or
-// digits. Earlier versions named them base + "." and six letters or digits, a name that
-// anybody may give a file of their own ("save.backup"): of the regular files so named only
-// those that `earlier` takes for its own go, and none without it. Only safe while no such
-// write is under way, in any process: the caller's lock tells. The number of files removed.
-size_t removeTemporaryFiles(const std::string& base, EarlierTemporaryTest earlier = nullptr);
+// Removes the temporary files that the two writes above, to each of `bases` (files of one
+// folder), left when they were cut short (a crash, a kill): the regular files named base +
+// ".partial-" and six letters or digits. Earlier versions named them base + "." and six
+// letters or digits, a name that anybody may give a file of their own ("save.backup"): of
+// the regular files so named only those that `earlier` takes for its own go, and none
+// without it. Only safe while no such write is under way, in any process: the caller's
+// lock tells. The number of files removed; the folder is read once.
+size_t removeTemporaryFiles(const std::vector<std::string>& bases, EarlierTemporaryTest earlier = nullptr);
 
 // For tests: called after each step of the two writes above ("created", "written",
 // "synced", then "renamed" or "linked"); a test that kills the process there leaves what

@@ -198,8 +198,7 @@ public:
             return;
         if (takeLock(_fd, LOCK_EX | LOCK_NB)) {
             // The copies of a damaged store are written through temporary files as well.
-            const size_t removed = removeTemporaryFiles(path, isCutShortSave) +
-                                   removeTemporaryFiles(path + ".corrupt", isCutShortSave);
+            const size_t removed = removeTemporaryFiles({path, path + ".corrupt"}, isCutShortSave);
             if (removed > 0)
                 log("UserDefault: removed %zu temporary file%s that a cut-short save left beside '%s'", removed,
                     removed == 1 ? "" : "s", path.c_str());
