@@ -40,9 +40,6 @@ constexpr long kLowSpeedTime = 5L;
 // The one package file name of earlier releases: a package kept under it is downloaded again.
 constexpr const char* kFormerPackageFileName = "stage-update-temp-package.zip";
 
-// One value for the whole process, written only by the update workers.
-std::atomic<int> s_lastPercent{0};
-
 class DelegateWithFunctions : public AssetsManagerDelegateProtocol {
 public:
     DelegateWithFunctions(const AssetsManager::ErrorCallback& error, const AssetsManager::ProgressCallback& progress,
@@ -289,7 +286,9 @@ bool archiveOpens(const std::string& storagePath, const std::string& name) {
 }  // namespace
 
 // The download's progress function, a friend so that it can post through the updater.
-// Percent = downloaded / total x 100, 0 while the total is unknown; posted only on change.
+// Percent = downloaded / total x 100, 0 while the total is unknown. Each download counts
+// from 0 on its own (an earlier download's last percent says nothing of this one) and
+// posts each percent it reaches above the last it posted, with that value.
 struct AssetsManagerWorker {
     static int progress(void* ptr, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
         auto* manager = static_cast<AssetsManager*>(ptr);
@@ -297,13 +296,15 @@ struct AssetsManagerWorker {
         // (a missing package) reports none before its error.
         if (!isSuccessStatus(manager->_curl)) return 0;
         const int percent = total > 0 ? int(double(now) / double(total) * 100) : 0;
-        if (percent != s_lastPercent.load()) {
-            s_lastPercent.store(percent);
-            manager->post([manager] {
-                if (manager->_delegate) manager->_delegate->onProgress(s_lastPercent.load());
-            });
-        }
+        postProgress(manager, percent);
         return 0;
+    }
+    static void postProgress(AssetsManager* manager, int percent) {
+        if (percent <= manager->_lastPercent) return;
+        manager->_lastPercent = percent;
+        manager->post([manager, percent] {
+            if (manager->_delegate) manager->_delegate->onProgress(percent);
+        });
     }
 };
 
@@ -608,6 +609,7 @@ bool AssetsManager::downloadPackage() {
     curl::api().easy_setopt(_curl, CURLOPT_TIMEOUT, 0L);
     curl::api().easy_setopt(_curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(0));
     PackageSink sink{file, 0};
+    _lastPercent = 0;
     curl::api().easy_setopt(_curl, CURLOPT_WRITEFUNCTION, writePackage);
     curl::api().easy_setopt(_curl, CURLOPT_WRITEDATA, &sink);
     curl::api().easy_setopt(_curl, CURLOPT_NOPROGRESS, 0L);
@@ -633,6 +635,9 @@ bool AssetsManager::downloadPackage() {
         postError(ErrorCode::NETWORK, true);
         return false;
     }
+    // The transfer may end between two calls of the progress function (a small package
+    // can come whole in its first): a download that succeeds always says 100.
+    AssetsManagerWorker::postProgress(this, 100);
     return true;
 }
 

@@ -147,6 +147,8 @@ private:
     // The delegate create made, owned until the updater goes even when another replaces it.
     AssetsManagerDelegateProtocol* _ownedDelegate = nullptr;
     stage::Scheduler* _scheduler = nullptr;
+    // The last percent the running download posted; the worker's alone.
+    int _lastPercent = 0;
 };
 
 class AssetsManagerDelegateProtocol {

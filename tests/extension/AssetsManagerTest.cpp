@@ -102,6 +102,38 @@ TEST_F(AssetsManagerTest, RefusedUrlsAndABusyUpdaterAreSilent) {
     manager->release();
 }
 
+// Each download reports its own percents, whatever came before it in the process: a
+// package that comes whole in one piece, after another update's 100 or after a download
+// cut half-way, still says each percent it reaches once, rising, and 100 before its
+// success. A cut download never says 100; a missing package says nothing.
+TEST_F(AssetsManagerTest, EachDownloadReportsItsOwnPercents) {
+    ASSERT_TRUE(writePackage(served.file("large.zip"), {{"large.txt", noteOf(4 << 20)}}));
+    ASSERT_TRUE(writePackage(served.file("small.zip"), {{"small.txt", "s"}}));
+    ASSERT_TRUE(writePackage(served.file("after.zip"), {{"after.txt", "a"}}));
+    const struct {
+        const char* package;
+        bool succeeds;
+    } updates[] = {
+        {"/files/large.zip", true}, {"/files/small.zip", true}, {"/files/pkg.zip", true},
+        {"/truncated?cut.zip", false}, {"/files/after.zip", true}, {"/status/404?missing.zip", false},
+    };
+    for (const auto& update : updates) {
+        SCOPED_TRACE(update.package);
+        runUpdate(update.package);
+        const std::vector<int>& heard = events.progress;
+        for (size_t i = 1; i < heard.size(); ++i) EXPECT_LT(heard[i - 1], heard[i]) << testing::PrintToString(heard);
+        for (int percent : heard) EXPECT_TRUE(percent > 0 && percent <= 100) << testing::PrintToString(heard);
+        if (update.succeeds) {
+            EXPECT_EQ(1, events.successes);
+            EXPECT_EQ(100, events.progressAtSuccess) << testing::PrintToString(heard);
+        } else {
+            EXPECT_EQ(std::vector<int>{1}, events.errors);
+            EXPECT_TRUE(heard.empty() || heard.back() < 100) << testing::PrintToString(heard);
+        }
+    }
+    EXPECT_TRUE(events.progress.empty()) << "a missing package reports no progress";
+}
+
 TEST_F(AssetsManagerTest, ErrorPagesAreNeitherVersionNorPackage) {
     runUpdate("/files/pkg.zip", "/status/404");
     EXPECT_EQ(std::vector<int>{1}, events.errors);

@@ -69,6 +69,7 @@ struct UpdateEvents {
     std::vector<int> errors;
     std::vector<int> progress;
     int successes = 0;
+    int progressAtSuccess = -1;  // the last percent heard when the success came
     bool finished() const { return successes > 0 || !errors.empty(); }
 };
 
@@ -92,7 +93,11 @@ protected:
         auto* manager = AssetsManager::create(
             server.url(packagePath).c_str(), server.url(versionPath).c_str(), storage.c_str(),
             [this](int code) { events.errors.push_back(code); },
-            [this](int percent) { events.progress.push_back(percent); }, [this] { events.successes++; });
+            [this](int percent) { events.progress.push_back(percent); },
+            [this] {
+                events.successes++;
+                events.progressAtSuccess = events.progress.empty() ? -1 : events.progress.back();
+            });
         manager->retain();
         PoolManager::getInstance()->getCurrentPool()->clear();  // ours is then the only reference
         return manager;

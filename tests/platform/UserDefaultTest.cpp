@@ -12,7 +12,10 @@
 #include <filesystem>
 #include <poll.h>
 #include <string>
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -716,11 +719,27 @@ TEST(UserDefaultStoreTest, OnlyTheStoresOwnStrayTemporaryFilesGo) {
     EXPECT_EQ(test::readFile(path), "stage-user-defaults 1\ni\ta\t2\n");
 }
 
-// A link or a folder in the lock file's place locks nothing, and without the lock no stray
-// temporary file ever goes: a link (never followed) or an empty folder there gives way to
-// a lock file. A folder holding files stays as it is, and the log says why.
-TEST(UserDefaultStoreTest, ALinkOrAnEmptyFolderInTheLockFilesPlaceGivesWay) {
-    enum class Place { LinkToAFile, LinkToAFolder, LinkToNothing, LinkToItself, EmptyFolder, FolderWithFiles };
+// A socket made at `name` in `folder` (a socket's path is short: it is bound from inside).
+bool makeSocket(const std::string& folder, const char* name) {
+    const int was = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", name);
+    const bool made = was >= 0 && fd >= 0 && ::chdir(folder.c_str()) == 0 &&
+                      ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (was >= 0 && ::fchdir(was) != 0) ADD_FAILURE() << "cannot go back to the working folder";
+    if (was >= 0) ::close(was);
+    if (fd >= 0) ::close(fd);
+    return made;
+}
+
+// A link, a folder, a FIFO or a socket in the lock file's place locks nothing, and without
+// the lock no stray temporary file ever goes: a link (never followed), an empty folder, a
+// FIFO (never waited on) or a socket there gives way to a lock file. A folder holding files
+// stays as it is, and the log says why. The save completes either way.
+TEST(UserDefaultStoreTest, WhatLocksNothingInTheLockFilesPlaceGivesWayOrIsLogged) {
+    enum class Place { LinkToAFile, LinkToAFolder, LinkToNothing, LinkToItself, EmptyFolder, FolderWithFiles, Fifo, Socket };
     const struct {
         Place place;
         const char* logged;  // after the lock file's path
@@ -731,6 +750,8 @@ TEST(UserDefaultStoreTest, ALinkOrAnEmptyFolderInTheLockFilesPlaceGivesWay) {
         {Place::LinkToItself, "UserDefault: replaced the link at '%' with a lock file\n"},
         {Place::EmptyFolder, "UserDefault: replaced the empty folder at '%' with a lock file\n"},
         {Place::FolderWithFiles, "UserDefault: cannot open the lock file '%': Is a directory; stray temporary files stay\n"},
+        {Place::Fifo, "UserDefault: replaced the FIFO at '%' with a lock file\n"},
+        {Place::Socket, "UserDefault: replaced the socket at '%' with a lock file\n"},
     };
     const std::string cut = "stage-user-defaults 1\ni\ta\t1\ns\tbig\tvvvv";
     for (const auto& c : cases) {
@@ -750,6 +771,8 @@ TEST(UserDefaultStoreTest, ALinkOrAnEmptyFolderInTheLockFilesPlaceGivesWay) {
             std::filesystem::create_directory(lock);
             ASSERT_TRUE(test::writeFile(lock + "/mine", "kept"));
             break;
+        case Place::Fifo: ASSERT_EQ(0, ::mkfifo(lock.c_str(), 0600)); break;
+        case Place::Socket: ASSERT_TRUE(makeSocket(dir.path(), "s.lock")); break;
         }
         ASSERT_TRUE(test::writeFile(dir.file("s.Zq7x0A"), cut));
         const bool replaced = c.place != Place::FolderWithFiles;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -225,6 +226,127 @@ TEST(StagecryptTest, NoLinkBesideOutIsWrittenThrough) {
     EXPECT_EQ(readFile(dir.file("elsewhere")), "not ours");
     EXPECT_FALSE(std::filesystem::is_symlink(out));
     EXPECT_EQ(decipher(readFile(out), STAGE_SCRIPT_KEY), "return 1\n");
+}
+
+// An OUT that exists keeps its permission bits, whichever form writes it; a new one gets
+// the usual mode, the umask taken off.
+TEST(StagecryptTest, AnOutThatExistsKeepsItsPermissions) {
+    TempDir dir;
+    struct UmaskScope {
+        const mode_t was = ::umask(022);
+        ~UmaskScope() { ::umask(was); }
+    } umaskScope;
+    ASSERT_TRUE(writeFile(dir.file("in.lua"), "return 1\n"));
+    ASSERT_TRUE(writeFile(dir.file("game/main.lua"), "return 2\n"));
+    ASSERT_TRUE(writeFile(dir.file("game/tile.png"), "new tile"));
+    const auto modeOf = [](const std::string& path) {
+        struct stat info {};
+        return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : mode_t(-1);
+    };
+    for (const mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0755)}) {
+        SCOPED_TRACE(std::to_string(mode));
+        for (const std::string& name : {"out.luac", "out/main.lua", "out/tile.png"}) {
+            ASSERT_TRUE(writeFile(dir.file(name), "old"));
+            ASSERT_EQ(0, ::chmod(dir.file(name).c_str(), mode));
+        }
+        ASSERT_EQ(stagecrypt("--build-key " + dir.file("in.lua") + " " + dir.file("out.luac")), 0);
+        ASSERT_EQ(stagecrypt("--build-key " + dir.file("game") + " " + dir.file("out")), 0);
+        for (const std::string& name : {"out.luac", "out/main.lua", "out/tile.png"})
+            EXPECT_EQ(modeOf(dir.file(name)), mode) << name;
+        EXPECT_EQ(decipher(readFile(dir.file("out.luac")), STAGE_SCRIPT_KEY), "return 1\n");
+        EXPECT_EQ(readFile(dir.file("out/tile.png")), "new tile");
+    }
+    for (const mode_t mask : {mode_t(022), mode_t(077)}) {
+        ::umask(mask);
+        std::filesystem::remove_all(dir.file("out"));
+        std::filesystem::remove(dir.file("out.luac"));
+        ASSERT_EQ(stagecrypt("--build-key " + dir.file("in.lua") + " " + dir.file("out.luac")), 0);
+        ASSERT_EQ(stagecrypt("--build-key " + dir.file("game") + " " + dir.file("out")), 0);
+        for (const std::string& name : {"out.luac", "out/main.lua", "out/tile.png"})
+            EXPECT_EQ(modeOf(dir.file(name)), 0666 & ~mask) << name << " under umask " << mask;
+    }
+}
+
+// A name of `length` bytes ending in `extension`, its first bytes `start`.
+std::string nameOf(size_t length, const std::string& start, const std::string& extension) {
+    return start + std::string(length - start.size() - extension.size(), 'n') + extension;
+}
+
+// Every OUT name the folder takes is written, in both forms, up to the longest: the run's
+// own file beside it has a name cut to fit.
+TEST(StagecryptTest, EveryNameTheFolderTakesIsWritten) {
+    TempDir dir;
+    ASSERT_TRUE(writeFile(dir.file("in.lua"), "return 1\n"));
+    for (const size_t length : {200, 231, 232, 245, 255}) {
+        SCOPED_TRACE(length);
+        const std::string name = nameOf(length, "o", ".luac");
+        std::filesystem::create_directories(dir.file("one"));
+        for (int run = 0; run < 2; ++run) {  // made, then written over
+            const CryptRun result = stagecryptOutput("--build-key " + dir.file("in.lua") + " " + dir.file("one/" + name));
+            ASSERT_EQ(result.status, 0) << result.output;
+        }
+        EXPECT_EQ(decipher(readFile(dir.file("one/" + name)), STAGE_SCRIPT_KEY), "return 1\n");
+        EXPECT_EQ(namesIn(dir.file("one")), (std::vector<std::string>{name}));
+        std::filesystem::remove_all(dir.file("one"));
+
+        const std::string script = nameOf(length, "s", ".lua"), picture = nameOf(length, "p", ".png");
+        ASSERT_TRUE(writeFile(dir.file("game/" + script), "return 2\n"));
+        ASSERT_TRUE(writeFile(dir.file("game/" + picture), "tile"));
+        const CryptRun packed = stagecryptOutput("--mirror --build-key " + dir.file("game") + " " + dir.file("out"));
+        ASSERT_EQ(packed.status, 0) << packed.output;
+        EXPECT_EQ(namesIn(dir.file("out")), (std::vector<std::string>{picture, script}));
+        EXPECT_EQ(decipher(readFile(dir.file("out/" + script)), STAGE_SCRIPT_KEY), "return 2\n");
+        EXPECT_EQ(readFile(dir.file("out/" + picture)), "tile");
+        std::filesystem::remove_all(dir.file("game"));
+    }
+}
+
+// A run killed while it writes a long name leaves its cut file; the next run of that name
+// removes it, and a run of another long name with the same first bytes leaves it alone.
+TEST(StagecryptTest, WhatAKilledRunOfALongNameLeftIsRemovedByTheNext) {
+    TempDir dir;
+    std::string text;
+    for (int i = 0; text.size() < 64 * 1024; ++i) text += "local v" + std::to_string(i) + " = 1\n";
+    ASSERT_TRUE(writeFile(dir.file("in.lua"), text));
+    const std::string name = nameOf(255, "o", "-a.luac"), other = nameOf(255, "o", "-b.luac");
+    const std::string program = stage::test::stagecryptPath(), in = dir.file("in.lua"), out = dir.file(name);
+    const int status = runInChild([&] {
+        limitFileSize(1000, true);
+        ::execl(program.c_str(), program.c_str(), "--build-key", in.c_str(), out.c_str(), static_cast<char*>(nullptr));
+        return 127;
+    });
+    ASSERT_EQ(signalOf(status), SIGXFSZ) << status;
+    const std::vector<std::string> killed = namesIn(dir.path());
+    ASSERT_EQ(killed.size(), 2u);
+    const std::string left = killed[0] == "in.lua" ? killed[1] : killed[0];
+    EXPECT_EQ(left[0], '.');
+    EXPECT_LE(left.size(), 255u);
+    ASSERT_EQ(stagecrypt("--build-key " + in + " " + dir.file(other)), 0);
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{left, "in.lua", other}));
+    ASSERT_EQ(stagecrypt("--build-key " + in + " " + out), 0);
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"in.lua", name, other}));
+    EXPECT_TRUE(decipher(readFile(out), STAGE_SCRIPT_KEY) == text);
+}
+
+// A write that fails says the system's reason, in both forms.
+TEST(StagecryptTest, AFailedWriteSaysWhy) {
+    TempDir dir;
+    ASSERT_TRUE(writeFile(dir.file("in.lua"), "return 1\n"));
+    const CryptRun missing = stagecryptOutput("--build-key " + dir.file("in.lua") + " " + dir.file("no/such/out.luac"));
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.output.find("cannot write " + dir.file("no/such/out.luac") + ": No such file or directory"),
+              std::string::npos)
+        << missing.output;
+    const CryptRun tooLong =
+        stagecryptOutput("--build-key " + dir.file("in.lua") + " " + dir.file(nameOf(256, "o", ".luac")));
+    EXPECT_EQ(tooLong.status, 1);
+    EXPECT_NE(tooLong.output.find(": File name too long"), std::string::npos) << tooLong.output;
+    ASSERT_TRUE(writeFile(dir.file("game/src/main.lua"), "return 2\n"));
+    ASSERT_TRUE(writeFile(dir.file("out/src"), "a file where a folder goes"));
+    const CryptRun packed = stagecryptOutput("--build-key " + dir.file("game") + " " + dir.file("out"));
+    EXPECT_EQ(packed.status, 1);
+    EXPECT_NE(packed.output.find("cannot write " + dir.file("out/src/main.lua") + ": Not a directory"), std::string::npos)
+        << packed.output;
 }
 
 // A game folder as its author keeps it.

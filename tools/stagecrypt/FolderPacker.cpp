@@ -5,8 +5,10 @@
 #include "WholeFile.h"
 #include "stage/scripting/lua-bindings/manual/Xxtea.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <system_error>
 #include <utility>
@@ -54,7 +56,9 @@ bool FolderPacker::writeScript(const std::string& text, const fs::path& out) con
                                         static_cast<unsigned int>(_key.size()), &length);
     if (!data) return false;
     const bool written = writeTarget(out, reinterpret_cast<const char*>(data), length);
+    const int failure = errno;
     std::free(data);
+    errno = failure;
     return written;
 }
 
@@ -98,7 +102,7 @@ int FolderPacker::pack(const fs::path& source, const fs::path& out) {
         } else if (writeScript(text, target)) {
             ++enciphered;
         } else {
-            std::fprintf(stderr, "stagecrypt: cannot write %s\n", target.c_str());
+            std::fprintf(stderr, "stagecrypt: cannot write %s: %s\n", target.c_str(), std::strerror(errno));
             return 1;
         }
     }
@@ -119,7 +123,7 @@ int FolderPacker::pack(const fs::path& source, const fs::path& out) {
             return 1;
         }
         if (!writeTarget(target, data.data(), data.size())) {
-            std::fprintf(stderr, "stagecrypt: cannot write %s\n", target.c_str());
+            std::fprintf(stderr, "stagecrypt: cannot write %s: %s\n", target.c_str(), std::strerror(errno));
             return 1;
         }
         error.clear();

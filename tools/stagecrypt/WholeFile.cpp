@@ -1,6 +1,9 @@
 #include "WholeFile.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -19,8 +22,29 @@ namespace {
 
 // A run's file beside `leaf` is "." + leaf + ".partial-" and its process number (then
 // "-2", "-3" ... when that is taken): no other run writes it. The leading dot keeps it out
-// of what the folder form packs, so no game file has such a name.
-std::string partialPrefix(const std::string& leaf) { return "." + leaf + ".partial-"; }
+// of what the folder form packs, so no game file has such a name. When that name would be
+// longer than the folder takes, the leaf is cut to fit and followed by "~" and a hash of the
+// whole leaf: still a name of this leaf alone, and the same on every run, so that the next
+// one finds what a killed run left.
+constexpr size_t kNumberRoom = 10 + 4;  // the longest process number, then "-100"
+
+std::string partialPrefix(const std::string& leaf, size_t nameMax) {
+    const std::string tail = ".partial-";
+    if (1 + leaf.size() + tail.size() + kNumberRoom <= nameMax) return "." + leaf + tail;
+    uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (const unsigned char c : leaf) hash = (hash ^ c) * 1099511628211ull;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    const std::string cutTail = std::string("~") + hex + tail;
+    const size_t room = nameMax > 1 + cutTail.size() + kNumberRoom ? nameMax - 1 - cutTail.size() - kNumberRoom : 0;
+    return "." + leaf.substr(0, room) + cutTail;
+}
+
+// The longest name the folder takes.
+size_t nameMaxOf(int folderFd) {
+    const long max = fpathconf(folderFd, _PC_NAME_MAX);
+    return max > 0 ? size_t(max) : size_t(NAME_MAX);
+}
 
 bool isPartialOf(const char* name, const std::string& prefix) {
     if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0 || name[prefix.size()] == '\0') return false;
@@ -40,8 +64,7 @@ bool stillNamed(int folderFd, const std::string& name, int fd) {
 
 // A run holds its file locked (flock) from its making until it is renamed over OUT, so
 // one whose lock is free was left by a run that was killed: it goes.
-void removeLeftFiles(int folderFd, const std::string& leaf) {
-    const std::string prefix = partialPrefix(leaf);
+void removeLeftFiles(int folderFd, const std::string& prefix) {
     std::vector<std::string> names;
     const int listFd = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (DIR* dir = listFd < 0 ? nullptr : fdopendir(listFd)) {
@@ -62,12 +85,13 @@ void removeLeftFiles(int folderFd, const std::string& leaf) {
     }
 }
 
-// The run's own new file beside `leaf`, locked, its name in `name`; -1 when none can be made.
-int createOwnFile(int folderFd, const std::string& leaf, std::string& name) {
-    const std::string base = partialPrefix(leaf) + std::to_string(getpid());
+// The run's own new file, its name `prefix` and a number, locked, its name in `name`; -1
+// when none can be made.
+int createOwnFile(int folderFd, const std::string& prefix, mode_t mode, std::string& name) {
+    const std::string base = prefix + std::to_string(getpid());
     for (int n = 1; n <= 100; ++n) {
         name = n == 1 ? base : base + "-" + std::to_string(n);
-        const int fd = openat(folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = openat(folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd < 0) {
             if (errno == EEXIST) continue;  // left by a run of this number killed earlier
             return -1;
@@ -84,6 +108,7 @@ bool writeAll(int fd, const char* data, size_t size) {
     while (size > 0) {
         const ssize_t n = write(fd, data, size);
         if (n < 0 && errno == EINTR) continue;
+        if (n == 0) errno = EIO;
         if (n <= 0) return false;
         data += n;
         size -= size_t(n);
@@ -105,27 +130,41 @@ bool readWhole(const fs::path& path, std::string& text) {
 
 bool writeWhole(const fs::path& path, const char* data, size_t size) {
     const std::string leaf = path.filename().string();
-    const fs::path folder = path.parent_path();
-    const int folderFd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (leaf.empty() || folderFd < 0) {
-        if (folderFd >= 0) close(folderFd);
+    if (leaf.empty()) {
+        errno = EISDIR;
         return false;
     }
-    removeLeftFiles(folderFd, leaf);
+    const fs::path folder = path.parent_path();
+    const int folderFd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0) return false;
+    const std::string prefix = partialPrefix(leaf, nameMaxOf(folderFd));
+    removeLeftFiles(folderFd, prefix);
+    // A file already at path keeps its permissions: the new one is made private and given
+    // them before any byte is written, so the bytes are never more open than the old ones.
+    struct stat existing;
+    const bool keepMode = fstatat(folderFd, leaf.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(existing.st_mode);
     std::string name;
-    const int lockFd = createOwnFile(folderFd, leaf, name);
+    const int lockFd = createOwnFile(folderFd, prefix, keepMode ? 0600 : 0666, name);
     bool ok = lockFd >= 0;
+    int failure = ok ? 0 : errno;
+    const auto fail = [&] {
+        if (ok) failure = errno;
+        ok = false;
+    };
     if (ok) {
+        // A file system without permissions refuses this; the file then stays private.
+        if (keepMode) (void)fchmod(lockFd, existing.st_mode & 0777);
         // Written and closed through a second descriptor: a write the file system put off
         // fails its close, while the lock, on the first, holds until the rename is done.
         const int fd = dup(lockFd);
-        ok = fd >= 0 && writeAll(fd, data, size);
-        if (fd >= 0 && close(fd) != 0) ok = false;
-        ok = ok && renameat(folderFd, name.c_str(), folderFd, leaf.c_str()) == 0;
+        if (fd < 0 || !writeAll(fd, data, size)) fail();
+        if (fd >= 0 && close(fd) != 0) fail();
+        if (ok && renameat(folderFd, name.c_str(), folderFd, leaf.c_str()) != 0) fail();
         if (!ok) unlinkat(folderFd, name.c_str(), 0);
         close(lockFd);
     }
     close(folderFd);
+    errno = failure;
     return ok;
 }
 

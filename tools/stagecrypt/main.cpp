@@ -16,6 +16,7 @@
 #include "stage/ScriptKey.h"
 #include "stage/scripting/lua-bindings/manual/Xxtea.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -95,9 +96,10 @@ int main(int argc, char** argv) {
     // Beside OUT, then renamed over it: a run cut short leaves the old OUT, older than IN, so
     // that the build runs it again.
     const bool written = stagecrypt::writeWhole(argv[i + 1], reinterpret_cast<const char*>(data), length);
+    const int failure = errno;
     std::free(data);
     if (!written) {
-        std::fprintf(stderr, "stagecrypt: cannot write %s\n", argv[i + 1]);
+        std::fprintf(stderr, "stagecrypt: cannot write %s: %s\n", argv[i + 1], std::strerror(failure));
         return 1;
     }
     return 0;

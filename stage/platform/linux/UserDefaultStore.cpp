@@ -155,13 +155,29 @@ bool isCutShortSave(int fd) {
            ::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n';
 }
 
-// The lock file, open. A link or a folder in its place would lock nothing, and so no stray
+// Whether fd is open on a regular file, the one kind a lock file may be.
+bool isRegularFile(int fd) {
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The lock file, open. Anything else in its place would lock nothing, and so no stray
 // temporary file would ever go: a link is removed (never followed), and so is an empty
-// folder, and the lock file made in their place. A folder holding files stays.
+// folder, a FIFO or a socket, and the lock file made in their place. A folder holding
+// files stays, and so does anything else that is not a regular file, with a line that
+// says so. A FIFO is opened without waiting for a peer, and then closed.
 int openLockFile(const std::string& name) {
-    constexpr int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
-    int fd = ::open(name.c_str(), flags, 0600);
-    if (fd >= 0 || (errno != ELOOP && errno != EISDIR))
+    constexpr int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    const auto openRegular = [&name] {
+        const int fd = ::open(name.c_str(), flags, 0600);
+        if (fd < 0 || isRegularFile(fd))
+            return fd;
+        ::close(fd);
+        errno = 0;  // open, but not on a file a lock can be
+        return -1;
+    };
+    int fd = openRegular();
+    if (fd >= 0)
         return fd;
     struct stat st;
     const char* replaced = nullptr;
@@ -170,11 +186,15 @@ int openLockFile(const std::string& name) {
             replaced = "link";
         else if (S_ISDIR(st.st_mode) && ::rmdir(name.c_str()) == 0)
             replaced = "empty folder";
+        else if (S_ISFIFO(st.st_mode) && ::unlink(name.c_str()) == 0)
+            replaced = "FIFO";
+        else if (S_ISSOCK(st.st_mode) && ::unlink(name.c_str()) == 0)
+            replaced = "socket";
     }
-    fd = ::open(name.c_str(), flags, 0600);
+    fd = openRegular();
     if (fd < 0)
         log("UserDefault: cannot open the lock file '%s': %s; stray temporary files stay", name.c_str(),
-            std::strerror(errno));
+            errno == 0 ? "not a regular file" : std::strerror(errno));
     else if (replaced)
         log("UserDefault: replaced the %s at '%s' with a lock file", replaced, name.c_str());
     return fd;
@@ -189,9 +209,10 @@ int openLockFile(const std::string& name) {
 class SaveLock {
 public:
     // Takes the lock shared, first removing the store's stray temporary files when no save
-    // is under way. Without a lock file (a folder with files in its place, a folder that
-    // takes no files) nothing is locked and nothing removed: the save goes on, and fails on
-    // its own if it must.
+    // is under way. Without a lock file it can take (a folder with files in its place, a
+    // folder that takes no files, a file system without locks) nothing is locked and
+    // nothing removed, and a line says why: the save goes on, and fails on its own if it
+    // must.
     explicit SaveLock(const std::string& path) {
         _fd = openLockFile(path + ".lock");
         if (_fd < 0)
@@ -206,6 +227,8 @@ public:
         // From exclusive to shared, or shared at once: waits only while another start or
         // save removes temporary files.
         if (!takeLock(_fd, LOCK_SH)) {
+            log("UserDefault: cannot take the lock file '%s.lock': %s; stray temporary files stay", path.c_str(),
+                std::strerror(errno));
             ::close(_fd);
             _fd = -1;
         }

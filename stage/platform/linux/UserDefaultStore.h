@@ -41,7 +41,8 @@ public:
     // cut short left beside it go (of those named as earlier versions named them, only the
     // ones that hold a save cut short: such a name may be a file of the player's), unless
     // a save of the store (in another process too) is under way: the saves share the lock
-    // file path + ".lock", which stays; a link or an empty folder there gives way to it.
+    // file path + ".lock", which stays; a link, an empty folder, a FIFO or a socket there
+    // gives way to it, and a lock file that cannot be opened or taken is logged.
     explicit UserDefaultStore(std::string path);
     // Writes pending changes.
     ~UserDefaultStore();
