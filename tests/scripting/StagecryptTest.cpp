@@ -4,6 +4,7 @@
 #include "stage/ScriptKey.h"
 #include "stage/scripting/lua-bindings/manual/Xxtea.h"
 #include "support/ChildProcess.h"
+#include "support/FileMode.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -232,17 +233,10 @@ TEST(StagecryptTest, NoLinkBesideOutIsWrittenThrough) {
 // the usual mode, the umask taken off.
 TEST(StagecryptTest, AnOutThatExistsKeepsItsPermissions) {
     TempDir dir;
-    struct UmaskScope {
-        const mode_t was = ::umask(022);
-        ~UmaskScope() { ::umask(was); }
-    } umaskScope;
+    ScopedUmask umaskScope(022);
     ASSERT_TRUE(writeFile(dir.file("in.lua"), "return 1\n"));
     ASSERT_TRUE(writeFile(dir.file("game/main.lua"), "return 2\n"));
     ASSERT_TRUE(writeFile(dir.file("game/tile.png"), "new tile"));
-    const auto modeOf = [](const std::string& path) {
-        struct stat info {};
-        return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : mode_t(-1);
-    };
     for (const mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0755)}) {
         SCOPED_TRACE(std::to_string(mode));
         for (const std::string& name : {"out.luac", "out/main.lua", "out/tile.png"}) {
@@ -257,7 +251,7 @@ TEST(StagecryptTest, AnOutThatExistsKeepsItsPermissions) {
         EXPECT_EQ(readFile(dir.file("out/tile.png")), "new tile");
     }
     for (const mode_t mask : {mode_t(022), mode_t(077)}) {
-        ::umask(mask);
+        ScopedUmask masked(mask);
         std::filesystem::remove_all(dir.file("out"));
         std::filesystem::remove(dir.file("out.luac"));
         ASSERT_EQ(stagecrypt("--build-key " + dir.file("in.lua") + " " + dir.file("out.luac")), 0);

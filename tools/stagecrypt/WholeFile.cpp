@@ -145,27 +145,22 @@ bool writeWhole(const fs::path& path, const char* data, size_t size) {
     const bool keepMode = fstatat(folderFd, leaf.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(existing.st_mode);
     std::string name;
     const int lockFd = createOwnFile(folderFd, prefix, keepMode ? 0600 : 0666, name);
-    bool ok = lockFd >= 0;
-    int failure = ok ? 0 : errno;
-    const auto fail = [&] {
-        if (ok) failure = errno;
-        ok = false;
-    };
-    if (ok) {
+    int failure = lockFd < 0 ? errno : 0;  // the first step's that failed
+    if (lockFd >= 0) {
         // A file system without permissions refuses this; the file then stays private.
         if (keepMode) (void)fchmod(lockFd, existing.st_mode & 0777);
         // Written and closed through a second descriptor: a write the file system put off
         // fails its close, while the lock, on the first, holds until the rename is done.
         const int fd = dup(lockFd);
-        if (fd < 0 || !writeAll(fd, data, size)) fail();
-        if (fd >= 0 && close(fd) != 0) fail();
-        if (ok && renameat(folderFd, name.c_str(), folderFd, leaf.c_str()) != 0) fail();
-        if (!ok) unlinkat(folderFd, name.c_str(), 0);
+        if (fd < 0 || !writeAll(fd, data, size)) failure = errno;
+        if (fd >= 0 && close(fd) != 0 && failure == 0) failure = errno;
+        if (failure == 0 && renameat(folderFd, name.c_str(), folderFd, leaf.c_str()) != 0) failure = errno;
+        if (failure != 0) unlinkat(folderFd, name.c_str(), 0);
         close(lockFd);
     }
     close(folderFd);
     errno = failure;
-    return ok;
+    return failure == 0;
 }
 
 }  // namespace stagecrypt

@@ -96,11 +96,7 @@ int main(int argc, char** argv) {
     // Beside OUT, then renamed over it: a run cut short leaves the old OUT, older than IN, so
     // that the build runs it again.
     const bool written = stagecrypt::writeWhole(argv[i + 1], reinterpret_cast<const char*>(data), length);
-    const int failure = errno;
+    if (!written) std::fprintf(stderr, "stagecrypt: cannot write %s: %s\n", argv[i + 1], std::strerror(errno));
     std::free(data);
-    if (!written) {
-        std::fprintf(stderr, "stagecrypt: cannot write %s: %s\n", argv[i + 1], std::strerror(failure));
-        return 1;
-    }
-    return 0;
+    return written ? 0 : 1;
 }
